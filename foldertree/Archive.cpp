@@ -1,0 +1,180 @@
+#include "Archive.h"
+
+#include "ArchiveException.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CArchive::CArchive(int fd, Mode mode, std::string fileName, size_t bufferSize)
+    : m_mode(mode), m_fd(fd), m_strFileName(std::move(fileName)), m_buffer(bufferSize < 16 ? 16 : bufferSize)
+{
+    if (mode == load) {
+        m_pBase = m_pCur = m_pEnd = m_buffer.data();
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            m_nSourceSize = uint64_t(st.st_size);
+            m_bSizeKnown = true;
+        }
+    }
+}
+
+CArchive::CArchive(std::span<const uint8_t> data)
+    : m_mode(load), m_pBase(data.data()), m_pCur(data.data()), m_pEnd(data.data() + data.size()), m_nSourceSize(data.size()),
+      m_bSizeKnown(true), m_bEof(true)
+{
+}
+
+void CArchive::RequireLoading() const
+{
+    if (m_mode != load)
+        throw CArchiveException(CArchiveException::writeOnly);
+}
+
+void CArchive::RequireStoring() const
+{
+    if (m_mode != store)
+        throw CArchiveException(CArchiveException::readOnly);
+}
+
+// ---- storing ----
+
+void CArchive::Flush()
+{
+    RequireStoring();
+    const uint8_t* p = m_buffer.data();
+    size_t left = m_nFill;
+    while (left > 0) {
+        ssize_t n = ::write(m_fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CFileException(CFileException::write, errno, m_strFileName);
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    m_nFill = 0;
+}
+
+template <typename T> void CArchive::WriteLE(T value)
+{
+    RequireStoring();
+    if (m_buffer.size() - m_nFill < sizeof(T))
+        Flush();
+    uint8_t* p = m_buffer.data() + m_nFill;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        p[i] = uint8_t(uint64_t(value) >> (8 * i));
+    m_nFill += sizeof(T);
+}
+
+void CArchive::WriteU32(uint32_t value) { WriteLE(value); }
+void CArchive::WriteI64(int64_t value) { WriteLE(value); }
+
+void CArchive::WriteLine(std::u16string_view text)
+{
+    RequireStoring();
+    for (char16_t unit : text) {
+        if (m_buffer.size() - m_nFill < 2)
+            Flush();
+        m_buffer[m_nFill++] = uint8_t(unit);
+        m_buffer[m_nFill++] = uint8_t(unit >> 8);
+    }
+    WriteLE<uint16_t>(0x000A);
+}
+
+// ---- loading ----
+
+bool CArchive::Refill(size_t need)
+{
+    size_t have = size_t(m_pEnd - m_pCur);
+    if (have >= need)
+        return true;
+    if (m_bEof)
+        return false;
+    // Keep the unread tail, then fill the rest of the buffer.
+    uint8_t* base = m_buffer.data();
+    m_nConsumedBefore += uint64_t(m_pCur - base);
+    std::memmove(base, m_pCur, have);
+    m_pCur = base;
+    m_pEnd = base + have;
+    while (size_t(m_pEnd - m_pCur) < need && !m_bEof) {
+        size_t room = m_buffer.size() - size_t(m_pEnd - base);
+        ssize_t n = ::read(m_fd, const_cast<uint8_t*>(m_pEnd), room);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CFileException(CFileException::read, errno, m_strFileName);
+        }
+        if (n == 0)
+            m_bEof = true;
+        m_pEnd += n;
+    }
+    return size_t(m_pEnd - m_pCur) >= need;
+}
+
+template <typename T> T CArchive::ReadLE()
+{
+    RequireLoading();
+    if (size_t(m_pEnd - m_pCur) < sizeof(T) && !Refill(sizeof(T)))
+        throw CArchiveException(CArchiveException::endOfFile);
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= uint64_t(m_pCur[i]) << (8 * i);
+    m_pCur += sizeof(T);
+    return T(v);
+}
+
+uint32_t CArchive::ReadU32() { return ReadLE<uint32_t>(); }
+int64_t CArchive::ReadI64() { return ReadLE<int64_t>(); }
+
+size_t CArchive::ReadLine(char16_t* buffer, size_t limit)
+{
+    RequireLoading();
+    size_t stored = 0;
+    for (;;) {
+        if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+            return stored;  // data ended: the line is what was stored
+        // Scan the buffered units without further bounds checks.
+        const uint8_t* p = m_pCur;
+        const uint8_t* end = p + ((m_pEnd - p) & ~ptrdiff_t(1));
+        while (p < end) {
+            char16_t unit = char16_t(p[0] | (p[1] << 8));
+            p += 2;
+            if (unit == u'\n') {
+                m_pCur = p;
+                return stored;
+            }
+            if (unit == u'\r') {
+                m_pCur = p;
+                // The unit after a CR belongs to the line end, whatever it is.
+                if (size_t(m_pEnd - m_pCur) >= 2 || Refill(2))
+                    m_pCur += 2;
+                return stored;
+            }
+            buffer[stored++] = unit;
+            if (stored == limit) {
+                m_pCur = p;
+                return stored;
+            }
+        }
+        m_pCur = p;
+    }
+}
+
+uint64_t CArchive::Position() const
+{
+    return m_nConsumedBefore + uint64_t(m_pCur - m_pBase);
+}
+
+uint64_t CArchive::BytesLeft() const
+{
+    const uint64_t buffered = uint64_t(m_pEnd - m_pCur);
+    if (m_bEof)
+        return buffered;
+    if (!m_bSizeKnown)
+        return buffered;  // unknown source: trust nothing beyond what is in hand
+    const uint64_t pos = Position();
+    return m_nSourceSize > pos ? m_nSourceSize - pos : buffered;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// A buffered, one-direction archive over a file descriptor (or, for loading, over bytes
+// in memory): little-endian 4- and 8-byte integers and the UTF-16LE text lines of the
+// structure file. Errors are thrown: CArchiveException when data ends inside a field,
+// CFileException when the system refuses a read or write.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CNamePool;
+
+class CArchive {
+public:
+    enum Mode { store, load };
+
+    // Does not take ownership of fd. fileName is only used in error texts.
+    CArchive(int fd, Mode mode, std::string fileName, size_t bufferSize = 1 << 20);
+    // Loading from bytes that outlive the archive.
+    explicit CArchive(std::span<const uint8_t> data);
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsStoring() const { return m_mode == store; }
+    bool IsLoading() const { return m_mode == load; }
+
+    // Storing.
+    void WriteU32(uint32_t value);
+    void WriteI64(int64_t value);
+    // The text's units, then one line feed.
+    void WriteLine(std::u16string_view text);
+    // Writes out what is buffered. Storing archives must be flushed before they go away;
+    // the destructor drops unflushed data rather than throw.
+    void Flush();
+
+    // Loading.
+    uint32_t ReadU32();
+    int64_t ReadI64();
+    // Reads one text line by the structure file's rule into buffer (which holds at least
+    // limit units): LF ends it, CR ends it and swallows the next unit, the line stops
+    // after limit units, data that ends early ends the line. Returns the units stored.
+    size_t ReadLine(char16_t* buffer, size_t limit);
+    // An upper bound of the bytes still to come, for sizing containers from counts that
+    // the data itself cannot back: a count larger than BytesLeft() / record size is a lie.
+    uint64_t BytesLeft() const;
+    // Where the next read starts, counted from the beginning.
+    uint64_t Position() const;
+
+    // The tree's name pool, set by whoever loads a tree through this archive.
+    CNamePool* m_pNamePool = nullptr;
+
+private:
+    bool Refill(size_t need);  // makes at least need bytes available if the data has them
+    void RequireLoading() const;
+    void RequireStoring() const;
+    template <typename T> T ReadLE();
+    template <typename T> void WriteLE(T value);
+
+    Mode m_mode;
+    int m_fd = -1;
+    std::string m_strFileName;
+    std::vector<uint8_t> m_buffer;
+    const uint8_t* m_pBase = nullptr; // loading: where m_nConsumedBefore ends
+    const uint8_t* m_pCur = nullptr;  // loading: next unread byte
+    const uint8_t* m_pEnd = nullptr;  // loading: end of valid bytes
+    size_t m_nFill = 0;               // storing: bytes waiting in m_buffer
+    uint64_t m_nConsumedBefore = 0;   // loading: bytes before the buffer's first byte
+    uint64_t m_nSourceSize = 0;       // loading: size of the source when it is known
+    bool m_bSizeKnown = false;
+    bool m_bEof = false;
+};

@@ -1,0 +1,110 @@
+#include "CommandLineInfo.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+// Shows one argument so that a reader can tell where it begins and ends.
+std::string QuoteArgument(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
+        return arg;
+    std::string quoted = "\"";
+    for (char c : arg) {
+        if (c == '"')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+}  // namespace
+
+void CMyCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool /*bLast*/)
+{
+    if (bFlag) {
+        if (param == "target") {
+            m_nPendingFlag = 1;
+        } else if (param == "saveto") {
+            m_nPendingFlag = 2;
+        } else {
+            ShowUsage();
+        }
+        m_bCommandLine = true;
+        return;
+    }
+    switch (m_nPendingFlag) {
+    case 0:
+        OpenConsole();
+        std::fputs("Flag is not set.\n", m_pConsoleOut);
+        ShowUsage();
+    case 1:
+        m_strTarget = param;
+        break;
+    case 2:
+        m_strSaveTo = param;
+        break;
+    }
+    m_nPendingFlag = 0;
+    m_bCommandLine = true;
+}
+
+void CMyCommandLineInfo::ParseCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        m_strArguments += (i > 1 ? " " : "") + QuoteArgument(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool last = i == argc - 1;
+        bool flag = false;
+        if (!arg.empty() && arg[0] == '-')
+            flag = true;
+        else if (!arg.empty() && arg[0] == '/')
+            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto";
+        ParseParam(flag ? arg.substr(1) : arg, flag, last);
+    }
+}
+
+void CMyCommandLineInfo::CheckComplete()
+{
+    if (!m_bCommandLine)
+        return;
+    if (m_strTarget.empty()) {
+        OpenConsole();
+        std::fputs("対象フォルダが指定されていません。\n", m_pConsoleOut);
+        ShowUsage();
+    }
+    if (m_strSaveTo.empty()) {
+        OpenConsole();
+        std::fputs("保存先ファイル名が指定されていません。\n", m_pConsoleOut);
+        ShowUsage();
+    }
+}
+
+void CMyCommandLineInfo::OpenConsole()
+{
+    if (m_pConsoleOut)
+        return;
+    std::setlocale(LC_ALL, "");
+    m_pConsoleOut = stderr;
+    m_pConsoleIn = stdin;
+}
+
+void CMyCommandLineInfo::ShowUsage()
+{
+    OpenConsole();
+    std::fprintf(m_pConsoleOut, "渡された引数: %s\n", m_strArguments.c_str());
+    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]]\nリターンキーを押してください",
+               m_pConsoleOut);
+    std::fflush(m_pConsoleOut);
+    // Only a person at a terminal can press Return; a script would hang here.
+    if (::isatty(fileno(m_pConsoleIn))) {
+        char line[1271];
+        if (!std::fgets(line, sizeof line, m_pConsoleIn))
+            std::fputc('\n', m_pConsoleOut);
+    } else {
+        std::fputc('\n', m_pConsoleOut);
+    }
+    std::fflush(m_pConsoleOut);
+    std::exit(1);
+}

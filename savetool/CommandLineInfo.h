@@ -1,0 +1,36 @@
+#pragma once
+// The save tool's command line: /target FOLDER and /saveto FILE, in any order.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CMyCommandLineInfo {
+public:
+    // Called once per argument after the program name. A flag comes without its "/" or "-".
+    // Errors print their text and the usage, then end the process with status 1.
+    void ParseParam(const std::string& param, bool bFlag, bool bLast);
+
+    // Splits argv into flags and plain parameters and feeds ParseParam. "-" always marks a
+    // flag; "/" marks one unless a flag waits for its value, since on this system "/" also
+    // begins every absolute path ("/target" and "/saveto" themselves stay flags).
+    void ParseCommandLine(int argc, char** argv);
+
+    // Checks after parsing: command-line mode needs both values.
+    void CheckComplete();
+
+    // Prepares the terminal for messages. On this system the process already has one:
+    // messages go to standard error, answers come from standard input.
+    void OpenConsole();
+    // Prints the arguments and the usage, waits for Return when a person is at the
+    // terminal, and ends the process with status 1.
+    [[noreturn]] void ShowUsage();
+
+    std::string m_strTarget;
+    std::string m_strSaveTo;
+    bool m_bCommandLine = false;
+    int m_nPendingFlag = 0;  // which field the next plain parameter fills: 0 none, 1 target, 2 saveto
+    FILE* m_pConsoleIn = nullptr;
+    FILE* m_pConsoleOut = nullptr;
+    std::string m_strArguments;  // the argument part of the command line, for the usage text
+};

@@ -1,0 +1,113 @@
+#include "SaveJob.h"
+
+#include "Archive.h"
+#include "ArchiveException.h"
+#include "AtomicFile.h"
+#include "FolderInfo.h"
+#include "ProgressCounters.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+std::string RemoveTrailingSlash(std::string path)
+{
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+CSaveJob::CSaveJob(std::string target, std::string saveTo)
+    : m_strTarget(std::move(target)), m_strSaveTo(std::move(saveTo))
+{
+}
+
+CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
+{
+    CSaveResult result;
+    const std::string target = RemoveTrailingSlash(m_strTarget);
+    auto root = std::make_unique<CFolderInfo>();
+    g_scannedFolders.store(0, std::memory_order_relaxed);
+    g_scannedFiles.store(0, std::memory_order_relaxed);
+    g_storedFolders.store(0, std::memory_order_relaxed);
+    g_storedFiles.store(0, std::memory_order_relaxed);
+
+    std::unique_ptr<CAtomicFile> file;
+    try {
+        file = std::make_unique<CAtomicFile>(m_strSaveTo);
+    } catch (const CFileException&) {
+        result.m_status = CSaveResult::cannotCreate;
+        result.m_strMessage = "Failed to open file:" + m_strSaveTo;
+        return result;
+    }
+
+    bool timerRunning = false;
+    try {
+        CArchive ar(file->Descriptor(), CArchive::store, m_strSaveTo);
+        m_nPhase.store(PHASE_READING, std::memory_order_relaxed);
+        if (pObserver)
+            pObserver->OnStateText("Reading folders");
+        timerRunning = true;
+
+        // The temporary lies inside the target when the catalog is saved into the folder
+        // it describes; it is not part of what is being catalogued.
+        CScanOptions options;
+        options.m_pCancel = &m_bCancel;
+        struct stat st;
+        if (fstat(file->Descriptor(), &st) == 0) {
+            options.m_bSkip = true;
+            options.m_skipDevice = st.st_dev;
+            options.m_skipInode = st.st_ino;
+        }
+        ScanFolder(*root, target, &result.m_report, &options);
+
+        m_nPhase.store(PHASE_SAVING, std::memory_order_relaxed);
+        if (pObserver)
+            pObserver->OnStateText("Saving");
+        result.m_totals.m_folderTotal = ReadCounter(g_scannedFolders);
+        result.m_totals.m_fileTotal = ReadCounter(g_scannedFiles);
+        StoreStructure(ar, result.m_totals, *root);
+        if (m_bCancel.load(std::memory_order_relaxed))
+            throw CCancelledException();
+        ar.Flush();
+        file->Commit();
+    } catch (const CFileException& e) {
+        result.m_status = CSaveResult::writeError;
+        result.m_strMessage = e.what();
+    } catch (const std::bad_alloc&) {
+        result.m_status = CSaveResult::outOfMemory;
+        result.m_strMessage = "メモリが足りません";
+    } catch (const CCancelledException&) {
+        result.m_status = CSaveResult::cancelled;
+    }
+    file.reset();  // removes the temporary after a failure
+    if (timerRunning && pObserver)
+        pObserver->OnProgressStopped();
+    root.reset();
+    return result;
+}
+
+bool FormatProgress(int phase, std::string& folders, std::string& files)
+{
+    char buffer[64];
+    switch (phase) {
+    case CSaveJob::PHASE_READING:
+        std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(g_scannedFiles));
+        files = buffer;
+        std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(g_scannedFolders));
+        folders = buffer;
+        return true;
+    case CSaveJob::PHASE_SAVING:
+        std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(g_storedFiles),
+                      (long long)ReadCounter(g_scannedFiles));
+        files = buffer;
+        std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(g_storedFolders),
+                      (long long)ReadCounter(g_scannedFolders));
+        folders = buffer;
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// One save: scan a folder and write its structure file. The dialog and the terminal drive
+// the same job: they run Run() on a worker thread, show Phase() and the progress counters
+// from a timer, and learn the state texts and the outcome through the observer.
+
+#include "ScanFolder.h"
+#include "StructureFile.h"
+
+#include <atomic>
+#include <string>
+
+// What the job tells its driver. Called on the worker thread: a window must hand the
+// calls over to its own thread.
+class ISaveJobObserver {
+public:
+    virtual ~ISaveJobObserver() = default;
+    // The job entered a phase: "Reading folders" (phase 0), then "Saving" (phase 1).
+    // The first call is where the progress timer starts.
+    virtual void OnStateText(const char* text) = 0;
+    // The counters are final: stop the timer and show them once more.
+    virtual void OnProgressStopped() = 0;
+};
+
+struct CSaveResult {
+    enum Status { ok, cannotCreate, writeError, outOfMemory, cancelled };
+    Status m_status = ok;
+    std::string m_strMessage;   // what to show the user when m_status is not ok
+    CStructureHeader m_totals;  // what the header holds
+    CScanReport m_report;
+    bool Succeeded() const { return m_status == ok; }
+};
+
+class CSaveJob {
+public:
+    enum Phase { PHASE_READING = 0, PHASE_SAVING = 1 };
+
+    // target is the folder as typed (one trailing "/" is dropped), saveTo the result file.
+    CSaveJob(std::string target, std::string saveTo);
+
+    // Scans and writes; on the worker thread. The result file is written under a temporary
+    // name and renamed at the end, so a failure leaves any earlier file as it was.
+    CSaveResult Run(ISaveJobObserver* pObserver);
+
+    // Asks a running job to stop at the next folder or record; Run then ends as cancelled.
+    void Cancel() { m_bCancel.store(true, std::memory_order_relaxed); }
+    // m_nPhase: 0 while reading folders, 1 while saving.
+    int GetPhase() const { return m_nPhase.load(std::memory_order_relaxed); }
+
+    const std::string& GetTarget() const { return m_strTarget; }
+    const std::string& GetSaveTo() const { return m_strSaveTo; }
+
+private:
+    std::string m_strTarget;
+    std::string m_strSaveTo;
+    std::atomic<int> m_nPhase{PHASE_READING};
+    std::atomic<bool> m_bCancel{false};
+};
+
+// The texts of the progress display for a phase, from the progress counters: plain counts
+// while reading folders, "stored / scanned" pairs while saving. False for other phases,
+// which leave the display unchanged.
+bool FormatProgress(int phase, std::string& folders, std::string& files);
+
+// The target without one trailing "/", except that "/" itself stays.
+std::string RemoveTrailingSlash(std::string path);
