@@ -1,0 +1,27 @@
+#pragma once
+// Generated trees for tests and benchmarks: in memory, as a structure file, or on disk.
+// The shape is fixed by the arguments, so runs are comparable.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CFolderInfo;
+
+struct CTreeShape {
+    int64_t m_entries = 100000;   // folders and files together, about
+    int m_filesPerFolder = 20;    // files in each folder
+    int m_subFoldersPerFolder = 6;
+    unsigned m_seed = 1;
+};
+
+// A tree whose counts and totals are those a scan would give (names like "file_000123.dat",
+// some with Japanese letters; sizes and times vary).
+std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape);
+
+// Writes MakeSyntheticTree(shape) as a structure file; returns the entries written.
+int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape);
+
+// Creates the same shape as real folders and empty-but-sized files below path (which must
+// not exist yet). Returns the entries made.
+int64_t MakeSyntheticFolder(const std::string& path, const CTreeShape& shape);
