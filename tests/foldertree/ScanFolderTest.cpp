@@ -1,0 +1,260 @@
+// Scanning real folders: counts and totals, and every record against what lstat says.
+
+#include "ScanFolder.h"
+
+#include "ArchiveException.h"
+#include "FolderInfo.h"
+#include "NameCodec.h"
+#include "ProgressCounters.h"
+#include "TempDir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+
+void MakeFile(const std::string& path, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+void ResetScanCounters()
+{
+    g_scannedFolders = 0;
+    g_scannedFiles = 0;
+}
+
+const CFolderInfo& Child(const CFolderInfo& f, std::u16string_view name)
+{
+    for (const auto& c : f.m_subFolders)
+        if (c->m_findData.cFileName() == name)
+            return *c;
+    throw std::runtime_error("no such child");
+}
+
+TEST(ScanFolder, CountsAndTotals)
+{
+    CTempDir dir;
+    MakeDir(dir / "A");
+    MakeDir(dir / "B");
+    MakeDir(dir / "A/C");
+    MakeFile(dir / "A/one", 10);
+    MakeFile(dir / "A/two", 20);
+    ResetScanCounters();
+    CFolderInfo root;
+    EXPECT_EQ(ScanFolder(root, dir.Path()), 30);
+
+    EXPECT_EQ(root.m_folderCount, 3);
+    EXPECT_EQ(root.m_fileCount, 0);
+    EXPECT_EQ(root.m_totalSize, 30);
+    EXPECT_EQ(root.m_findData.nFileSizeLow, 30u);
+    EXPECT_EQ(root.m_findData.nFileSizeHigh, 0u);
+    const CFolderInfo& a = Child(root, u"A");
+    EXPECT_EQ(a.m_folderCount, 1);
+    EXPECT_EQ(a.m_fileCount, 2);
+    EXPECT_EQ(a.m_totalSize, 30);
+    EXPECT_EQ(a.m_findData.nFileSizeLow, 30u);
+    EXPECT_EQ(a.m_parent, &root);
+    const CFolderInfo& b = Child(root, u"B");
+    EXPECT_EQ(b.m_folderCount + b.m_fileCount + b.m_totalSize, 0);
+    EXPECT_TRUE(b.m_subFolders.empty() && b.m_files.empty());
+    EXPECT_EQ(b.m_findData.nFileSizeLow, 0u);
+    EXPECT_EQ(Child(a, u"C").GetFullPath(), u"\\A\\C");
+    EXPECT_EQ(ReadCounter(g_scannedFolders), 3);
+    EXPECT_EQ(ReadCounter(g_scannedFiles), 2);
+}
+
+TEST(ScanFolder, MissingFolderGivesAnEmptyRecord)
+{
+    CTempDir dir;
+    CFolderInfo root;
+    CScanReport report;
+    EXPECT_EQ(ScanFolder(root, dir / "missing", &report), 0);
+    EXPECT_TRUE(root.m_subFolders.empty() && root.m_files.empty());
+    EXPECT_EQ(report.m_unreadableFolders, 1);
+}
+
+TEST(ScanFolder, CancelStopsTheScan)
+{
+    CTempDir dir;
+    MakeDir(dir / "A");
+    std::atomic<bool> cancel{true};
+    CScanOptions options;
+    options.m_pCancel = &cancel;
+    CFolderInfo root;
+    EXPECT_THROW(ScanFolder(root, dir.Path(), nullptr, &options), CCancelledException);
+}
+
+// A chain deeper than any path the system would take whole, then a sibling folder after
+// it: the scan climbs back out of the chain and still lists the sibling.
+TEST(ScanFolder, DeepChainThenSibling)
+{
+    CTempDir dir;
+    const std::string segment(40, 'd');
+    const int depth = 150;  // 150 * 41 bytes: beyond PATH_MAX
+    MakeDir(dir / "chain");
+    int fd = ::open((dir / "chain").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, segment.c_str(), 0755), 0);
+        const int next = ::openat(fd, segment.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    const int leaf = ::openat(fd, "leaf.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::write(leaf, "abc", 3), 3);
+    ::close(leaf);
+    ::close(fd);
+    MakeDir(dir / "sibling");
+    MakeFile(dir / "sibling/s.txt", 4);
+
+    CFolderInfo root;
+    EXPECT_EQ(ScanFolder(root, dir.Path()), 7);
+    EXPECT_EQ(root.m_folderCount, depth + 2);
+    const CFolderInfo* f = &Child(root, u"chain");
+    for (int i = 0; i < depth; ++i)
+        f = f->m_subFolders.at(0).get();
+    ASSERT_EQ(f->m_files.size(), 1u);
+    EXPECT_EQ(f->m_files[0].m_findData.cFileName(), u"leaf.txt");
+    ASSERT_EQ(Child(root, u"sibling").m_files.size(), 1u);
+}
+
+// The design's mapping of lstat onto the record, written out independently of the scanner.
+uint32_t ExpectedAttributes(const struct stat& st, const std::string& name)
+{
+    uint32_t a = 0;
+    if (S_ISDIR(st.st_mode))
+        a |= 0x10;
+    if (S_ISLNK(st.st_mode))
+        a |= 0x400;
+    if (name[0] == '.')
+        a |= 0x02;
+    if (!(st.st_mode & S_IWUSR))
+        a |= 0x01;
+    return a ? a : 0x80;
+}
+
+uint64_t ExpectedTime(const struct timespec& t)
+{
+    return uint64_t(t.tv_sec + 11644473600) * 10000000u + uint64_t(t.tv_nsec) / 100;
+}
+
+// Compares the records of one folder with lstat of its entries, in readdir order, and
+// returns the entries checked.
+int CheckFolder(const CFolderInfo& folder, const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(path.c_str());
+    while (dirent* e = ::readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    ::closedir(d);
+
+    size_t nextFile = 0, nextFolder = 0;
+    int checked = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(path + "/" + name);
+        struct stat st;
+        EXPECT_EQ(::lstat((path + "/" + name).c_str(), &st), 0);
+        const bool isDir = S_ISDIR(st.st_mode);
+        const CFileInfo* record = nullptr;
+        if (isDir) {
+            if (nextFolder >= folder.m_subFolders.size())
+                return ADD_FAILURE() << "folder missing", checked;
+            record = folder.m_subFolders[nextFolder++].get();
+        } else {
+            if (nextFile >= folder.m_files.size())
+                return ADD_FAILURE() << "file missing", checked;
+            record = &folder.m_files[nextFile++];
+        }
+        const WIN32_FIND_DATAW& fd = record->m_findData;
+        EXPECT_EQ(fd.cFileName(), DecodeNativeName(name));
+        EXPECT_EQ(fd.cAlternateFileName(), u"");
+        EXPECT_EQ(fd.dwFileAttributes, ExpectedAttributes(st, name));
+        EXPECT_EQ(fd.ftLastWriteTime.Value(), ExpectedTime(st.st_mtim));
+        EXPECT_EQ(fd.ftLastAccessTime.Value(), ExpectedTime(st.st_atim));
+        EXPECT_NE(fd.ftCreationTime.Value(), 0u);
+        EXPECT_EQ(fd.dwReserved0 | fd.dwReserved1, 0u);
+        if (!isDir) {
+            EXPECT_EQ(fd.FileSize(), uint64_t(st.st_size));
+        }
+        ++checked;
+        if (isDir)
+            checked += CheckFolder(static_cast<const CFolderInfo&>(*record), path + "/" + name);
+    }
+    EXPECT_EQ(nextFile, folder.m_files.size());
+    EXPECT_EQ(nextFolder, folder.m_subFolders.size());
+    return checked;
+}
+
+void ListEverything(const std::string& path)
+{
+    DIR* d = ::opendir(path.c_str());
+    std::vector<std::string> folders;
+    while (dirent* e = ::readdir(d))
+        if (e->d_type == DT_DIR && std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            folders.push_back(path + "/" + e->d_name);
+    ::closedir(d);
+    for (const auto& f : folders)
+        ListEverything(f);
+}
+
+TEST(ScanFolder, RecordsMatchLstatOnAnAwkwardTree)
+{
+    CTempDir dir;
+    const std::string t = dir / "t";
+    MakeDir(t);
+    MakeDir(t + "/sub");
+    MakeDir(t + "/empty");
+    MakeDir(t + "/日本語フォルダ");
+    MakeFile(t + "/日本語フォルダ/写真.jpg", 1234);
+    MakeFile(t + "/.hidden", 1);
+    MakeFile(t + "/sub/inner.txt", 2);
+    ASSERT_EQ(::symlink("sub", (t + "/link_to_folder").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (t + "/dangling").c_str()), 0);
+    MakeFile(t + "/sparse.bin", off_t(5) << 30);  // 5 GiB, no blocks
+    MakeFile(t + "/readonly.txt", 3);
+    ASSERT_EQ(::chmod((t + "/readonly.txt").c_str(), 0444), 0);
+    MakeFile(t + "/line\nbreak", 4);
+    MakeFile(t + "/bad\xff\xfe", 5);
+    // Listing every folder once first settles the access times that reading a folder
+    // changes, so the scan and the comparison see the same ones.
+    ListEverything(t);
+
+    CFolderInfo root;
+    CScanReport report;
+    ResetScanCounters();
+    const int64_t total = ScanFolder(root, t, &report);
+    EXPECT_EQ(total, (int64_t(5) << 30) + 1234 + 1 + 2 + 3 + 4 + 5 + 3 + 7);  // two link targets' lengths
+    EXPECT_EQ(CheckFolder(root, t), 12);
+    EXPECT_EQ(report.m_changedNames, 1);
+    EXPECT_EQ(report.m_unreadableFolders, 0);
+    EXPECT_EQ(ReadCounter(g_scannedFolders), root.m_folderCount);
+    EXPECT_EQ(root.m_folderCount, 3);
+    EXPECT_EQ(ReadCounter(g_scannedFiles), 9);
+    EXPECT_EQ(root.m_findData.nFileSizeHigh, 1u);  // 5 GiB and change
+
+    const auto& files = root.m_files;
+    auto find = [&](std::u16string_view name) -> const WIN32_FIND_DATAW& {
+        for (const auto& f : files)
+            if (f.m_findData.cFileName() == name)
+                return f.m_findData;
+        throw std::runtime_error("missing");
+    };
+    EXPECT_EQ(find(u"link_to_folder").dwFileAttributes, 0x400u);  // recorded, never followed
+    EXPECT_EQ(find(u"dangling").dwFileAttributes, 0x400u);
+    EXPECT_EQ(find(u".hidden").dwFileAttributes, 0x02u);
+    EXPECT_EQ(find(u"readonly.txt").dwFileAttributes, 0x01u);
+    EXPECT_EQ(find(u"line\u240Abreak").FileSize(), 4u);
+    EXPECT_EQ(EncodeNativeName(find(u"bad\xDCFF\xDCFE").cFileName()), "bad\xff\xfe");
+}
+
+}  // namespace
