@@ -1,0 +1,149 @@
+// The save job: what it publishes while it runs, and that a failed or stopped save never
+// replaces an earlier catalog nor reports success.
+
+#include "SaveJob.h"
+
+#include "ArchiveException.h"
+#include "FolderInfo.h"
+#include "ProgressCounters.h"
+#include "RunProgram.h"
+#include "StructureFile.h"
+#include "SyntheticTree.h"
+#include "TempDir.h"
+
+#include <dirent.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CRecordingObserver : public ISaveJobObserver {
+public:
+    void OnStateText(const char* text) override { m_events.push_back(text); }
+    void OnProgressStopped() override { m_events.push_back("stopped"); }
+    std::vector<std::string> m_events;
+};
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+TEST(SaveJob, SavesTheTreeWithHeaderEqualToTheFinalCounters)
+{
+    CTempDir dir;
+    CTreeShape shape;
+    shape.m_entries = 500;
+    MakeSyntheticFolder(dir / "t", shape);
+    CSaveJob job(dir / "t/", dir / "out.qdx");
+    CRecordingObserver observer;
+    const CSaveResult result = job.Run(&observer);
+    ASSERT_TRUE(result.Succeeded()) << result.m_strMessage;
+    EXPECT_EQ(observer.m_events, (std::vector<std::string>{"Reading folders", "Saving", "stopped"}));
+    EXPECT_EQ(job.GetPhase(), CSaveJob::PHASE_SAVING);
+
+    CFolderInfo root;
+    const CStructureHeader header = LoadStructureFile(dir / "out.qdx", root);
+    EXPECT_EQ(header.m_folderTotal, ReadCounter(g_scannedFolders));
+    EXPECT_EQ(header.m_fileTotal, ReadCounter(g_scannedFiles));
+    EXPECT_EQ(ReadCounter(g_storedFolders), header.m_folderTotal);
+    EXPECT_EQ(ReadCounter(g_storedFiles), header.m_fileTotal);
+    EXPECT_EQ(header.m_folderTotal + header.m_fileTotal, 500);
+    EXPECT_EQ(root.m_folderCount, header.m_folderTotal);
+    EXPECT_EQ(root.m_fileCount, header.m_fileTotal);  // summed over the tree when loaded
+
+    std::string folders, files;
+    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, folders, files));
+    EXPECT_EQ(folders, std::to_string(header.m_folderTotal) + " / " + std::to_string(header.m_folderTotal));
+    EXPECT_EQ(files, std::to_string(header.m_fileTotal) + " / " + std::to_string(header.m_fileTotal));
+}
+
+TEST(SaveJob, ProgressTextsByPhase)
+{
+    g_scannedFolders = 12;
+    g_scannedFiles = 3456;
+    g_storedFolders = 7;
+    g_storedFiles = 89;
+    std::string folders = "unchanged", files = "unchanged";
+    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_READING, folders, files));
+    EXPECT_EQ(folders, "12");
+    EXPECT_EQ(files, "3456");
+    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, folders, files));
+    EXPECT_EQ(folders, "7 / 12");
+    EXPECT_EQ(files, "89 / 3456");
+    folders = files = "unchanged";
+    EXPECT_FALSE(FormatProgress(2, folders, files));
+    EXPECT_EQ(folders + files, "unchangedunchanged");
+}
+
+TEST(SaveJob, CatalogSavedInsideItsOwnTargetDoesNotListItsTemporary)
+{
+    CTempDir dir;
+    WriteFileBytes(dir / "data.txt", "x");
+    CSaveJob job(dir.Path(), dir / "self.qdx");
+    ASSERT_TRUE(job.Run(nullptr).Succeeded());
+    CFolderInfo root;
+    LoadStructureFile(dir / "self.qdx", root);
+    ASSERT_EQ(root.m_files.size(), 1u);
+    EXPECT_EQ(root.m_files[0].m_findData.cFileName(), u"data.txt");
+}
+
+TEST(SaveJob, CancelledJobLeavesTheEarlierFileAndNoTemporary)
+{
+    CTempDir dir;
+    ::mkdir((dir / "t").c_str(), 0755);
+    WriteFileBytes(dir / "out.qdx", "earlier catalog");
+    CSaveJob job(dir / "t", dir / "out.qdx");
+    job.Cancel();
+    const CSaveResult result = job.Run(nullptr);
+    EXPECT_EQ(result.m_status, CSaveResult::cancelled);
+    EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
+    EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+}
+
+TEST(SaveJob, TrailingSlashIsDroppedExceptForTheRoot)
+{
+    EXPECT_EQ(RemoveTrailingSlash("/data/"), "/data");
+    EXPECT_EQ(RemoveTrailingSlash("/data"), "/data");
+    EXPECT_EQ(RemoveTrailingSlash("/"), "/");
+    EXPECT_EQ(RemoveTrailingSlash("rel/"), "rel");
+}
+
+// A full disk while writing: the run fails with the system's reason, the earlier catalog
+// stays byte for byte, no temporary is left, and "完了しました" never appears.
+TEST(SaveJob, FullDiskKeepsTheEarlierCatalog)
+{
+    CTempDir dir;
+    const std::string disk = dir / "disk";
+    ::mkdir(disk.c_str(), 0755);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+
+    CTreeShape shape;
+    shape.m_entries = 3000;  // about 250 kB of catalog
+    MakeSyntheticFolder(dir / "t", shape);
+    const std::string earlier(20000, 'E');
+    WriteFileBytes(disk + "/out.qdx", earlier);
+
+    const CProgramRun run = RunProgram(BRINDLET_PATH, {"/target", dir / "t", "/saveto", disk + "/out.qdx"});
+    EXPECT_EQ(run.m_nExit, 1);
+    EXPECT_NE(run.m_strErr.find("Failed to write file:" + disk + "/out.qdx"), std::string::npos) << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find("No space left on device"), std::string::npos) << run.m_strErr;
+    EXPECT_EQ(run.m_strOut.find("完了しました"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(disk + "/out.qdx"), earlier);
+    EXPECT_EQ(Entries(disk), std::vector<std::string>{"out.qdx"});
+}
+
+}  // namespace
