@@ -1,7 +1,6 @@
 #include "NamePool.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 constexpr size_t CHUNK_UNITS = 128 * 1024;  // 256 KiB
@@ -31,9 +30,9 @@ CEntryNames CNamePool::Add(std::u16string_view longName, std::u16string_view sho
     char16_t* p = Allocate(2 + longName.size() + shortName.size());
     CEntryNames names(p);
     *p++ = char16_t(longName.size());
-    std::memcpy(p, longName.data(), longName.size() * sizeof(char16_t));
+    std::copy(longName.begin(), longName.end(), p);
     p += longName.size();
     *p++ = char16_t(shortName.size());
-    std::memcpy(p, shortName.data(), shortName.size() * sizeof(char16_t));
+    std::copy(shortName.begin(), shortName.end(), p);
     return names;
 }
