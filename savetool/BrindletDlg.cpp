@@ -1,0 +1,383 @@
+#include "BrindletDlg.h"
+
+#include "AboutDlg.h"
+#include "BrindletApp.h"
+#include "DialogUnits.h"
+#include "Status.h"
+#include "UserPrompts.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+const char* const PROFILE_SECTION = "common";
+const char* const ENTRY_LAST_SAVED_PATH = "Path LastSavedPath";
+const char* const ENTRY_LAST_SAVED_FILE = "Path LastSavedFile";
+const char* const SAVE_FILTER = "folder structure Files(*.qdx)|*.qdx||";
+
+QString FromSystemPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string ToSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Puts text into an edit, selects all of it and scrolls the caret into view.
+void SetEditText(QLineEdit* pEdit, const QString& text)
+{
+    pEdit->setText(text);
+    pEdit->selectAll();
+}
+}  // namespace
+
+// Hands the job's calls over to the dialog's thread. Lives on the worker's stack for the
+// length of one Run; the dialog outlives it because the dialog joins the worker.
+class CBrindletDlg::CJobObserver : public ISaveJobObserver {
+public:
+    CJobObserver(CBrindletDlg* pDlg, unsigned serial, WorkerHook hook)
+        : m_pDlg(pDlg), m_nSerial(serial), m_hook(std::move(hook))
+    {
+    }
+    void OnStateText(const char* text) override
+    {
+        CBrindletDlg* pDlg = m_pDlg;
+        const unsigned serial = m_nSerial;
+        const QString state = QString::fromUtf8(text);
+        QMetaObject::invokeMethod(
+            pDlg, [pDlg, serial, state] { pDlg->OnJobStateText(serial, state); }, Qt::QueuedConnection);
+        if (m_hook)
+            m_hook(text);
+    }
+    void OnProgressStopped() override
+    {
+        CBrindletDlg* pDlg = m_pDlg;
+        const unsigned serial = m_nSerial;
+        QMetaObject::invokeMethod(
+            pDlg, [pDlg, serial] { pDlg->OnJobProgressStopped(serial); }, Qt::QueuedConnection);
+    }
+
+private:
+    CBrindletDlg* m_pDlg;  // non-owning
+    unsigned m_nSerial;
+    WorkerHook m_hook;
+};
+
+CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::string& target,
+                           const std::string& saveTo, QWidget* pParent)
+    : QDialog(pParent), m_prompts(prompts), m_bCommandLine(bCommandLine)
+{
+    setObjectName(QString::number(IDD));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(CBrindletApp::AppIcon());
+    setWindowTitle(GetAppVersion());  // the template's caption is never shown
+
+    const CDialogUnits du(font());
+    m_pTarget = new QLineEdit(this);
+    m_pTarget->setObjectName(QString::number(IDC_TARGET));
+    m_pSaveTo = new QLineEdit(this);
+    m_pSaveTo->setObjectName(QString::number(IDC_SAVETO));
+    for (QLineEdit* pEdit : {m_pTarget, m_pSaveTo})
+        pEdit->setMinimumWidth(du.X(101));
+    m_pBrowseTarget = MakeButton(QStringLiteral("参照..."), IDC_BROWSE_TARGET);
+    m_pBrowseSaveTo = MakeButton(QStringLiteral("参照..."), IDC_BROWSE_SAVETO);
+    m_pSave = MakeButton(QStringLiteral("保存"), IDC_SAVE);
+    connect(m_pBrowseTarget, &QPushButton::clicked, this, &CBrindletDlg::OnBrowseTarget);
+    connect(m_pBrowseSaveTo, &QPushButton::clicked, this, &CBrindletDlg::OnBrowseSaveTo);
+    connect(m_pSave, &QPushButton::clicked, this, &CBrindletDlg::OnSave);
+
+    // The template's arrangement: labels right-aligned before the edits, the browse buttons
+    // after them, 保存 centred below. The edits take up extra width when the window grows.
+    auto* pGrid = new QGridLayout;
+    pGrid->setHorizontalSpacing(du.X(4));
+    pGrid->setVerticalSpacing(du.Y(6));
+    const Qt::Alignment labelAlign = Qt::AlignRight | Qt::AlignVCenter;
+    auto* pTargetLabel = new QLabel(QStringLiteral("保存対象"), this);
+    pTargetLabel->setBuddy(m_pTarget);
+    auto* pSaveToLabel = new QLabel(QStringLiteral("結果ファイル名"), this);
+    pSaveToLabel->setBuddy(m_pSaveTo);
+    pGrid->addWidget(pTargetLabel, 0, 0, labelAlign);
+    pGrid->addWidget(m_pTarget, 0, 1);
+    pGrid->addWidget(m_pBrowseTarget, 0, 2);
+    pGrid->addWidget(pSaveToLabel, 1, 0, labelAlign);
+    pGrid->addWidget(m_pSaveTo, 1, 1);
+    pGrid->addWidget(m_pBrowseSaveTo, 1, 2);
+    pGrid->setColumnStretch(1, 1);
+    auto* pSaveRow = new QHBoxLayout;
+    pSaveRow->addStretch();
+    pSaveRow->addWidget(m_pSave);
+    pSaveRow->addStretch();
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(du.X(7), du.Y(7), du.X(7), du.Y(7));
+    pLayout->setSpacing(du.Y(6));
+    pLayout->addLayout(pGrid);
+    pLayout->addLayout(pSaveRow);
+    pLayout->addStretch();
+    resize(du.Size(218, 68).expandedTo(sizeHint()));
+
+    // The system menu's "Brindletについて(&A)..." (string 101, command 16): here from the
+    // context menu of the dialog and from F1.
+    m_pAboutAction = new QAction(QStringLiteral("Brindletについて(&A)..."), this);
+    m_pAboutAction->setObjectName(QString::number(IDM_ABOUTBOX));
+    m_pAboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_pAboutAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_pAboutAction, &QAction::triggered, this, &CBrindletDlg::OnAbout);
+    addAction(m_pAboutAction);
+
+    m_pStatus = new CStatus(this);
+    m_pStatus->hide();
+
+    m_timer.setObjectName(QString::number(TIMER_PROGRESS));
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, &CBrindletDlg::OnTimer);
+
+    if (m_bCommandLine) {
+        m_pTarget->setText(FromSystemPath(target));
+        m_pSaveTo->setText(FromSystemPath(saveTo));
+    }
+}
+
+CBrindletDlg::~CBrindletDlg() { StopJob(); }
+
+QString CBrindletDlg::GetAppVersion()
+{
+    const QString product = CBrindletApp::ProductName();
+    if (product.isEmpty())
+        return QString();
+    return QStringLiteral("%1 Version %2.%3")
+        .arg(product)
+        .arg(CBrindletApp::VersionMajor())
+        .arg(CBrindletApp::VersionMinor());
+}
+
+QPushButton* CBrindletDlg::MakeButton(const QString& text, int id)
+{
+    auto* pButton = new QPushButton(text, this);
+    pButton->setObjectName(QString::number(id));
+    pButton->setAutoDefault(false);  // Return in an edit presses nothing
+    pButton->setMinimumWidth(CDialogUnits(font()).X(50));
+    return pButton;
+}
+
+void CBrindletDlg::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+    // Command-line start: post 1004 so that the save begins once the dialog is on screen.
+    if (m_bCommandLine)
+        QMetaObject::invokeMethod(this, &CBrindletDlg::OnSave, Qt::QueuedConnection);
+}
+
+QMenu* CBrindletDlg::CreateContextMenu()
+{
+    auto* pMenu = new QMenu(this);
+    pMenu->addAction(m_pAboutAction);
+    return pMenu;
+}
+
+void CBrindletDlg::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    QMenu* pMenu = CreateContextMenu();
+    pMenu->exec(pEvent->globalPos());
+    delete pMenu;
+}
+
+void CBrindletDlg::ShowMessage(const QString& text)
+{
+    m_prompts.MessageBox(this, QString::fromLatin1(CBrindletApp::APP_NAME), text, IUserPrompts::BUTTONS_OK);
+}
+
+void CBrindletDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CBrindletDlg::OnBrowseTarget()
+{
+    QString path;
+    switch (m_prompts.PickFolder(path)) {
+    case IUserPrompts::PICK_FAILED:
+        ShowMessage(QStringLiteral("Failed to create dialog"));
+        return;
+    case IUserPrompts::PICK_CANCELLED:
+        return;
+    case IUserPrompts::PICK_CHOSEN:
+        break;
+    }
+    if (path.isEmpty())
+        return;  // no file-system path
+    SetEditText(m_pTarget, path);
+}
+
+void CBrindletDlg::OnBrowseSaveTo()
+{
+    QSettings profile(QString::fromLatin1(CBrindletApp::PROFILE_ORGANIZATION),
+                      QString::fromLatin1(CBrindletApp::PROFILE_APPLICATION));
+    profile.beginGroup(QString::fromLatin1(PROFILE_SECTION));
+    const QString startFolder = profile.value(QString::fromLatin1(ENTRY_LAST_SAVED_PATH)).toString();
+    const QString proposedName = profile.value(QString::fromLatin1(ENTRY_LAST_SAVED_FILE)).toString();
+
+    QString path;
+    if (m_prompts.PickSaveFile(QString::fromLatin1(SAVE_FILTER), startFolder, proposedName, path) !=
+        IUserPrompts::PICK_CHOSEN)
+        return;
+
+    // Remember the choice before the extension test, so a refused name is still where the
+    // next browse starts.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString name = path.mid(slash + 1);
+    profile.setValue(QString::fromLatin1(ENTRY_LAST_SAVED_PATH), folder);
+    profile.setValue(QString::fromLatin1(ENTRY_LAST_SAVED_FILE), name);
+    profile.sync();
+
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString extension = dot < 0 ? QString() : name.mid(dot);
+    if (extension.isEmpty()) {
+        path += QStringLiteral(".qdx");
+        extension = QStringLiteral(".qdx");
+    }
+    if (extension == QStringLiteral(".qdx"))  // case-sensitive, as specified
+        SetEditText(m_pSaveTo, path);
+    else
+        ShowMessage(QStringLiteral("拡張子qdxのファイルを選んでください"));
+}
+
+void CBrindletDlg::OnSave()
+{
+    if (IsJobRunning())
+        return;  // 1004 is disabled while a job runs; a posted command can still arrive
+    const QString target = m_pTarget->text();
+    const QString saveTo = m_pSaveTo->text();
+    if (target.isEmpty()) {
+        ShowMessage(QStringLiteral("保存対象を設定してください"));
+        return;
+    }
+    if (!QFileInfo(target).isDir()) {  // a relative path counts from the current folder
+        ShowMessage(QStringLiteral("保存対象としてフォルダを設定してください"));
+        return;
+    }
+    if (saveTo.isEmpty()) {
+        ShowMessage(QStringLiteral("結果ファイル名を指定してください"));
+        return;
+    }
+    if (QFileInfo::exists(saveTo) && !m_bCommandLine) {  // also true for a folder
+        const QString question = QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(saveTo);
+        if (m_prompts.MessageBox(this, QString::fromLatin1(CBrindletApp::APP_NAME), question,
+                                 IUserPrompts::BUTTONS_OK_CANCEL) != IUserPrompts::ANSWER_OK)
+            return;
+    }
+    EnableControls(false);
+    m_pStatus->show();
+    StartJob(target, saveTo);
+}
+
+void CBrindletDlg::EnableControls(bool bEnable)
+{
+    // The specification's order: 1004, 1003, 1002, 1001, 1000.
+    m_pSave->setEnabled(bEnable);
+    m_pBrowseSaveTo->setEnabled(bEnable);
+    m_pBrowseTarget->setEnabled(bEnable);
+    m_pSaveTo->setEnabled(bEnable);
+    m_pTarget->setEnabled(bEnable);
+}
+
+void CBrindletDlg::StartJob(const QString& target, const QString& saveTo)
+{
+    m_pJob = std::make_unique<CSaveJob>(ToSystemPath(target), ToSystemPath(saveTo));
+    m_bStopping.store(false, std::memory_order_relaxed);
+    const unsigned serial = ++m_nJobSerial;
+    CSaveJob* pJob = m_pJob.get();
+    WorkerHook hook = m_workerHook;
+    m_worker = std::thread([this, pJob, serial, hook] {
+        CJobObserver observer(this, serial, hook);
+        CSaveResult result;
+        try {
+            result = pJob->Run(&observer);
+        } catch (const std::exception& e) {  // nothing crosses the thread boundary
+            result.m_status = CSaveResult::writeError;
+            result.m_strMessage = e.what();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, serial, result] { OnJobFinished(serial, result); }, Qt::QueuedConnection);
+    });
+}
+
+void CBrindletDlg::StopJob()
+{
+    if (!m_worker.joinable())
+        return;
+    m_bStopping.store(true, std::memory_order_relaxed);
+    m_pJob->Cancel();
+    m_worker.join();
+    m_timer.stop();
+    m_pJob.reset();
+    ++m_nJobSerial;  // the stopped job's queued calls find a newer serial and do nothing
+    EnableControls(true);
+    m_pStatus->hide();
+}
+
+void CBrindletDlg::done(int result)
+{
+    StopJob();
+    QDialog::done(result);
+}
+
+void CBrindletDlg::OnJobStateText(unsigned serial, const QString& text)
+{
+    if (serial != m_nJobSerial)
+        return;
+    m_pStatus->SetState(text);
+    if (!m_timer.isActive())
+        m_timer.start();  // the first state text is where the timer starts
+}
+
+void CBrindletDlg::OnJobProgressStopped(unsigned serial)
+{
+    if (serial != m_nJobSerial)
+        return;
+    m_timer.stop();
+    OnTimer();  // once more, so that the final counts show
+}
+
+void CBrindletDlg::OnTimer()
+{
+    if (m_pJob)
+        DisplayProgress(m_pJob->GetPhase());
+}
+
+void CBrindletDlg::DisplayProgress(int phase)
+{
+    std::string folders, files;
+    if (!FormatProgress(phase, folders, files))
+        return;
+    m_pStatus->SetFiles(QString::fromStdString(files));  // the file field first
+    m_pStatus->SetFolders(QString::fromStdString(folders));
+}
+
+void CBrindletDlg::OnJobFinished(unsigned serial, const CSaveResult& result)
+{
+    if (serial != m_nJobSerial || !m_worker.joinable())
+        return;
+    m_worker.join();  // Run has returned; the thread is about to end
+    m_timer.stop();
+    m_pJob.reset();
+    // The mended behaviour: "完了しました" only after a successful save.
+    if (result.Succeeded())
+        ShowMessage(QStringLiteral("完了しました"));
+    else if (result.m_status != CSaveResult::cancelled)
+        ShowMessage(QString::fromStdString(result.m_strMessage));
+    EnableControls(true);
+    m_pStatus->hide();
+}

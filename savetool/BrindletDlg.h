@@ -1,0 +1,119 @@
+#pragma once
+// CBrindletDlg, dialog 102: the save tool's main window. Two fields (target folder 1000,
+// result file 1001), their browse buttons (1002, 1003) and 保存 (1004), which checks the
+// fields and runs one CSaveJob on a worker thread while the progress dialog CStatus shows
+// the job's counters from a 100 ms timer (23429).
+//
+// Threads: the job's observer calls arrive on the worker and are handed to this dialog's
+// thread with queued calls; the timer reads the job's phase and the progress counters.
+// Closing the dialog while a job runs cancels the job and waits for the worker, so the
+// worker never outlives the dialog and the job leaves neither its temporary nor a partial
+// catalog behind.
+
+#include "SaveJob.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CStatus;
+class IUserPrompts;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+class CBrindletDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum {
+        IDD = 102,
+        IDC_TARGET = 1000,
+        IDC_SAVETO = 1001,
+        IDC_BROWSE_TARGET = 1002,
+        IDC_BROWSE_SAVETO = 1003,
+        IDC_SAVE = 1004,
+        IDM_ABOUTBOX = 16,
+        TIMER_PROGRESS = 23429,
+    };
+
+    // prompts must outlive the dialog. In command-line mode (bCommandLine) the two fields
+    // are filled from target and saveTo (bytes, as the system takes them) and the save
+    // starts by itself once the dialog is first shown; an existing result file is then
+    // overwritten without a question.
+    CBrindletDlg(IUserPrompts& prompts, bool bCommandLine = false, const std::string& target = std::string(),
+                 const std::string& saveTo = std::string(), QWidget* pParent = nullptr);
+    // Stops a running job and waits for its worker.
+    ~CBrindletDlg() override;
+
+    // "Brindlet Version 1.3": product name and version compiled in; empty if unknown.
+    static QString GetAppVersion();
+
+    // Handlers of commands 1002, 1003, 1004 and 16.
+    void OnBrowseTarget();
+    void OnBrowseSaveTo();
+    void OnSave();
+    void OnAbout();
+    // The timer display: the running job's phase and the progress counters into the
+    // progress dialog.
+    void OnTimer();
+    // Writes fields 1006 and then 1005 for phase (0 plain counts, 1 "stored / scanned"
+    // pairs); any other phase leaves them unchanged.
+    void DisplayProgress(int phase);
+
+    bool IsJobRunning() const { return m_worker.joinable(); }
+    // The progress dialog (dialog 130); owned by this dialog.
+    CStatus* GetStatus() const { return m_pStatus; }
+    // The popup that stands in for the system menu; the caller owns it.
+    QMenu* CreateContextMenu();
+
+    // Test seam: called on the worker thread after each state text has been handed to the
+    // dialog ("Reading folders", "Saving"), so a test can hold a job in a phase.
+    using WorkerHook = std::function<void(const char* stateText)>;
+    void SetWorkerHookForTest(WorkerHook hook) { m_workerHook = std::move(hook); }
+    // True from the moment closing the dialog asks a running job to stop. Any thread.
+    bool IsStopping() const { return m_bStopping.load(std::memory_order_relaxed); }
+
+    // Every way of closing (close box, Esc, accept/reject) ends here: stop the job first.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+
+private:
+    class CJobObserver;
+
+    QPushButton* MakeButton(const QString& text, int id);
+    void ShowMessage(const QString& text);
+    void EnableControls(bool bEnable);
+    void StartJob(const QString& target, const QString& saveTo);
+    // Cancels a running job and waits for its worker; the job's queued calls are dropped.
+    void StopJob();
+    // Queued from the worker, on this dialog's thread. serial names the job they belong to.
+    void OnJobStateText(unsigned serial, const QString& text);
+    void OnJobProgressStopped(unsigned serial);
+    void OnJobFinished(unsigned serial, const CSaveResult& result);
+
+    IUserPrompts& m_prompts;
+    const bool m_bCommandLine;
+    bool m_bInitialised = false;     // the first show has run the command-line start
+    QLineEdit* m_pTarget;            // 1000; owned through Qt parenting, like all controls
+    QLineEdit* m_pSaveTo;            // 1001
+    QPushButton* m_pBrowseTarget;    // 1002
+    QPushButton* m_pBrowseSaveTo;    // 1003
+    QPushButton* m_pSave;            // 1004
+    QAction* m_pAboutAction;         // 16, F1
+    CStatus* m_pStatus;              // dialog 130, created hidden
+    QTimer m_timer{this};            // 23429, 100 ms, runs while a job runs
+
+    std::unique_ptr<CSaveJob> m_pJob;  // the running job; read by the timer
+    std::thread m_worker;              // joinable while a job runs
+    unsigned m_nJobSerial = 0;
+    std::atomic<bool> m_bStopping{false};
+    WorkerHook m_workerHook;
+};

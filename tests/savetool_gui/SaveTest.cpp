@@ -1,0 +1,367 @@
+// 保存 (1004): the checks and their texts in order, the overwrite question, the job on its
+// worker, the completion message, command-line start, and closing during a job.
+
+#include "DialogTestSupport.h"
+#include "FakeUserPrompts.h"
+#include "FolderInfo.h"
+#include "ProgressCounters.h"
+#include "Status.h"
+#include "StructureFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+const int kControls[] = {1000, 1001, 1002, 1003, 1004};
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_strTarget = m_dir.filePath(QStringLiteral("target"));
+        MakeSmallTree(m_strTarget);
+        m_strOut = m_dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(m_strOut);
+        m_strResult = m_strOut + QStringLiteral("/catalog.qdx");
+    }
+
+    std::unique_ptr<CBrindletDlg> MakeDialog(bool bCommandLine = false, const QString& target = QString(),
+                                             const QString& saveTo = QString())
+    {
+        auto pDlg = std::make_unique<CBrindletDlg>(m_prompts, bCommandLine, target.toStdString(), saveTo.toStdString());
+        pDlg->show();
+        return pDlg;
+    }
+    static void Fill(CBrindletDlg& dlg, const QString& target, const QString& saveTo)
+    {
+        Edit(dlg, 1000)->setText(target);
+        Edit(dlg, 1001)->setText(saveTo);
+    }
+    static bool AllEnabled(const CBrindletDlg& dlg, bool bEnabled)
+    {
+        for (int id : kControls)
+            if (dlg.findChild<QWidget*>(QString::number(id))->isEnabled() != bEnabled)
+                return false;
+        return true;
+    }
+    bool WaitForJobEnd(CBrindletDlg& dlg)
+    {
+        return WaitFor([&] { return !dlg.IsJobRunning() && AllEnabled(dlg, true); });
+    }
+
+    QTemporaryDir m_dir;
+    QString m_strTarget;
+    QString m_strOut;
+    QString m_strResult;
+    CFakeUserPrompts m_prompts;
+};
+}  // namespace
+
+TEST_F(SaveTest, ChecksComeInOrderWithTheirTexts)
+{
+    auto pDlg = MakeDialog();
+    const QString file = m_dir.filePath(QStringLiteral("plain.txt"));
+    WriteFile(file);
+    struct Case {
+        QString m_strTarget, m_strSaveTo, m_strText;
+    } cases[] = {
+        {QString(), QString(), QStringLiteral("保存対象を設定してください")},
+        {QString(), m_strResult, QStringLiteral("保存対象を設定してください")},
+        {m_dir.filePath(QStringLiteral("missing")), QString(), QStringLiteral("保存対象としてフォルダを設定してください")},
+        {file, m_strResult, QStringLiteral("保存対象としてフォルダを設定してください")},
+        {m_strTarget, QString(), QStringLiteral("結果ファイル名を指定してください")},
+    };
+    for (const Case& c : cases) {
+        m_prompts.m_messages.clear();
+        Fill(*pDlg, c.m_strTarget, c.m_strSaveTo);
+        Button(*pDlg, 1004)->click();
+        ASSERT_EQ(m_prompts.m_messages.size(), 1u) << c.m_strText.toStdString();
+        EXPECT_EQ(m_prompts.m_messages[0].m_strText, c.m_strText);
+        EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
+        EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK);
+        EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, pDlg.get());
+        EXPECT_FALSE(pDlg->IsJobRunning());
+        EXPECT_TRUE(AllEnabled(*pDlg, true));
+        EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+    }
+    EXPECT_TRUE(Entries(m_strOut).isEmpty());
+}
+
+TEST_F(SaveTest, RelativeTargetCountsFromTheCurrentFolder)
+{
+    auto pDlg = MakeDialog();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    Fill(*pDlg, QStringLiteral("target/"), m_strResult);
+    Button(*pDlg, 1004)->click();
+    EXPECT_TRUE(WaitForJobEnd(*pDlg));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
+}
+
+TEST_F(SaveTest, SuccessfulSaveShowsCompletionOnceAndFinalTotals)
+{
+    auto pDlg = MakeDialog();
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, 1004)->click();
+
+    // While the job runs: 1004…1000 disabled, the progress dialog shown.
+    EXPECT_TRUE(pDlg->IsJobRunning());
+    EXPECT_TRUE(AllEnabled(*pDlg, false));
+    EXPECT_TRUE(pDlg->GetStatus()->isVisible());
+
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+    ASSERT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
+    EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
+    EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, pDlg.get());
+
+    CFolderInfo root;
+    const CStructureHeader header = LoadStructureFile(m_strResult.toStdString(), root);
+    EXPECT_EQ(header.m_folderTotal, 3);
+    EXPECT_EQ(header.m_fileTotal, 4);
+    // After the job the fields keep the final values of the saving phase.
+    EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("%1 / %2").arg(ReadCounter(g_storedFolders)).arg(3));
+    EXPECT_EQ(pDlg->GetStatus()->GetFiles(), QStringLiteral("4 / 4"));
+    EXPECT_EQ(pDlg->GetStatus()->GetState(), QStringLiteral("Saving"));
+    EXPECT_EQ(Entries(m_strOut), QStringList{QStringLiteral("catalog.qdx")});  // no temporary left
+
+    // A second save from the same dialog works the same way.
+    ASSERT_TRUE(QFile::remove(m_strResult));
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_EQ(m_prompts.Texts(), (QStringList{QStringLiteral("完了しました"), QStringLiteral("完了しました")}));
+}
+
+TEST_F(SaveTest, FailureShowsTheErrorNotCompletion)
+{
+    auto pDlg = MakeDialog();
+    const QString unreachable = m_dir.filePath(QStringLiteral("no/such/folder/x.qdx"));
+    Fill(*pDlg, m_strTarget, unreachable);
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("Failed to open file:") + unreachable});
+    EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
+    EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+}
+
+TEST_F(SaveTest, ExistingResultAsksAndCancelStartsNothing)
+{
+    WriteFile(m_strResult, "earlier catalog");
+    auto pDlg = MakeDialog();
+    Fill(*pDlg, m_strTarget, m_strResult);
+    m_prompts.m_answers.push_back(IUserPrompts::ANSWER_CANCEL);
+    Button(*pDlg, 1004)->click();
+    ASSERT_EQ(m_prompts.m_messages.size(), 1u);
+    EXPECT_EQ(m_prompts.m_messages[0].m_strText,
+              QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strResult));
+    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK_CANCEL);
+    EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
+    EXPECT_FALSE(pDlg->IsJobRunning());
+    EXPECT_TRUE(AllEnabled(*pDlg, true));
+    EXPECT_EQ(ReadFile(m_strResult), QByteArray("earlier catalog"));
+}
+
+TEST_F(SaveTest, ExistingResultAsksAndOkOverwrites)
+{
+    WriteFile(m_strResult, "earlier catalog");
+    auto pDlg = MakeDialog();
+    Fill(*pDlg, m_strTarget, m_strResult);
+    m_prompts.m_answers.push_back(IUserPrompts::ANSWER_OK);
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    ASSERT_EQ(m_prompts.m_messages.size(), 2u);
+    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK_CANCEL);
+    EXPECT_EQ(m_prompts.m_messages[1].m_strText, QStringLiteral("完了しました"));
+    CFolderInfo root;
+    EXPECT_EQ(LoadStructureFile(m_strResult.toStdString(), root).m_fileTotal, 4);
+}
+
+TEST_F(SaveTest, ExistingFolderUnderTheResultNameAlsoAsks)
+{
+    auto pDlg = MakeDialog();
+    Fill(*pDlg, m_strTarget, m_strOut);
+    m_prompts.m_answers.push_back(IUserPrompts::ANSWER_CANCEL);
+    Button(*pDlg, 1004)->click();
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strOut)});
+}
+
+TEST_F(SaveTest, CommandLineStartFillsFieldsAndSavesWithoutQuestion)
+{
+    WriteFile(m_strResult, "earlier catalog");
+    auto pDlg = MakeDialog(true, m_strTarget, m_strResult);
+    EXPECT_EQ(Edit(*pDlg, 1000)->text(), m_strTarget);
+    EXPECT_EQ(Edit(*pDlg, 1001)->text(), m_strResult);
+    // The save is posted, not run inside show: it starts from the event loop.
+    EXPECT_FALSE(pDlg->IsJobRunning());
+    ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
+    CFolderInfo root;
+    EXPECT_EQ(LoadStructureFile(m_strResult.toStdString(), root).m_folderTotal, 3);
+    // The dialog stays open afterwards, as in interactive use.
+    EXPECT_TRUE(pDlg->isVisible());
+}
+
+TEST_F(SaveTest, CommandLineTargetThatIsNoFolderShowsTheCheck)
+{
+    const QString missing = m_dir.filePath(QStringLiteral("missing"));
+    auto pDlg = MakeDialog(true, missing, m_strResult);
+    ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("保存対象としてフォルダを設定してください")});
+    EXPECT_EQ(Edit(*pDlg, 1000)->text(), missing);
+    EXPECT_EQ(Edit(*pDlg, 1001)->text(), m_strResult);
+    EXPECT_FALSE(pDlg->IsJobRunning());
+    EXPECT_TRUE(Entries(m_strOut).isEmpty());
+}
+
+TEST_F(SaveTest, InteractiveStartDoesNotSaveByItself)
+{
+    auto pDlg = MakeDialog(false, m_strTarget, m_strResult);
+    QTest::qWait(100);
+    EXPECT_TRUE(Edit(*pDlg, 1000)->text().isEmpty());
+    EXPECT_TRUE(m_prompts.m_messages.empty());
+    EXPECT_FALSE(pDlg->IsJobRunning());
+}
+
+TEST_F(SaveTest, DialogStaysResponsiveWhileTheJobRuns)
+{
+    auto pDlg = MakeDialog();
+    CWorkerHold hold(*pDlg, "Saving");
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, 1004)->click();
+    // The worker waits in the saving phase; the event loop goes on: the state text arrives,
+    // the timer shows "stored / scanned" pairs, the fields stay disabled.
+    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Saving"); }));
+    ASSERT_TRUE(WaitFor([&] { return pDlg->GetStatus()->GetFiles() == QStringLiteral("0 / 4"); }));
+    EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("0 / 3"));
+    EXPECT_TRUE(AllEnabled(*pDlg, false));
+    EXPECT_TRUE(pDlg->IsJobRunning());
+    // Clicking disabled 保存 again does nothing.
+    Button(*pDlg, 1004)->click();
+    EXPECT_TRUE(m_prompts.m_messages.empty());
+
+    hold.Release();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
+}
+
+TEST_F(SaveTest, ReadingPhaseShowsPlainCounts)
+{
+    auto pDlg = MakeDialog();
+    CWorkerHold hold(*pDlg, "Reading folders");
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Reading folders"); }));
+    ASSERT_TRUE(WaitFor([&] { return pDlg->GetStatus()->GetFiles() == QStringLiteral("0"); }));
+    EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("0"));
+    hold.Release();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+}
+
+TEST_F(SaveTest, ProgressCancelButtonOnlyHidesTheProgressDialog)
+{
+    auto pDlg = MakeDialog();
+    CWorkerHold hold(*pDlg, "Saving");
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
+    Button(*pDlg->GetStatus(), 2)->click();
+    EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+    EXPECT_TRUE(pDlg->IsJobRunning());
+    EXPECT_TRUE(pDlg->isVisible());
+    hold.Release();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
+    CFolderInfo root;
+    EXPECT_EQ(LoadStructureFile(m_strResult.toStdString(), root).m_fileTotal, 4);
+
+    // Esc hides it as well; the next save shows it again.
+    ASSERT_TRUE(QFile::remove(m_strResult));
+    CWorkerHold hold2(*pDlg, "Saving");
+    Button(*pDlg, 1004)->click();
+    EXPECT_TRUE(pDlg->GetStatus()->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return hold2.IsHeld(); }));
+    QTest::keyClick(pDlg->GetStatus(), Qt::Key_Escape);
+    EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+    EXPECT_TRUE(pDlg->IsJobRunning());
+    hold2.Release();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+}
+
+namespace {
+// Closing the dialog while the worker is held in a phase: the job stops, the worker is
+// joined before close returns, nothing is shown, and no temporary or partial file remains.
+void CloseDuringJob(const char* phase, const QString& target, const QString& out, const QString& result,
+                    CFakeUserPrompts& prompts, bool bEarlierFile)
+{
+    if (bEarlierFile)
+        WriteFile(result, "earlier catalog");
+    auto pDlg = std::make_unique<CBrindletDlg>(prompts);
+    pDlg->show();
+    CWorkerHold hold(*pDlg, phase);
+    Edit(*pDlg, 1000)->setText(target);
+    Edit(*pDlg, 1001)->setText(result);
+    prompts.m_answers.push_back(IUserPrompts::ANSWER_OK);  // the overwrite question, if any
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
+    const size_t messagesBefore = prompts.m_messages.size();
+
+    EXPECT_TRUE(pDlg->close());
+    EXPECT_FALSE(pDlg->IsJobRunning());  // the worker has been joined
+    EXPECT_FALSE(pDlg->isVisible());
+    EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+    QTest::qWait(50);  // the stopped job's queued calls arrive and are dropped
+    EXPECT_EQ(prompts.m_messages.size(), messagesBefore);
+    if (bEarlierFile) {
+        EXPECT_EQ(Entries(out), QStringList{QFileInfo(result).fileName()});
+        EXPECT_EQ(ReadFile(result), QByteArray("earlier catalog"));
+    } else {
+        EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(QLatin1Char(' ')).toStdString();
+    }
+}
+}  // namespace
+
+TEST_F(SaveTest, ClosingWhileReadingStopsTheJobAndLeavesNothing)
+{
+    CloseDuringJob("Reading folders", m_strTarget, m_strOut, m_strResult, m_prompts, false);
+}
+
+TEST_F(SaveTest, ClosingWhileSavingStopsTheJobAndLeavesNothing)
+{
+    CloseDuringJob("Saving", m_strTarget, m_strOut, m_strResult, m_prompts, false);
+}
+
+TEST_F(SaveTest, ClosingWhileSavingKeepsAnEarlierCatalogUntouched)
+{
+    CloseDuringJob("Saving", m_strTarget, m_strOut, m_strResult, m_prompts, true);
+}
+
+TEST_F(SaveTest, EscOnTheMainDialogDuringAJobAlsoStopsIt)
+{
+    auto pDlg = MakeDialog();
+    CWorkerHold hold(*pDlg, "Saving");
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
+    QTest::keyClick(pDlg.get(), Qt::Key_Escape);
+    EXPECT_FALSE(pDlg->IsJobRunning());
+    EXPECT_FALSE(pDlg->isVisible());
+    EXPECT_TRUE(Entries(m_strOut).isEmpty());
+}
+
+TEST_F(SaveTest, DestroyingTheDialogDuringAJobJoinsTheWorker)
+{
+    auto pDlg = MakeDialog();
+    CWorkerHold hold(*pDlg, "Reading folders");
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
+    pDlg.reset();
+    QTest::qWait(20);
+    EXPECT_TRUE(Entries(m_strOut).isEmpty());
+    EXPECT_TRUE(m_prompts.m_messages.empty());
+}

@@ -1,0 +1,78 @@
+// The timer display: plain numbers while reading folders, "x / y" pairs while saving,
+// the file field written before the folder field, other phases leave the fields alone.
+
+#include "DialogTestSupport.h"
+#include "FakeUserPrompts.h"
+#include "ProgressCounters.h"
+#include "Status.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class TimerDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_scannedFolders.store(1234);
+        g_scannedFiles.store(98765432100LL);  // beyond 32 bits
+        g_storedFolders.store(12);
+        g_storedFiles.store(345);
+        m_pDlg = std::make_unique<CBrindletDlg>(m_prompts);
+        m_pStatus = m_pDlg->GetStatus();
+        for (int id : {1005, 1006}) {
+            QLineEdit* pEdit = Edit(*m_pStatus, id);
+            QObject::connect(pEdit, &QLineEdit::textChanged, pEdit, [this, id] { m_writes.push_back(id); });
+        }
+    }
+    void TearDown() override
+    {
+        for (auto* pCounter : {&g_scannedFolders, &g_scannedFiles, &g_storedFolders, &g_storedFiles})
+            pCounter->store(0);
+    }
+
+    CFakeUserPrompts m_prompts;
+    std::unique_ptr<CBrindletDlg> m_pDlg;
+    CStatus* m_pStatus = nullptr;
+    std::vector<int> m_writes;
+};
+}  // namespace
+
+TEST_F(TimerDisplayTest, ReadingPhaseShowsPlainNumbers)
+{
+    m_pDlg->DisplayProgress(0);
+    EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("1234"));
+    EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("98765432100"));
+    EXPECT_EQ(m_writes, (std::vector<int>{1006, 1005}));
+}
+
+TEST_F(TimerDisplayTest, SavingPhaseShowsStoredOverScanned)
+{
+    m_pDlg->DisplayProgress(1);
+    EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("12 / 1234"));
+    EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("345 / 98765432100"));
+    EXPECT_EQ(m_writes, (std::vector<int>{1006, 1005}));
+}
+
+TEST_F(TimerDisplayTest, OtherPhasesLeaveTheFieldsUnchanged)
+{
+    m_pDlg->DisplayProgress(0);
+    m_writes.clear();
+    m_pDlg->DisplayProgress(2);
+    m_pDlg->DisplayProgress(-1);
+    EXPECT_TRUE(m_writes.empty());
+    EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("1234"));
+}
+
+TEST_F(TimerDisplayTest, TimerWithoutAJobChangesNothing)
+{
+    m_pDlg->OnTimer();
+    EXPECT_TRUE(m_writes.empty());
+}
+
+TEST_F(TimerDisplayTest, TimerIsTheProgressTimerAt100ms)
+{
+    auto* pTimer = m_pDlg->findChild<QTimer*>(QStringLiteral("23429"));
+    ASSERT_NE(pTimer, nullptr);
+    EXPECT_EQ(pTimer->interval(), 100);
+    EXPECT_FALSE(pTimer->isActive());
+}
