@@ -39,24 +39,14 @@ uint32_t AttributesFor(uint16_t mode, std::string_view name)
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-struct CDescriptor {
-    int fd = -1;
-    CDescriptor() = default;
-    explicit CDescriptor(int f) : fd(f) {}
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    ~CDescriptor() { Reset(); }
-    void Reset(int f = -1)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = f;
-    }
-};
+// Folders this near the top keep their descriptor while their subfolders are scanned, so
+// going back to them costs nothing; deeper ones are reached again through "..", which keeps
+// the number of open descriptors bounded however deep the tree goes.
+constexpr size_t KEEP_OPEN_DEPTH = 48;
 
 struct CFolderId {
-    dev_t dev = 0;
-    ino_t ino = 0;
+    uint64_t dev = 0;
+    uint64_t ino = 0;
     bool operator==(const CFolderId&) const = default;
 };
 
@@ -68,41 +58,66 @@ CFolderId IdOf(int fd)
     return {st.st_dev, st.st_ino};
 }
 
+int OpenFolderAt(int dirFd, const char* name)
+{
+    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // One folder whose entries have been read and whose child folders are being scanned.
 struct CFrame {
     CFolderInfo* folder;
     CFolderId id;
     std::string name;                     // bytes of this folder's own name
     std::vector<std::string> childNames;  // bytes of each child folder's name, list order
+    std::vector<CFolderId> childIds;      // as the listing saw them
     size_t nextChild = 0;
+    int fd = -1;                          // kept open near the top only
 };
 
 class CScanner {
 public:
     CScanner(CFolderInfo& root, CScanReport* report, const CScanOptions* options)
-        : m_pool(root.NamePool()), m_pReport(report)
+        : m_pool(root.NamePool()), m_pReport(report), m_buffer(64 * 1024)
     {
         if (options)
             m_options = *options;
+    }
+    ~CScanner()
+    {
+        for (CFrame& frame : m_stack)
+            if (frame.fd >= 0)
+                ::close(frame.fd);
+        CloseCurrent();
     }
 
     int64_t Run(CFolderInfo& root, const std::string& path);
 
 private:
-    bool ReadEntries(CFrame& frame);
+    bool ReadEntries(CFrame& frame, int fd);
     void AddEntry(CFrame& frame, std::string_view name, const struct statx& sx);
-    bool MoveTo(size_t depth);
+    int FolderFd(size_t depth);
+    void CloseCurrent()
+    {
+        if (m_cur >= 0)
+            ::close(m_cur);
+        m_cur = -1;
+    }
+    void Unreadable()
+    {
+        if (m_pReport)
+            ++m_pReport->m_unreadableFolders;
+    }
     static void Finish(CFolderInfo& folder);
     static void AddChild(CFolderInfo& parent, const CFolderInfo& child);
 
     CNamePool& m_pool;
     CScanReport* m_pReport;
     CScanOptions m_options;
-    std::string m_strRootPath;
     std::vector<CFrame> m_stack;
-    CDescriptor m_cur;         // the folder of m_stack[m_curDepth], or -1
+    std::vector<char> m_buffer;  // directory entries as the system delivers them
+    int m_cur = -1;              // a folder below the kept ones, at m_stack[m_curDepth]
     size_t m_curDepth = 0;
-    std::u16string m_scratch;  // decoded name, reused
+    std::u16string m_scratch;    // decoded name, reused
 };
 
 void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx& sx)
@@ -126,6 +141,7 @@ void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx
         child->m_parent = &folder;
         folder.m_subFolders.push_back(std::move(child));
         frame.childNames.emplace_back(name);
+        frame.childIds.push_back({makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino});
         return;
     }
     folder.m_files.emplace_back();
@@ -136,69 +152,79 @@ void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx
     folder.m_totalSize += size;
 }
 
-// Lists the folder open in m_cur completely, so its descriptor is free before we descend.
-bool CScanner::ReadEntries(CFrame& frame)
+// Lists the folder open as fd completely, before anything below it is opened.
+bool CScanner::ReadEntries(CFrame& frame, int fd)
 {
     if (m_options.m_pCancel && m_options.m_pCancel->load(std::memory_order_relaxed))
         throw CCancelledException();
-    const int listFd = ::dup(m_cur.fd);
-    if (listFd < 0)
-        return false;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
     struct statx sx;
     const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
-    while (struct dirent* entry = ::readdir(dir)) {  // an error ends the listing like its end
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        if (::statx(m_cur.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
-            if (errno == ENOENT)
-                continue;  // gone since it was listed
-            // Still record the entry, with what the listing itself says.
-            std::memset(&sx, 0, sizeof sx);
-            sx.stx_mode = entry->d_type == DT_DIR ? S_IFDIR | S_IWUSR : entry->d_type == DT_LNK ? S_IFLNK | S_IWUSR : S_IFREG | S_IWUSR;
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, m_buffer.data(), m_buffer.size());
+        if (n <= 0)
+            return n == 0;  // an error ends the listing like its end
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(m_buffer.data() + offset);
+            offset += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+                if (errno == ENOENT)
+                    continue;  // gone since it was listed
+                // Still record the entry, with what the listing itself says.
+                std::memset(&sx, 0, sizeof sx);
+                sx.stx_mode = S_IWUSR | (entry->d_type == DT_DIR ? S_IFDIR : entry->d_type == DT_LNK ? S_IFLNK : S_IFREG);
+            }
+            if (m_options.m_bSkip && sx.stx_ino == m_options.m_skipInode &&
+                makedev(sx.stx_dev_major, sx.stx_dev_minor) == m_options.m_skipDevice)
+                continue;
+            AddEntry(frame, name, sx);
         }
-        if (m_options.m_bSkip && sx.stx_ino == m_options.m_skipInode &&
-            makedev(sx.stx_dev_major, sx.stx_dev_minor) == m_options.m_skipDevice)
-            continue;
-        AddEntry(frame, name, sx);
     }
-    ::closedir(dir);
-    return true;
 }
 
-// Makes m_cur the folder of m_stack[depth], which is an ancestor of (or equal to) the
-// folder open now: one openat of "../.." climbs several levels; the folder's identity is
-// checked so a folder moved during the scan is never mistaken for its old parent.
-bool CScanner::MoveTo(size_t depth)
+// A descriptor of the folder m_stack[depth], or -1. Deep folders are reached from the one
+// open below them by one openat of "../..", then from the deepest kept folder name by
+// name; the folder's identity is checked either way, so a folder moved during the scan is
+// never mistaken for its old parent.
+int CScanner::FolderFd(size_t depth)
 {
-    if (m_cur.fd >= 0 && m_curDepth == depth)
-        return true;
-    if (m_cur.fd >= 0 && m_curDepth > depth) {
-        std::string up;
-        for (size_t i = depth; i < m_curDepth; ++i)
-            up += i == depth ? ".." : "/..";
-        const int fd = ::openat(m_cur.fd, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_cur.Reset(fd);
-        m_curDepth = depth;
-        if (fd >= 0 && IdOf(fd) == m_stack[depth].id)
-            return true;
+    if (m_stack[depth].fd >= 0)
+        return m_stack[depth].fd;
+    if (m_cur >= 0 && m_curDepth == depth)
+        return m_cur;
+    const CFolderId& id = m_stack[depth].id;
+    if (m_cur >= 0 && m_curDepth > depth) {
+        std::string up = "..";
+        for (size_t i = depth + 1; i < m_curDepth; ++i)
+            up += "/..";
+        const int fd = ::openat(m_cur, up.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        CloseCurrent();
+        if (fd >= 0 && IdOf(fd) == id) {
+            m_cur = fd, m_curDepth = depth;
+            return fd;
+        }
+        if (fd >= 0)
+            ::close(fd);
     }
-    // Fall back to the full path from the scanned folder.
-    std::string path = m_strRootPath;
-    for (size_t i = 1; i <= depth; ++i)
-        path += '/' + m_stack[i].name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    m_cur.Reset(fd);
-    m_curDepth = depth;
-    if (fd >= 0 && IdOf(fd) == m_stack[depth].id)
-        return true;
-    m_cur.Reset();
-    return false;
+    CloseCurrent();
+    size_t kept = depth;
+    while (m_stack[kept].fd < 0)
+        --kept;  // the root always keeps its descriptor
+    int fd = ::dup(m_stack[kept].fd);
+    for (size_t i = kept + 1; i <= depth && fd >= 0; ++i) {
+        const int next = OpenFolderAt(fd, m_stack[i].name.c_str());
+        ::close(fd);
+        fd = next;
+    }
+    if (fd >= 0 && IdOf(fd) == id) {
+        m_cur = fd, m_curDepth = depth;
+        return fd;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
 }
 
 void CScanner::Finish(CFolderInfo& folder)
@@ -216,18 +242,14 @@ void CScanner::AddChild(CFolderInfo& parent, const CFolderInfo& child)
 
 int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
 {
-    m_strRootPath = path;
-    m_cur.Reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (m_cur.fd < 0) {
-        if (m_pReport)
-            ++m_pReport->m_unreadableFolders;
+    const int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) {
+        Unreadable();
         return 0;
     }
-    m_stack.push_back({&root, IdOf(m_cur.fd), {}, {}, 0});
-    m_curDepth = 0;
-    if (!ReadEntries(m_stack.back())) {
-        if (m_pReport)
-            ++m_pReport->m_unreadableFolders;
+    m_stack.push_back({&root, IdOf(rootFd), {}, {}, {}, 0, rootFd});
+    if (!ReadEntries(m_stack.back(), rootFd)) {
+        Unreadable();
         return 0;
     }
     while (!m_stack.empty()) {
@@ -236,26 +258,30 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
         if (top.nextChild < top.childNames.size()) {
             const size_t i = top.nextChild++;
             CFolderInfo& child = *top.folder->m_subFolders[i];
-            int fd = -1;
-            if (MoveTo(depth))
-                fd = ::openat(m_cur.fd, top.childNames[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int parentFd = FolderFd(depth);
+            const int fd = parentFd >= 0 ? OpenFolderAt(parentFd, top.childNames[i].c_str()) : -1;
             if (fd < 0) {
                 // Cannot be listed: an empty folder that keeps the size its listing gave.
-                if (m_pReport)
-                    ++m_pReport->m_unreadableFolders;
+                Unreadable();
                 AddChild(*top.folder, child);
                 continue;
             }
-            std::string name = std::move(top.childNames[i]);
-            m_cur.Reset(fd);
-            m_curDepth = depth + 1;
-            m_stack.push_back({&child, IdOf(fd), std::move(name), {}, 0});
-            if (!ReadEntries(m_stack.back()) && m_pReport)
-                ++m_pReport->m_unreadableFolders;
+            CFrame frame{&child, top.childIds[i], std::move(top.childNames[i]), {}, {}, 0, -1};
+            if (depth + 1 < KEEP_OPEN_DEPTH) {
+                frame.fd = fd;
+            } else {
+                CloseCurrent();
+                m_cur = fd, m_curDepth = depth + 1;
+            }
+            m_stack.push_back(std::move(frame));
+            if (!ReadEntries(m_stack.back(), fd))
+                Unreadable();
             continue;
         }
         CFolderInfo& done = *top.folder;
         Finish(done);
+        if (top.fd >= 0)
+            ::close(top.fd);
         m_stack.pop_back();
         if (!m_stack.empty())
             AddChild(*m_stack.back().folder, done);

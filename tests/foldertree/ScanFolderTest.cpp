@@ -104,6 +104,12 @@ TEST(ScanFolder, DeepChainThenSibling)
     MakeDir(dir / "chain");
     int fd = ::open((dir / "chain").c_str(), O_RDONLY | O_DIRECTORY);
     for (int i = 0; i < depth; ++i) {
+        if (i == 100) {  // a side branch deep down, reached again after the chain below it
+            ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+            const int side = ::openat(fd, "side/s.txt", O_WRONLY | O_CREAT, 0644);
+            ASSERT_EQ(::write(side, "12345", 5), 5);
+            ::close(side);
+        }
         ASSERT_EQ(::mkdirat(fd, segment.c_str(), 0755), 0);
         const int next = ::openat(fd, segment.c_str(), O_RDONLY | O_DIRECTORY);
         ::close(fd);
@@ -117,11 +123,16 @@ TEST(ScanFolder, DeepChainThenSibling)
     MakeFile(dir / "sibling/s.txt", 4);
 
     CFolderInfo root;
-    EXPECT_EQ(ScanFolder(root, dir.Path()), 7);
-    EXPECT_EQ(root.m_folderCount, depth + 2);
+    EXPECT_EQ(ScanFolder(root, dir.Path()), 12);
+    EXPECT_EQ(root.m_folderCount, depth + 3);
     const CFolderInfo* f = &Child(root, u"chain");
-    for (int i = 0; i < depth; ++i)
-        f = f->m_subFolders.at(0).get();
+    for (int i = 0; i < depth; ++i) {
+        if (i == 100) {
+            ASSERT_EQ(Child(*f, u"side").m_files.size(), 1u);
+            EXPECT_EQ(Child(*f, u"side").m_totalSize, 5);
+        }
+        f = &Child(*f, std::u16string(40, u'd'));
+    }
     ASSERT_EQ(f->m_files.size(), 1u);
     EXPECT_EQ(f->m_files[0].m_findData.cFileName(), u"leaf.txt");
     ASSERT_EQ(Child(root, u"sibling").m_files.size(), 1u);
