@@ -93,6 +93,8 @@ bool CArchive::Refill(size_t need)
         return true;
     if (m_bEof)
         return false;
+    if (m_pStopRequest && m_pStopRequest->load(std::memory_order_relaxed))
+        throw CCancelledException();
     // Keep the unread tail, then fill the rest of the buffer.
     uint8_t* base = m_buffer.data();
     m_nConsumedBefore += uint64_t(m_pCur - base);

@@ -4,6 +4,7 @@
 // structure file. Errors are thrown: CArchiveException when data ends inside a field,
 // CFileException when the system refuses a read or write.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -51,6 +52,10 @@ public:
 
     // The tree's name pool, set by whoever loads a tree through this archive.
     CNamePool* m_pNamePool = nullptr;
+    // Loading from a descriptor: when set, every refill from the file first checks this
+    // flag and throws CCancelledException once it is set, so a long load can be stopped
+    // from another thread at the next buffer boundary. Not owned; must outlive the reads.
+    const std::atomic<bool>* m_pStopRequest = nullptr;
 
 private:
     bool Refill(size_t need);  // makes at least need bytes available if the data has them

@@ -1,0 +1,15 @@
+#pragma once
+// Case-insensitive comparison of names: Unicode simple case folding (CaseFolding.txt,
+// statuses C and S), the same in every state of the program (design.md section 6). Used by
+// path navigation (Part 3.3) and the file list's selection of a jump target (Part 4.3).
+// No locale is consulted and nothing is allocated.
+
+#include <string_view>
+
+// The simple case folding of one code point (itself when it has none).
+char32_t FoldCase(char32_t c);
+
+// Whether two UTF-16 names are equal after folding each code point. Surrogate pairs are
+// folded as one code point; a lone surrogate (such as an escaped name byte) matches only
+// itself.
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);

@@ -1,0 +1,106 @@
+#include "CatalogReader.h"
+
+#include "Archive.h"
+#include "ArchiveException.h"
+#include "FolderInfo.h"
+#include "ProgressCounters.h"
+#include "ViewerStrings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace {
+// Large sequential reads (design.md section 5); the stop request is noticed at each refill.
+constexpr size_t READ_BUFFER_BYTES = 1 << 20;
+}  // namespace
+
+CCatalogReader::CCatalogReader(const std::atomic<bool>* stop) : m_pStop(stop) {}
+
+CCatalogReader::~CCatalogReader() { Close(); }
+
+void CCatalogReader::Open(const std::string& path)
+{
+    Close();
+    m_strPath = path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CFileException(CFileException::open, errno, path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CFileException(CFileException::open, error, path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw CFileException(CFileException::open, EACCES, path);
+    }
+    m_fd = fd;
+    m_nLength = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_pArchive = std::make_unique<CArchive>(fd, CArchive::load, path, READ_BUFFER_BYTES);
+    m_pArchive->m_pStopRequest = m_pStop;
+}
+
+void CCatalogReader::Close()
+{
+    m_pArchive.reset();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+CStructureHeader CCatalogReader::ReadHeader()
+{
+    const CStructureHeader header = LoadStructureHeader(*m_pArchive);
+    g_storedFolders.store(header.m_folderTotal, std::memory_order_relaxed);
+    g_storedFiles.store(header.m_fileTotal, std::memory_order_relaxed);
+    g_loadedFolders.store(0, std::memory_order_relaxed);
+    g_loadedFiles.store(0, std::memory_order_relaxed);
+    return header;
+}
+
+void CCatalogReader::ReadTree(CFolderInfo& root) { root.Serialize(*m_pArchive); }
+
+LoadStatus ClassifyLoadError(std::u16string& message)
+{
+    try {
+        throw;
+    } catch (const CCancelledException&) {
+        message.clear();
+        return LoadStatus::cancelled;
+    } catch (const CArchiveException&) {
+        message = TEXT_BAD_FORMAT;
+        return LoadStatus::badFormat;
+    } catch (const CFileException& e) {
+        message = FileErrorMessage(e);
+        return LoadStatus::fileError;
+    } catch (...) {
+        message = TEXT_FAILED_TO_OPEN;
+        return LoadStatus::failed;
+    }
+}
+
+CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop)
+{
+    CCatalogLoad load;
+    try {
+        CCatalogReader reader(stop);
+        reader.Open(path);
+        if (reader.Length() != 0) {
+            load.m_pRoot = std::make_unique<CFolderInfo>();
+            load.m_header = reader.ReadHeader();
+            reader.ReadTree(*load.m_pRoot);
+        }
+        load.m_status = LoadStatus::loaded;
+    } catch (...) {
+        load.m_pRoot.reset();
+        load.m_status = ClassifyLoadError(load.m_strMessage);
+    }
+    return load;
+}

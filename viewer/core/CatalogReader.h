@@ -1,0 +1,71 @@
+#pragma once
+// Reading one structure file into a tree (Parts 1.2 and 3.1), in the steps the document's
+// load thread takes between its posted commands; also used whole by the qdx command.
+//
+// The reader owns the open file and its archive and closes them when destroyed. It does
+// not own the tree it fills. One thread at a time.
+
+#include "StructureFile.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+class CArchive;
+class CFolderInfo;
+
+class CCatalogReader {
+public:
+    // stop (optional, not owned, must outlive the reader): once set, the next refill of the
+    // read buffer throws CCancelledException.
+    explicit CCatalogReader(const std::atomic<bool>* stop = nullptr);
+    ~CCatalogReader();
+    CCatalogReader(const CCatalogReader&) = delete;
+    CCatalogReader& operator=(const CCatalogReader&) = delete;
+
+    // Opens path for reading. Throws CFileException when that fails (a folder counts as
+    // access denied, as it does for the framework).
+    void Open(const std::string& path);
+    // Length of the open file in bytes.
+    uint64_t Length() const { return m_nLength; }
+    // The header: sets g_storedFolders and g_storedFiles to its totals and zeroes
+    // g_loadedFolders and g_loadedFiles. Throws CArchiveException when the data ends early.
+    CStructureHeader ReadHeader();
+    // The root record and everything below it, into the blank root. Throws like
+    // CFolderInfo::Serialize (records read so far stay in root), or CCancelledException.
+    void ReadTree(CFolderInfo& root);
+    // Closes the file (also done by the destructor).
+    void Close();
+
+private:
+    const std::atomic<bool>* m_pStop;
+    std::string m_strPath;
+    int m_fd = -1;
+    uint64_t m_nLength = 0;
+    std::unique_ptr<CArchive> m_pArchive;
+};
+
+// How a load ended, with the text of the load-failure report (Part 3.1).
+enum class LoadStatus {
+    loaded,     // the tree was read (or the file was empty: no tree)
+    fileError,  // the file could not be opened or read: the file error's message
+    badFormat,  // the data ended too early: "予期しないファイル形式です。"
+    failed,     // anything else (out of memory): "ドキュメントを開くことに失敗しました。"
+    cancelled,  // a stop was requested; no message
+};
+
+// Classifies the exception in flight (call only inside a catch block).
+LoadStatus ClassifyLoadError(std::u16string& message);
+
+// A whole load on the calling thread: open, header, tree, close. On success root holds the
+// tree (null for a zero-length file: an empty catalog) and header its totals; on failure
+// root is null and message holds the report text.
+struct CCatalogLoad {
+    LoadStatus m_status = LoadStatus::failed;
+    std::u16string m_strMessage;
+    std::unique_ptr<CFolderInfo> m_pRoot;
+    CStructureHeader m_header;
+};
+CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop = nullptr);

@@ -1,0 +1,203 @@
+#include "ListExport.h"
+
+#include "AnsiEncoder.h"
+#include "ArchiveException.h"
+#include "ExportFile.h"
+#include "FolderInfo.h"
+#include "NameCodec.h"
+#include "ViewerStrings.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+constexpr std::u16string_view CRLF = u"\r\n";
+
+// Calls emit(line-without-CR-LF) for every file-list line, in export order.
+template <typename Emit> void WalkFileList(const CFolderInfo& start, Emit emit)
+{
+    struct Frame {
+        const CFolderInfo* folder;
+        size_t nextChild;
+    };
+    std::u16string line;
+    auto visit = [&](const CFolderInfo& folder) {
+        if (folder.m_files.empty())
+            return;
+        line = folder.GetFullPath();
+        line += u'\\';
+        const size_t prefixLength = line.size();
+        for (const CFileInfo& file : folder.m_files) {
+            line.resize(prefixLength);
+            line += file.m_findData.cFileName();
+            emit(std::u16string_view(line));
+        }
+    };
+    visit(start);
+    std::vector<Frame> stack{{&start, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.nextChild == top.folder->m_subFolders.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
+        visit(child);
+        stack.push_back({&child, 0});
+    }
+}
+
+// Calls emit(line-without-CR-LF) for every non-empty folder-list line, in export order.
+template <typename Emit>
+void WalkFolderList(std::u16string_view prefix, const CFolderInfo& start, CountDisplayMode mode, Emit emit)
+{
+    struct Frame {
+        const CFolderInfo* folder;
+        size_t nextChild;
+        std::u16string childPrefix;  // the prefix this folder's children get
+    };
+    std::u16string line;
+    // BuildFolderList's steps 1-4 for one folder; returns the prefix of its children.
+    auto visit = [&](std::u16string_view folderPrefix, const CFolderInfo& folder) {
+        std::u16string path(folderPrefix);
+        if (!path.empty())
+            path += u'\\';
+        line = path;
+        line += MakeFolderLabel(folder, mode);
+        if (!line.empty())
+            emit(std::u16string_view(line));
+        path += folder.m_findData.cFileName();
+        return path;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({&start, 0, visit(prefix, start)});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.nextChild == top.folder->m_subFolders.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
+        std::u16string childPrefix = visit(top.childPrefix, child);
+        stack.push_back({&child, 0, std::move(childPrefix)});
+    }
+}
+
+// Writes one list line, adding the CR LF.
+class CLineWriter {
+public:
+    CLineWriter(CExportFile& file, ExportEncoding encoding) : m_file(file), m_encoding(encoding) {}
+    void operator()(std::u16string_view text)
+    {
+        m_line.assign(text);
+        m_line += CRLF;
+        WriteExportLine(m_file, m_line, m_encoding);
+    }
+
+private:
+    CExportFile& m_file;
+    ExportEncoding m_encoding;
+    std::u16string m_line;
+};
+
+template <typename WriteList> CExportReport ExportToFile(const std::string& path, ExportEncoding encoding, WriteList write)
+{
+    CExportReport report;
+    std::unique_ptr<CExportFile> file;
+    try {
+        file = std::make_unique<CExportFile>(path);
+    } catch (const CFileException&) {
+        report.m_strMessage = std::u16string(TEXT_CREATE_FAILED) + Utf8ToUtf16(path);
+        return report;
+    }
+    try {
+        if (encoding == EXPORT_UTF16LE)
+            file->Write(std::string_view("\xFF\xFE", 2));
+        write(*file);
+        file->Commit();
+    } catch (const CFileException& e) {
+        report.m_strMessage = FileErrorMessage(e);
+        return report;
+    } catch (const std::bad_alloc&) {
+        report.m_strMessage = std::u16string(TEXT_OUT_OF_MEMORY);
+        return report;
+    }
+    report.m_bSucceeded = true;
+    report.m_strMessage = std::u16string(TEXT_EXPORTED);
+    return report;
+}
+}  // namespace
+
+void BuildFileList(const CFolderInfo& folder, std::u16string& text)
+{
+    WalkFileList(folder, [&](std::u16string_view line) {
+        text += line;
+        text += CRLF;
+    });
+}
+
+void WriteFileList(CExportFile& file, const CFolderInfo& folder, ExportEncoding encoding)
+{
+    WalkFileList(folder, CLineWriter(file, encoding));
+}
+
+void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
+                     std::u16string& text)
+{
+    WalkFolderList(prefix, folder, mode, [&](std::u16string_view line) {
+        text += line;
+        text += CRLF;
+    });
+}
+
+void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder,
+                     CountDisplayMode mode, ExportEncoding encoding)
+{
+    WalkFolderList(prefix, folder, mode, CLineWriter(file, encoding));
+}
+
+void WriteExportLine(CExportFile& file, std::u16string_view line, ExportEncoding encoding)
+{
+    switch (encoding) {
+    case EXPORT_ANSI: {
+        std::string bytes;
+        file.AnsiEncoder().Append(line, bytes);
+        file.Write(bytes);
+        return;
+    }
+    case EXPORT_UTF16LE: {
+        std::string bytes(line.size() * 2, '\0');
+        for (size_t i = 0; i < line.size(); ++i) {
+            bytes[2 * i] = char(line[i] & 0xFF);
+            bytes[2 * i + 1] = char(line[i] >> 8);
+        }
+        file.Write(bytes);
+        return;
+    }
+    }
+}
+
+std::u16string BuildCurrentFolderFileList(std::span<const CFileInfo* const> rows, const CFolderInfo& current)
+{
+    std::u16string prefix = current.GetFullPath();
+    prefix += u'\\';
+    std::u16string text;
+    for (const CFileInfo* row : rows) {
+        text += prefix;
+        text += row->m_findData.cFileName();
+        text += CRLF;
+    }
+    return text;
+}
+
+CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding)
+{
+    return ExportToFile(path, encoding, [&](CExportFile& file) { WriteFileList(file, folder, encoding); });
+}
+
+CExportReport ExportFolderListToFile(const std::string& path, const CFolderInfo& folder, CountDisplayMode mode,
+                                     ExportEncoding encoding)
+{
+    return ExportToFile(path, encoding,
+                        [&](CExportFile& file) { WriteFolderList(file, std::u16string_view(), folder, mode, encoding); });
+}

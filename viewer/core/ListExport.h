@@ -1,0 +1,60 @@
+#pragma once
+// The list exports of Part 3.4: the file list (a folder's files and those of every folder
+// below it), the folder list (a folder and every folder below it) and the current-folder
+// list (the file list view's rows). Lists are built as one UTF-16 text for the clipboard,
+// or written line by line to an export file in one of two encodings. Every line, the last
+// included, ends with CR LF; there are no other lines.
+//
+// All functions only read the tree (which must not be loading) and walk it without
+// recursion, so any depth is safe. They run on the user-interface thread.
+
+#include "FolderLabel.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+class CExportFile;
+class CFileInfo;
+class CFolderInfo;
+
+enum ExportEncoding {
+    EXPORT_ANSI = 0,     // CP932, line end 0D 0A, no byte-order mark
+    EXPORT_UTF16LE = 1,  // starts with FF FE, line end 0D 00 0A 00
+};
+
+// File-list lines of folder and everything below it, appended to text: GetFullPath of the
+// file's folder + "\" + the file's name. A folder's own files come before its subfolders.
+void BuildFileList(const CFolderInfo& folder, std::u16string& text);
+void WriteFileList(CExportFile& file, const CFolderInfo& folder, ExportEncoding encoding);
+
+// Folder-list lines, appended to text: the names from the start folder down to the
+// folder's parent joined by "\" (after prefix, when it is not empty), then "\" if any name
+// precedes, then MakeFolderLabel(folder, mode). An empty line (the top folder in
+// COUNTS_OFF) is left out. The exports start with an empty prefix.
+void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
+                     std::u16string& text);
+void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder,
+                     CountDisplayMode mode, ExportEncoding encoding);
+
+// Converts one line (with its CR LF) and writes it: CP932 with "?" for what it lacks, or
+// UTF-16 little-endian. Throws CFileException when the write fails.
+void WriteExportLine(CExportFile& file, std::u16string_view line, ExportEncoding encoding);
+
+// The current-folder list: for each row (the file list view's records, in row order)
+// GetFullPath(current) + "\" + the row's name + CR LF.
+std::u16string BuildCurrentFolderFileList(std::span<const CFileInfo* const> rows, const CFolderInfo& current);
+
+// What an export to a file ended with; m_strMessage is the text to show (OK only).
+struct CExportReport {
+    bool m_bSucceeded = false;
+    std::u16string m_strMessage;  // "エクスポートしました", or the reason it failed
+};
+
+// ExportFileListToFile / ExportFolderListToFile without their dialogs: create path (through
+// a temporary), write the byte-order mark for UTF-16, the list, and commit. A file that
+// cannot be created gives "ファイルの生成に失敗しました: " + path; a write error gives the
+// file error's text and leaves any earlier file of that name as it was.
+CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding);
+CExportReport ExportFolderListToFile(const std::string& path, const CFolderInfo& folder, CountDisplayMode mode,
+                                     ExportEncoding encoding);

@@ -1,0 +1,15 @@
+#pragma once
+// Resolving a typed path against a loaded tree (Part 3.3, JumpToPath steps 2-4).
+
+#include <string_view>
+
+class CFolderInfo;
+class CSearchResult;
+
+// Splits path at backslashes only (a forward slash is part of a name), skips empty
+// components, and walks down from root: each component names a subfolder (first match in
+// list order, compared with EqualsNoCase), else - only in last place - a file of the folder
+// reached. A path of backslashes only, or an empty one, names the top folder.
+// On success fills target (m_pFolder, m_pItem; m_strPath = the path text) and returns true;
+// otherwise returns false and leaves target unchanged. Pointers refer into root's tree.
+bool ResolvePath(CFolderInfo& root, std::u16string_view path, CSearchResult& target);

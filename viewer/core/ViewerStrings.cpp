@@ -1,0 +1,72 @@
+#include "ViewerStrings.h"
+
+#include "ArchiveException.h"
+#include "NameCodec.h"
+#include "ViewerIds.h"
+
+#include <cerrno>
+#include <cstdio>
+
+std::u16string_view StatusMessageText(uint32_t id)
+{
+    switch (id) {
+    case IDS_STATUS_LOADING: return u"読込中";
+    case IDS_STATUS_SEARCHING: return u"検索中";
+    case AFX_IDS_IDLEMESSAGE: return u"準備完了";
+    default: return {};
+    }
+}
+
+std::u16string FileErrorMessage(int errnoValue, std::u16string_view path)
+{
+    // The framework's file-error texts, chosen the way it maps system errors onto its causes.
+    std::u16string_view pattern;
+    switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+        pattern = u"%1 が見つかりませんでした。";
+        break;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        pattern = u"%1 へのアクセスは拒否されました。";
+        break;
+    case ETXTBSY:
+    case EBUSY:
+        pattern = u"%1 へのアクセス中に共有違反が発生しました。";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        pattern = u"%1 へのアクセス中にディスクがいっぱいになりました。";
+        break;
+    case EMFILE:
+    case ENFILE:
+        pattern = u"開いているファイルが多すぎるため、%1 を開けませんでした。";
+        break;
+    case EIO:
+        pattern = u"%1 へのアクセス中にハードウェア I/O エラーが発生しました。";
+        break;
+    default:
+        pattern = u"%1 へのアクセス中に予期しないエラーが発生しました。";
+        break;
+    }
+    std::u16string text;
+    const size_t at = pattern.find(u"%1");
+    text.append(pattern.substr(0, at));
+    text.append(path);
+    text.append(pattern.substr(at + 2));
+    return text;
+}
+
+std::u16string FileErrorMessage(const CFileException& error)
+{
+    return FileErrorMessage(error.m_nErrno, Utf8ToUtf16(error.m_strFileName));
+}
+
+std::u16string FormatLoadCount(int64_t done, int64_t total)
+{
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)done, (long long)total);
+    return std::u16string(buffer, buffer + n);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// User-visible texts of the viewer core, exactly as the specification gives them (UTF-16).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CFileException;
+
+// Texts of the load progress dialog (dialog 310, control 1002).
+inline constexpr std::u16string_view TEXT_LOAD_PREPARING = u"読み込み準備中";
+inline constexpr std::u16string_view TEXT_LOAD_READING = u"ファイル読み込み中";
+inline constexpr std::u16string_view TEXT_LOAD_SETTING_UP = u"ウィンドウ設定中";
+
+// Load-failure report texts (Part 3.1).
+inline constexpr std::u16string_view TEXT_BAD_FORMAT = u"予期しないファイル形式です。";
+inline constexpr std::u16string_view TEXT_FAILED_TO_OPEN = u"ドキュメントを開くことに失敗しました。";
+
+inline constexpr std::u16string_view TEXT_PATH_NOT_FOUND = u"指定のフォルダ/ファイルは存在しません";
+inline constexpr std::u16string_view TEXT_OUT_OF_MEMORY = u"メモリが足りません";
+inline constexpr std::u16string_view TEXT_EXPORTED = u"エクスポートしました";
+inline constexpr std::u16string_view TEXT_CREATE_FAILED = u"ファイルの生成に失敗しました: ";
+
+// The text of a status string id (37000, 37001, 57345); empty for any other id.
+std::u16string_view StatusMessageText(uint32_t id);
+
+// The framework's message for a failed file operation, with the file's path in place of
+// %1 (for example "%1 が見つかりませんでした。" when the file does not exist).
+std::u16string FileErrorMessage(const CFileException& error);
+std::u16string FileErrorMessage(int errnoValue, std::u16string_view path);
+
+// The progress dialog's count text: "%lld / %lld".
+std::u16string FormatLoadCount(int64_t done, int64_t total);

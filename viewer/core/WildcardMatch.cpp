@@ -1,0 +1,66 @@
+#include "WildcardMatch.h"
+
+#include <cstring>
+
+bool MatchName(std::u16string_view pattern, std::u16string_view name)
+{
+    constexpr size_t none = std::u16string_view::npos;
+    size_t p = 0, n = 0;
+    size_t starP = none;  // position of the last "*" met
+    size_t starN = 0;     // where the name stood when the units after that "*" began to match
+    while (n < name.size()) {
+        if (p < pattern.size()) {
+            const char16_t c = pattern[p];
+            if (c == u'*') {
+                starP = p++;
+                starN = n;
+                continue;
+            }
+            if (c == u'?' || c == name[n]) {
+                ++p, ++n;
+                continue;
+            }
+        }
+        if (starP == none)
+            return false;
+        // Let the last "*" take one more unit and try again from there.
+        p = starP + 1;
+        n = ++starN;
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+CNamePattern::CNamePattern(std::u16string pattern) : m_strPattern(std::move(pattern))
+{
+    const std::u16string_view p = m_strPattern;
+    if (p.find_first_not_of(u'*') == std::u16string_view::npos && !p.empty()) {
+        m_kind = Kind::everything;
+        return;
+    }
+    if (p.size() >= 3 && p.front() == u'*' && p.back() == u'*') {
+        const std::u16string_view inner = p.substr(1, p.size() - 2);
+        if (inner.find_first_of(u"*?") == std::u16string_view::npos) {
+            m_strLiteral = inner;
+            m_kind = Kind::substring;
+        }
+    }
+}
+
+bool CNamePattern::ContainsLiteral(std::u16string_view name) const
+{
+    const size_t len = m_strLiteral.size();
+    if (name.size() < len)
+        return false;
+    const char16_t first = m_strLiteral[0];
+    const char16_t* s = name.data();
+    const char16_t* last = s + (name.size() - len);  // last place the literal can start
+    const char16_t* rest = m_strLiteral.data() + 1;
+    const size_t restBytes = (len - 1) * sizeof(char16_t);
+    for (; s <= last; ++s) {
+        if (*s == first && std::memcmp(s + 1, rest, restBytes) == 0)
+            return true;
+    }
+    return false;
+}

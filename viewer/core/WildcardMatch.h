@@ -1,0 +1,41 @@
+#pragma once
+// The search's wildcard rule (Part 3.2, Algorithms 3) over UTF-16 code units: "*" matches
+// any run of units (also none), "?" exactly one unit, every other unit only itself (case
+// counts). The whole name must match the whole pattern.
+//
+// Both functions give exactly the results of the specification's reference procedure, in
+// time bounded by pattern length x name length: they backtrack only to the last "*" seen,
+// which is enough because a later "*" can absorb anything an earlier one could.
+
+#include <string>
+#include <string_view>
+
+bool MatchName(std::u16string_view pattern, std::u16string_view name);
+
+// A pattern prepared once for testing many names: the common "*text*" form (no "?", no
+// inner "*") is a plain substring search, a lone "*" accepts everything, anything else
+// goes to MatchName. Holds its own copy of the pattern.
+class CNamePattern {
+public:
+    explicit CNamePattern(std::u16string pattern);
+
+    bool Matches(std::u16string_view name) const
+    {
+        switch (m_kind) {
+        case Kind::everything: return true;
+        case Kind::substring: return ContainsLiteral(name);
+        case Kind::general: return MatchName(m_strPattern, name);
+        }
+        return false;
+    }
+
+    const std::u16string& Pattern() const { return m_strPattern; }
+
+private:
+    enum class Kind { everything, substring, general };
+    bool ContainsLiteral(std::u16string_view name) const;
+
+    std::u16string m_strPattern;
+    std::u16string m_strLiteral;  // Kind::substring: the text between the two stars
+    Kind m_kind = Kind::general;
+};
