@@ -114,6 +114,7 @@ void CheckWatch(size_t inputSize)
 // ---- tree invariants ----
 
 int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+int64_t WrapSub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
 
 struct CTreeFacts {
     int64_t m_folders = 0;  // reachable folders, the root not counted
@@ -175,7 +176,7 @@ void SetOwnFileCounts(CFolderInfo& root, bool own)
         // Parents before children: a parent's sum needs the children's summed counts.
         for (CFolderInfo* f : order)
             for (auto& child : f->m_subFolders)
-                f->m_fileCount = WrapAdd(f->m_fileCount, -child->m_fileCount);
+                f->m_fileCount = WrapSub(f->m_fileCount, child->m_fileCount);
     } else {
         for (auto it = order.rbegin(); it != order.rend(); ++it)
             for (auto& child : (*it)->m_subFolders)
