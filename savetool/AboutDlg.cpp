@@ -20,6 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent)
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Brindlet について"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     const CDialogUnits du(font());
 
     auto* pIcon = new QLabel(this);

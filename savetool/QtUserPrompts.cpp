@@ -10,6 +10,8 @@ IUserPrompts::Answer CQtUserPrompts::MessageBox(QWidget* owner, const QString& c
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
+    // Wide enough that a title bar can show the caption beside its buttons.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 14em; }"));
     switch (buttons) {
     case BUTTONS_OK:
         box.setIcon(QMessageBox::Information);

@@ -23,7 +23,8 @@ CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
     setObjectName(QStringLiteral("130"));
     setWindowTitle(QStringLiteral("Working..."));
     setModal(false);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A popup with title bar and close box, nothing else.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     const CDialogUnits du(font());
     m_pFolders = MakeReadOnlyEdit(this, IDC_FOLDERS);
