@@ -1,0 +1,36 @@
+// Makes a generated tree (tests/support/SyntheticTree.h) for the benchmark scripts:
+//   gen_tree folder DIR N    real folders and sized (sparse) files below DIR, which must
+//                            not exist yet
+//   gen_tree catalog FILE N  the same shape as a structure file
+// N is the number of entries, folders and files together (about: the last folder may be
+// cut short). Prints the number of entries made.
+
+#include "SyntheticTree.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || (std::strcmp(argv[1], "folder") != 0 && std::strcmp(argv[1], "catalog") != 0)) {
+        std::fprintf(stderr, "usage: %s folder DIR N | catalog FILE N\n", argv[0]);
+        return 2;
+    }
+    CTreeShape shape;
+    shape.m_entries = std::strtoll(argv[3], nullptr, 10);
+    if (shape.m_entries <= 0) {
+        std::fprintf(stderr, "%s: N must be a positive number\n", argv[0]);
+        return 2;
+    }
+    try {
+        const int64_t made = std::strcmp(argv[1], "folder") == 0 ? MakeSyntheticFolder(argv[2], shape)
+                                                                  : WriteSyntheticCatalog(argv[2], shape);
+        std::printf("%lld\n", (long long)made);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+        return 1;
+    }
+    return 0;
+}
