@@ -9,7 +9,7 @@
 //   BM_Destroy       tear a 1,000,000-entry loaded tree down
 // Counters: entries/s; for loads also heap_per_file_byte, the heap the loaded tree holds
 // (glibc mallinfo2) divided by the file's size (design.md's budget is 1.3 for the whole
-// process; this is the tree's share).
+// process; this is the tree's share), and for BM_LoadMemory the MB of each kind of block.
 //
 // The data lives in a temporary folder ($QUORRIN_BENCH_DIR or the system's temporary
 // folder), made on first use and removed at exit.
@@ -132,11 +132,33 @@ BENCHMARK(BM_LoadFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Where a loaded tree's memory goes, in MB, by walking it (malloc's own 16-byte headers
+// per block not counted).
+void SetMemoryBreakdown(benchmark::State& state, CFolderInfo& root)
+{
+    double folderNodes = 0, fileRecords = 0, childLists = 0;
+    std::vector<const CFolderInfo*> pending{&root};
+    while (!pending.empty()) {
+        const CFolderInfo* f = pending.back();
+        pending.pop_back();
+        folderNodes += sizeof(CFolderInfo);
+        fileRecords += double(f->m_files.capacity() * sizeof(CFileInfo));
+        childLists += double(f->m_subFolders.capacity() * sizeof(void*));
+        for (const auto& c : f->m_subFolders)
+            pending.push_back(c.get());
+    }
+    state.counters["MB_folder_nodes"] = folderNodes / 1e6;
+    state.counters["MB_file_records"] = fileRecords / 1e6;
+    state.counters["MB_child_lists"] = childLists / 1e6;
+    state.counters["MB_name_pool"] = double(root.NamePool().BytesReserved()) / 1e6;
+}
+
 void BM_LoadMemory(benchmark::State& state)
 {
     const std::string& path = Catalog(state.range(0));
     std::vector<uint8_t> bytes(fs::file_size(path));
     std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bool measured = false;
     size_t heapBefore = 0, heapAfter = 0;
     int64_t entries = 0;
     for (auto _ : state) {
@@ -150,6 +172,8 @@ void BM_LoadMemory(benchmark::State& state)
         state.PauseTiming();
         heapAfter = HeapInUse();
         entries = root->m_folderCount + root->m_fileCount;
+        if (!measured)
+            SetMemoryBreakdown(state, *root), measured = true;
         root.reset();
         state.ResumeTiming();
     }
