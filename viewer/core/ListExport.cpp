@@ -156,6 +156,14 @@ void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolde
     WalkFolderList(prefix, folder, mode, CLineWriter(file, encoding));
 }
 
+void ForEachFileListLine(const CFolderInfo& folder, const ListLineSink& sink) { WalkFileList(folder, sink); }
+
+void ForEachFolderListLine(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
+                           const ListLineSink& sink)
+{
+    WalkFolderList(prefix, folder, mode, sink);
+}
+
 void WriteExportLine(CExportFile& file, std::u16string_view line, ExportEncoding encoding)
 {
     switch (encoding) {

@@ -10,6 +10,7 @@
 
 #include "FolderLabel.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, Coun
                      std::u16string& text);
 void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder,
                      CountDisplayMode mode, ExportEncoding encoding);
+
+// The same lines one at a time, without their CR LF, in list order (for streaming them
+// elsewhere, such as the qdx command's standard output). The view is valid during the call.
+using ListLineSink = std::function<void(std::u16string_view)>;
+void ForEachFileListLine(const CFolderInfo& folder, const ListLineSink& sink);
+void ForEachFolderListLine(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
+                           const ListLineSink& sink);
 
 // Converts one line (with its CR LF) and writes it: CP932 with "?" for what it lacks, or
 // UTF-16 little-endian. Throws CFileException when the write fails.

@@ -1,0 +1,19 @@
+#pragma once
+// The qdx command: the viewer core from a terminal and from scripts.
+//
+//   qdx info FILE
+//   qdx ls FILE [PATH]
+//   qdx find FILE TEXT [--type files|folders|both] [--from PATH]
+//   qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]
+//   qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]
+//
+// PATH follows the path bar's rules (Part 3.3). Lines go to out as UTF-8 with LF (escaped
+// name bytes restored); with -o, OUT gets exactly the bytes of the viewer's export file.
+// Returns the exit status: 0 on success (find: 0 with hits, 1 without), 2 on any error,
+// with the viewer's own text on err.
+
+#include <cstdio>
+
+// exitAtOnce: flush out and err and end the process without destroying the tree (for the
+// program; tests call with false).
+int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce = false);
