@@ -31,7 +31,8 @@ public:
     ~CBrindletApp();
 
     // Runs dialog 102 with the parsed command line (which must already have passed
-    // CheckComplete) and returns the process's exit status.
+    // CheckComplete) and returns the process's exit status: 0, except 1 in command-line
+    // mode when the automatic save did not write its catalog.
     int InitInstance(const CMyCommandLineInfo& cmdInfo);
 
 private:

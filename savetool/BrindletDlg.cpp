@@ -296,6 +296,7 @@ void CBrindletDlg::EnableControls(bool bEnable)
 void CBrindletDlg::StartJob(const QString& target, const QString& saveTo)
 {
     m_pJob = std::make_unique<CSaveJob>(ToSystemPath(target), ToSystemPath(saveTo));
+    m_bLastSaveSucceeded = false;
     m_bStopping.store(false, std::memory_order_relaxed);
     const unsigned serial = ++m_nJobSerial;
     CSaveJob* pJob = m_pJob.get();
@@ -373,6 +374,7 @@ void CBrindletDlg::OnJobFinished(unsigned serial, const CSaveResult& result)
     m_worker.join();  // Run has returned; the thread is about to end
     m_timer.stop();
     m_pJob.reset();
+    m_bLastSaveSucceeded = result.Succeeded();
     // The mended behaviour: "完了しました" only after a successful save.
     if (result.Succeeded())
         ShowMessage(QStringLiteral("完了しました"));

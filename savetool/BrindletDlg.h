@@ -66,6 +66,8 @@ public:
     void DisplayProgress(int phase);
 
     bool IsJobRunning() const { return m_worker.joinable(); }
+    // True when the last save that was started ran to the end and wrote its catalog.
+    bool LastSaveSucceeded() const { return m_bLastSaveSucceeded; }
     // The progress dialog (dialog 130); owned by this dialog.
     CStatus* GetStatus() const { return m_pStatus; }
     // The popup that stands in for the system menu; the caller owns it.
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<CSaveJob> m_pJob;  // the running job; read by the timer
     std::thread m_worker;              // joinable while a job runs
     unsigned m_nJobSerial = 0;
+    bool m_bLastSaveSucceeded = false;
     std::atomic<bool> m_bStopping{false};
     WorkerHook m_workerHook;
 };

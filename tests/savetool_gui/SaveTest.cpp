@@ -117,6 +117,7 @@ TEST_F(SaveTest, SuccessfulSaveShowsCompletionOnceAndFinalTotals)
     ASSERT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
     EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, pDlg.get());
+    EXPECT_TRUE(pDlg->LastSaveSucceeded());
 
     CFolderInfo root;
     const CStructureHeader header = LoadStructureFile(m_strResult.toStdString(), root);
@@ -143,6 +144,7 @@ TEST_F(SaveTest, FailureShowsTheErrorNotCompletion)
     Button(*pDlg, 1004)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("Failed to open file:") + unreachable});
+    EXPECT_FALSE(pDlg->LastSaveSucceeded());
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
     EXPECT_FALSE(pDlg->GetStatus()->isVisible());
 }
@@ -312,6 +314,7 @@ void CloseDuringJob(const char* phase, const QString& target, const QString& out
 
     EXPECT_TRUE(pDlg->close());
     EXPECT_FALSE(pDlg->IsJobRunning());  // the worker has been joined
+    EXPECT_FALSE(pDlg->LastSaveSucceeded());
     EXPECT_FALSE(pDlg->isVisible());
     EXPECT_FALSE(pDlg->GetStatus()->isVisible());
     QTest::qWait(50);  // the stopped job's queued calls arrive and are dropped
