@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 IUserPrompts::Answer CQtUserPrompts::MessageBox(QWidget* owner, const QString& caption, const QString& text,
@@ -11,7 +12,6 @@ IUserPrompts::Answer CQtUserPrompts::MessageBox(QWidget* owner, const QString& c
     box.setWindowTitle(caption);
     box.setText(text);
     // Wide enough that a title bar can show the caption beside its buttons.
-    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 14em; }"));
     switch (buttons) {
     case BUTTONS_OK:
         box.setIcon(QMessageBox::Information);
@@ -24,6 +24,12 @@ IUserPrompts::Answer CQtUserPrompts::MessageBox(QWidget* owner, const QString& c
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    // Wide enough that a title bar can show the caption beside its buttons: a spacer row
+    // below the box's own grid (a style sheet width would stop the text from wrapping).
+    if (auto* pGrid = qobject_cast<QGridLayout*>(box.layout()))
+        pGrid->addItem(new QSpacerItem(box.fontMetrics().averageCharWidth() * 36, 0, QSizePolicy::Minimum,
+                                       QSizePolicy::Expanding),
+                       pGrid->rowCount(), 0, 1, pGrid->columnCount());
     return box.exec() == QMessageBox::Ok ? ANSWER_OK : ANSWER_CANCEL;
 }
 
