@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <system_error>
 
 namespace {
 const char* const PROFILE_SECTION = "common";
@@ -280,7 +281,14 @@ void CBrindletDlg::OnSave()
     }
     EnableControls(false);
     m_pStatus->show();
-    StartJob(target, saveTo);
+    try {
+        StartJob(target, saveTo);
+    } catch (const std::system_error& e) {  // no thread could be started
+        m_pJob.reset();
+        EnableControls(true);
+        m_pStatus->hide();
+        ShowMessage(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void CBrindletDlg::EnableControls(bool bEnable)
