@@ -18,4 +18,4 @@ public:
     WIN32_FIND_DATAW m_findData;
 };
 
-static_assert(sizeof(CFileInfo) == 56, "a file record is kept small: millions of them are held");
+static_assert(sizeof(CFileInfo) == 52, "a file record is kept small: millions of them are held");

@@ -5,6 +5,7 @@
 // at 56 bytes instead of some 600.
 
 #include <cstdint>
+#include <cstddef>
 #include <string_view>
 
 // A time stamp: 100-nanosecond units since 1601-01-01 UTC, split in two halves.
@@ -32,27 +33,41 @@ inline constexpr size_t MAX_ALTERNATE_NAME = 13;
 
 // Non-owning handle of an entry's two names: a pool block laid out as
 // [u16 long length][long units][u16 short length][short units]. Null means both empty.
+// The address is kept as two 32-bit halves so a record needs only 4-byte alignment and
+// carries no padding: a million records, 4 MB less.
 class CEntryNames {
 public:
     CEntryNames() = default;
-    explicit CEntryNames(const char16_t* block) : m_pBlock(block) {}
+    explicit CEntryNames(const char16_t* block)
+        : m_nLow(uint32_t(reinterpret_cast<uintptr_t>(block))),
+          m_nHigh(uint32_t(uint64_t(reinterpret_cast<uintptr_t>(block)) >> 32))
+    {
+    }
 
     std::u16string_view Long() const
     {
-        if (!m_pBlock)
+        const char16_t* block = Block();
+        if (!block)
             return {};
-        return {m_pBlock + 1, size_t(uint16_t(m_pBlock[0]))};
+        return {block + 1, size_t(uint16_t(block[0]))};
     }
     std::u16string_view Short() const
     {
-        if (!m_pBlock)
+        const char16_t* block = Block();
+        if (!block)
             return {};
-        const char16_t* s = m_pBlock + 1 + uint16_t(m_pBlock[0]);
+        const char16_t* s = block + 1 + uint16_t(block[0]);
         return {s + 1, size_t(uint16_t(s[0]))};
     }
 
 private:
-    const char16_t* m_pBlock = nullptr;
+    const char16_t* Block() const
+    {
+        return reinterpret_cast<const char16_t*>(uintptr_t((uint64_t(m_nHigh) << 32) | m_nLow));
+    }
+
+    uint32_t m_nLow = 0;
+    uint32_t m_nHigh = 0;
 };
 
 struct WIN32_FIND_DATAW {

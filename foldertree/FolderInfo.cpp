@@ -16,9 +16,14 @@ constexpr uint64_t MIN_FOLDER_RECORD = 44 + 8 + 8 + 4 + 4;
 // Damaged files may hold any counts; sums of them wrap instead of overflowing.
 int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
-template <typename Vector> void ReserveChecked(Vector& v, uint32_t count, const CArchive& ar, uint64_t minRecord)
+void ReserveChecked(CFolderInfo& folder, bool files, uint32_t count, const CArchive& ar)
 {
-    v.reserve(size_t(std::min<uint64_t>(count, ar.BytesLeft() / minRecord)));
+    const uint64_t fits = ar.BytesLeft() / (files ? MIN_FILE_RECORD : MIN_FOLDER_RECORD);
+    const size_t n = size_t(std::min<uint64_t>(count, fits));
+    if (files)
+        folder.ReserveFiles(n);
+    else
+        folder.ReserveSubFolders(n);
 }
 
 // Own entry, both counts and the number of child folders: everything before the children.
@@ -31,18 +36,18 @@ uint32_t LoadFolderHead(CFolderInfo& folder, CArchive& ar)
     folder.m_folderCount = ar.ReadI64();
     folder.m_fileCount = ar.ReadI64();
     const uint32_t n = ar.ReadU32();
-    ReserveChecked(folder.m_subFolders, n, ar, MIN_FOLDER_RECORD);
+    ReserveChecked(folder, false, n, ar);
     return n;
 }
 
 void LoadFiles(CFolderInfo& folder, CArchive& ar)
 {
     const uint32_t m = ar.ReadU32();
-    ReserveChecked(folder.m_files, m, ar, MIN_FILE_RECORD);
+    ReserveChecked(folder, true, m, ar);
     for (uint32_t i = 0; i < m; ++i) {
         CFileInfo file;
         file.Serialize(ar);
-        folder.m_files.push_back(file);
+        folder.AddFile(file);
         BumpCounter(g_loadedFiles);
         folder.m_totalSize = WrapAdd(folder.m_totalSize, int64_t(file.GetSize()));
     }
@@ -68,26 +73,33 @@ void StoreFiles(const CFolderInfo& folder, CArchive& ar)
 
 CFolderInfo::~CFolderInfo()
 {
-    // Take the subtree apart level by level instead of letting each folder's destructor
-    // recurse into its children.
-    std::vector<std::unique_ptr<CFolderInfo>> pending = std::move(m_subFolders);
-    while (!pending.empty()) {
-        std::unique_ptr<CFolderInfo> folder = std::move(pending.back());
-        pending.pop_back();
-        for (auto& child : folder->m_subFolders)
-            pending.push_back(std::move(child));
-        folder->m_subFolders.clear();
-    }
+    if (m_pArena && m_pArena->Owner() == this)
+        delete m_pArena;
 }
 
 CNamePool& CFolderInfo::NamePool()
 {
-    CFolderInfo* root = this;
-    while (root->m_parent)
-        root = root->m_parent;
-    if (!root->m_pNamePool)
-        root->m_pNamePool = std::make_unique<CNamePool>();
-    return *root->m_pNamePool;
+    if (!m_pArena)
+        m_pArena = new CNamePool(this);
+    return *m_pArena;
+}
+
+CFolderInfo* CFolderInfo::NewSubFolder()
+{
+    // Folders in the arena are never destroyed one by one: they own nothing but what the
+    // arena frees anyway.
+    CNamePool& arena = NamePool();
+    auto* child = new (arena.Allocate(sizeof(CFolderInfo), alignof(CFolderInfo))) CFolderInfo();
+    child->m_parent = this;
+    child->m_pArena = &arena;
+    return child;
+}
+
+CFolderInfo& CFolderInfo::AddSubFolder()
+{
+    CFolderInfo* child = NewSubFolder();
+    AttachSubFolder(child);
+    return *child;
 }
 
 std::u16string CFolderInfo::GetFullPath() const
@@ -113,19 +125,18 @@ void CFolderInfo::Serialize(CArchive& ar)
         CFolderInfo* folder;
         size_t nextChild;  // storing: index of the next child to write
         uint32_t left;     // loading: children still to read
-        std::unique_ptr<CFolderInfo> owned;  // loading: not attached until complete
     };
     std::vector<Frame> stack;
 
     if (ar.IsStoring()) {
         StoreFolderHead(*this, ar);
-        stack.push_back({this, 0, 0, nullptr});
+        stack.push_back({this, 0, 0});
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.nextChild < top.folder->m_subFolders.size()) {
                 CFolderInfo* child = top.folder->m_subFolders[top.nextChild++].get();
                 StoreFolderHead(*child, ar);
-                stack.push_back({child, 0, 0, nullptr});
+                stack.push_back({child, 0, 0});
                 continue;
             }
             StoreFiles(*top.folder, ar);
@@ -139,29 +150,26 @@ void CFolderInfo::Serialize(CArchive& ar)
     CNamePool* savedPool = ar.m_pNamePool;
     ar.m_pNamePool = &NamePool();
     try {
-        stack.push_back({this, 0, LoadFolderHead(*this, ar), nullptr});
+        stack.push_back({this, 0, LoadFolderHead(*this, ar)});
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.left > 0) {
                 --top.left;
-                auto child = std::make_unique<CFolderInfo>();
-                CFolderInfo* raw = child.get();
-                // Link before loading so the child finds the tree's pool; it is attached
-                // to the parent's list only when complete.
-                raw->m_parent = top.folder;
-                stack.push_back({raw, 0, 0, std::move(child)});
-                stack.back().left = LoadFolderHead(*raw, ar);
+                // Attached to the parent's list only when complete.
+                CFolderInfo* child = top.folder->NewSubFolder();
+                stack.push_back({child, 0, 0});
+                stack.back().left = LoadFolderHead(*child, ar);
                 continue;
             }
             LoadFiles(*top.folder, ar);
-            std::unique_ptr<CFolderInfo> done = std::move(top.owned);
+            CFolderInfo* done = top.folder;
             stack.pop_back();
-            if (!done)
+            if (stack.empty())
                 break;  // the folder Serialize was called on
             CFolderInfo& parent = *stack.back().folder;
             parent.m_fileCount = WrapAdd(parent.m_fileCount, done->m_fileCount);
             parent.m_totalSize = WrapAdd(parent.m_totalSize, done->m_totalSize);
-            parent.m_subFolders.push_back(std::move(done));
+            parent.AttachSubFolder(done);
             BumpCounter(g_loadedFolders);
         }
     } catch (...) {

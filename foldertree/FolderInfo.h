@@ -2,22 +2,38 @@
 // One folder of a saved tree: its own entry, its child folders and files in listing order,
 // and the counts and byte totals of everything below it.
 //
-// Ownership: a folder owns its child folders and its files. The root also owns the tree's
-// name pool, so names stay valid exactly as long as the tree does. m_parent never owns.
-// Lists only grow by appending; nothing sorts or removes entries of a built tree.
-// Pointers to folders and files stay valid once the tree is built.
+// Ownership: the root owns the tree's arena, and the arena holds every other folder, every
+// file record and every name; destroying the root frees the whole tree at once. m_parent
+// never owns. Lists only grow by appending; nothing sorts or removes entries of a built
+// tree, and pointers to folders and files stay valid as long as the root lives.
 
 #include "FileInfo.h"
 #include "NamePool.h"
+#include "RecordList.h"
 
 #include <memory>
 #include <string>
-#include <vector>
+
+class CFolderInfo;
+
+// A non-owning link from a folder to one of its child folders.
+class CFolderLink {
+public:
+    CFolderLink() = default;
+    CFolderLink(CFolderInfo* p) : m_p(p) {}
+    CFolderInfo* get() const { return m_p; }
+    CFolderInfo* operator->() const { return m_p; }
+    CFolderInfo& operator*() const { return *m_p; }
+    operator CFolderInfo*() const { return m_p; }
+
+private:
+    CFolderInfo* m_p = nullptr;
+};
 
 class CFolderInfo : public CFileInfo {
 public:
     CFolderInfo() = default;
-    ~CFolderInfo();  // destroys the subtree without recursion, so any depth is safe
+    ~CFolderInfo();  // the root frees the arena, and with it the whole tree
     CFolderInfo(const CFolderInfo&) = delete;
     CFolderInfo& operator=(const CFolderInfo&) = delete;
 
@@ -31,18 +47,29 @@ public:
     // a backslash and the folder's name.
     std::u16string GetFullPath() const;
 
-    // The name pool of the tree this folder belongs to (made on first use by the root).
+    // The arena of the tree this folder belongs to (made on first use by a root).
     CNamePool& NamePool();
 
     bool IsRoot() const { return m_parent == nullptr; }
 
-    std::vector<std::unique_ptr<CFolderInfo>> m_subFolders;
-    std::vector<CFileInfo> m_files;
+    // Building. A new child folder, blank, in the tree's arena, with m_parent set but not
+    // yet in m_subFolders: a loader attaches it only once it is complete.
+    CFolderInfo* NewSubFolder();
+    void AttachSubFolder(CFolderInfo* child) { m_subFolders.Append(child, NamePool()); }
+    // NewSubFolder and AttachSubFolder in one.
+    CFolderInfo& AddSubFolder();
+    CFileInfo& AddFile(const CFileInfo& file) { return m_files.Append(file, NamePool()); }
+    // Exact sizes, so a list built by appending wastes nothing.
+    void ReserveSubFolders(size_t n) { m_subFolders.Reserve(n, NamePool()); }
+    void ReserveFiles(size_t n) { m_files.Reserve(n, NamePool()); }
+
+    CRecordList<CFolderLink> m_subFolders;
+    CRecordList<CFileInfo> m_files;
     int64_t m_folderCount = 0;  // folders anywhere below, this one not counted
     int64_t m_fileCount = 0;    // scanned/stored: own files; loaded: files anywhere below
     int64_t m_totalSize = 0;    // bytes of all files anywhere below
     CFolderInfo* m_parent = nullptr;
 
 private:
-    std::unique_ptr<CNamePool> m_pNamePool;  // only on the root
+    CNamePool* m_pArena = nullptr;  // the tree's; owned by the folder the arena names as owner
 };

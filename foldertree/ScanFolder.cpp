@@ -94,6 +94,7 @@ public:
 
 private:
     bool ReadEntries(CFrame& frame, int fd);
+    bool ListEntries(CFrame& frame, int fd);
     void AddEntry(CFrame& frame, std::string_view name, const struct statx& sx);
     int FolderFd(size_t depth);
     void CloseCurrent()
@@ -118,6 +119,10 @@ private:
     int m_cur = -1;              // a folder below the kept ones, at m_stack[m_curDepth]
     size_t m_curDepth = 0;
     std::u16string m_scratch;    // decoded name, reused
+    // One folder's entries until its listing is complete, then copied to lists of the
+    // exact size.
+    std::vector<CFileInfo> m_newFiles;
+    std::vector<CFolderInfo*> m_newFolders;
 };
 
 void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx& sx)
@@ -136,16 +141,15 @@ void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx
 
     CFolderInfo& folder = *frame.folder;
     if (fd.IsDirectory()) {
-        auto child = std::make_unique<CFolderInfo>();
+        CFolderInfo* child = folder.NewSubFolder();
         child->m_findData = fd;
-        child->m_parent = &folder;
-        folder.m_subFolders.push_back(std::move(child));
+        m_newFolders.push_back(child);
         frame.childNames.emplace_back(name);
         frame.childIds.push_back({makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino});
         return;
     }
-    folder.m_files.emplace_back();
-    folder.m_files.back().m_findData = fd;
+    m_newFiles.emplace_back();
+    m_newFiles.back().m_findData = fd;
     const int64_t size = int64_t(sx.stx_size);
     BumpCounter(g_scannedFiles);
     folder.m_fileCount += 1;
@@ -157,6 +161,21 @@ bool CScanner::ReadEntries(CFrame& frame, int fd)
 {
     if (m_options.m_pCancel && m_options.m_pCancel->load(std::memory_order_relaxed))
         throw CCancelledException();
+    m_newFiles.clear();
+    m_newFolders.clear();
+    const bool complete = ListEntries(frame, fd);
+    CFolderInfo& folder = *frame.folder;
+    folder.ReserveFiles(m_newFiles.size());
+    for (const CFileInfo& file : m_newFiles)
+        folder.AddFile(file);
+    folder.ReserveSubFolders(m_newFolders.size());
+    for (CFolderInfo* child : m_newFolders)
+        folder.AttachSubFolder(child);
+    return complete;
+}
+
+bool CScanner::ListEntries(CFrame& frame, int fd)
+{
     struct statx sx;
     const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
     for (;;) {

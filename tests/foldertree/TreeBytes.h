@@ -36,12 +36,10 @@ inline CStructureHeader LoadFromBytes(const std::string& bytes, CFolderInfo& roo
 
 inline CFolderInfo& AddFolder(CFolderInfo& parent, const std::string& name)
 {
-    auto child = std::make_unique<CFolderInfo>();
-    child->m_parent = &parent;
-    child->m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-    child->m_findData.names = parent.NamePool().Add(Utf8ToUtf16(name), {});
-    parent.m_subFolders.push_back(std::move(child));
-    return *parent.m_subFolders.back();
+    CFolderInfo& child = parent.AddSubFolder();
+    child.m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    child.m_findData.names = parent.NamePool().Add(Utf8ToUtf16(name), {});
+    return child;
 }
 
 inline CFileInfo& AddFile(CFolderInfo& parent, const std::string& name, uint64_t size)
@@ -51,8 +49,7 @@ inline CFileInfo& AddFile(CFolderInfo& parent, const std::string& name, uint64_t
     file.m_findData.nFileSizeHigh = uint32_t(size >> 32);
     file.m_findData.nFileSizeLow = uint32_t(size);
     file.m_findData.names = parent.NamePool().Add(Utf8ToUtf16(name), {});
-    parent.m_files.push_back(file);
-    return parent.m_files.back();
+    return parent.AddFile(file);
 }
 
 inline std::string Utf16Le(std::u16string_view text)

@@ -66,12 +66,10 @@ std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape)
     Generate(
         shape,
         [&](int64_t parent, const std::string& name) {
-            auto child = std::make_unique<CFolderInfo>();
-            child->m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-            child->m_findData.names = pool.Add(DecodeNativeName(name), {});
-            child->m_parent = folders[size_t(parent)];
-            folders.push_back(child.get());
-            folders[size_t(parent)]->m_subFolders.push_back(std::move(child));
+            CFolderInfo& child = folders[size_t(parent)]->AddSubFolder();
+            child.m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+            child.m_findData.names = pool.Add(DecodeNativeName(name), {});
+            folders.push_back(&child);
         },
         [&](int64_t folder, const std::string& name, uint64_t size, uint64_t time) {
             CFileInfo file;
@@ -83,7 +81,7 @@ std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape)
             fd.nFileSizeLow = uint32_t(size);
             fd.names = pool.Add(DecodeNativeName(name), {});
             CFolderInfo& f = *folders[size_t(folder)];
-            f.m_files.push_back(file);
+            f.AddFile(file);
             f.m_fileCount += 1;
             f.m_totalSize += int64_t(size);
         });
