@@ -43,6 +43,8 @@ void CArchive::RequireStoring() const
 void CArchive::Flush()
 {
     RequireStoring();
+    if (m_pStopRequest && m_pStopRequest->load(std::memory_order_relaxed))
+        throw CCancelledException();
     const uint8_t* p = m_buffer.data();
     size_t left = m_nFill;
     while (left > 0) {

@@ -52,9 +52,10 @@ public:
 
     // The tree's name pool, set by whoever loads a tree through this archive.
     CNamePool* m_pNamePool = nullptr;
-    // Loading from a descriptor: when set, every refill from the file first checks this
-    // flag and throws CCancelledException once it is set, so a long load can be stopped
-    // from another thread at the next buffer boundary. Not owned; must outlive the reads.
+    // When set, every refill from the file (loading) and every flush to it (storing) first
+    // checks this flag and throws CCancelledException once it is set, so a long load or
+    // save can be stopped from another thread at the next buffer boundary. Not owned;
+    // must outlive the archive's use.
     const std::atomic<bool>* m_pStopRequest = nullptr;
 
 private:

@@ -46,6 +46,7 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
     bool timerRunning = false;
     try {
         CArchive ar(file->Descriptor(), CArchive::store, m_strSaveTo);
+        ar.m_pStopRequest = &m_bCancel;  // stops the writing phase at the next flush
         m_nPhase.store(PHASE_READING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Reading folders");
@@ -69,8 +70,6 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
         result.m_totals.m_folderTotal = ReadCounter(g_scannedFolders);
         result.m_totals.m_fileTotal = ReadCounter(g_scannedFiles);
         StoreStructure(ar, result.m_totals, *root);
-        if (m_bCancel.load(std::memory_order_relaxed))
-            throw CCancelledException();
         ar.Flush();
         file->Commit();
     } catch (const CFileException& e) {

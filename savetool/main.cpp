@@ -11,20 +11,52 @@
 #include "BrindletApp.h"
 #endif
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #ifdef QUORRIN_HAVE_GUI
 namespace {
-// A window can open when some display or a Qt platform is named.
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool SocketExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A local X display is reachable when its socket is there; a remote one is assumed to be.
+bool XDisplayReachable(const std::string& display)
+{
+    const size_t colon = display.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string host = display.substr(0, colon);
+    if (!host.empty() && host != "unix")
+        return true;
+    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
+    return SocketExists("/tmp/.X11-unix/X" + number);
+}
+
+// A window can open when a Qt platform is named or a display that is there. Qt ends the
+// process when its display cannot be reached; a named but absent display therefore counts
+// as none, and a command-line save still runs on the terminal.
 bool HasDisplay()
 {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
+    if (!Env("QT_QPA_PLATFORM").empty())
+        return true;
+    const std::string wayland = Env("WAYLAND_DISPLAY");
+    if (!wayland.empty() &&
+        SocketExists(wayland[0] == '/' ? wayland : Env("XDG_RUNTIME_DIR") + "/" + wayland))
+        return true;
+    const std::string x = Env("DISPLAY");
+    return !x.empty() && XDisplayReachable(x);
 }
 }  // namespace
 #endif

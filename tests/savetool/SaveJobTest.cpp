@@ -109,6 +109,32 @@ TEST(SaveJob, CancelledJobLeavesTheEarlierFileAndNoTemporary)
     EXPECT_EQ(Entries(dir.Path()).size(), 2u);
 }
 
+// Stopped while writing: the half-written temporary goes, the earlier catalog stays.
+TEST(SaveJob, CancelWhileSavingLeavesTheEarlierFile)
+{
+    class CCancelOnSaving : public ISaveJobObserver {
+    public:
+        explicit CCancelOnSaving(CSaveJob& job) : m_job(job) {}
+        void OnStateText(const char* text) override
+        {
+            if (std::string(text) == "Saving")
+                m_job.Cancel();
+        }
+        void OnProgressStopped() override {}
+        CSaveJob& m_job;
+    };
+    CTempDir dir;
+    CTreeShape shape;
+    shape.m_entries = 300;
+    MakeSyntheticFolder(dir / "t", shape);
+    WriteFileBytes(dir / "out.qdx", "earlier catalog");
+    CSaveJob job(dir / "t", dir / "out.qdx");
+    CCancelOnSaving observer(job);
+    EXPECT_EQ(job.Run(&observer).m_status, CSaveResult::cancelled);
+    EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
+    EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+}
+
 TEST(SaveJob, TrailingSlashIsDroppedExceptForTheRoot)
 {
     EXPECT_EQ(RemoveTrailingSlash("/data/"), "/data");
