@@ -64,7 +64,7 @@ int CBrindletApp::InitInstance(const CMyCommandLineInfo& cmdInfo)
     CQtUserPrompts prompts;
     CBrindletDlg dialog(prompts, cmdInfo.m_bCommandLine, cmdInfo.m_strTarget, cmdInfo.m_strSaveTo);
     dialog.exec();
-    // The specification sets no status of its own. Like the terminal mode, a command-line
+    // Like the terminal mode, a command-line
     // start reports whether its catalog was written; an interactive session ends with 0.
     if (cmdInfo.m_bCommandLine && !dialog.LastSaveSucceeded())
         return 1;

@@ -293,7 +293,7 @@ void CBrindletDlg::OnSave()
 
 void CBrindletDlg::EnableControls(bool bEnable)
 {
-    // The specification's order: 1004, 1003, 1002, 1001, 1000.
+    // In this order: 1004, 1003, 1002, 1001, 1000.
     m_pSave->setEnabled(bEnable);
     m_pBrowseSaveTo->setEnabled(bEnable);
     m_pBrowseTarget->setEnabled(bEnable);

@@ -1,7 +1,7 @@
 #pragma once
-// Dialog units of the specification's templates turned into pixels for a font: one
+// Dialog units of the dialog templates turned into pixels for a font: one
 // horizontal unit is a quarter of the font's average character width, one vertical unit an
-// eighth of its height, as on the original platform.
+// eighth of its height, as on Windows.
 
 #include <QFont>
 #include <QSize>

@@ -27,7 +27,7 @@ public:
     virtual PickResult PickFolder(QString& path) = 0;
 
     // The save-as picker: no owner, no default extension, no overwrite question.
-    // filter is in the specification's form ("description|pattern|...||"); startFolder and
+    // filter is in the Windows filter form ("description|pattern|...||"); startFolder and
     // proposedName may be empty. On PICK_CHOSEN, path is the chosen full path.
     virtual PickResult PickSaveFile(const QString& filter, const QString& startFolder, const QString& proposedName,
                                     QString& path) = 0;
