@@ -5,16 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 target=$(realpath "${1:-.}")
 bash scripts/setup.sh
-cmake --preset release -DQUORRIN_BUILD_BENCH=OFF >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
+build=build/app  # the programs only: no tests, no benchmarks
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 catalog=build/catalog.qdx
 # A terminal run: the job shows its progress on the terminal and prints the totals.
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM build/release/savetool/Brindlet /target "$target" /saveto "$catalog"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/savetool/Brindlet" /target "$target" /saveto "$catalog"
 echo "catalog: $(realpath "$catalog") ($(stat -c %s "$catalog") bytes)"
-if [ -x build/release/qdx/qdx ]; then
-  build/release/qdx/qdx info "$catalog"
-  build/release/qdx/qdx ls "$catalog"
+if [ -x "$build/qdx/qdx" ]; then
+  "$build/qdx/qdx" info "$catalog"
+  echo "files in the top folder:"
+  "$build/qdx/qdx" ls "$catalog"
 fi
-if [ -x build/release/viewer/windows/Quorrin ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec build/release/viewer/windows/Quorrin "$catalog"
+if [ -x "$build/viewer/windows/Quorrin" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$build/viewer/windows/Quorrin" "$catalog"
 fi
