@@ -8,10 +8,11 @@
 //   stack. An input of 256 KiB (scripts/fuzz.sh's -max_len) nests up to ~3,800 folders,
 //   and even a lean recursion (16 bytes a level) would overflow that stack, which ASan
 //   reports as a stack-overflow; the iterative reader needs a few KiB;
-// - no allocation sized by an unchecked count: every allocation the load makes is
-//   watched through the sanitizer's malloc hooks; the largest single block and the peak
-//   growth of live heap must stay within a constant plus a small multiple of the input
-//   size (a count can only be believed as far as the bytes left can back it);
+// - no allocation sized by an unchecked count: every heap allocation the load makes is
+//   watched through the sanitizer's malloc hooks, and the tree's arena by its size; the
+//   largest single block, the peak growth of live heap and the arena must stay within a
+//   constant plus a small multiple of the input size (a count can only be believed as far
+//   as the bytes left can back it);
 // and, for the tree it built (complete, or the partial tree an error leaves):
 // - parent links, names within their limits and free of line breaks, and the totals of
 //   Part 1.1 (m_totalSize = own file sizes + children's totals) hold everywhere;
@@ -50,6 +51,12 @@ constexpr size_t LOAD_STACK_BYTES = 64 * 1024;
 constexpr size_t FIXED_ALLOWANCE = 1 << 20;
 constexpr size_t MAX_BLOCK_PER_INPUT_BYTE = 4;
 constexpr size_t MAX_GROWTH_PER_INPUT_BYTE = 8;
+// The tree's arena (foldertree/NamePool.cpp) holds every record and list; it takes a first
+// 64 KiB block from the heap (seen by the hooks), then whole chunks of 8 MiB from mmap
+// (not seen by them), so it is judged by CNamePool::BytesReserved instead. An honest load
+// of an input within -max_len needs at most one big chunk; a second one means the reader
+// reserved far more than the input can fill.
+constexpr size_t ARENA_ALLOWANCE = (64 << 10) + (8 << 20);
 
 [[noreturn]] void Finding(const char* what)
 {
@@ -266,6 +273,11 @@ void LoadOne(const CInput& in)
     }
     CheckWatch(in.size);
     CHECK(ar.Position() <= in.size);
+    const size_t arena = root.NamePool().BytesReserved();
+    if (arena > ARENA_ALLOWANCE + MAX_GROWTH_PER_INPUT_BYTE * in.size) {
+        std::fprintf(stderr, "tree arena %zu bytes for %zu input bytes\n", arena, in.size);
+        Finding("arena growth out of proportion to the input (a count taken at its word?)");
+    }
 
     const CTreeFacts facts = CheckTree(root);
     const int64_t loadedFolders = ReadCounter(g_loadedFolders);
