@@ -7,9 +7,10 @@
 //   BM_Store         write a 1,000,000-entry tree to a file (no fsync)
 //   BM_Scan          scan a 100,000-entry tree of real folders (dentry and inode caches warm)
 //   BM_Destroy       tear a 1,000,000-entry loaded tree down
-// Counters: entries/s; for loads also heap_per_file_byte, the heap the loaded tree holds
-// (glibc mallinfo2) divided by the file's size (design.md's budget is 1.3 for the whole
-// process; this is the tree's share), and for BM_LoadMemory the MB of each kind of block.
+// Counters: entries/s; for loads also tree_per_file_byte, the memory the loaded tree holds
+// (its arena's chunks, CNamePool::BytesReserved, plus what it took from the heap, glibc
+// mallinfo2) divided by the file's size (design.md's budget is 1.3 for the whole process;
+// this is the tree's share), and for BM_LoadMemory the MB of each kind of record.
 //
 // The data lives in a temporary folder ($QUORRIN_BENCH_DIR or the system's temporary
 // folder), made on first use and removed at exit.
@@ -93,13 +94,17 @@ size_t HeapInUse()
     return mi.uordblks + mi.hblkhd;
 }
 
-void SetLoadCounters(benchmark::State& state, int64_t entries, size_t fileSize, size_t heapBefore, size_t heapAfter)
+void SetLoadCounters(benchmark::State& state, int64_t entries, size_t fileSize, size_t heapBefore, size_t heapAfter,
+                     size_t arena)
 {
+    const double tree = double(heapAfter - heapBefore) + double(arena);
     state.SetItemsProcessed(state.iterations() * entries);
     state.SetBytesProcessed(state.iterations() * int64_t(fileSize));
     state.counters["file_MB"] = double(fileSize) / 1e6;
-    state.counters["heap_per_file_byte"] = double(heapAfter - heapBefore) / double(fileSize);
-    state.counters["heap_bytes_per_entry"] = double(heapAfter - heapBefore) / double(entries);
+    state.counters["arena_MB"] = double(arena) / 1e6;
+    state.counters["heap_MB"] = double(heapAfter - heapBefore) / 1e6;
+    state.counters["tree_per_file_byte"] = tree / double(fileSize);
+    state.counters["tree_bytes_per_entry"] = tree / double(entries);
 }
 
 void BM_LoadFile(benchmark::State& state)
@@ -107,7 +112,7 @@ void BM_LoadFile(benchmark::State& state)
     const std::string& path = Catalog(state.range(0));
     const bool freshPages = state.range(1) != 0;
     const size_t fileSize = fs::file_size(path);
-    size_t heapBefore = 0, heapAfter = 0;
+    size_t heapBefore = 0, heapAfter = 0, arena = 0;
     int64_t entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,13 +122,14 @@ void BM_LoadFile(benchmark::State& state)
         LoadStructureFile(path, *root);
         state.PauseTiming();
         heapAfter = HeapInUse();
+        arena = root->NamePool().BytesReserved();
         entries = root->m_folderCount + root->m_fileCount;
         root.reset();
         if (freshPages)
             malloc_trim(0);
         state.ResumeTiming();
     }
-    SetLoadCounters(state, entries, fileSize, heapBefore, heapAfter);
+    SetLoadCounters(state, entries, fileSize, heapBefore, heapAfter, arena);
 }
 BENCHMARK(BM_LoadFile)
     ->ArgNames({"entries", "fresh_pages"})
@@ -132,8 +138,8 @@ BENCHMARK(BM_LoadFile)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Where a loaded tree's memory goes, in MB, by walking it (malloc's own 16-byte headers
-// per block not counted).
+// Where a loaded tree's memory goes, in MB, by walking it: records and lists are in the
+// tree's arena, and the rest of the arena is names and not yet used space.
 void SetMemoryBreakdown(benchmark::State& state, CFolderInfo& root)
 {
     double folderNodes = 0, fileRecords = 0, childLists = 0;
@@ -150,7 +156,9 @@ void SetMemoryBreakdown(benchmark::State& state, CFolderInfo& root)
     state.counters["MB_folder_nodes"] = folderNodes / 1e6;
     state.counters["MB_file_records"] = fileRecords / 1e6;
     state.counters["MB_child_lists"] = childLists / 1e6;
-    state.counters["MB_name_pool"] = double(root.NamePool().BytesReserved()) / 1e6;
+    // Names, and what the arena has reserved but not handed out yet.
+    state.counters["MB_names_and_slack"] =
+        (double(root.NamePool().BytesReserved()) - folderNodes - fileRecords - childLists) / 1e6;
 }
 
 void BM_LoadMemory(benchmark::State& state)
@@ -159,7 +167,7 @@ void BM_LoadMemory(benchmark::State& state)
     std::vector<uint8_t> bytes(fs::file_size(path));
     std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     bool measured = false;
-    size_t heapBefore = 0, heapAfter = 0;
+    size_t heapBefore = 0, heapAfter = 0, arena = 0;
     int64_t entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -171,13 +179,14 @@ void BM_LoadMemory(benchmark::State& state)
         root->Serialize(ar);
         state.PauseTiming();
         heapAfter = HeapInUse();
+        arena = root->NamePool().BytesReserved();
         entries = root->m_folderCount + root->m_fileCount;
         if (!measured)
             SetMemoryBreakdown(state, *root), measured = true;
         root.reset();
         state.ResumeTiming();
     }
-    SetLoadCounters(state, entries, bytes.size(), heapBefore, heapAfter);
+    SetLoadCounters(state, entries, bytes.size(), heapBefore, heapAfter, arena);
 }
 BENCHMARK(BM_LoadMemory)->Arg(CATALOG_ENTRIES)->Unit(benchmark::kMillisecond)->UseRealTime();
 
