@@ -1,0 +1,182 @@
+#include "FakeHost.h"
+#include "FolderInfo.h"
+#include "QuorrinDoc.h"
+#include "SearchEngine.h"
+#include "TestTree.h"
+#include "WildcardMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace testtree;
+
+namespace {
+// A document holding a hand-built tree (as if loaded).
+struct DocWithTree {
+    CFakeHost host;
+    CQuorrinDoc doc{host};
+    explicit DocWithTree(CTestTree& tree)
+    {
+        tree.Finish();
+        doc.m_pRootFolder = tree.Take();
+    }
+    std::vector<std::u16string> Paths()
+    {
+        std::vector<std::u16string> paths;
+        for (const CSearchResult& r : doc.m_searchResults)
+            paths.push_back(r.m_strPath);
+        return paths;
+    }
+};
+const std::atomic<bool> notCancelled{false};
+}  // namespace
+
+TEST(MakeSearchPattern, AddsStars)
+{
+    EXPECT_EQ(MakeSearchPattern(u"abc"), u"*abc*");
+    EXPECT_EQ(MakeSearchPattern(u"*.txt"), u"*.txt*");
+    EXPECT_EQ(MakeSearchPattern(u"a*"), u"*a*");
+    EXPECT_EQ(MakeSearchPattern(u"*"), u"*");
+}
+
+TEST(RunSearch, OrderIsFolderThenFilesThenSubfolders)
+{
+    CTestTree tree;
+    CFolderInfo& f = tree.AddFolder(tree.Root(), u"F");
+    tree.AddFile(f, u"b.txt");
+    tree.AddFile(f, u"a.txt");
+    CFolderInfo& s = tree.AddFolder(f, u"S");
+    tree.AddFile(s, u"c.txt");
+    DocWithTree d(tree);
+    d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
+    d.doc.RunSearch(u"*", SEARCH_BOTH, SCOPE_CURRENT, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\F\\", u"\\F\\b.txt", u"\\F\\a.txt", u"\\F\\S\\", u"\\F\\S\\c.txt"}));
+    const CSearchResult& folderHit = d.doc.m_searchResults[0];
+    EXPECT_EQ(folderHit.m_pFolder, d.doc.m_pCurrentFolder);
+    EXPECT_EQ(folderHit.m_pItem, d.doc.m_pCurrentFolder);
+    const CSearchResult& fileHit = d.doc.m_searchResults[1];
+    EXPECT_EQ(fileHit.m_pFolder, d.doc.m_pCurrentFolder);
+    EXPECT_EQ(fileHit.m_pItem, &d.doc.m_pCurrentFolder->m_files[0]);
+    EXPECT_EQ(d.doc.m_searchResults.GetCount(), 5);
+    // The same search again gives the same list, not a doubled one.
+    d.doc.RunSearch(u"*", SEARCH_BOTH, SCOPE_CURRENT, notCancelled);
+    EXPECT_EQ(d.doc.m_searchResults.GetCount(), 5);
+}
+
+TEST(RunSearch, MatchingRulesAndTypes)
+{
+    CTestTree tree;
+    CFolderInfo& docs = tree.AddFolder(tree.Root(), u"abcfolder");
+    tree.AddFile(tree.Root(), u"xabcx.txt");
+    tree.AddFile(tree.Root(), u"abc");
+    tree.AddFile(tree.Root(), u"ABC.txt");
+    tree.AddFile(docs, u"zzaxc.doc");
+    tree.AddFile(docs, u"ac");
+    tree.AddFile(docs, u"a.txt.bak");
+    DocWithTree d(tree);
+    d.doc.RunSearch(u"abc", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\xabcx.txt", u"\\abc"}));
+    d.doc.RunSearch(u"abc", SEARCH_FOLDERS, SCOPE_ALL, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\abcfolder\\"}));
+    d.doc.RunSearch(u"a?c", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\xabcx.txt", u"\\abc", u"\\abcfolder\\zzaxc.doc"}));
+    d.doc.RunSearch(u"*.txt", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\xabcx.txt", u"\\ABC.txt", u"\\abcfolder\\a.txt.bak"}));
+}
+
+TEST(RunSearch, RootIsTestedFirstAndHitsOnlyWithStars)
+{
+    CTestTree tree;
+    tree.AddFolder(tree.Root(), u"A");
+    DocWithTree d(tree);
+    d.doc.RunSearch(u"**", SEARCH_FOLDERS, SCOPE_ALL, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\", u"\\A\\"}));
+    d.doc.RunSearch(u"A", SEARCH_FOLDERS, SCOPE_ALL, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\A\\"}));
+}
+
+TEST(RunSearch, ScopesAndNoCurrentFolder)
+{
+    CTestTree tree;
+    CFolderInfo& a = tree.AddFolder(tree.Root(), u"A");
+    CFolderInfo& b = tree.AddFolder(a, u"B");
+    CFolderInfo& c = tree.AddFolder(b, u"C");
+    tree.AddFile(c, u"deep.txt");
+    tree.AddFile(tree.Root(), u"top.txt");
+    DocWithTree d(tree);
+    // No current folder: the current-folder scopes start at the root (design.md 6).
+    d.doc.RunSearch(u"txt", SEARCH_FILES, SCOPE_CURRENT, notCancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\top.txt", u"\\A\\B\\C\\deep.txt"}));
+    d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
+    for (int scope : {SCOPE_CURRENT, SCOPE_CURRENT_AND_BELOW}) {
+        d.doc.RunSearch(u"txt", SEARCH_FILES, scope, notCancelled);
+        EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\A\\B\\C\\deep.txt"}));
+    }
+    d.doc.RunSearch(u"txt", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    EXPECT_EQ(d.doc.m_searchResults.size(), 2u);
+}
+
+TEST(RunSearch, NoTreeLeavesTheListAlone)
+{
+    CFakeHost host;
+    CQuorrinDoc doc(host);
+    doc.RunSearch(u"x", SEARCH_BOTH, SCOPE_ALL, notCancelled);
+    EXPECT_TRUE(doc.m_searchResults.empty());
+}
+
+TEST(RunSearch, CancelEndsTheWalkAndKeepsTheHits)
+{
+    CTestTree tree;
+    CFolderInfo& a = tree.AddFolder(tree.Root(), u"match");
+    tree.AddFile(a, u"match.txt");
+    DocWithTree d(tree);
+    const std::atomic<bool> cancelled{true};
+    // No check before the start folder's own test; the first check is before its first file.
+    d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
+    d.doc.RunSearch(u"match", SEARCH_BOTH, SCOPE_CURRENT, cancelled);
+    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\match\\"}));
+}
+
+TEST(RunSearch, HitCountIsReadableFromAnotherThread)
+{
+    CTestTree tree;
+    for (int i = 0; i < 200; ++i) {
+        CFolderInfo& f = tree.AddFolder(tree.Root(), u"f" + std::u16string(1, char16_t(u'a' + i % 26)));
+        for (int j = 0; j < 100; ++j)
+            tree.AddFile(f, u"hit");
+    }
+    DocWithTree d(tree);
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    int64_t seen = 0;
+    // The progress thread: reads the count and finally asks to cancel.
+    std::thread progress([&] {
+        while (!done.load()) {
+            const int64_t n = d.doc.m_searchResults.GetCount();
+            EXPECT_GE(n, seen);
+            seen = n;
+            if (n > 5000)
+                cancel.store(true, std::memory_order_relaxed);
+        }
+    });
+    d.doc.RunSearch(u"hit", SEARCH_FILES, SCOPE_ALL, cancel);
+    done.store(true);
+    progress.join();
+    EXPECT_LE(d.doc.m_searchResults.GetCount(), 20000);
+    EXPECT_EQ(size_t(d.doc.m_searchResults.GetCount()), d.doc.m_searchResults.size());
+}
+
+TEST(SearchFolder, DeepTreesDoNotExhaustTheStack)
+{
+    CTestTree tree;
+    CFolderInfo* f = &tree.Root();
+    for (int i = 0; i < 200000; ++i)
+        f = &tree.AddFolder(*f, u"d", false);
+    tree.AddFile(*f, u"bottom.txt");
+    CSearchResultList results;
+    const std::atomic<bool> never{false};
+    SearchFolder(tree.Root(), CNamePattern(u"*bottom*"), true, true, never, results);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].m_strPath.size(), 200000u * 2 + 11);
+}

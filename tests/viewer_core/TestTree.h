@@ -1,0 +1,196 @@
+#pragma once
+// Helpers of the viewer-core and qdx tests: trees built by hand, stored as structure files
+// in a temporary folder, and whole-file reads.
+
+#include "Archive.h"
+#include "AtomicFile.h"
+#include "FolderInfo.h"
+#include "StructureFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testtree {
+
+// A tree built by hand, with counts and totals as a scan would leave them (own files in
+// m_fileCount) until Finish() turns them into loaded values (files of the subtree).
+class CTestTree {
+public:
+    CTestTree() : m_pRoot(std::make_unique<CFolderInfo>()) { m_pRoot->NamePool(); }
+
+    CFolderInfo& Root() { return *m_pRoot; }
+    std::unique_ptr<CFolderInfo> Take() { return std::move(m_pRoot); }
+
+    // count: add 1 to the folder count of every ancestor (quadratic for very deep trees).
+    CFolderInfo& AddFolder(CFolderInfo& parent, std::u16string_view name, bool count = true)
+    {
+        CFolderInfo& child = NewChild(parent);
+        child.m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+        child.m_findData.names = m_pRoot->NamePool().Add(name, {});
+        for (CFolderInfo* f = &parent; f && count; f = f->m_parent)
+            f->m_folderCount += 1;
+        return child;
+    }
+
+    CFileInfo& AddFile(CFolderInfo& folder, std::u16string_view name, uint64_t size = 0, uint64_t writeTime = 0)
+    {
+        CFileInfo file;
+        file.m_findData.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+        file.m_findData.nFileSizeHigh = uint32_t(size >> 32);
+        file.m_findData.nFileSizeLow = uint32_t(size);
+        file.m_findData.ftLastWriteTime = FILETIME::FromValue(writeTime);
+        file.m_findData.names = m_pRoot->NamePool().Add(name, {});
+        CFileInfo& added = Append(folder, file);
+        folder.m_fileCount += 1;
+        for (CFolderInfo* f = &folder; f; f = f->m_parent)
+            f->m_totalSize += int64_t(size);
+        return added;
+    }
+
+    // Writes the tree as a structure file (stored counts: own files per folder).
+    void Store(const std::string& path, int64_t folderTotal = -1, int64_t fileTotal = -1)
+    {
+        int64_t files = 0;
+        std::vector<CFolderInfo*> stack{m_pRoot.get()};
+        while (!stack.empty()) {
+            CFolderInfo* f = stack.back();
+            stack.pop_back();
+            files += int64_t(f->m_files.size());
+            f->m_findData.nFileSizeHigh = uint32_t(uint64_t(f->m_totalSize) >> 32);
+            f->m_findData.nFileSizeLow = uint32_t(uint64_t(f->m_totalSize));
+            for (auto& c : f->m_subFolders)
+                stack.push_back(c.get());
+        }
+        CAtomicFile file(path);
+        CArchive ar(file.Descriptor(), CArchive::store, path, 4096);
+        StoreStructure(ar, {folderTotal >= 0 ? folderTotal : m_pRoot->m_folderCount, fileTotal >= 0 ? fileTotal : files},
+                       *m_pRoot);
+        ar.Flush();
+        file.Commit();
+    }
+
+    // Turns each folder's m_fileCount into the files of its whole subtree, as loading does.
+    void Finish()
+    {
+        std::vector<CFolderInfo*> order{m_pRoot.get()};
+        for (size_t i = 0; i < order.size(); ++i)
+            for (auto& c : order[i]->m_subFolders)
+                order.push_back(c.get());
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if ((*it)->m_parent)
+                (*it)->m_parent->m_fileCount += (*it)->m_fileCount;
+    }
+
+private:
+    // The tree's building calls, whichever form the records take (owned child pointers in
+    // std::vector, or lists in the tree's arena).
+    template <typename Folder> static Folder& NewChild(Folder& parent)
+    {
+        if constexpr (requires { parent.AddSubFolder(); }) {
+            return parent.AddSubFolder();
+        } else {
+            auto child = std::make_unique<Folder>();
+            child->m_parent = &parent;
+            Folder& ref = *child;
+            parent.m_subFolders.push_back(std::move(child));
+            return ref;
+        }
+    }
+    template <typename Folder> static CFileInfo& Append(Folder& folder, const CFileInfo& file)
+    {
+        if constexpr (requires { folder.AddFile(file); }) {
+            return folder.AddFile(file);
+        } else {
+            folder.m_files.push_back(file);
+            return folder.m_files.back();
+        }
+    }
+
+    std::unique_ptr<CFolderInfo> m_pRoot;
+};
+
+// The tree of Part 3.4's examples: a.txt; Docs (b.doc 1,000 B, c.doc 2,000 B; Old with
+// d.doc 3,000 B); Music (empty).
+struct CExampleTree {
+    CTestTree tree;
+    CFolderInfo* docs;
+    CFolderInfo* old;
+    CFolderInfo* music;
+
+    CExampleTree()
+    {
+        CFolderInfo& root = tree.Root();
+        tree.AddFile(root, u"a.txt", 10);
+        docs = &tree.AddFolder(root, u"Docs");
+        tree.AddFile(*docs, u"b.doc", 1000);
+        tree.AddFile(*docs, u"c.doc", 2000);
+        old = &tree.AddFolder(*docs, u"Old");
+        tree.AddFile(*old, u"d.doc", 3000);
+        music = &tree.AddFolder(root, u"Music");
+    }
+};
+
+class CTempFolder {
+public:
+    CTempFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorrin-test-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_strPath = pattern;
+    }
+    ~CTempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(m_strPath, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(m_strPath, ec);
+    }
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    std::string operator/(const std::string& name) const { return m_strPath + "/" + name; }
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+};
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteBytes(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// UTF-16 text as its little-endian bytes.
+inline std::string Utf16Bytes(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t u : text) {
+        bytes += char(u & 0xFF);
+        bytes += char(u >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace testtree
