@@ -1,0 +1,21 @@
+#pragma once
+// The document's link of the command routing: the load commands 40000-40003 that the load
+// thread posted, the search command 32772 and ID_SEARCH_RUN.
+
+#include "CmdTarget.h"
+
+#include <functional>
+
+class CQuorrinDoc;
+class CSearchCommand;
+
+class CDocumentCommands : public CCmdTarget {
+public:
+    // loadFinished: called after ID_LOAD_FINISHED has been handled.
+    CDocumentCommands(CQuorrinDoc& doc, CSearchCommand& search, std::function<void()> loadFinished);
+
+private:
+    CQuorrinDoc& m_doc;
+    CSearchCommand& m_search;
+    std::function<void()> m_loadFinished;
+};

@@ -1,0 +1,117 @@
+#include "FindDlg.h"
+
+#include "CommandIds.h"
+#include "DialogUnits.h"
+#include "ViewerPrompts.h"
+#include "ViewerProfile.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+const QString SECTION = QStringLiteral("Find");
+
+struct CRadioEntry {
+    int m_nId;
+    const char16_t* m_text;
+    int x, y, w, h;
+};
+constexpr CRadioEntry RADIOS[6] = {
+    {1003, u"ファイル名", 17, 38, 47, 10},         {1004, u"フォルダ名", 68, 38, 47, 10},
+    {1005, u"両方", 120, 38, 32, 10},              {1006, u"現在のフォルダ", 17, 70, 62, 10},
+    {1007, u"現在のフォルダ以下", 87, 70, 78, 10}, {1008, u"全てのフォルダ", 171, 70, 60, 10},
+};
+}  // namespace
+
+CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), m_prompts(prompts)
+{
+    setWindowTitle(QStringLiteral("検索"));
+    const CDialogUnits du(font());
+    setFixedSize(du.Size(243, 110));
+    auto* type = new QGroupBox(QStringLiteral("検索対象"), this);
+    type->setGeometry(du.Rect(7, 26, 229, 27).adjusted(0, -4, 0, 0));
+    auto* scope = new QGroupBox(QStringLiteral("検索範囲"), this);
+    scope->setGeometry(du.Rect(7, 56, 229, 30).adjusted(0, -2, 0, 0));
+    auto* label = new QLabel(QStringLiteral("検索する名前(&T)"), this);
+    label->setGeometry(du.Rect(9, 10, 58, 8).adjusted(0, -2, 0, 2));
+    m_pName = new QLineEdit(this);
+    m_pName->setObjectName(QStringLiteral("1002"));
+    m_pName->setGeometry(du.Rect(69, 7, 167, 14));
+    label->setBuddy(m_pName);
+    // Two groups: a check in one never clears the other.
+    auto* typeGroup = new QButtonGroup(this);
+    auto* scopeGroup = new QButtonGroup(this);
+    for (int i = 0; i < 6; ++i) {
+        const CRadioEntry& e = RADIOS[i];
+        m_pRadios[i] = new QRadioButton(QString::fromStdU16String(e.m_text), this);
+        m_pRadios[i]->setObjectName(QString::number(e.m_nId));
+        m_pRadios[i]->setGeometry(du.Rect(e.x, e.y, e.w, e.h).adjusted(0, -2, 12, 2));
+        m_pRadios[i]->setFocusPolicy(Qt::ClickFocus);
+        (i < 3 ? typeGroup : scopeGroup)->addButton(m_pRadios[i]);
+    }
+    auto* ok = new QPushButton(QStringLiteral("検索(ret)"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    ok->setGeometry(du.Rect(96, 89, 50, 14));
+    connect(ok, &QPushButton::clicked, this, &CFindDlg::OnSearchButton);
+    setTabOrder(m_pName, ok);
+    OnInitDialog();
+}
+
+QRadioButton* CFindDlg::Radio(int id) const { return id >= 1003 && id <= 1008 ? m_pRadios[id - 1003] : nullptr; }
+
+void CFindDlg::OnInitDialog()
+{
+    m_pName->setText(CViewerProfile::GetString(SECTION, QStringLiteral("last target")));
+    const int type = CViewerProfile::GetInt(SECTION, QStringLiteral("type"), 2);
+    const int target = CViewerProfile::GetInt(SECTION, QStringLiteral("target"), 2);
+    // A value outside 0..2 checks no radio of its group.
+    if (type >= 0 && type <= 2)
+        m_pRadios[type]->setChecked(true);
+    if (target >= 0 && target <= 2)
+        m_pRadios[3 + target]->setChecked(true);
+    m_pName->setFocus();
+}
+
+void CFindDlg::OnSearchButton()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (m_pRadios[i]->isChecked())
+            m_nSearchType = i;
+        if (m_pRadios[3 + i]->isChecked())
+            m_nSearchScope = i;
+    }
+    m_strSearchText = m_pName->text().toStdU16String();
+    if (m_strSearchText.empty()) {
+        m_prompts.MessageBox(this, QString::fromStdU16String(std::u16string(APP_TITLE)),
+                             QStringLiteral("検索対象が空欄です"), IViewerPrompts::ICON_NONE);
+        return;
+    }
+    accept();
+}
+
+void CFindDlg::done(int result)
+{
+    OnDestroy();
+    QDialog::done(result);
+}
+
+void CFindDlg::OnDestroy()
+{
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+    CViewerProfile::WriteString(SECTION, QStringLiteral("last target"), m_pName->text());
+    // A group without a checked radio leaves its entry as it was.
+    for (int i = 0; i < 3; ++i) {
+        if (m_pRadios[i]->isChecked())
+            CViewerProfile::WriteInt(SECTION, QStringLiteral("type"), i);
+        if (m_pRadios[3 + i]->isChecked())
+            CViewerProfile::WriteInt(SECTION, QStringLiteral("target"), i);
+    }
+}

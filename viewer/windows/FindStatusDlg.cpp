@@ -1,0 +1,98 @@
+#include "FindStatusDlg.h"
+
+#include "DialogUnits.h"
+#include "SearchResultList.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+QLineEdit* MakeField(QWidget* parent, const char* id, const QRect& place)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(id));
+    edit->setReadOnly(true);
+    edit->setGeometry(place);
+    return edit;
+}
+}  // namespace
+
+CFindStatusDlg::CFindStatusDlg(const CSearchResultList& results, std::function<void()> postSearchRun,
+                               QWidget* parent)
+    : QDialog(parent), m_results(results), m_postSearchRun(std::move(postSearchRun)), m_pTimer(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("検索中"));
+    const CDialogUnits du(font());
+    setFixedSize(du.Size(167, 66));
+    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setGeometry(du.Rect(58, 45, 50, 14));
+    connect(cancel, &QPushButton::clicked, this, &CFindStatusDlg::OnCancelSearch);
+    auto* state = new QLabel(QStringLiteral("状態"), this);
+    state->setGeometry(du.Rect(29, 10, 17, 8).adjusted(-4, -2, 4, 2));
+    m_pStatus = MakeField(this, "1011", du.Rect(56, 7, 104, 14));
+    auto* hits = new QLabel(QStringLiteral("検索結果"), this);
+    hits->setGeometry(du.Rect(13, 29, 33, 8).adjusted(-4, -2, 4, 2));
+    m_pCount = MakeField(this, "1012", du.Rect(56, 26, 104, 14));
+    m_pTimer->setInterval(TIMER_PERIOD_MS);
+    connect(m_pTimer, &QTimer::timeout, this, &CFindStatusDlg::OnTimer);
+}
+
+void CFindStatusDlg::OnInitDialog()
+{
+    m_pStatus->setText(QStringLiteral("検索中"));
+    m_pCount->clear();  // empty until the first tick
+    m_bCancel.store(false, std::memory_order_relaxed);
+    m_bClosing = false;
+    m_pTimer->start();
+    show();
+    raise();
+    if (QWidget* cancel = findChild<QWidget*>(QStringLiteral("2")))
+        cancel->setFocus();
+    if (m_postSearchRun)
+        m_postSearchRun();
+}
+
+void CFindStatusDlg::OnTimer() { m_pCount->setText(QString::number(m_results.GetCount())); }
+
+void CFindStatusDlg::OnCancelSearch()
+{
+    m_pStatus->setText(QStringLiteral("中止中..."));
+    m_bCancel.store(true, std::memory_order_relaxed);
+}
+
+void CFindStatusDlg::OnSearchShowing()
+{
+    m_pStatus->setText(QStringLiteral("結果表示の準備中"));
+    OnTimer();
+}
+
+void CFindStatusDlg::OnSearchClose()
+{
+    m_pTimer->stop();
+    m_bClosing = true;
+    hide();
+    setResult(QDialog::Accepted);
+}
+
+void CFindStatusDlg::reject()
+{
+    // Esc acts like キャンセル: the dialog stays until the search has ended.
+    OnCancelSearch();
+}
+
+void CFindStatusDlg::closeEvent(QCloseEvent* event)
+{
+    if (m_bClosing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    OnCancelSearch();
+}
+
+QString CFindStatusDlg::StatusText() const { return m_pStatus->text(); }
+QString CFindStatusDlg::CountText() const { return m_pCount->text(); }

@@ -1,0 +1,54 @@
+#pragma once
+// CFindStatusDlg (dialog 314, "検索中"): the state of a search, the running number of hits
+// (every 100 ms) and キャンセル. キャンセル, Esc and the close box set the cancel flag and
+// show "中止中..."; the dialog closes only when the search has ended (OnSearchClose).
+//
+// One object lives as long as the document side of the windows and is shown again for
+// every search. Controls keep their ids as object names: "1011" state, "1012" hits, "2"
+// キャンセル.
+
+#include <QDialog>
+
+#include <atomic>
+#include <functional>
+
+class CSearchResultList;
+class QLineEdit;
+class QTimer;
+
+class CFindStatusDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int TIMER_ID = 39231;
+    static constexpr int TIMER_PERIOD_MS = 100;
+
+    // results: the document's hit list (not owned), read only through its atomic count.
+    // postSearchRun: queues ID_SEARCH_RUN for the main window.
+    CFindStatusDlg(const CSearchResultList& results, std::function<void()> postSearchRun, QWidget* parent = nullptr);
+
+    // Shows the dialog for a new search: "検索中", flag cleared, timer started, and
+    // ID_SEARCH_RUN posted.
+    void OnInitDialog();
+    void OnTimer();
+    void OnCancelSearch();
+    void OnSearchShowing();  // ID_SEARCH_SHOWING
+    void OnSearchClose();    // ID_SEARCH_CLOSE
+
+    void reject() override;
+
+    std::atomic<bool> m_bCancel{false};
+
+    QString StatusText() const;
+    QString CountText() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    const CSearchResultList& m_results;
+    std::function<void()> m_postSearchRun;
+    QLineEdit* m_pStatus;
+    QLineEdit* m_pCount;
+    QTimer* m_pTimer;
+    bool m_bClosing = false;
+};

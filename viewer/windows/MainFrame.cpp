@@ -1,0 +1,302 @@
+#include "MainFrame.h"
+
+#include "CmdTarget.h"
+#include "CommandIds.h"
+#include "FrameCommands.h"
+#include "LeftView.h"
+#include "MainMenu.h"
+#include "PathBar.h"
+#include "QuorrinApp.h"
+#include "QuorrinDoc.h"
+#include "QuorrinView.h"
+#include "SearchResultView.h"
+#include "ViewerProfile.h"
+#include "ViewerStrings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+const QString MAIN = QStringLiteral("Main");
+const QString TREE = QStringLiteral("TreeView");
+const QString LIST = QStringLiteral("ListView");
+const QString SEARCH = QStringLiteral("SearchView");
+const QString WIDTH = QStringLiteral("Width");
+const QString HEIGHT = QStringLiteral("Height");
+
+// Commands that read the tree or replace it: greyed while a load or a search holds it.
+bool ReadsTree(uint32_t id)
+{
+    switch (id) {
+    case ID_FILE_OPEN:
+    case ID_FIND:
+    case IDC_PATH_JUMP:
+    case ID_JUMP:
+    case ID_SEARCH_JUMP:
+    case ID_EDIT_COPY:
+    case ID_SEARCH_EXPORT_ALL:
+    case ID_LIST_EXPORT_CLIPBOARD:
+    case ID_MAIN_FILELIST_CLIPBOARD:
+    case ID_MAIN_FILELIST_ANSI:
+    case ID_MAIN_FILELIST_UTF16:
+    case ID_MAIN_FOLDERLIST_CLIPBOARD:
+    case ID_MAIN_FOLDERLIST_ANSI:
+    case ID_MAIN_FOLDERLIST_UTF16:
+    case ID_TREE_FILELIST_CLIPBOARD:
+    case ID_TREE_FILELIST_ANSI:
+    case ID_TREE_FILELIST_UTF16:
+    case ID_TREE_FOLDERLIST_CLIPBOARD:
+    case ID_TREE_FOLDERLIST_ANSI:
+    case ID_TREE_FOLDERLIST_UTF16:
+        return true;
+    default:
+        return id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + RECENT_FILE_COUNT;
+    }
+}
+}  // namespace
+
+CMainFrame::CMainFrame(CQuorrinApp& app, CQuorrinDoc& doc, CCmdTarget& docTarget, IViewerPrompts& prompts,
+                       IClipboard& clipboard)
+    : m_app(app), m_doc(doc), m_docTarget(docTarget), m_prompts(prompts), m_clipboard(clipboard),
+      m_router([this] { return RoutingChain(m_pPopupView ? m_pPopupView : ActiveTarget()); },
+               [this](uint32_t id) { return IsBlocked(id); })
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setAcceptDrops(true);
+    m_pCommands = std::make_unique<CFrameCommands>(*this);
+    CreateBars();
+    CreatePanes();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w; w = w->parentWidget()) {
+            if (w == m_pLeftView || w == m_pListView || w == m_pSearchView) {
+                SetActiveView(w);
+                break;
+            }
+        }
+    });
+    // The idle update of the tool bar; menus and popups get theirs as they open.
+    m_pIdleTimer = new QTimer(this);
+    m_pIdleTimer->setInterval(200);
+    connect(m_pIdleTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    m_pIdleTimer->start();
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (!m_bLayoutSaved)
+        SaveLayout();
+}
+
+void CMainFrame::CreateBars()
+{
+    m_pMenu = new CMainMenu(*this, [this](uint32_t id) { return RouteCommand(id); },
+                            [this](CCmdUI& ui) { UpdateCommand(ui); });
+    addToolBar(Qt::TopToolBarArea, m_pMenu->ToolBar());
+    m_pPathBar = new CPathBar([this](uint32_t id) { return RouteCommand(id); }, this);
+    addToolBar(Qt::TopToolBarArea, m_pPathBar);
+    // Message pane, then CAP, NUM and SCRL; the platform tells no lock state, so they
+    // stay blank.
+    m_pMessagePane = new QLabel(this);
+    m_pMessagePane->setObjectName(QStringLiteral("MessagePane"));
+    statusBar()->addWidget(m_pMessagePane, 1);
+    for (const char* pane : {"CAP", "NUM", "SCRL"}) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(pane));
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(pane)) + 8);
+        statusBar()->addPermanentWidget(label);
+    }
+    // After a fly-by prompt the framework's idle text comes back.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (message.isEmpty())
+            m_pMessagePane->setText(QString::fromStdU16String(std::u16string(StatusMessageText(AFX_IDS_IDLEMESSAGE))));
+    });
+}
+
+void CMainFrame::CreatePanes()
+{
+    resize(CViewerProfile::GetInt(MAIN, WIDTH, 1000), CViewerProfile::GetInt(MAIN, HEIGHT, 800));
+    m_pOuter = new QSplitter(Qt::Horizontal, this);
+    m_pOuter->setObjectName(QStringLiteral("OuterSplitter"));
+    m_pOuter->setChildrenCollapsible(true);
+    m_pLeftView = new CLeftView(m_doc, *this, m_prompts, m_clipboard, m_pOuter);
+    m_pInner = new QSplitter(Qt::Vertical, m_pOuter);
+    m_pInner->setObjectName(QStringLiteral("InnerSplitter"));
+    m_pListView = new CQuorrinView(m_doc, *this, m_prompts, m_clipboard, m_pInner);
+    m_pSearchView = new CSearchResultView(m_doc, *this, m_prompts, m_clipboard, m_pInner);
+    for (QWidget* view : std::initializer_list<QWidget*>{m_pLeftView, m_pListView, m_pSearchView})
+        view->setMinimumSize(0, 0);
+    // The left column and the upper row keep their sizes; the right column and the lower
+    // row take whatever space is left.
+    m_pOuter->setStretchFactor(0, 0);
+    m_pOuter->setStretchFactor(1, 1);
+    m_pInner->setStretchFactor(0, 0);
+    m_pInner->setStretchFactor(1, 1);
+    m_pOuter->setSizes({CViewerProfile::GetInt(TREE, WIDTH, 300), CViewerProfile::GetInt(LIST, WIDTH, 100)});
+    m_pInner->setSizes({CViewerProfile::GetInt(LIST, HEIGHT, 300), CViewerProfile::GetInt(SEARCH, HEIGHT, 100)});
+    setCentralWidget(m_pOuter);
+    m_pActiveView = m_pLeftView;
+}
+
+void CMainFrame::SaveLayout() const
+{
+    const QList<int> columns = m_pOuter->sizes();
+    const QList<int> rows = m_pInner->sizes();
+    CViewerProfile::WriteInt(TREE, WIDTH, columns.value(0));
+    CViewerProfile::WriteInt(LIST, WIDTH, columns.value(1));
+    CViewerProfile::WriteInt(LIST, HEIGHT, rows.value(0));
+    CViewerProfile::WriteInt(SEARCH, HEIGHT, rows.value(1));
+    CViewerProfile::WriteInt(MAIN, WIDTH, width());
+    CViewerProfile::WriteInt(MAIN, HEIGHT, height());
+    m_pListView->SaveColumnWidths();
+    m_pSearchView->SaveColumnWidths();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // Stop the workers first: nothing may draw from a tree that is going away, and the
+    // program must end within a second whatever runs.
+    m_app.OnFrameClosing();
+    SaveLayout();
+    m_bLayoutSaved = true;
+    m_pIdleTimer->stop();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_app.OpenDroppedFiles(paths);
+}
+
+// ---- routing ----
+
+CCmdTarget* CMainFrame::ActiveTarget() const
+{
+    if (m_pActiveView == m_pListView)
+        return m_pListView;
+    if (m_pActiveView == m_pSearchView)
+        return m_pSearchView;
+    return m_pLeftView;
+}
+
+std::vector<CCmdTarget*> CMainFrame::RoutingChain(CCmdTarget* activeView) const
+{
+    std::vector<CCmdTarget*> chain;
+    if (m_pPathBar->FieldHasFocus() && !m_pPopupView)
+        chain.push_back(m_pPathBar);
+    chain.push_back(activeView);
+    chain.push_back(&m_docTarget);
+    chain.push_back(m_pCommands.get());
+    chain.push_back(&m_app);
+    return chain;
+}
+
+bool CMainFrame::IsBlocked(uint32_t id) const
+{
+    // The path field's own clipboard keys touch no tree.
+    if ((id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE) && m_pPathBar->FieldHasFocus() &&
+        !m_pPopupView)
+        return false;
+    return ReadsTree(id) && (m_app.IsBusy() || m_bSearchBusy);
+}
+
+void CMainFrame::UpdateCommand(CCmdUI& ui) const { m_router.Update(ui); }
+
+bool CMainFrame::IsCommandEnabled(uint32_t id) const { return m_router.IsEnabled(id); }
+
+bool CMainFrame::RouteCommand(uint32_t id)
+{
+    const bool ran = m_router.Execute(id);
+    UpdateCommandUI();
+    return ran;
+}
+
+bool CMainFrame::RouteCommandFrom(CCmdTarget* view, uint32_t id)
+{
+    CCmdTarget* previous = m_pPopupView;
+    m_pPopupView = view;
+    const bool ran = m_router.Execute(id);
+    m_pPopupView = previous;
+    UpdateCommandUI();
+    return ran;
+}
+
+void CMainFrame::UpdatePopupMenu(QMenu& menu, CCmdTarget* view)
+{
+    CCmdTarget* previous = m_pPopupView;
+    m_pPopupView = view;
+    m_pMenu->UpdateMenu(menu);
+    m_pPopupView = previous;
+}
+
+void CMainFrame::UpdateCommandUI() { m_pMenu->UpdateToolBar(); }
+
+std::optional<CountDisplayMode> CMainFrame::GetCountDisplayMode() const
+{
+    if (!menuBar() || !m_pMenu)
+        return std::nullopt;
+    if (m_pMenu->IsChecked(ID_COUNTS_WITHOUT_SUBFOLDERS))
+        return COUNTS_WITHOUT_SUBFOLDERS;
+    if (m_pMenu->IsChecked(ID_COUNTS_WITH_SUBFOLDERS))
+        return COUNTS_WITH_SUBFOLDERS;
+    return COUNTS_OFF;
+}
+
+void CMainFrame::SetActiveView(QWidget* view)
+{
+    if (view == m_pLeftView || view == m_pListView || view == m_pSearchView)
+        m_pActiveView = view;
+}
+
+void CMainFrame::OnNextPane(int step)
+{
+    QWidget* views[3] = {m_pLeftView, m_pListView, m_pSearchView};
+    int at = 0;
+    for (int i = 0; i < 3; ++i)
+        if (views[i] == m_pActiveView)
+            at = i;
+    QWidget* next = views[(at + 3 + step) % 3];
+    SetActiveView(next);
+    next->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::OnShowStatus(uint32_t id)
+{
+    m_pMessagePane->setText(QString::fromStdU16String(std::u16string(StatusMessageText(id))));
+}
+
+QString CMainFrame::StatusText() const { return m_pMessagePane->text(); }
+
+void CMainFrame::SetSearchBusy(bool busy)
+{
+    m_bSearchBusy = busy;
+    // The window stays closable (closing cancels the search); its contents wait.
+    centralWidget()->setEnabled(!busy);
+    menuBar()->setEnabled(!busy);
+    m_pMenu->ToolBar()->setEnabled(!busy);
+    m_pPathBar->setEnabled(!busy);
+    UpdateCommandUI();
+}

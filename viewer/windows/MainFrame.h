@@ -1,0 +1,113 @@
+#pragma once
+// CMainFrame: the viewer's main window. Tool bar and path bar at the top, status bar at the
+// bottom, and two splitters holding the folder tree view (left), the file list view (upper
+// right) and the search result view (lower right); their sizes come from the profile at
+// start and go back to it at close.
+//
+// The frame routes every command: path field (while it has the focus) → active view →
+// document → frame → application. Its own commands are in CFrameCommands, its menus in
+// CMainMenu.
+//
+// Not owned: the application, the document, its command target, the prompts and the
+// clipboard outlive the frame. The frame owns its bars and views.
+
+#include "CommandRouter.h"
+#include "ViewFrame.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class CFrameCommands;
+class CLeftView;
+class CMainMenu;
+class CPathBar;
+class CQuorrinApp;
+class CQuorrinDoc;
+class CQuorrinView;
+class CSearchResultView;
+class IClipboard;
+class IViewerPrompts;
+class QLabel;
+class QSplitter;
+class QTimer;
+
+class CMainFrame : public QMainWindow, public IViewFrame {
+    Q_OBJECT
+public:
+    CMainFrame(CQuorrinApp& app, CQuorrinDoc& doc, CCmdTarget& docTarget, IViewerPrompts& prompts,
+               IClipboard& clipboard);
+    ~CMainFrame() override;
+
+    // ---- routing ----
+    bool RouteCommand(uint32_t id);
+    bool IsCommandEnabled(uint32_t id) const;
+    void UpdateCommand(CCmdUI& ui) const;
+    // The idle update of the tool bar.
+    void UpdateCommandUI();
+
+    // ---- IViewFrame ----
+    QWidget* MainWindow() override { return this; }
+    std::optional<CountDisplayMode> GetCountDisplayMode() const override;
+    void UpdatePopupMenu(QMenu& menu, CCmdTarget* view) override;
+    bool RouteCommandFrom(CCmdTarget* view, uint32_t id) override;
+
+    // ID_SHOW_STATUS: the text of string id in the message pane.
+    void OnShowStatus(uint32_t id);
+    // The main window's contents and commands take no input while a search runs.
+    void SetSearchBusy(bool busy);
+
+    // ---- parts ----
+    CLeftView* LeftView() const { return m_pLeftView; }
+    CQuorrinView* ListView() const { return m_pListView; }
+    CSearchResultView* SearchView() const { return m_pSearchView; }
+    CPathBar* PathBar() const { return m_pPathBar; }
+    CMainMenu& Menu() const { return *m_pMenu; }
+    QSplitter* OuterSplitter() const { return m_pOuter; }
+    QSplitter* InnerSplitter() const { return m_pInner; }
+    QString StatusText() const;
+    // The view the commands go to first: last clicked or reached with F6.
+    QWidget* ActiveView() const { return m_pActiveView; }
+    void SetActiveView(QWidget* view);
+    void OnNextPane(int step);
+    CQuorrinDoc& Doc() const { return m_doc; }
+    CQuorrinApp& App() const { return m_app; }
+    IViewerPrompts& Prompts() const { return m_prompts; }
+
+    // Writes TreeView/Width, ListView/Width, ListView/Height, SearchView/Height and
+    // Main/Width, Main/Height.
+    void SaveLayout() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreatePanes();
+    void CreateBars();
+    std::vector<CCmdTarget*> RoutingChain(CCmdTarget* activeView) const;
+    CCmdTarget* ActiveTarget() const;
+    bool IsBlocked(uint32_t id) const;
+
+    CQuorrinApp& m_app;
+    CQuorrinDoc& m_doc;
+    CCmdTarget& m_docTarget;
+    IViewerPrompts& m_prompts;
+    IClipboard& m_clipboard;
+    std::unique_ptr<CFrameCommands> m_pCommands;
+    CMainMenu* m_pMenu = nullptr;
+    CPathBar* m_pPathBar = nullptr;
+    QSplitter* m_pOuter = nullptr;
+    QSplitter* m_pInner = nullptr;
+    CLeftView* m_pLeftView = nullptr;
+    CQuorrinView* m_pListView = nullptr;
+    CSearchResultView* m_pSearchView = nullptr;
+    QWidget* m_pActiveView = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    QTimer* m_pIdleTimer = nullptr;
+    CCmdTarget* m_pPopupView = nullptr;  // the view whose popup is being updated or run
+    bool m_bSearchBusy = false;
+    bool m_bLayoutSaved = false;
+    CCommandRouter m_router;
+};

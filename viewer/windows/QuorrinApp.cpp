@@ -1,0 +1,229 @@
+#include "QuorrinApp.h"
+
+#include "AboutDlg.h"
+#include "CommandIds.h"
+#include "DocumentCommands.h"
+#include "LeftView.h"
+#include "MainFrame.h"
+#include "MainMenu.h"
+#include "QuorrinDoc.h"
+#include "QuorrinView.h"
+#include "ReadStatusDlg.h"
+#include "RecentFileList.h"
+#include "SearchCommand.h"
+#include "SearchResultView.h"
+#include "FindStatusDlg.h"
+#include "ViewerPrompts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+}  // namespace
+
+CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
+    : m_prompts(prompts), m_clipboard(clipboard), m_pRecent(std::make_unique<CRecentFileList>(RECENT_FILE_COUNT)),
+      m_pReadStatusDlg(std::make_unique<CReadStatusDlg>())
+{
+    m_pRecent->ReadList();
+    m_pDoc = std::make_unique<CQuorrinDoc>(*this);
+    m_pDoc->SetLoadProgress(m_pReadStatusDlg.get());
+    CSearchCommand::CHooks hooks;
+    hooks.m_postCommand = [this](uint32_t id) { PostCommand(id); };
+    hooks.m_showStatus = [this](uint32_t id) { ShowStatus(id); };
+    hooks.m_searchStarting = [this] {
+        if (m_pFrame)
+            m_pFrame->SearchView()->OnSearchStarting();
+    };
+    hooks.m_setBusy = [this](bool busy) {
+        if (m_pFrame)
+            m_pFrame->SetSearchBusy(busy);
+    };
+    hooks.m_mainWindow = [this]() -> QWidget* { return m_pFrame.get(); };
+    m_pSearch = std::make_unique<CSearchCommand>(*m_pDoc, m_prompts, std::move(hooks));
+    m_pDocCommands = std::make_unique<CDocumentCommands>(*m_pDoc, *m_pSearch, [this] {
+        m_bLoadPending = false;
+        // The next dropped file opens once this handler has returned.
+        QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
+    });
+
+    OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    for (int i = 0; i < RECENT_FILE_COUNT; ++i) {
+        OnCommand(ID_FILE_MRU_FILE1 + uint32_t(i), [this, i] { OnOpenRecentFile(i); });
+        OnUpdateCommand(ID_FILE_MRU_FILE1 + uint32_t(i),
+                        [this, i](CCmdUI& ui) { ui.Enable(i < m_pRecent->Paths().size()); });
+    }
+    OnCommand(ID_APP_EXIT, [this] {
+        if (m_pFrame)
+            m_pFrame->close();
+    });
+    OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+CQuorrinApp::~CQuorrinApp()
+{
+    m_bClosing = true;
+    if (m_pFrame)
+        m_pFrame->SearchView()->SetCancelFlag(nullptr);
+    // The progress dialog may be a child of the frame: it goes first.
+    m_pSearch.reset();
+    m_pDoc->StopLoad();
+    m_pFrame.reset();
+    m_pDocCommands.reset();
+    m_pDoc->SetLoadProgress(nullptr);
+    m_pDoc.reset();
+}
+
+bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
+{
+    m_pFrame = std::make_unique<CMainFrame>(*this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
+    m_pFrame->SearchView()->SetCancelFlag(&m_pSearch->StatusDlg().m_bCancel);
+    m_pFrame->setWindowIcon(CAboutDlg::AppIcon());
+    RefreshRecentMenu();
+    const QString file = arguments.size() > 1 ? arguments[1] : QString();
+    if (file.isEmpty()) {
+        m_pDoc->OnNewDocument();
+    } else if (!OpenDocumentFile(file)) {
+        return false;
+    }
+    m_pFrame->LeftView()->OnInitialUpdate();
+    m_pFrame->ListView()->OnInitialUpdate();
+    m_pFrame->SearchView()->OnInitialUpdate();
+    m_pFrame->setWindowTitle(WindowTitle());
+    if (show) {
+        m_pFrame->show();
+        m_pFrame->repaint();
+        m_pFrame->LeftView()->setFocus(Qt::OtherFocusReason);
+    }
+    m_pFrame->UpdateCommandUI();
+    return true;
+}
+
+QString CQuorrinApp::WindowTitle() const
+{
+    const QString name = m_strDocPath.isEmpty() ? QStringLiteral("無題") : QFileInfo(m_strDocPath).fileName();
+    return name + QStringLiteral(" - ") + Text(APP_TITLE);
+}
+
+bool CQuorrinApp::IsBusy() const { return m_pDoc->IsModified() || m_bLoadPending || m_pSearch->IsSearching(); }
+
+bool CQuorrinApp::OpenDocumentFile(const QString& path)
+{
+    if (IsBusy() || m_bClosing)
+        return false;
+    if (!m_pDoc->OnOpenDocument(QFile::encodeName(path).toStdString()))
+        return false;
+    m_bLoadPending = true;
+    m_strDocPath = QFileInfo(path).absoluteFilePath();
+    m_pRecent->Add(path);
+    RefreshRecentMenu();
+    if (m_pFrame)
+        m_pFrame->setWindowTitle(WindowTitle());
+    return true;
+}
+
+void CQuorrinApp::OpenDroppedFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        m_dropped.push_back(path);
+    OpenNextDropped();
+}
+
+void CQuorrinApp::OpenNextDropped()
+{
+    // A file that cannot be opened has said so; the next one is tried at once.
+    while (!m_dropped.empty() && !IsBusy() && !m_bClosing) {
+        const QString path = m_dropped.front();
+        m_dropped.pop_front();
+        if (OpenDocumentFile(path))
+            return;
+    }
+}
+
+void CQuorrinApp::OnFrameClosing()
+{
+    m_bClosing = true;
+    m_dropped.clear();
+    m_pSearch->Stop();
+    m_pDoc->StopLoad();
+    m_pReadStatusDlg->StopTimer();
+    m_pReadStatusDlg->hide();
+}
+
+void CQuorrinApp::OnFileOpen()
+{
+    QString path;
+    if (m_prompts.PickOpenFile(m_pFrame.get(), path))
+        OpenDocumentFile(path);
+}
+
+void CQuorrinApp::OnOpenRecentFile(int index)
+{
+    const QString path = m_pRecent->Paths().value(index);
+    if (path.isEmpty())
+        return;
+    if (!OpenDocumentFile(path) && !IsBusy()) {
+        // A recent file that can no longer be opened leaves the list.
+        m_pRecent->Remove(index);
+        RefreshRecentMenu();
+    }
+}
+
+void CQuorrinApp::OnAppAbout()
+{
+    CAboutDlg dialog(m_pFrame.get());
+    dialog.exec();
+}
+
+void CQuorrinApp::RefreshRecentMenu()
+{
+    if (!m_pFrame)
+        return;
+    QStringList texts;
+    for (int i = 0; i < m_pRecent->Paths().size(); ++i)
+        texts << m_pRecent->MenuText(i);
+    m_pFrame->Menu().SetRecentFiles(texts);
+}
+
+// ---- IDocumentHost ----
+
+void CQuorrinApp::PostCommand(uint32_t id)
+{
+    // Any thread. Queued to this object, so the order is kept and the commands of a
+    // document that is gone are dropped with it.
+    QMetaObject::invokeMethod(this, [this, id] { DispatchCommand(id); }, Qt::QueuedConnection);
+}
+
+void CQuorrinApp::DispatchCommand(uint32_t id)
+{
+    if (m_bClosing)
+        return;
+    if (m_pFrame)
+        m_pFrame->RouteCommand(id);
+    else
+        m_pDocCommands->ExecuteCommand(id);
+}
+
+void CQuorrinApp::ReportLoadFailure(std::u16string_view text)
+{
+    const QString message = Text(text);
+    auto show = [this, message] {
+        if (!m_bClosing)
+            m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), message, IViewerPrompts::ICON_EXCLAMATION);
+    };
+    if (QThread::currentThread() == thread())
+        show();
+    else
+        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+}
+
+void CQuorrinApp::ShowStatus(uint32_t stringId)
+{
+    if (m_pFrame)
+        m_pFrame->OnShowStatus(stringId);
+}
+
+void CQuorrinApp::Beep() { m_prompts.Beep(IViewerPrompts::BEEP_ERROR); }

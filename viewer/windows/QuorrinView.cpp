@@ -1,0 +1,128 @@
+#include "QuorrinView.h"
+
+#include "CaseFold.h"
+#include "CommandIds.h"
+#include "CopyTextToClipboard.h"
+#include "FileListModel.h"
+#include "FolderInfo.h"
+#include "ListExport.h"
+#include "MenuBuilder.h"
+#include "QuorrinDoc.h"
+#include "SearchResult.h"
+#include "ViewFrame.h"
+#include "ViewerPrompts.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <vector>
+
+CQuorrinView::CQuorrinView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts, IClipboard& clipboard,
+                           QWidget* parent)
+    : CReportListView(QStringLiteral("ListView"), parent), m_doc(doc), m_frame(frame), m_prompts(prompts),
+      m_clipboard(clipboard), m_pModel(new CFileListModel(this))
+{
+    setObjectName(QStringLiteral("QuorrinView"));
+    setModel(m_pModel);
+    m_doc.AddView(this);
+
+    OnCommand(ID_EDIT_COPY, [this] { OnCopyPath(); });
+    OnUpdateCommand(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(FirstSelectedRow() >= 0); });
+    OnCommand(ID_LIST_EXPORT_CLIPBOARD, [this] { OnExportClipboard(); });
+    OnUpdateCommand(ID_LIST_EXPORT_CLIPBOARD, [this](CCmdUI& ui) { ui.Enable(m_doc.m_pCurrentFolder != nullptr); });
+}
+
+CQuorrinView::~CQuorrinView() { m_doc.RemoveView(this); }
+
+void CQuorrinView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
+    // Also during a load: the columns exist from the first initial update on.
+    CreateColumns();
+}
+
+void CQuorrinView::OnLoadStarting() { m_pModel->Clear(); }
+
+void CQuorrinView::OnUpdate(IQuorrinView*, int hint, CObject* hintObject)
+{
+    switch (hint) {
+    case HINT_REFRESH_ALL:
+    case HINT_FOLDER_SELECTED:
+    case HINT_JUMP_TO:
+        Refill(hintObject);
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuorrinView::Refill(CObject* hintObject)
+{
+    CFolderInfo* folder = m_doc.m_pCurrentFolder;
+    if (!folder || m_doc.IsModified())
+        return;
+    m_pModel->SetFolder(folder);
+    const auto* target = dynamic_cast<CSearchResult*>(hintObject);
+    if (!target || !target->m_pItem)
+        return;
+    const std::u16string_view name = target->m_pItem->m_findData.cFileName();
+    QItemSelection selection;
+    int matched = -1;
+    for (size_t i = 0; i < folder->m_files.size(); ++i) {
+        if (!EqualsNoCase(folder->m_files[i].m_findData.cFileName(), name))
+            continue;
+        matched = int(i);
+        selection.select(m_pModel->index(matched, 0), m_pModel->index(matched, 2));
+    }
+    if (matched < 0)
+        return;
+    selectionModel()->setCurrentIndex(m_pModel->index(matched, 0), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    scrollTo(m_pModel->index(matched, 0), QAbstractItemView::PositionAtTop);
+}
+
+void CQuorrinView::OnCopyPath()
+{
+    const int row = FirstSelectedRow();
+    CFolderInfo* folder = m_doc.m_pCurrentFolder;
+    const CFileInfo* file = m_pModel->FileAt(row);
+    if (row < 0 || !folder || !file)
+        return;
+    std::u16string path = folder->GetFullPath();
+    path += u'\\';
+    path += file->m_findData.cFileName();
+    CopyTextToClipboard(m_clipboard, m_prompts, path);
+}
+
+void CQuorrinView::OnExportClipboard()
+{
+    CFolderInfo* folder = m_doc.m_pCurrentFolder;
+    if (!folder)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<const CFileInfo*> rows;
+    rows.reserve(size_t(m_pModel->rowCount()));
+    for (int i = 0; i < m_pModel->rowCount(); ++i)
+        rows.push_back(m_pModel->FileAt(i));
+    const std::u16string text = BuildCurrentFolderFileList(rows, *folder);
+    CopyTextToClipboard(m_clipboard, m_prompts, text);
+    QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<QMenu> CQuorrinView::CreateContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(QStringLiteral("File"));
+    const auto run = [this](uint32_t id) { m_frame.RouteCommandFrom(this, id); };
+    MenuBuilder::AddCommand(menu.get(), ID_EDIT_COPY, QStringLiteral("ファイルのパスをコピー(&C)\tCtrl+C"), run);
+    QMenu* sub = MenuBuilder::AddPopup(menu.get(), QStringLiteral("フォルダ内のファイル一覧をエクスポート(&X)"));
+    MenuBuilder::AddCommand(sub, ID_LIST_EXPORT_CLIPBOARD, QStringLiteral("クリップボードへ"), run);
+    return menu;
+}
+
+void CQuorrinView::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu = CreateContextMenu();
+    m_frame.UpdatePopupMenu(*menu, this);
+    menu->exec(event->globalPos());
+}

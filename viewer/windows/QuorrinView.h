@@ -1,0 +1,51 @@
+#pragma once
+// CQuorrinView: the file list pane. Lists the files of the document's current folder
+// (CFileListModel); on a jump it selects every row whose name equals the target's without
+// regard to case and scrolls the last of them to the top. Copies a file's path and exports
+// the folder's file list to the clipboard.
+//
+// Not owned: the document, the frame, the prompts and the clipboard outlive the view. The
+// view registers with the document itself and unregisters when destroyed.
+
+#include "../core/QuorrinView.h"
+#include "CmdTarget.h"
+#include "ReportListView.h"
+
+#include <memory>
+
+class CFileListModel;
+class CQuorrinDoc;
+class IClipboard;
+class IViewFrame;
+class IViewerPrompts;
+class QMenu;
+
+class CQuorrinView : public CReportListView, public IQuorrinView, public CCmdTarget {
+    Q_OBJECT
+public:
+    CQuorrinView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts, IClipboard& clipboard,
+                 QWidget* parent = nullptr);
+    ~CQuorrinView() override;
+
+    void OnInitialUpdate();
+    void OnUpdate(IQuorrinView* sender, int hint, CObject* hintObject) override;
+    void OnLoadStarting() override;
+
+    CFileListModel* Model() const { return m_pModel; }
+    // Context menu 321, not yet updated or shown.
+    std::unique_ptr<QMenu> CreateContextMenu();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void Refill(CObject* hintObject);
+    void OnCopyPath();
+    void OnExportClipboard();
+
+    CQuorrinDoc& m_doc;
+    IViewFrame& m_frame;
+    IViewerPrompts& m_prompts;
+    IClipboard& m_clipboard;
+    CFileListModel* m_pModel;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// CReadStatusDlg (dialog 310): the load progress dialog the document drives. Modeless and
+// without owner; it exists hidden between loads. Controls keep their ids as object names:
+// "1002" status, "1000" files read / total, "1001" folders read / total.
+
+#include "LoadProgress.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QTimer;
+
+class CReadStatusDlg : public QDialog, public ILoadProgress {
+    Q_OBJECT
+public:
+    static constexpr int TIMER_ID = 23429;
+    static constexpr int TIMER_PERIOD_MS = 100;
+
+    explicit CReadStatusDlg(QWidget* parent = nullptr);
+
+    void SetStatusText(std::u16string_view text) override;
+    void ClearCounts() override;
+    void RefreshCounts() override;
+    void StartTimer() override;
+    void StopTimer() override;
+    void Show() override;
+    void Hide() override;
+
+    QString StatusText() const;
+    QString FileCountText() const;
+    QString FolderCountText() const;
+    bool TimerActive() const;
+
+private:
+    QLineEdit* m_pStatus;
+    QLineEdit* m_pFiles;
+    QLineEdit* m_pFolders;
+    QTimer* m_pTimer;
+};

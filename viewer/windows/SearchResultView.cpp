@@ -1,0 +1,123 @@
+#include "SearchResultView.h"
+
+#include "CommandIds.h"
+#include "CopyTextToClipboard.h"
+#include "MenuBuilder.h"
+#include "QuorrinDoc.h"
+#include "SearchResultModel.h"
+#include "ViewFrame.h"
+#include "ViewerPrompts.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+CSearchResultView::CSearchResultView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts,
+                                     IClipboard& clipboard, QWidget* parent)
+    : CReportListView(QStringLiteral("SearchView"), parent), m_doc(doc), m_frame(frame), m_prompts(prompts),
+      m_clipboard(clipboard), m_pModel(new CSearchResultModel(this))
+{
+    setObjectName(QStringLiteral("SearchResultView"));
+    setModel(m_pModel);
+    m_doc.AddView(this);
+    // Any column: the row of the double click is the row of the index.
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            JumpToRow(index.row());
+    });
+
+    const auto selection = [this](CCmdUI& ui) { ui.Enable(m_pModel->rowCount() > 0 && FirstSelectedRow() >= 0); };
+    OnCommand(ID_SEARCH_JUMP, [this] { OnJump(); });
+    OnUpdateCommand(ID_SEARCH_JUMP, selection);
+    OnCommand(ID_JUMP, [this] { OnJump(); });
+    OnCommand(ID_EDIT_COPY, [this] { OnCopyPath(); });
+    OnUpdateCommand(ID_EDIT_COPY, selection);
+    OnCommand(ID_SEARCH_EXPORT_ALL, [this] { ExportAllSearchResults(); });
+}
+
+CSearchResultView::~CSearchResultView() { m_doc.RemoveView(this); }
+
+void CSearchResultView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
+    CreateColumns();
+}
+
+void CSearchResultView::OnLoadStarting() { m_pModel->Clear(); }
+
+void CSearchResultView::OnSearchStarting() { m_pModel->Clear(); }
+
+void CSearchResultView::OnUpdate(IQuorrinView*, int hint, CObject*)
+{
+    if ((hint == HINT_REFRESH_ALL || hint == HINT_SEARCH_DONE) && !m_doc.IsModified())
+        Refill();
+}
+
+void CSearchResultView::Refill()
+{
+    // A cancel cuts the fill short; the model fills at once, so a set flag leaves it empty.
+    const bool cancelled = m_pCancel && m_pCancel->load(std::memory_order_relaxed);
+    m_pModel->Fill(&m_doc.m_searchResults, cancelled ? 0 : m_doc.m_searchResults.size());
+}
+
+void CSearchResultView::JumpToRow(int row)
+{
+    const CSearchResult* result = m_pModel->ResultAt(row);
+    if (!result || m_doc.IsModified())
+        return;
+    // The hint object lives for the call only; a copy keeps it apart from the list.
+    CSearchResult target = *result;
+    m_doc.UpdateAllViews(this, HINT_JUMP_TO, &target);
+}
+
+void CSearchResultView::OnJump()
+{
+    const int row = FirstSelectedRow();
+    if (row < 0) {
+        m_prompts.Beep(IViewerPrompts::BEEP_ERROR);
+        return;
+    }
+    JumpToRow(row);
+}
+
+void CSearchResultView::OnCopyPath()
+{
+    if (const CSearchResult* result = m_pModel->ResultAt(FirstSelectedRow()))
+        CopyTextToClipboard(m_clipboard, m_prompts, result->m_strPath);
+}
+
+bool CSearchResultView::ExportAllSearchResults()
+{
+    if (m_doc.m_searchResults.empty()) {
+        m_prompts.MessageBox(m_frame.MainWindow(), QStringLiteral("エラー"), QStringLiteral("検索結果が空です"),
+                             IViewerPrompts::ICON_NONE);
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::u16string text;
+    for (const CSearchResult& result : m_doc.m_searchResults) {
+        text += result.m_strPath;
+        text += u"\r\n";
+    }
+    QApplication::restoreOverrideCursor();
+    return CopyTextToClipboard(m_clipboard, m_prompts, text);
+}
+
+std::unique_ptr<QMenu> CSearchResultView::CreateContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(QStringLiteral("SearchView"));
+    const auto run = [this](uint32_t id) { m_frame.RouteCommandFrom(this, id); };
+    MenuBuilder::AddCommand(menu.get(), ID_SEARCH_JUMP, QStringLiteral("ファイル/フォルダの場所にジャンプ(&J)\tRet"), run);
+    MenuBuilder::AddCommand(menu.get(), ID_EDIT_COPY, QStringLiteral("ファイル/フォルダのパスをコピー(&C)\tCtrl+C"),
+                            run);
+    QMenu* sub = MenuBuilder::AddPopup(menu.get(), QStringLiteral("全検索結果をエクスポート(&X)"));
+    MenuBuilder::AddCommand(sub, ID_SEARCH_EXPORT_ALL, QStringLiteral("クリップボードへ"), run);
+    return menu;
+}
+
+void CSearchResultView::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu = CreateContextMenu();
+    m_frame.UpdatePopupMenu(*menu, this);
+    menu->exec(event->globalPos());
+}
