@@ -1,0 +1,101 @@
+// In-process figures of the viewer core on a generated catalog of 1,000,000 entries
+// (QUORRIN_BENCH_CATALOG names an existing one; otherwise one is written to a temporary
+// file first):
+//   LoadCatalog        - open, header, tree: what the load thread does, without its pauses
+//   SearchNoMatch      - RunSearch over the whole tree, both kinds of names, no hit
+//   Search100kHits     - the same with "_0", which names exactly 100,000 entries
+//   MatchNameManyStars - one name against a pattern of many stars
+#include "CatalogReader.h"
+#include "DocumentHost.h"
+#include "FolderInfo.h"
+#include "QuorrinDoc.h"
+#include "SyntheticTree.h"
+#include "WildcardMatch.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+class CSilentHost : public IDocumentHost {
+public:
+    void PostCommand(uint32_t) override {}
+    void ReportLoadFailure(std::u16string_view) override {}
+    void ShowStatus(uint32_t) override {}
+    void Beep() override {}
+};
+
+const std::string& CatalogPath()
+{
+    static const std::string path = [] {
+        if (const char* given = std::getenv("QUORRIN_BENCH_CATALOG"))
+            return std::string(given);
+        std::string p = "/tmp/quorrin-viewer-bench-" + std::to_string(::getpid()) + ".qdx";
+        CTreeShape shape;
+        shape.m_entries = 1000000;
+        WriteSyntheticCatalog(p, shape);
+        std::atexit([] { ::unlink(CatalogPath().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+// One loaded document shared by the search benchmarks.
+CQuorrinDoc& LoadedDocument()
+{
+    static CSilentHost host;
+    static CQuorrinDoc* doc = [] {
+        auto* d = new CQuorrinDoc(host);
+        CCatalogLoad load = LoadCatalog(CatalogPath());
+        d->m_pRootFolder = std::move(load.m_pRoot);
+        return d;
+    }();
+    return *doc;
+}
+
+void LoadCatalogBench(benchmark::State& state)
+{
+    const std::string& path = CatalogPath();
+    for (auto _ : state) {
+        CCatalogLoad load = LoadCatalog(path);
+        if (load.m_status != LoadStatus::loaded)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(load.m_pRoot.get());
+        state.PauseTiming();
+        load.m_pRoot.reset();  // teardown is not part of the load
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(LoadCatalogBench)->Name("LoadCatalog")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits)
+{
+    CQuorrinDoc& doc = LoadedDocument();
+    const std::atomic<bool> never{false};
+    for (auto _ : state) {
+        doc.RunSearch(text, SEARCH_BOTH, SCOPE_ALL, never);
+        benchmark::DoNotOptimize(doc.m_searchResults.GetCount());
+    }
+    if (doc.m_searchResults.GetCount() != expectedHits)
+        state.SkipWithError("unexpected number of hits");
+    state.counters["hits"] = double(doc.m_searchResults.GetCount());
+}
+BENCHMARK_CAPTURE(SearchBench, NoMatch, u"qqqq", 0)->Name("SearchNoMatch")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)->Name("Search100kHits")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchNameManyStars(benchmark::State& state)
+{
+    std::u16string pattern;
+    for (int i = 0; i < 60; ++i)
+        pattern += u"*a";
+    pattern += u"*b";
+    const std::u16string name(259, u'a');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MatchName(pattern, name));
+}
+BENCHMARK(MatchNameManyStars)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
