@@ -7,24 +7,18 @@
 #include <algorithm>
 
 namespace {
-// The least bytes a record can take in a file: its fixed fields (names may be cut off by
-// the end of data), plus for a folder its two counts and two list lengths. A count that
-// promises more records than the bytes left could hold is not used to size anything.
+// The least bytes a file record can take in a file: its fixed fields (names may be cut
+// off by the end of data). A file count that promises more records than the bytes left
+// could hold is not used to size anything.
 constexpr uint64_t MIN_FILE_RECORD = 44;
-constexpr uint64_t MIN_FOLDER_RECORD = 44 + 8 + 8 + 4 + 4;
+// A folder's child list is sized before its children's subtrees are read, and every level
+// of a nested chain would size its own list from the same bytes left: so it starts small
+// and grows as children arrive. Most folders have fewer children than this.
+constexpr uint32_t FIRST_CHILD_SLOTS = 8;
 
 // Damaged files may hold any counts; sums of them wrap instead of overflowing.
 int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
-void ReserveChecked(CFolderInfo& folder, bool files, uint32_t count, const CArchive& ar)
-{
-    const uint64_t fits = ar.BytesLeft() / (files ? MIN_FILE_RECORD : MIN_FOLDER_RECORD);
-    const size_t n = size_t(std::min<uint64_t>(count, fits));
-    if (files)
-        folder.ReserveFiles(n);
-    else
-        folder.ReserveSubFolders(n);
-}
 
 // Own entry, both counts and the number of child folders: everything before the children.
 uint32_t LoadFolderHead(CFolderInfo& folder, CArchive& ar)
@@ -36,14 +30,16 @@ uint32_t LoadFolderHead(CFolderInfo& folder, CArchive& ar)
     folder.m_folderCount = ar.ReadI64();
     folder.m_fileCount = ar.ReadI64();
     const uint32_t n = ar.ReadU32();
-    ReserveChecked(folder, false, n, ar);
+    folder.ReserveSubFolders(std::min(n, FIRST_CHILD_SLOTS));
     return n;
 }
 
 void LoadFiles(CFolderInfo& folder, CArchive& ar)
 {
     const uint32_t m = ar.ReadU32();
-    ReserveChecked(folder, true, m, ar);
+    // The files are read right after this, so the bytes left bound the total of all such
+    // reservations by the file's size.
+    folder.ReserveFiles(size_t(std::min<uint64_t>(m, ar.BytesLeft() / MIN_FILE_RECORD)));
     for (uint32_t i = 0; i < m; ++i) {
         CFileInfo file;
         file.Serialize(ar);

@@ -219,6 +219,21 @@ TEST(StructureFile, AbsurdCountsEndInEndOfFile)
     }
 }
 
+// Every level of a nested chain promises four billion children and the data ends after
+// the deepest: the memory taken must follow the bytes read, not the counts times the
+// depth.
+TEST(StructureFile, NestedAbsurdChildCountsTakeMemoryByTheBytesRead)
+{
+    const int depth = 4000;
+    const std::string level = FileRecord(0x10, 0, u"d") + I64(0) + I64(0) + U32(0xFFFFFFFF);
+    std::string bytes = I64(0) + I64(0);
+    for (int i = 0; i < depth; ++i)
+        bytes += level;
+    CFolderInfo root;
+    EXPECT_THROW(LoadFromBytes(bytes, root), CArchiveException);
+    EXPECT_LT(root.NamePool().BytesReserved(), 10u << 20) << "for " << bytes.size() << " bytes of input";
+}
+
 // A chain of nested folders far deeper than any call stack could follow.
 TEST(StructureFile, DeepNestingLoadsWithoutRecursion)
 {
