@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 using namespace testtree;
@@ -179,4 +180,61 @@ TEST(SearchFolder, DeepTreesDoNotExhaustTheStack)
     SearchFolder(tree.Root(), CNamePattern(u"*bottom*"), true, true, never, results);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].m_strPath.size(), 200000u * 2 + 11);
+}
+
+namespace {
+// The specification's SearchFolder, recursive and word for word (Part 3.2, Algorithms 2).
+void ReferenceSearch(CFolderInfo& folder, std::u16string_view pattern, bool folders, bool files,
+                     std::vector<CSearchResult>& out)
+{
+    if (folders && MatchName(pattern, folder.m_findData.cFileName()))
+        out.emplace_back(folder.GetFullPath() + u"\\", &folder, &folder);
+    if (files)
+        for (CFileInfo& file : folder.m_files)
+            if (MatchName(pattern, file.m_findData.cFileName()))
+                out.emplace_back(folder.GetFullPath() + u"\\" + std::u16string(file.m_findData.cFileName()), &folder,
+                                 &file);
+    for (auto& sub : folder.m_subFolders)
+        ReferenceSearch(*sub, pattern, folders, files, out);
+}
+
+std::u16string RandomName(std::mt19937& rng)
+{
+    std::u16string name(1 + rng() % 4, u'a');
+    for (char16_t& c : name)
+        c = u"abc"[rng() % 3];
+    return name;
+}
+}  // namespace
+
+TEST(SearchFolder, SameHitsInTheSameOrderAsTheSpecificationsWalk)
+{
+    std::mt19937 rng(3);
+    for (int round = 0; round < 20; ++round) {
+        CTestTree tree;
+        std::vector<CFolderInfo*> folders{&tree.Root()};
+        for (int i = 0; i < 300; ++i) {
+            CFolderInfo* parent = folders[rng() % folders.size()];
+            if (rng() % 3 == 0)
+                folders.push_back(&tree.AddFolder(*parent, RandomName(rng)));
+            else
+                tree.AddFile(*parent, RandomName(rng));
+        }
+        for (const char16_t* text : {u"a", u"b?", u"*", u"ab", u"c*a", u"zz"}) {
+            const std::u16string pattern = MakeSearchPattern(text);
+            for (auto [testFolders, testFiles] : {std::pair{true, true}, {true, false}, {false, true}}) {
+                CFolderInfo& start = *folders[rng() % folders.size()];
+                std::vector<CSearchResult> expected;
+                ReferenceSearch(start, pattern, testFolders, testFiles, expected);
+                CSearchResultList results;
+                SearchFolder(start, CNamePattern(pattern), testFolders, testFiles, notCancelled, results);
+                ASSERT_EQ(results.size(), expected.size());
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    EXPECT_EQ(results[i].m_strPath, expected[i].m_strPath);
+                    EXPECT_EQ(results[i].m_pFolder, expected[i].m_pFolder);
+                    EXPECT_EQ(results[i].m_pItem, expected[i].m_pItem);
+                }
+            }
+        }
+    }
 }

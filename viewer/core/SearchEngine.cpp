@@ -4,6 +4,7 @@
 #include "SearchResultList.h"
 #include "WildcardMatch.h"
 
+#include <algorithm>
 #include <vector>
 
 std::u16string MakeSearchPattern(std::u16string_view text)
@@ -19,36 +20,54 @@ std::u16string MakeSearchPattern(std::u16string_view text)
 namespace {
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
-// Tests one folder's own name and its files. Returns false when the cancel flag ended it.
-bool VisitFolder(CFolderInfo& folder, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                 const std::atomic<bool>& cancel, CSearchResultList& results)
-{
-    // The folder's path is made only when the folder has a hit, and once for all its hits.
-    std::u16string folderPath;
-    bool havePath = false;
-    auto pathOfFolder = [&]() -> const std::u16string& {
-        if (!havePath) {
-            folderPath = folder.GetFullPath();
-            folderPath += u'\\';
-            havePath = true;
+// Appends one hit; the folder's path is made once per folder with hits, and only then.
+class CHitWriter {
+public:
+    CHitWriter(CSearchResultList& results, std::vector<uint32_t>& keys) : m_results(results), m_keys(keys) {}
+
+    void Folder(CFolderInfo& folder, uint32_t key)
+    {
+        m_results.AddTail(CSearchResult(PathOf(folder), &folder, &folder));
+        m_keys.push_back(key);
+    }
+    void File(CFolderInfo& folder, CFileInfo& file, uint32_t key)
+    {
+        const std::u16string& prefix = PathOf(folder);
+        const std::u16string_view name = file.m_findData.cFileName();
+        std::u16string path;
+        path.reserve(prefix.size() + name.size());
+        path += prefix;
+        path += name;
+        m_results.AddTail(CSearchResult(std::move(path), &folder, &file));
+        m_keys.push_back(key);
+    }
+
+private:
+    const std::u16string& PathOf(CFolderInfo& folder)
+    {
+        if (m_pPathFolder != &folder) {
+            m_strPath = folder.GetFullPath();
+            m_strPath += u'\\';
+            m_pPathFolder = &folder;
         }
-        return folderPath;
-    };
-    if (testFolders && pattern.Matches(folder.m_findData.cFileName()))
-        results.AddTail(CSearchResult(pathOfFolder(), &folder, &folder));
-    if (!testFiles)
-        return true;
+        return m_strPath;
+    }
+
+    CSearchResultList& m_results;
+    std::vector<uint32_t>& m_keys;
+    const CFolderInfo* m_pPathFolder = nullptr;
+    std::u16string m_strPath;
+};
+
+// Tests a folder's files; false when the cancel flag ended the loop.
+bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, const std::atomic<bool>& cancel,
+               CHitWriter& hits)
+{
     for (CFileInfo& file : folder.m_files) {
         if (Cancelled(cancel))
             return false;
-        const std::u16string_view name = file.m_findData.cFileName();
-        if (pattern.Matches(name)) {
-            std::u16string path;
-            path.reserve(pathOfFolder().size() + name.size());
-            path += pathOfFolder();
-            path += name;
-            results.AddTail(CSearchResult(std::move(path), &folder, &file));
-        }
+        if (pattern.Matches(file.m_findData.cFileName()))
+            hits.File(folder, file, key);
     }
     return true;
 }
@@ -57,24 +76,60 @@ bool VisitFolder(CFolderInfo& folder, const CNamePattern& pattern, bool testFold
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,
                   const std::atomic<bool>& cancel, CSearchResultList& results)
 {
+    // The specification's walk is recursive and pre-order: a folder's name, its files, then
+    // each subfolder's walk. Its hits come out in that order here too, but the names are
+    // tested in the order a loaded tree lies in memory - a folder's own entry before its
+    // subfolders, its files after them, as the structure file holds them - so that a walk
+    // over millions of entries streams through memory instead of jumping back for each
+    // folder's files. Every hit is keyed with its folder's pre-order number; a stable sort
+    // of the keys at the end gives the specification's order (a folder's own hit, its files
+    // in list order, then its subfolders). The cancel flag is polled before each file and
+    // each subfolder; once it is seen set the walk ends, and the hits found so far stay,
+    // in order. No recursion: any depth is safe.
+    const size_t first = results.size();
+    std::vector<uint32_t> keys;
+    CHitWriter hits(results, keys);
     struct Frame {
         CFolderInfo* folder;
         size_t nextChild;
+        uint32_t key;
     };
-    if (!VisitFolder(start, pattern, testFolders, testFiles, cancel, results))
-        return;
-    std::vector<Frame> stack{{&start, 0}};
+    uint32_t nextKey = 0;
+    std::vector<Frame> stack;
+    auto enter = [&](CFolderInfo& folder) {
+        const uint32_t key = nextKey++;
+        if (testFolders && pattern.Matches(folder.m_findData.cFileName()))
+            hits.Folder(folder, key);
+        stack.push_back({&folder, 0, key});
+    };
+    enter(start);
+    bool cancelled = false;
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.nextChild == top.folder->m_subFolders.size()) {
-            stack.pop_back();
+        if (top.nextChild < top.folder->m_subFolders.size()) {
+            if (Cancelled(cancel)) {
+                cancelled = true;
+                break;
+            }
+            enter(*top.folder->m_subFolders[top.nextChild++]);
             continue;
         }
-        if (Cancelled(cancel))
-            return;
-        CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
-        if (!VisitFolder(child, pattern, testFolders, testFiles, cancel, results))
-            return;
-        stack.push_back({&child, 0});
+        const Frame done = top;
+        stack.pop_back();
+        if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, hits)) {
+            cancelled = true;
+            break;
+        }
     }
+    (void)cancelled;
+    // Into the specification's order (the list held nothing before this walk's hits when
+    // called from RunSearch; earlier records keep their places).
+    if (keys.size() < 2)
+        return;
+    std::vector<uint32_t> order(results.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin() + ptrdiff_t(first), order.end(),
+                     [&](uint32_t a, uint32_t b) { return keys[a - first] < keys[b - first]; });
+    results.Reorder(order);
 }

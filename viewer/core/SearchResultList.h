@@ -30,6 +30,17 @@ public:
         m_nCount.store(0, std::memory_order_relaxed);
     }
 
+    // Puts the records in the order order gives (record i becomes the former order[i]);
+    // order must be a permutation of 0 .. size() - 1. The count does not change.
+    void Reorder(const std::vector<uint32_t>& order)
+    {
+        std::vector<CSearchResult> sorted;
+        sorted.reserve(m_results.size());
+        for (uint32_t i : order)
+            sorted.push_back(std::move(m_results[i]));
+        m_results.swap(sorted);
+    }
+
     // Any thread.
     int64_t GetCount() const { return m_nCount.load(std::memory_order_relaxed); }
 
