@@ -3,7 +3,9 @@
 //                            not exist yet
 //   gen_tree catalog FILE N  the same shape as a structure file
 // N is the number of entries, folders and files together (about: the last folder may be
-// cut short). Prints the number of entries made.
+// cut short). Prints the number of entries made. The environment variable TREE_SHAPE=F:S
+// gives F files and S subfolders to each folder (default 20:6, a folder-heavy tree; disks
+// measured here run nearer 18:2).
 
 #include "SyntheticTree.h"
 
@@ -20,6 +22,15 @@ int main(int argc, char** argv)
     }
     CTreeShape shape;
     shape.m_entries = std::strtoll(argv[3], nullptr, 10);
+    if (const char* spec = std::getenv("TREE_SHAPE")) {
+        int files = 0, folders = 0;
+        if (std::sscanf(spec, "%d:%d", &files, &folders) != 2 || files < 0 || folders < 1) {
+            std::fprintf(stderr, "%s: TREE_SHAPE must be FILES:SUBFOLDERS with SUBFOLDERS >= 1\n", argv[0]);
+            return 2;
+        }
+        shape.m_filesPerFolder = files;
+        shape.m_subFoldersPerFolder = folders;
+    }
     if (shape.m_entries <= 0) {
         std::fprintf(stderr, "%s: N must be a positive number\n", argv[0]);
         return 2;
