@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -241,4 +242,10 @@ void CLeftView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTreeView::mousePressEvent(event);
+}
+
+void CLeftView::keyPressEvent(QKeyEvent* event)
+{
+    if (!RouteCopyKey(event, m_frame, this))
+        QTreeView::keyPressEvent(event);
 }

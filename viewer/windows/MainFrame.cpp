@@ -74,9 +74,10 @@ CMainFrame::CMainFrame(CQuorrinApp& app, CQuorrinDoc& doc, CCmdTarget& docTarget
 {
     setObjectName(QStringLiteral("MainFrame"));
     setAcceptDrops(true);
-    m_pCommands = std::make_unique<CFrameCommands>(*this);
     CreateBars();
     CreatePanes();
+    // After the panes: the frame's commands forward to the views.
+    m_pCommands = std::make_unique<CFrameCommands>(*this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget()) {
             if (w == m_pLeftView || w == m_pListView || w == m_pSearchView) {
@@ -298,5 +299,8 @@ void CMainFrame::SetSearchBusy(bool busy)
     menuBar()->setEnabled(!busy);
     m_pMenu->ToolBar()->setEnabled(!busy);
     m_pPathBar->setEnabled(!busy);
+    // Disabling took the focus away; it goes back to the view that had it.
+    if (!busy && m_pActiveView)
+        m_pActiveView->setFocus(Qt::OtherFocusReason);
     UpdateCommandUI();
 }

@@ -1,8 +1,10 @@
 #include "MenuBuilder.h"
 
 #include "CommandIds.h"
+#include "ViewFrame.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSignalBlocker>
 
@@ -84,3 +86,12 @@ void UpdateMenu(QMenu& menu, const std::function<void(CCmdUI&)>& update)
 }
 
 }  // namespace MenuBuilder
+
+bool RouteCopyKey(QKeyEvent* event, IViewFrame& frame, CCmdTarget* view)
+{
+    if (!event->matches(QKeySequence::Copy))
+        return false;
+    frame.RouteCommandFrom(view, ID_EDIT_COPY);
+    event->accept();
+    return true;
+}

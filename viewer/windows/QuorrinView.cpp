@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <vector>
@@ -125,4 +126,10 @@ void CQuorrinView::contextMenuEvent(QContextMenuEvent* event)
     std::unique_ptr<QMenu> menu = CreateContextMenu();
     m_frame.UpdatePopupMenu(*menu, this);
     menu->exec(event->globalPos());
+}
+
+void CQuorrinView::keyPressEvent(QKeyEvent* event)
+{
+    if (!RouteCopyKey(event, m_frame, this))
+        CReportListView::keyPressEvent(event);
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 
 CSearchResultView::CSearchResultView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts,
@@ -120,4 +121,10 @@ void CSearchResultView::contextMenuEvent(QContextMenuEvent* event)
     std::unique_ptr<QMenu> menu = CreateContextMenu();
     m_frame.UpdatePopupMenu(*menu, this);
     menu->exec(event->globalPos());
+}
+
+void CSearchResultView::keyPressEvent(QKeyEvent* event)
+{
+    if (!RouteCopyKey(event, m_frame, this))
+        CReportListView::keyPressEvent(event);
 }

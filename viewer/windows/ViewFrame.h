@@ -7,6 +7,7 @@
 #include <optional>
 
 class CCmdTarget;
+class QKeyEvent;
 class QMenu;
 class QWidget;
 
@@ -25,3 +26,8 @@ public:
     // Runs id through the routing with view as the active view (a popup item of view).
     virtual bool RouteCommandFrom(CCmdTarget* view, uint32_t id) = 0;
 };
+
+// Item views take the copy keys for themselves (they copy the current cell's text); in the
+// viewer those keys are the copy command of the routing. True when event was such a key
+// and has been routed.
+bool RouteCopyKey(QKeyEvent* event, IViewFrame& frame, CCmdTarget* view);

@@ -1,0 +1,83 @@
+// The search options dialog and its profile section "Find".
+
+#include "ViewerFixture.h"
+
+#include "FindDlg.h"
+#include "ViewerProfile.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+
+class FindDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings().clear(); }
+    static std::vector<int> Checked(const CFindDlg& dlg)
+    {
+        std::vector<int> ids;
+        for (int id = 1003; id <= 1008; ++id)
+            if (dlg.Radio(id)->isChecked())
+                ids.push_back(id);
+        return ids;
+    }
+    CFakePrompts m_prompts;
+};
+
+TEST_F(FindDlgTest, FirstUseShowsBothAndAllFolders)
+{
+    CFindDlg dlg(m_prompts);
+    EXPECT_EQ(dlg.NameEdit()->text(), "");
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{1005, 1008}));
+    EXPECT_EQ(dlg.windowTitle(), "検索");
+}
+
+TEST_F(FindDlgTest, ChoicesAreRememberedAlsoAfterACancel)
+{
+    {
+        CFindDlg dlg(m_prompts);
+        dlg.NameEdit()->setText("xyz");
+        dlg.Radio(1003)->setChecked(true);
+        dlg.Radio(1007)->setChecked(true);
+        dlg.show();
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    CFindDlg dlg(m_prompts);
+    EXPECT_EQ(dlg.NameEdit()->text(), "xyz");
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{1003, 1007}));
+}
+
+TEST_F(FindDlgTest, AnEmptyNameIsRefusedAndTheDialogStays)
+{
+    CFindDlg dlg(m_prompts);
+    dlg.show();
+    dlg.OnSearchButton();
+    EXPECT_EQ(m_prompts.Texts(), QStringList{"検索対象が空欄です"});
+    EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "Quorrin");
+    EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, &dlg);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(CViewerProfile::GetString("Find", "last target", "unset"), "unset");  // written only on closing
+    dlg.NameEdit()->setText(" a ");
+    dlg.OnSearchButton();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_strSearchText, u" a ");  // nothing is trimmed
+    EXPECT_EQ(dlg.m_nSearchType, 2);
+    EXPECT_EQ(dlg.m_nSearchScope, 2);
+}
+
+TEST_F(FindDlgTest, AnOutOfRangeProfileValueChecksNoRadioAndStays)
+{
+    CViewerProfile::WriteInt("Find", "type", 7);
+    CViewerProfile::WriteInt("Find", "target", 1);
+    {
+        CFindDlg dlg(m_prompts);
+        EXPECT_EQ(Checked(dlg), (std::vector<int>{1007}));
+        dlg.NameEdit()->setText("abc");
+        dlg.OnSearchButton();
+        EXPECT_EQ(dlg.m_nSearchType, 0);  // none checked: file names
+        EXPECT_EQ(dlg.m_nSearchScope, 1);
+    }
+    EXPECT_EQ(CViewerProfile::GetInt("Find", "type", -1), 7);
+    EXPECT_EQ(CViewerProfile::GetString("Find", "last target"), "abc");
+}

@@ -1,0 +1,266 @@
+// Commands of the three views through the routing: copy path, the count display, the
+// exports, the context menus' update pass and which view gets a command.
+
+#include "ViewerFixture.h"
+
+#include "CommandIds.h"
+#include "FolderInfo.h"
+#include "LeftView.h"
+#include "MainFrame.h"
+#include "MainMenu.h"
+#include "MenuBuilder.h"
+#include "PathBar.h"
+#include "QuorrinDoc.h"
+#include "QuorrinView.h"
+#include "SearchResultView.h"
+#include "TestCatalog.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+class ViewCommandTest : public CViewerTest {
+protected:
+    void SetUp() override
+    {
+        CViewerTest::SetUp();
+        Load(ExampleCatalog());
+    }
+    QStringList TreeLabels() const
+    {
+        QStringList labels;
+        const QAbstractItemModel* m = Frame().LeftView()->model();
+        const QModelIndex top = m->index(0, 0);
+        labels << top.data().toString();
+        for (int r = 0; r < m->rowCount(top); ++r)
+            labels << m->index(r, 0, top).data().toString();
+        return labels;
+    }
+    void Search(std::u16string_view text)
+    {
+        Doc().RunSearch(text, SEARCH_BOTH, SCOPE_ALL, std::atomic<bool>(false));
+        Doc().UpdateAllViews(nullptr, HINT_SEARCH_DONE, nullptr);
+    }
+    void SelectRows(CReportListView* view, std::initializer_list<int> rows)
+    {
+        view->clearSelection();
+        for (int r : rows)
+            view->selectionModel()->select(view->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // The enabled state of every item of menu, by command id or submenu title.
+    static std::map<QString, bool> States(const QMenu& menu)
+    {
+        std::map<QString, bool> states;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator())
+                continue;
+            states[a->menu() ? a->text() : QString::number(MenuBuilder::CommandId(a))] = a->isEnabled();
+            if (a->menu())
+                for (auto& [k, v] : States(*a->menu()))
+                    states[k] = v;
+        }
+        return states;
+    }
+};
+
+TEST_F(ViewCommandTest, CopyPathFromEachView)
+{
+    SetClipboard("before");
+    Frame().LeftView()->setFocus();
+    EXPECT_FALSE(Route(ID_EDIT_COPY));  // nothing selected: greyed, clipboard untouched
+    EXPECT_EQ(Clipboard(), "before");
+
+    SelectFolder({});
+    QTest::keyClick(Frame().LeftView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "");  // the top folder's path is empty
+    SelectFolder({"Docs", "Old"});
+    QTest::keyClick(Frame().LeftView(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "\\Docs\\Old");
+
+    SelectFolder({"Docs"});
+    CQuorrinView* list = Frame().ListView();
+    list->setFocus();
+    SelectRows(list, {2, 0, 1});
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "\\Docs\\b.doc");  // only the topmost selected row
+
+    Search(u"O");  // the folder Old and the file C.DOC
+    CSearchResultView* results = Frame().SearchView();
+    results->setFocus();
+    SelectRows(results, {0});
+    QTest::keyClick(results, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "\\Docs\\C.DOC");
+    SelectRows(results, {1});
+    QTest::keyClick(results, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "\\Docs\\Old\\");  // a folder hit ends with a backslash
+}
+
+TEST_F(ViewCommandTest, CopyInThePathFieldCopiesItsOwnText)
+{
+    SelectFolder({"Docs"});
+    QLineEdit* field = Frame().PathBar()->Field();
+    field->setFocus();
+    field->setText("\\Docs\\b.doc");
+    field->setSelection(1, 4);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "Docs");
+    SetClipboard("pasted");
+    field->setCursorPosition(field->text().size());
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "\\Docs\\b.docpasted");
+    // The frame's routing gives the field's rule first as well.
+    field->selectAll();
+    EXPECT_TRUE(Route(ID_EDIT_COPY));
+    EXPECT_EQ(Clipboard(), "\\Docs\\b.docpasted");
+}
+
+TEST_F(ViewCommandTest, CountDisplayTogglesMarksAndLabels)
+{
+    EXPECT_EQ(TreeLabels(), (QStringList{"example.qdx", "Docs", "Music"}));
+    SelectFolder({"Docs"});
+    Route(ID_COUNTS_WITH_SUBFOLDERS);
+    EXPECT_TRUE(Frame().Menu().IsChecked(ID_COUNTS_WITH_SUBFOLDERS));
+    EXPECT_EQ(TreeLabels(), (QStringList{"example.qdx : 5 / 0.0MB", "Docs : 4 / 0.0MB", "Music : 0 / 0.0MB"}));
+    // The rebuild selects nothing, but the current folder and its list stay.
+    EXPECT_EQ(Frame().LeftView()->SelectedFolder(), nullptr);
+    EXPECT_EQ(Frame().ListView()->model()->rowCount(), 3);
+
+    Route(ID_COUNTS_WITHOUT_SUBFOLDERS);  // moves the mark
+    EXPECT_FALSE(Frame().Menu().IsChecked(ID_COUNTS_WITH_SUBFOLDERS));
+    EXPECT_TRUE(Frame().Menu().IsChecked(ID_COUNTS_WITHOUT_SUBFOLDERS));
+    EXPECT_EQ(TreeLabels(), (QStringList{"example.qdx : 1 / 0.0MB", "Docs : 3 / 0.0MB", "Music : 0 / 0.0MB"}));
+
+    // Chosen from the menu itself, the marked item loses its mark.
+    Frame().Menu().MenuAction(ID_COUNTS_WITHOUT_SUBFOLDERS)->trigger();
+    EXPECT_FALSE(Frame().Menu().IsChecked(ID_COUNTS_WITHOUT_SUBFOLDERS));
+    EXPECT_EQ(TreeLabels(), (QStringList{"example.qdx", "Docs", "Music"}));
+}
+
+TEST_F(ViewCommandTest, MainMenuExportsReachTheirViewsWhicheverPaneIsActive)
+{
+    Frame().SearchView()->setFocus();
+    EXPECT_FALSE(Enabled(ID_LIST_EXPORT_CLIPBOARD));
+    EXPECT_FALSE(Enabled(ID_MAIN_FILELIST_CLIPBOARD));
+    SelectFolder({"Docs"});
+    Frame().SearchView()->setFocus();
+    EXPECT_TRUE(Route(ID_LIST_EXPORT_CLIPBOARD));
+    EXPECT_EQ(Clipboard(), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\C.DOC\r\n");
+    EXPECT_TRUE(Route(ID_MAIN_FILELIST_CLIPBOARD));
+    EXPECT_EQ(Clipboard(), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\C.DOC\r\n\\Docs\\Old\\d.doc\r\n");
+    EXPECT_TRUE(Route(ID_MAIN_FOLDERLIST_CLIPBOARD));
+    EXPECT_EQ(Clipboard(), "Docs\r\nDocs\\Old\r\n");
+}
+
+TEST_F(ViewCommandTest, ExportsToAFileAskForThePathAndReport)
+{
+    SelectFolder({"Docs"});
+    m_prompts.m_strSaveAnswer.clear();  // cancelled: nothing written, nothing shown
+    EXPECT_TRUE(Route(ID_MAIN_FILELIST_UTF16));
+    EXPECT_EQ(m_prompts.m_nSavePicks, 1);
+    EXPECT_TRUE(m_prompts.m_messages.empty());
+
+    const std::string out = m_dir / "list.txt";
+    m_prompts.m_strSaveAnswer = QString::fromStdString(out);
+    EXPECT_TRUE(Route(ID_MAIN_FOLDERLIST_ANSI));
+    EXPECT_EQ(ReadFileBytes(out), "Docs\r\nDocs\\Old\r\n");
+    EXPECT_TRUE(Route(ID_MAIN_FILELIST_UTF16));
+    const std::string bytes = ReadFileBytes(out);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\\\0", 4));
+    EXPECT_EQ(m_prompts.Texts(), (QStringList{"エクスポートしました", "エクスポートしました"}));
+    EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, Frame().LeftView());
+
+    // A folder that cannot hold the file: the failure, and no success message.
+    m_prompts.m_strSaveAnswer = QString::fromStdString(m_dir / "no/such/dir/x.txt");
+    Route(ID_TREE_FOLDERLIST_ANSI);
+    ASSERT_EQ(m_prompts.m_messages.size(), 3u);
+    EXPECT_TRUE(m_prompts.m_messages[2].m_strText.startsWith("ファイルの生成に失敗しました: "));
+}
+
+TEST_F(ViewCommandTest, ExportAllHitsOnlyFromTheResultView)
+{
+    Frame().LeftView()->setFocus();
+    Frame().UpdateCommandUI();
+    QMenu* findMenu = Frame().Menu().Menus()[2];
+    Frame().Menu().UpdateMenu(*findMenu);
+    EXPECT_FALSE(Frame().Menu().MenuAction(ID_SEARCH_EXPORT_ALL)->isEnabled());
+
+    Frame().SearchView()->setFocus();
+    SetClipboard("before");
+    EXPECT_TRUE(Route(ID_SEARCH_EXPORT_ALL));  // no hits yet
+    EXPECT_EQ(m_prompts.Texts(), QStringList{"検索結果が空です"});
+    EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "エラー");
+    EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, &Frame());
+    EXPECT_EQ(Clipboard(), "before");
+
+    Search(u".doc");
+    Frame().Menu().UpdateMenu(*findMenu);
+    EXPECT_TRUE(Frame().Menu().MenuAction(ID_SEARCH_EXPORT_ALL)->isEnabled());
+    Frame().Menu().MenuAction(ID_SEARCH_EXPORT_ALL)->trigger();
+    EXPECT_EQ(Clipboard(), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n");
+}
+
+TEST_F(ViewCommandTest, ContextMenusGetTheUpdatePassOfTheirView)
+{
+    std::unique_ptr<QMenu> tree = Frame().LeftView()->CreateContextMenu();
+    Frame().UpdatePopupMenu(*tree, Frame().LeftView());
+    auto states = States(*tree);
+    EXPECT_TRUE(states["32772"]);  // a tree is loaded
+    for (const char* id : {"57634", "32824", "32825", "32826", "32856", "32857", "32858"})
+        EXPECT_FALSE(states[id]) << id;
+    EXPECT_FALSE(states["ファイル一覧のエクスポート(サブフォルダ含む)"]);
+    SelectFolder({"Docs"});
+    Frame().UpdatePopupMenu(*tree, Frame().LeftView());
+    states = States(*tree);
+    for (const char* id : {"57634", "32824", "32858"})
+        EXPECT_TRUE(states[id]) << id;
+    EXPECT_TRUE(states["フォルダ一覧のエクスポート"]);
+
+    // The result view's menu, even while another view is active: its own rules.
+    Frame().LeftView()->setFocus();
+    std::unique_ptr<QMenu> hits = Frame().SearchView()->CreateContextMenu();
+    Frame().UpdatePopupMenu(*hits, Frame().SearchView());
+    states = States(*hits);
+    EXPECT_FALSE(states["32779"]);
+    EXPECT_FALSE(states["57634"]);
+    EXPECT_TRUE(states["全検索結果をエクスポート(&X)"]);
+    EXPECT_TRUE(states["32787"]);
+
+    std::unique_ptr<QMenu> files = Frame().ListView()->CreateContextMenu();
+    Frame().UpdatePopupMenu(*files, Frame().ListView());
+    states = States(*files);
+    EXPECT_FALSE(states["57634"]);
+    EXPECT_TRUE(states["32800"]);  // Docs is the current folder
+
+    // A popup item runs in its own view: the tree's copy, though the tree is not active.
+    MenuBuilder::FindCommand(tree.get(), ID_EDIT_COPY)->trigger();
+    EXPECT_EQ(Clipboard(), "\\Docs");
+}
+
+TEST_F(ViewCommandTest, RightClickLeavesTheTreeSelectionAlone)
+{
+    Frame().show();
+    Frame().LeftView()->expandAll();
+    SelectFolder({"Docs"});
+    QApplication::processEvents();
+    const QModelIndex music = Frame().LeftView()->model()->index(1, 0, Frame().LeftView()->model()->index(0, 0));
+    QTest::mousePress(Frame().LeftView()->viewport(), Qt::RightButton, {},
+                      Frame().LeftView()->visualRect(music).center());
+    QTest::mouseRelease(Frame().LeftView()->viewport(), Qt::RightButton, {},
+                        Frame().LeftView()->visualRect(music).center());
+    EXPECT_EQ(QString::fromStdU16String(Frame().LeftView()->SelectedFolder()->GetFullPath()), "\\Docs");
+}
+
+TEST_F(ViewCommandTest, PaneKeysMoveTheActiveView)
+{
+    Frame().show();
+    Frame().LeftView()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Frame().ActiveView(), Frame().LeftView());
+    QTest::keyClick(Frame().LeftView(), Qt::Key_F6);
+    EXPECT_EQ(Frame().ActiveView(), Frame().ListView());
+    QTest::keyClick(Frame().ListView(), Qt::Key_F6, Qt::ShiftModifier);
+    QTest::keyClick(Frame().LeftView(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(Frame().ActiveView(), Frame().SearchView());
+}

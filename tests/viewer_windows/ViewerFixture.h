@@ -1,0 +1,103 @@
+#pragma once
+// The whole viewer on the offscreen platform: application object, main frame and views,
+// with recording prompts, the real (in-process) clipboard and a fresh profile per test.
+
+#include "QtClipboard.h"
+#include "QuorrinApp.h"
+#include "TempDir.h"
+#include "ViewerPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class CQuorrinDoc;
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{';
+    for (const QString& t : list)
+        *os << '"' << t.toStdString() << "\" ";
+    *os << '}';
+}
+
+// Message boxes and beeps are recorded; the pickers answer as told.
+class CFakePrompts : public IViewerPrompts {
+public:
+    struct CMessage {
+        QWidget* m_pOwner;
+        QString m_strCaption;
+        QString m_strText;
+        Icon m_nIcon;
+    };
+    void MessageBox(QWidget* owner, const QString& caption, const QString& text, Icon icon) override
+    {
+        m_messages.push_back({owner, caption, text, icon});
+    }
+    void Beep(BeepKind kind) override { m_beeps.push_back(kind); }
+    bool PickOpenFile(QWidget*, QString& path) override
+    {
+        ++m_nOpenPicks;
+        path = m_strOpenAnswer;
+        return !path.isEmpty();
+    }
+    bool PickSaveFile(QWidget*, QString& path) override
+    {
+        ++m_nSavePicks;
+        path = m_strSaveAnswer;
+        return !path.isEmpty();
+    }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const CMessage& m : m_messages)
+            texts << m.m_strText;
+        return texts;
+    }
+
+    std::vector<CMessage> m_messages;
+    std::vector<BeepKind> m_beeps;
+    QString m_strOpenAnswer;  // empty: cancelled
+    QString m_strSaveAnswer;
+    int m_nOpenPicks = 0;
+    int m_nSavePicks = 0;
+};
+
+class CViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new application with no file, the load pauses shortened.
+    void Start();
+    // Closes and destroys the application (the profile is written).
+    void Stop();
+    // Opens path and waits until ID_LOAD_FINISHED has been handled.
+    void Load(const std::string& path);
+    bool WaitIdle(int timeoutMs = 20000);
+    std::string ExampleCatalog();
+
+    CMainFrame& Frame() const { return *m_pApp->MainFrame(); }
+    CQuorrinDoc& Doc() const { return m_pApp->Doc(); }
+    QString Clipboard() const;
+    void SetClipboard(const QString& text) const;
+    // Runs command id through the main frame's routing; false when greyed or unhandled.
+    bool Route(uint32_t id) const;
+    bool Enabled(uint32_t id) const;
+    // Selects the folder item at path (names from the top item down) in the tree view.
+    void SelectFolder(const QStringList& names) const;
+
+    CTempDir m_dir;
+    CFakePrompts m_prompts;
+    CQtClipboard m_clipboard;
+    std::unique_ptr<CQuorrinApp> m_pApp;
+};
