@@ -60,11 +60,11 @@ data = json.load(open(sys.argv[1]))
 med = {}
 for b in data["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        name = b["run_name"]
+        name = b["run_name"].split("/")[0]
         scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
         med[name] = b["real_time"] * scale
 for k, v in med.items():
-    print(f"  {k:22s} median {v*1000:10.3f} ms (in process)")
+    print(f"  {k:22s} median {v*1000:10.3f} ms (in process)" if v >= 1e-3 else f"  {k:22s} median {v*1e6:10.3f} us (in process)")
 load = med["LoadCatalog"]
 nomatch, hits = med["SearchNoMatch"], med["Search100kHits"]
 print(f"  search no hit / load = {nomatch/load:.3f} ({'ok' if nomatch <= 0.1*load else 'OVER'}: budget 0.1)")

@@ -15,7 +15,7 @@
 
 namespace {
 // Large sequential reads (design.md section 5); the stop request is noticed at each refill.
-constexpr size_t READ_BUFFER_BYTES = 1 << 20;
+constexpr size_t READ_BUFFER_BYTES = 256 * 1024;
 }  // namespace
 
 CCatalogReader::CCatalogReader(const std::atomic<bool>* stop) : m_pStop(stop) {}
