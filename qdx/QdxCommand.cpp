@@ -45,7 +45,8 @@ constexpr const char* USAGE =
     "separates, case is ignored); the default is the top folder. A PATH naming a file\n"
     "stands for the folder holding it. Without -o the lines go to standard output as UTF-8\n"
     "with LF; with -o, OUT holds exactly the bytes of the viewer's export file (default\n"
-    "encoding utf16le). Exit status: 0 success, 1 find without hits, 2 any error.\n";
+    "encoding utf16le). Put -- before a TEXT or PATH that begins with \"-\".\n"
+    "Exit status: 0 success, 1 find without hits, 2 any error.\n";
 
 struct Arguments {
     std::string command;

@@ -181,6 +181,9 @@ TEST(Qdx, Errors)
     EXPECT_EQ(Qdx({"ls", c.path, "a", "b"}).status, 2);
     EXPECT_EQ(Qdx({"files", c.path, "--encoding", "latin1"}).status, 2);
     EXPECT_EQ(Qdx({"folders", c.path, "--counts"}).status, 2);
+    // "--" ends the options: a search text may begin with "-".
+    EXPECT_EQ(Qdx({"find", c.path, "-x"}).status, 2);
+    EXPECT_EQ(Qdx({"find", c.path, "--", "-x"}).status, 1);
     o = Qdx({"--help"});
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("qdx find FILE TEXT"), std::string::npos);

@@ -199,6 +199,25 @@ TEST(QuorrinDoc, ANewLoadClearsResultsAndSelection)
     EXPECT_TRUE(l.doc.m_pRootFolder);
 }
 
+TEST(QuorrinDoc, NoNewOpenUntilFinishedHasBeenHandled)
+{
+    CTempFolder dir;
+    WriteSmallCatalog(dir / "disk1.qdx");
+    Loader l;
+    ASSERT_TRUE(l.doc.OnOpenDocument(dir / "disk1.qdx"));
+    ASSERT_TRUE(l.host.WaitForPost(ID_LOAD_FINISHED));
+    // The thread has cleared the flag, but its ID_LOAD_FINISHED is still queued.
+    EXPECT_FALSE(l.doc.IsModified());
+    EXPECT_TRUE(l.doc.IsLoadInProgress());
+    EXPECT_FALSE(l.doc.OnOpenDocument(dir / "disk1.qdx"));
+    EXPECT_FALSE(l.doc.OnNewDocument());
+    ASSERT_TRUE(l.host.PumpUntilFinished(l.doc));
+    EXPECT_FALSE(l.doc.IsLoadInProgress());
+    EXPECT_TRUE(l.Load(dir / "disk1.qdx"));
+    EXPECT_TRUE(l.doc.OnNewDocument());
+    EXPECT_EQ(l.doc.m_pRootFolder, nullptr);
+}
+
 TEST(QuorrinDoc, UpdateAllViewsSkipsTheSender)
 {
     CFakeHost host;

@@ -24,9 +24,8 @@ CQuorrinDoc::~CQuorrinDoc()
 
 bool CQuorrinDoc::OnNewDocument()
 {
-    if (IsModified())
+    if (IsLoadInProgress())
         return false;
-    JoinLoadThread();
     DeleteContents();
     return true;
 }
@@ -40,11 +39,10 @@ void CQuorrinDoc::DeleteContents()
 
 bool CQuorrinDoc::OnOpenDocument(const std::string& path)
 {
-    if (IsModified())
+    // Also refused after the thread cleared the loading flag but before its
+    // ID_LOAD_FINISHED has been handled: that command belongs to the old load.
+    if (IsLoadInProgress())
         return false;
-    // A finished load whose ID_LOAD_FINISHED has not been handled yet: its thread is done
-    // or about to be.
-    JoinLoadThread();
     try {
         CCatalogReader probe;
         probe.Open(path);

@@ -49,14 +49,14 @@ public:
 
     // ---- document operations (user-interface thread) ----
 
-    // Clears the contents. False (and nothing done) while a load runs.
+    // Clears the contents. False (and nothing done) while IsLoadInProgress().
     bool OnNewDocument();
     // Checks that path can be opened for reading; on failure shows the load-failure report
     // (the file error's text) and returns false, leaving everything as it was. Otherwise
     // tells the views OnLoadStarting, clears the current folder and the search results,
     // sets the loading flag and starts the load thread; true means the load has started.
-    // Refused (false, nothing shown) while a load runs: the windows grey Open meanwhile
-    // and queue dropped files.
+    // Refused (false, nothing shown) while IsLoadInProgress(): the windows grey Open
+    // meanwhile and queue dropped files until ID_LOAD_FINISHED has been handled.
     bool OnOpenDocument(const std::string& path);
     // Deletes the tree; m_pRootFolder and m_pCurrentFolder become null, the result list
     // empty. m_strFileName and m_nStatusMessageId stay. Not during a load.
@@ -67,6 +67,10 @@ public:
     // The loading flag (the framework's modified flag): set from an accepted open until the
     // tree has been read or the load failed. Any thread.
     bool IsModified() const { return m_bLoading.load(std::memory_order_acquire); }
+    // A load thread exists whose ID_LOAD_FINISHED has not been handled yet (it may already
+    // have cleared the loading flag). Open, New and the recent files wait until this is
+    // false. User-interface thread.
+    bool IsLoadInProgress() const { return m_loadThread.joinable(); }
     // Asks a running load to stop and waits for its thread (closing the program). The
     // partly read tree is discarded; the document ends Empty and the stopped thread posts
     // nothing more. Does nothing when no load runs.
