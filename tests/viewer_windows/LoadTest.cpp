@@ -16,6 +16,7 @@
 #include "TestCatalog.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -198,4 +199,28 @@ TEST_F(LoadTest, OpenFromTheMenuUsesThePicker)
     Route(ID_FILE_OPEN);
     EXPECT_EQ(m_prompts.m_nOpenPicks, 2);
     EXPECT_EQ(TopLabel(), "example.qdx");
+}
+
+TEST_F(LoadTest, AFileOnTheCommandLineThatCannotBeOpenedEndsTheStart)
+{
+    Stop();
+    CQuorrinApp app(m_prompts, m_clipboard);
+    const QString missing = QString::fromStdString(m_dir / "missing.qdx");
+    EXPECT_FALSE(app.InitInstance({"Quorrin", missing}, false));
+    EXPECT_EQ(m_prompts.Texts(), QStringList{missing + " が見つかりませんでした。"});
+}
+
+TEST_F(LoadTest, AFileOnTheCommandLineOpensAtStart)
+{
+    Stop();
+    const std::string path = ExampleCatalog();
+    CQuorrinApp app(m_prompts, m_clipboard);
+    app.Doc().SetLoadPause(std::chrono::milliseconds(1));
+    ASSERT_TRUE(app.InitInstance({"Quorrin", QString::fromStdString(path)}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.IsBusy(); }, 10000));
+    EXPECT_EQ(app.MainFrame()->windowTitle(), "example.qdx - Quorrin");
+    EXPECT_EQ(app.MainFrame()->LeftView()->model()->rowCount(), 1);
+    // The columns exist although the first initial update found a load under way.
+    EXPECT_EQ(app.MainFrame()->ListView()->header()->sectionSize(0), 200);
+    app.MainFrame()->close();
 }

@@ -5,6 +5,8 @@
 #include "QuorrinDoc.h"
 #include "ViewerPrompts.h"
 
+#include <system_error>
+
 CSearchCommand::CSearchCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, CHooks hooks)
     : m_doc(doc), m_prompts(prompts), m_hooks(std::move(hooks))
 {
@@ -46,11 +48,20 @@ void CSearchCommand::OnSearchRun()
         m_hooks.m_searchStarting();
     // The walk holds the tree and the result list until FinishSearch; it only reads the
     // tree, the count it raises is atomic, and the cancel flag is the dialog's.
-    m_walk = std::thread([this, text = m_pFindDlg->m_strSearchText, type = m_pFindDlg->m_nSearchType,
-                          scope = m_pFindDlg->m_nSearchScope] {
-        m_doc.RunSearch(text, type, scope, m_pFindStatusDlg->m_bCancel);
-        QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection);
-    });
+    try {
+        m_walk = std::thread([this, text = m_pFindDlg->m_strSearchText, type = m_pFindDlg->m_nSearchType,
+                              scope = m_pFindDlg->m_nSearchScope] {
+            m_doc.RunSearch(text, type, scope, m_pFindStatusDlg->m_bCancel);
+            QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread, no walk: the search ends as if cancelled before it began, and says so.
+        Stop();
+        m_doc.m_nStatusMessageId = AFX_IDS_IDLEMESSAGE;
+        m_hooks.m_showStatus(m_doc.m_nStatusMessageId);
+        m_prompts.MessageBox(m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr, QStringLiteral("Quorrin"),
+                             QStringLiteral("検索を開始できませんでした。"), IViewerPrompts::ICON_ERROR);
+    }
 }
 
 void CSearchCommand::FinishSearch()
