@@ -43,12 +43,15 @@ peak() {  # peak resident set of a command, in KiB
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 rss_qdx=$(peak "$qdx" info "$catalog")
+rss_base=$(peak "$qdx" --help)  # the program without a catalog: code and libraries
 rss_md5=$(peak md5sum "$catalog")
-python3 - "$rss_qdx" "$rss_md5" "$size" <<'PY'
+python3 - "$rss_qdx" "$rss_md5" "$size" "$rss_base" <<'PY'
 import sys
-qdx, md5, size = int(sys.argv[1]) * 1024, int(sys.argv[2]) * 1024, int(sys.argv[3])
-print(f"  peak RSS qdx info {qdx/2**20:.1f} MiB = {qdx/size:.2f}x the file "
+qdx, md5, size, base = int(sys.argv[1]) * 1024, int(sys.argv[2]) * 1024, int(sys.argv[3]), int(sys.argv[4]) * 1024
+print(f"  peak RSS qdx info {qdx/2**20:.1f} MiB = {qdx/size:.3f}x the file "
       f"({'ok' if qdx <= 1.3*size else 'OVER'}: budget 1.3x); md5sum {md5/2**20:.1f} MiB")
+print(f"  of which the loaded catalog (peak minus `qdx --help`, {base/2**20:.1f} MiB) "
+      f"{(qdx-base)/2**20:.1f} MiB = {(qdx-base)/size:.3f}x the file")
 PY
 
 QUORRIN_BENCH_CATALOG=$catalog "$bench" --benchmark_repetitions="${REPS:-7}" \
