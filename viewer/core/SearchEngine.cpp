@@ -103,25 +103,20 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
         stack.push_back({&folder, 0, key});
     };
     enter(start);
-    bool cancelled = false;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.nextChild < top.folder->m_subFolders.size()) {
-            if (Cancelled(cancel)) {
-                cancelled = true;
+            if (Cancelled(cancel))
                 break;
-            }
-            enter(*top.folder->m_subFolders[top.nextChild++]);
+            CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
+            enter(child);  // may move the stack: top is not used after this
             continue;
         }
         const Frame done = top;
         stack.pop_back();
-        if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, hits)) {
-            cancelled = true;
+        if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, hits))
             break;
-        }
     }
-    (void)cancelled;
     // Into the specification's order (the list held nothing before this walk's hits when
     // called from RunSearch; earlier records keep their places).
     if (keys.size() < 2)

@@ -14,10 +14,14 @@ class CSearchResultList;
 // unless it ends with one: "abc" -> "*abc*", "*.txt" -> "*.txt*", "*" -> "*".
 std::u16string MakeSearchPattern(std::u16string_view text);
 
-// Depth-first, pre-order walk from start: the folder's own name (when folder names are
-// tested; no cancel check before it), then its files in list order, then each subfolder's
-// walk in list order. Hits are appended to results. The cancel flag is polled before each
-// file and each subfolder; once it is seen set, the whole walk ends and the hits found so
-// far stay. The walk uses no recursion, so any depth is safe.
+// The walk of Part 3.2 from start: the hits come out in the specification's order - depth
+// first, pre-order: a folder's own hit (when folder names are tested), its file hits in
+// list order, then everything below each subfolder in list order - and are appended to
+// results. Internally the names are tested in the order a loaded tree lies in memory (a
+// folder's files after its subtree) and the hits are put back in order at the end, which
+// makes a walk over millions of names stream through memory. The cancel flag is polled
+// before each file and each subfolder (never before the start folder's own name); once it
+// is seen set the walk ends and the hits found so far stay, in that order (after a cancel
+// they need not be a leading part of the full list). No recursion: any depth is safe.
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,
                   const std::atomic<bool>& cancel, CSearchResultList& results);
