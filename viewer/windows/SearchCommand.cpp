@@ -20,7 +20,8 @@ CSearchCommand::~CSearchCommand() { Stop(); }
 
 void CSearchCommand::OnFind()
 {
-    if (!m_doc.m_pRootFolder || m_doc.IsModified() || m_bSearching) {
+    // The loading flag first: while it is set the tree pointer belongs to the load thread.
+    if (m_doc.IsModified() || m_bSearching || !m_doc.m_pRootFolder) {
         m_prompts.Beep(IViewerPrompts::BEEP_WARNING);
         return;
     }
