@@ -3,6 +3,7 @@
 
 #include "ViewerFixture.h"
 
+#include "AboutDlg.h"
 #include "CommandIds.h"
 #include "FolderTreeModel.h"
 #include "LeftView.h"
@@ -16,6 +17,10 @@
 #include "TestCatalog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,8 +158,15 @@ TEST_F(LoadTest, DroppedFilesOpenOneAfterTheOther)
     c.AddFolder(c.Root(), u"Only");
     c.Store(second);
     const std::string missing = m_dir / "gone.qdx";
-    m_pApp->OpenDroppedFiles({QString::fromStdString(first), QString::fromStdString(missing),
-                              QString::fromStdString(second)});
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(missing)),
+                  QUrl::fromLocalFile(QString::fromStdString(second))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Frame(), &drop);
+    EXPECT_TRUE(m_pApp->IsBusy());  // the first file is loading, the others wait
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().windowTitle() == "second.qdx - Quorrin" && !m_pApp->IsBusy(); },
                                 10000));
     EXPECT_EQ(Frame().LeftView()->model()->rowCount(Frame().LeftView()->model()->index(0, 0)), 1);
@@ -223,4 +235,11 @@ TEST_F(LoadTest, AFileOnTheCommandLineOpensAtStart)
     // The columns exist although the first initial update found a load under way.
     EXPECT_EQ(app.MainFrame()->ListView()->header()->sectionSize(0), 200);
     app.MainFrame()->close();
+}
+
+TEST(AboutDlg, ShowsTheVersionOfTheBuild)
+{
+    CAboutDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Quorrin について");
+    EXPECT_EQ(CAboutDlg::VersionText(), "Quorrin、バージョン 1.3");
 }
