@@ -14,7 +14,7 @@ using namespace testtree;
 using namespace std::chrono_literals;
 
 namespace {
-// The 220-byte example of Part 1.2: an empty folder A and a 5-byte file a.txt.
+// The 220-byte example catalog: an empty folder A and a 5-byte file a.txt.
 void WriteSmallCatalog(const std::string& path)
 {
     CTestTree t;
@@ -42,7 +42,8 @@ struct Loader {
     {
         if (!doc.OnOpenDocument(path))
             return false;
-        EXPECT_TRUE(doc.IsModified());
+        // The loading flag may already be clear again here: a short or damaged file can be
+        // done with before this thread looks.
         EXPECT_TRUE(host.PumpUntilFinished(doc));
         EXPECT_FALSE(doc.IsModified());
         return true;
