@@ -85,7 +85,7 @@ void SaveTree(const std::string& name, CFolderInfo& root, const CStructureHeader
     ::close(fd);
 }
 
-// The 220-byte example of Part 1.2: one empty folder A and a 5-byte a.txt.
+// The 220-byte example catalog: one empty folder A and a 5-byte a.txt.
 CBytes Example220()
 {
     CBytes b;

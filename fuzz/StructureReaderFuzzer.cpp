@@ -1,4 +1,4 @@
-// libFuzzer target for the structure-file reader (Part 1.2): the bytes go to a loading
+// libFuzzer target for the structure-file reader: the bytes go to a loading
 // archive in memory, then LoadStructureHeader and a blank root's Serialize, exactly as
 // the viewer reads a file. The only acceptable failure is CArchiveException; anything
 // else (another exception, a sanitizer report, a broken invariant below) is a finding.
@@ -15,7 +15,7 @@
 //   as the bytes left can back it);
 // and, for the tree it built (complete, or the partial tree an error leaves):
 // - parent links, names within their limits and free of line breaks, and the totals of
-//   Part 1.1 (m_totalSize = own file sizes + children's totals) hold everywhere;
+//   the tree's rules (m_totalSize = own file sizes + children's totals) hold everywhere;
 // - the load counters equal the records reachable in a complete tree (at least those in a
 //   partial one);
 // - a complete tree stored again and read back gives the same tree (the writer and the

@@ -7,7 +7,7 @@
 //   qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]
 //   qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]
 //
-// PATH follows the path bar's rules (Part 3.3). Lines go to out as UTF-8 with LF (escaped
+// PATH follows the path bar's rules. Lines go to out as UTF-8 with LF (escaped
 // name bytes restored); with -o, OUT gets exactly the bytes of the viewer's export file.
 // Returns the exit status: 0 on success (find: 0 with hits, 1 without), 2 on any error,
 // with the viewer's own text on err.

@@ -51,7 +51,7 @@ Outcome Qdx(std::vector<std::string> args)
     return o;
 }
 
-// The catalog of Part 3.4's examples, with one name that holds a byte that is not UTF-8
+// The catalog of the export examples, with one name that holds a byte that is not UTF-8
 // and one with letters CP932 lacks.
 struct Catalog {
     CTempFolder dir;

@@ -26,7 +26,7 @@ std::u16string FolderList(const CFolderInfo& f, CountDisplayMode mode)
 }
 }  // namespace
 
-TEST(BuildFileList, SpecificationExamples)
+TEST(BuildFileList, ReferenceExamples)
 {
     CExampleTree t;
     t.tree.Finish();
@@ -39,7 +39,7 @@ TEST(BuildFileList, SpecificationExamples)
     EXPECT_EQ(text, u"x\\Docs\\Old\\d.doc\r\n");
 }
 
-TEST(BuildFolderList, SpecificationExamples)
+TEST(BuildFolderList, ReferenceExamples)
 {
     CExampleTree t;
     t.tree.Finish();

@@ -183,7 +183,7 @@ TEST(SearchFolder, DeepTreesDoNotExhaustTheStack)
 }
 
 namespace {
-// The specification's SearchFolder, recursive and word for word (Part 3.2, Algorithms 2).
+// The reference SearchFolder, recursive, step by step.
 void ReferenceSearch(CFolderInfo& folder, std::u16string_view pattern, bool folders, bool files,
                      std::vector<CSearchResult>& out)
 {
@@ -207,7 +207,7 @@ std::u16string RandomName(std::mt19937& rng)
 }
 }  // namespace
 
-TEST(SearchFolder, SameHitsInTheSameOrderAsTheSpecificationsWalk)
+TEST(SearchFolder, SameHitsInTheSameOrderAsTheRecursiveWalk)
 {
     std::mt19937 rng(3);
     for (int round = 0; round < 20; ++round) {

@@ -120,7 +120,7 @@ private:
     std::unique_ptr<CFolderInfo> m_pRoot;
 };
 
-// The tree of Part 3.4's examples: a.txt; Docs (b.doc 1,000 B, c.doc 2,000 B; Old with
+// The tree of the export examples: a.txt; Docs (b.doc 1,000 B, c.doc 2,000 B; Old with
 // d.doc 3,000 B); Music (empty).
 struct CExampleTree {
     CTestTree tree;

@@ -65,7 +65,7 @@ TEST(MakeFolderLabel, AllThreeModes)
     EXPECT_EQ(MakeFolderLabel(tree.Root(), COUNTS_WITHOUT_SUBFOLDERS), u" : 0 / 0.0MB");
 }
 
-TEST(MakeFolderLabel, SpecificationExample)
+TEST(MakeFolderLabel, ReferenceExample)
 {
     // 1,234 files and 5,954,758,656 bytes: Photos : 1,234 / 5,678.9MB.
     CTestTree tree;

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace {
-// The specification's reference procedure (Part 3.2, Algorithms 3), word for word:
+// The wildcard rule's reference procedure, step by step:
 // exponential for many stars, used here only on short inputs.
 bool ReferenceMatch(std::u16string_view p, std::u16string_view n)
 {
@@ -63,7 +63,7 @@ TEST(MatchName, AgreesWithTheReferenceOnSubstringPatterns)
     }
 }
 
-TEST(MatchName, SpecificationCases)
+TEST(MatchName, ReferenceCases)
 {
     EXPECT_TRUE(MatchName(u"*abc*", u"xabcx.txt"));
     EXPECT_TRUE(MatchName(u"*abc*", u"abc"));

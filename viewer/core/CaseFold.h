@@ -1,7 +1,7 @@
 #pragma once
 // Case-insensitive comparison of names: Unicode simple case folding (CaseFolding.txt,
 // statuses C and S), the same in every state of the program (design.md section 6). Used by
-// path navigation (Part 3.3) and the file list's selection of a jump target (Part 4.3).
+// path navigation and the file list's selection of a jump target.
 // No locale is consulted and nothing is allocated.
 
 #include <string_view>

@@ -47,7 +47,7 @@ private:
     std::unique_ptr<CArchive> m_pArchive;
 };
 
-// How a load ended, with the text of the load-failure report (Part 3.1).
+// How a load ended, with the text of the load-failure report.
 enum class LoadStatus {
     loaded,     // the tree was read (or the file was empty: no tree)
     fileError,  // the file could not be opened or read: the file error's message

@@ -1,5 +1,5 @@
 #pragma once
-// The platform's clipboard as CopyTextToClipboard uses it (Part 3.5). The program's
+// The platform's clipboard as CopyTextToClipboard uses it. The program's
 // implementation wraps QClipboard (the windows provide it); tests use a fake that can be
 // told to fail at each step. User-interface thread only.
 

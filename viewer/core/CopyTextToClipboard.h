@@ -1,5 +1,5 @@
 #pragma once
-// The one way a text of the viewer reaches the clipboard (Part 3.5).
+// The one way a text of the viewer reaches the clipboard.
 
 #include <string_view>
 

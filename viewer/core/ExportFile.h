@@ -1,5 +1,5 @@
 #pragma once
-// An export file being written (Part 3.4): bytes go to a temporary beside the chosen path
+// An export file being written: bytes go to a temporary beside the chosen path
 // (foldertree's CAtomicFile) through a buffer, and only Commit puts the file in place. A
 // failed or abandoned export therefore never leaves half a file, and an earlier file of
 // that name stays untouched until the new one is complete.

@@ -1,5 +1,5 @@
 #pragma once
-// The size and date texts of the file list and search result views (Part 4.3), also used
+// The size and date texts of the file list and search result views, also used
 // by `qdx ls`.
 
 #include "FindData.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Folder labels with optional counts and sizes (Part 4.2), shared by the folder tree view
-// and the folder-list export (Part 3.4), and digit grouping.
+// Folder labels with optional counts and sizes, shared by the folder tree view
+// and the folder-list export, and digit grouping.
 
 #include <cstdint>
 #include <string>

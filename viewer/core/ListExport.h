@@ -1,5 +1,5 @@
 #pragma once
-// The list exports of Part 3.4: the file list (a folder's files and those of every folder
+// The list exports: the file list (a folder's files and those of every folder
 // below it), the folder list (a folder and every folder below it) and the current-folder
 // list (the file list view's rows). Lists are built as one UTF-16 text for the clipboard,
 // or written line by line to an export file in one of two encodings. Every line, the last

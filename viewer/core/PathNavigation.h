@@ -1,5 +1,5 @@
 #pragma once
-// Resolving a typed path against a loaded tree (Part 3.3, JumpToPath steps 2-4).
+// Resolving a typed path against a loaded tree (JumpToPath steps 2-4).
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #pragma once
-// The viewer's one document (Part 3.1): the loaded folder tree, the selected folder, the
+// The viewer's one document: the loaded folder tree, the selected folder, the
 // hits of the last search, and the load thread that reads a structure file. Also the
-// search (Part 3.2) and path navigation (Part 3.3) as operations on the document.
+// search and path navigation as operations on the document.
 //
 // Threads. Everything here runs on the user-interface thread except the load thread the
 // document starts. From an accepted OnOpenDocument until ID_LOAD_FINISHED has been handled
@@ -85,7 +85,7 @@ public:
     // The load progress dialog the document drives; may be null.
     void SetLoadProgress(ILoadProgress* progress) { m_pLoadProgress = progress; }
 
-    // ---- search (Part 3.2; user-interface thread, not during a load) ----
+    // ---- search (user-interface thread, not during a load) ----
 
     // Clears the result list and walks from the root (SCOPE_ALL) or the current folder
     // (the root when there is none), testing file names, folder names or both (SEARCH_*).
@@ -97,7 +97,7 @@ public:
                       const std::atomic<bool>& cancel);
     static bool MatchName(std::u16string_view pattern, std::u16string_view name);
 
-    // ---- path navigation (Part 3.3; user-interface thread, not during a load) ----
+    // ---- path navigation (user-interface thread, not during a load) ----
 
     // No tree: the error beep, false. A path that names a folder or file: the views get
     // HINT_JUMP_TO with a CSearchResult naming it, true. Otherwise false (the caller shows
@@ -107,7 +107,7 @@ public:
     // Tests shorten the two 100 ms pauses of the load thread.
     void SetLoadPause(std::chrono::milliseconds pause) { m_loadPause = pause; }
 
-    // ---- fields (Part 3.1) ----
+    // ---- fields ----
 
     std::unique_ptr<CFolderInfo> m_pRootFolder;  // owned; null while nothing is loaded
     std::u16string m_strFileName;                // name and extension of the loaded file

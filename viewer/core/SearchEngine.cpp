@@ -76,13 +76,13 @@ bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, c
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,
                   const std::atomic<bool>& cancel, CSearchResultList& results)
 {
-    // The specification's walk is recursive and pre-order: a folder's name, its files, then
+    // The reference walk is recursive and pre-order: a folder's name, its files, then
     // each subfolder's walk. Its hits come out in that order here too, but the names are
     // tested in the order a loaded tree lies in memory - a folder's own entry before its
     // subfolders, its files after them, as the structure file holds them - so that a walk
     // over millions of entries streams through memory instead of jumping back for each
     // folder's files. Every hit is keyed with its folder's pre-order number; a stable sort
-    // of the keys at the end gives the specification's order (a folder's own hit, its files
+    // of the keys at the end gives the reference order (a folder's own hit, its files
     // in list order, then its subfolders). The cancel flag is polled before each file and
     // each subfolder; once it is seen set the walk ends, and the hits found so far stay,
     // in order. No recursion: any depth is safe.
@@ -117,7 +117,7 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
         if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, hits))
             break;
     }
-    // Into the specification's order (the list held nothing before this walk's hits when
+    // Into the reference order (the list held nothing before this walk's hits when
     // called from RunSearch; earlier records keep their places).
     if (keys.size() < 2)
         return;

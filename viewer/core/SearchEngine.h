@@ -1,5 +1,5 @@
 #pragma once
-// The name walk of the catalog search (Part 3.2, Algorithms 1 and 2), on a loaded tree.
+// The name walk of the catalog search, on a loaded tree.
 // CQuorrinDoc::RunSearch and the qdx command call it; it never touches a disk.
 
 #include <atomic>
@@ -14,7 +14,7 @@ class CSearchResultList;
 // unless it ends with one: "abc" -> "*abc*", "*.txt" -> "*.txt*", "*" -> "*".
 std::u16string MakeSearchPattern(std::u16string_view text);
 
-// The walk of Part 3.2 from start: the hits come out in the specification's order - depth
+// The search walk from start: the hits come out in the reference order - depth
 // first, pre-order: a folder's own hit (when folder names are tested), its file hits in
 // list order, then everything below each subfolder in list order - and are appended to
 // results. Internally the names are tested in the order a loaded tree lies in memory (a

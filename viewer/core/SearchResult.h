@@ -1,5 +1,5 @@
 #pragma once
-// One search hit, and the target of a jump (HINT_JUMP_TO) (Part 3.2).
+// One search hit, and the target of a jump (HINT_JUMP_TO).
 //
 // Non-owning: m_pFolder and m_pItem point into the document's tree and are valid until the
 // document's contents are reset (the next load or DeleteContents). Copying copies the path

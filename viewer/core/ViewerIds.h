@@ -1,6 +1,6 @@
 #pragma once
 // Numbers the viewer's parts share: internal command ids, status string ids, view-update
-// hints and the values of the search options (spec Overview, Parts 3.1, 3.2).
+// hints and the values of the search options.
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #pragma once
-// User-visible texts of the viewer core, exactly as the specification gives them (UTF-16).
+// User-visible texts of the viewer core, exactly as the program shows them (UTF-16).
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ inline constexpr std::u16string_view TEXT_LOAD_PREPARING = u"読み込み準備�
 inline constexpr std::u16string_view TEXT_LOAD_READING = u"ファイル読み込み中";
 inline constexpr std::u16string_view TEXT_LOAD_SETTING_UP = u"ウィンドウ設定中";
 
-// Load-failure report texts (Part 3.1).
+// Load-failure report texts.
 inline constexpr std::u16string_view TEXT_BAD_FORMAT = u"予期しないファイル形式です。";
 inline constexpr std::u16string_view TEXT_FAILED_TO_OPEN = u"ドキュメントを開くことに失敗しました。";
 

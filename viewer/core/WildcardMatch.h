@@ -1,9 +1,9 @@
 #pragma once
-// The search's wildcard rule (Part 3.2, Algorithms 3) over UTF-16 code units: "*" matches
+// The search's wildcard rule over UTF-16 code units: "*" matches
 // any run of units (also none), "?" exactly one unit, every other unit only itself (case
 // counts). The whole name must match the whole pattern.
 //
-// Both functions give exactly the results of the specification's reference procedure, in
+// Both functions give exactly the results of the reference procedure, in
 // time bounded by pattern length x name length: they backtrack only to the last "*" seen,
 // which is enough because a later "*" can absorb anything an earlier one could.
 
