@@ -131,7 +131,7 @@ TEST(BrindletDlg, AboutEntryIsOnTheContextMenuAndF1)
     EXPECT_EQ(opened, 2);
 }
 
-TEST(QtUserPrompts, ConvertsTheSpecificationFilter)
+TEST(QtUserPrompts, ConvertsTheWindowsStyleFilter)
 {
     EXPECT_EQ(CQtUserPrompts::ConvertFilter(QStringLiteral("folder structure Files(*.qdx)|*.qdx||")),
               QStringList{QStringLiteral("folder structure Files(*.qdx)")});

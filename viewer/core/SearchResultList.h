@@ -2,9 +2,11 @@
 // The hits of the last search (CQuorrinDoc::m_searchResults), in the order the walk found
 // them, with a hit count that another thread may read while the walk appends.
 //
-// Threads: only the user-interface thread (which runs the walk) adds, clears or reads the
-// records. GetCount() may be called from any thread (the search progress thread reads it
-// every 100 ms); it is a relaxed atomic, so it may lag but never tears.
+// Threads: one thread at a time adds, clears or reads the records - the thread that runs
+// the walk while it runs (the windows keep every other thread off the list until the walk
+// has ended), the user-interface thread otherwise. GetCount() may be called from any
+// thread (the progress display reads it every 100 ms); it is a relaxed atomic, so it may
+// lag but never tears.
 
 #include "SearchResult.h"
 
