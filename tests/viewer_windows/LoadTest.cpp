@@ -44,8 +44,8 @@ TEST_F(LoadTest, ALoadShowsItsStepsThenTheTree)
     const std::string path = ExampleCatalog();
     Doc().SetLoadPause(std::chrono::milliseconds(300));  // long enough to see the status text
     ASSERT_TRUE(m_pApp->OpenDocumentFile(QString::fromStdString(path)));
-    QTest::qWaitFor([&] { return Frame().StatusText() == "読込中"; }, 5000);
-    EXPECT_EQ(Frame().StatusText(), "読込中");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().StatusText() == "読込中"; }, 5000))
+        << "status bar: " << Frame().StatusText().toStdString();
     ASSERT_TRUE(WaitIdle());
 
     EXPECT_EQ(steps, (QStringList{"読み込み準備中", "ファイル読み込み中", "ウィンドウ設定中"}));

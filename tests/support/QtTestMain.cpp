@@ -1,5 +1,6 @@
-// Brindlet's window tests: one QApplication on the offscreen platform for all tests, and a
-// profile (QSettings) that lives in a temporary folder, never in the user's own.
+// The main of the window tests: one QApplication on the offscreen platform for all tests,
+// a profile (QSettings) in a temporary folder, never the user's own, and dates in UTC.
+// A suite that needs the application names set defines QUORRIN_TEST_APPLICATION.
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,17 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("TZ", "UTC", 1);
     QTemporaryDir profileDir;
     if (!profileDir.isValid())
         return 2;
     ::setenv("XDG_CONFIG_HOME", profileDir.path().toLocal8Bit().constData(), 1);
     g_previousHandler = qInstallMessageHandler(FilterMessages);
     QApplication app(argc, argv);
+#ifdef QUORRIN_TEST_APPLICATION
+    QApplication::setOrganizationName(QStringLiteral("Quorrin"));
+    QApplication::setApplicationName(QStringLiteral(QUORRIN_TEST_APPLICATION));
+#endif
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profileDir.path());
     ::testing::InitGoogleTest(&argc, argv);
