@@ -129,16 +129,7 @@ int main(int argc, char** argv)
     shape.m_filesPerFolder = 5;
     shape.m_subFoldersPerFolder = 3;
     auto tree = MakeSyntheticTree(shape);
-    int64_t files = 0;
-    std::vector<const CFolderInfo*> stack{tree.get()};
-    while (!stack.empty()) {
-        const CFolderInfo* f = stack.back();
-        stack.pop_back();
-        files += int64_t(f->m_files.size());
-        for (const auto& c : f->m_subFolders)
-            stack.push_back(c.get());
-    }
-    SaveTree("synthetic-120", *tree, {tree->m_folderCount, files});
+    SaveTree("synthetic-120", *tree, HeaderFor(*tree));
 
     // Names by the reader's odd rules: CR LF and CR plus any unit end a line, a line is
     // cut at 259 / 13 units (the rest goes to the next read), surrogate escapes, the

@@ -98,11 +98,10 @@ std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape)
     return root;
 }
 
-int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape)
+CStructureHeader HeaderFor(const CFolderInfo& root)
 {
-    auto root = MakeSyntheticTree(shape);
     int64_t files = 0;
-    std::vector<const CFolderInfo*> stack{root.get()};
+    std::vector<const CFolderInfo*> stack{&root};
     while (!stack.empty()) {
         const CFolderInfo* f = stack.back();
         stack.pop_back();
@@ -110,12 +109,19 @@ int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape)
         for (const auto& c : f->m_subFolders)
             stack.push_back(c.get());
     }
+    return {root.m_folderCount, files};
+}
+
+int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape)
+{
+    auto root = MakeSyntheticTree(shape);
+    const CStructureHeader header = HeaderFor(*root);
     CAtomicFile file(path);
     CArchive ar(file.Descriptor(), CArchive::store, path);
-    StoreStructure(ar, {root->m_folderCount, files}, *root);
+    StoreStructure(ar, header, *root);
     ar.Flush();
     file.Commit();
-    return root->m_folderCount + files;
+    return header.m_folderTotal + header.m_fileTotal;
 }
 
 int64_t MakeSyntheticFolder(const std::string& path, const CTreeShape& shape)

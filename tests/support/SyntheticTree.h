@@ -2,6 +2,8 @@
 // Generated trees for tests and benchmarks: in memory, as a structure file, or on disk.
 // The shape is fixed by the arguments, so runs are comparable.
 
+#include "StructureFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +20,9 @@ struct CTreeShape {
 // A tree whose counts and totals are those a scan would give (names like "file_000123.dat",
 // some with Japanese letters; sizes and times vary).
 std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape);
+
+// The header a save would write for a scanned tree: its folders and files.
+CStructureHeader HeaderFor(const CFolderInfo& root);
 
 // Writes MakeSyntheticTree(shape) as a structure file; returns the entries written.
 int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape);
