@@ -73,3 +73,5 @@ public:
 private:
     CNamePool* m_pArena = nullptr;  // the tree's; owned by the folder the arena names as owner
 };
+
+static_assert(sizeof(CFolderInfo) == 120, "a folder record is kept small: hundreds of thousands are held");

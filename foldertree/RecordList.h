@@ -3,6 +3,11 @@
 // It only grows by appending (through CFolderInfo, which knows the arena); elements keep
 // their addresses once the list has reached its final size, which is the case for every
 // list of a built tree (builders reserve the exact size first).
+//
+// The list itself is 12 bytes with 4-byte alignment: the array's address in two 32-bit
+// halves and the length, with the capacity kept in the arena just before the array. A
+// folder record so carries both its lists in 24 bytes, which over a million-entry tree is
+// the difference between fitting its memory budget or not.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,46 +19,59 @@
 
 template <typename T> class CRecordList {
     static_assert(std::is_trivially_copyable_v<T>, "records are moved by copying bytes");
+    // Room for the capacity in front of the array, keeping the array aligned.
+    static constexpr size_t HEADER = alignof(T) > sizeof(uint32_t) ? alignof(T) : sizeof(uint32_t);
 
 public:
     size_t size() const { return m_n; }
-    size_t capacity() const { return m_cap; }
+    size_t capacity() const { return Data() ? reinterpret_cast<const uint32_t*>(Data())[-1] : 0; }
     bool empty() const { return m_n == 0; }
-    T& operator[](size_t i) { return m_p[i]; }
-    const T& operator[](size_t i) const { return m_p[i]; }
-    T* begin() { return m_p; }
-    T* end() { return m_p + m_n; }
-    const T* begin() const { return m_p; }
-    const T* end() const { return m_p + m_n; }
-    T& front() { return m_p[0]; }
-    T& back() { return m_p[m_n - 1]; }
-    const T& front() const { return m_p[0]; }
-    const T& back() const { return m_p[m_n - 1]; }
+    T& operator[](size_t i) { return Data()[i]; }
+    const T& operator[](size_t i) const { return Data()[i]; }
+    T* begin() { return Data(); }
+    T* end() { return Data() + m_n; }
+    const T* begin() const { return Data(); }
+    const T* end() const { return Data() + m_n; }
+    T& front() { return Data()[0]; }
+    T& back() { return Data()[m_n - 1]; }
+    const T& front() const { return Data()[0]; }
+    const T& back() const { return Data()[m_n - 1]; }
 
     // Makes room for n elements in all; a larger array replaces the old one in the arena.
     void Reserve(size_t n, CNamePool& arena)
     {
-        if (n <= m_cap)
+        if (n <= capacity())
             return;
         if (n > UINT32_MAX)
             throw std::bad_alloc();
-        T* p = static_cast<T*>(arena.Allocate(n * sizeof(T), alignof(T)));
+        auto* block = static_cast<std::byte*>(arena.Allocate(HEADER + n * sizeof(T), HEADER));
+        T* p = reinterpret_cast<T*>(block + HEADER);
+        reinterpret_cast<uint32_t*>(p)[-1] = uint32_t(n);
         if (m_n)
-            std::memcpy(static_cast<void*>(p), m_p, m_n * sizeof(T));
-        m_p = p;
-        m_cap = uint32_t(n);
+            std::memcpy(static_cast<void*>(p), Data(), m_n * sizeof(T));
+        SetData(p);
     }
 
     T& Append(const T& value, CNamePool& arena)
     {
-        if (m_n == m_cap)
-            Reserve(m_cap < 4 ? 4 : size_t(m_cap) * 2, arena);
-        m_p[m_n] = value;
-        return m_p[m_n++];
+        const size_t cap = capacity();
+        if (m_n == cap)
+            Reserve(cap < 4 ? 4 : cap * 2, arena);
+        T* p = Data();
+        p[m_n] = value;
+        return p[m_n++];
     }
 
 private:
-    T* m_p = nullptr;
+    T* Data() const { return reinterpret_cast<T*>(uintptr_t((uint64_t(m_nHigh) << 32) | m_nLow)); }
+    void SetData(T* p)
+    {
+        const uint64_t address = reinterpret_cast<uintptr_t>(p);
+        m_nLow = uint32_t(address);
+        m_nHigh = uint32_t(address >> 32);
+    }
+
+    uint32_t m_nLow = 0;
+    uint32_t m_nHigh = 0;
     uint32_t m_n = 0;
-    uint32_t m_cap = 0;
 };

@@ -34,7 +34,7 @@ CStructureHeader LoadStructureFile(const std::string& path, CFolderInfo& root)
         ~Closer() { ::close(fd); }
     } closer{fd};
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    CArchive ar(fd, CArchive::load, path);
+    CArchive ar(fd, CArchive::load, path, 256 * 1024);  // larger buffers read no faster
     const CStructureHeader header = LoadStructureHeader(ar);
     root.Serialize(ar);
     return header;
