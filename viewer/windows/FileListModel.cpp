@@ -1,6 +1,6 @@
 #include "FileListModel.h"
 
-#include "FileListText.h"
+#include "ReportColumns.h"
 #include "FolderInfo.h"
 
 CFileListModel::CFileListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -28,34 +28,13 @@ int CFileListModel::columnCount(const QModelIndex& parent) const { return parent
 
 QVariant CFileListModel::data(const QModelIndex& index, int role) const
 {
-    const CFileInfo* file = index.isValid() ? FileAt(index.row()) : nullptr;
-    if (!file)
+    const CFileInfo* item = index.isValid() ? FileAt(index.row()) : nullptr;
+    if (!item)
         return {};
-    if (role == Qt::TextAlignmentRole)
-        return index.column() == 2 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                   : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
-    case 0: return QString::fromStdU16String(std::u16string(file->m_findData.cFileName()));
-    case 1: return QString::fromStdU16String(FormatFileDate(file->m_findData.ftLastWriteTime));
-    case 2: return QString::fromStdU16String(FormatSizeKB(file->GetSize()));
-    default: return {};
-    }
+    return ReportCellData(index.column(), role, item->m_findData.cFileName(), item);
 }
 
 QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return section == 2 ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case 0: return QStringLiteral("名前");
-    case 1: return QStringLiteral("更新日時");
-    case 2: return QStringLiteral("サイズ");
-    default: return {};
-    }
+    return ReportHeaderData(section, orientation, role, QStringLiteral("名前"));
 }

@@ -1,7 +1,7 @@
 #include "SearchResultModel.h"
 
 #include "FileInfo.h"
-#include "FileListText.h"
+#include "ReportColumns.h"
 #include "SearchResultList.h"
 
 #include <climits>
@@ -29,36 +29,13 @@ int CSearchResultModel::columnCount(const QModelIndex& parent) const { return pa
 
 QVariant CSearchResultModel::data(const QModelIndex& index, int role) const
 {
-    const CSearchResult* result = index.isValid() ? ResultAt(index.row()) : nullptr;
-    if (!result)
+    const CSearchResult* item = index.isValid() ? ResultAt(index.row()) : nullptr;
+    if (!item)
         return {};
-    if (role == Qt::TextAlignmentRole)
-        return index.column() == 2 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                   : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
-    case 0: return QString::fromStdU16String(result->m_strPath);
-    case 1:
-        return result->m_pItem ? QString::fromStdU16String(FormatFileDate(result->m_pItem->m_findData.ftLastWriteTime))
-                               : QString();
-    case 2: return result->m_pItem ? QString::fromStdU16String(FormatSizeKB(result->m_pItem->GetSize())) : QString();
-    default: return {};
-    }
+    return ReportCellData(index.column(), role, item->m_strPath, item->m_pItem);
 }
 
 QVariant CSearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return section == 2 ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case 0: return QStringLiteral("検索結果");
-    case 1: return QStringLiteral("更新日時");
-    case 2: return QStringLiteral("サイズ");
-    default: return {};
-    }
+    return ReportHeaderData(section, orientation, role, QStringLiteral("検索結果"));
 }

@@ -1,0 +1,41 @@
+#include "ReportColumns.h"
+
+#include "FileInfo.h"
+#include "FileListText.h"
+
+namespace {
+QVariant Alignment(int column)
+{
+    return column == 2 ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
+}
+}  // namespace
+
+QVariant ReportCellData(int column, int role, std::u16string_view firstText, const CFileInfo* item)
+{
+    if (role == Qt::TextAlignmentRole)
+        return Alignment(column);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case 0: return QString::fromStdU16String(std::u16string(firstText));
+    case 1: return item ? QString::fromStdU16String(FormatFileDate(item->m_findData.ftLastWriteTime)) : QString();
+    case 2: return item ? QString::fromStdU16String(FormatSizeKB(item->GetSize())) : QString();
+    default: return {};
+    }
+}
+
+QVariant ReportHeaderData(int section, Qt::Orientation orientation, int role, const QString& firstTitle)
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return Alignment(section);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case 0: return firstTitle;
+    case 1: return QStringLiteral("更新日時");
+    case 2: return QStringLiteral("サイズ");
+    default: return {};
+    }
+}
