@@ -2,25 +2,15 @@
 // Small trees built by hand and stored as structure files, for the window tests.
 
 #include "FolderInfo.h"
+#include "TestTree.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-class CTestCatalog {
-public:
-    CTestCatalog();
-
-    CFolderInfo& Root() { return *m_pRoot; }
-    CFolderInfo& AddFolder(CFolderInfo& parent, std::u16string_view name);
-    CFileInfo& AddFile(CFolderInfo& folder, std::u16string_view name, uint64_t size = 0, uint64_t writeTime = 0);
-    // Writes the tree as a structure file, with the counts a scan would give.
-    void Store(const std::string& path);
-
-private:
-    std::unique_ptr<CFolderInfo> m_pRoot;
-};
+// The trees of the viewer core's tests serve here too.
+using CTestCatalog = testtree::CTestTree;
 
 // The example tree: a.txt (10 B); Docs (b.doc 1,000 B, c.doc 2,000 B, C.DOC 5 B; Old with
 // d.doc 3,000 B); Music (empty). Stored at path.
