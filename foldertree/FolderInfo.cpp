@@ -91,6 +91,28 @@ CFolderInfo* CFolderInfo::NewSubFolder()
     return child;
 }
 
+CFileInfo& CFolderInfo::AddFile(const CFileInfo& file)
+{
+    const char16_t* block = file.m_findData.names.Block();
+    if (m_files.empty())
+        m_nPackedNameUnits = 0;
+    if (!block) {
+        m_nPackedNameUnits = NAMES_NOT_PACKED;
+    } else if (m_nPackedNameUnits != NAMES_NOT_PACKED) {
+        const bool follows = m_files.empty() || m_files.front().m_findData.names.Block() + m_nPackedNameUnits == block;
+        const uint64_t units = uint64_t(m_nPackedNameUnits) + CEntryNames::BlockUnits(block);
+        m_nPackedNameUnits = follows && units < NAMES_NOT_PACKED ? uint32_t(units) : NAMES_NOT_PACKED;
+    }
+    return m_files.Append(file, NamePool());
+}
+
+std::u16string_view CFolderInfo::PackedFileNames() const
+{
+    if (m_nPackedNameUnits == NAMES_NOT_PACKED || m_files.empty())
+        return {};
+    return {m_files.front().m_findData.names.Block(), m_nPackedNameUnits};
+}
+
 CFolderInfo& CFolderInfo::AddSubFolder()
 {
     CFolderInfo* child = NewSubFolder();

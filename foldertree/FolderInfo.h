@@ -58,13 +58,27 @@ public:
     void AttachSubFolder(CFolderInfo* child) { m_subFolders.Append(child, NamePool()); }
     // NewSubFolder and AttachSubFolder in one.
     CFolderInfo& AddSubFolder();
-    CFileInfo& AddFile(const CFileInfo& file) { return m_files.Append(file, NamePool()); }
+    CFileInfo& AddFile(const CFileInfo& file);
     // Exact sizes, so a list built by appending wastes nothing.
     void ReserveSubFolders(size_t n) { m_subFolders.Reserve(n, NamePool()); }
     void ReserveFiles(size_t n) { m_files.Reserve(n, NamePool()); }
 
+    // The name blocks of all files, when AddFile saw each one start where the one before
+    // ended (as a loader that adds names right before their records makes them): a scan
+    // of this run of blocks, in list order, reads the first record and nothing else of
+    // the list. Empty otherwise. Relies on what every builder does: a file's names are
+    // set before AddFile and never replaced after it. See CEntryNames for a block's layout.
+    std::u16string_view PackedFileNames() const;
+
     CRecordList<CFolderLink> m_subFolders;
     CRecordList<CFileInfo> m_files;
+private:
+    // Units of the files' packed name blocks, or NAMES_NOT_PACKED. Fills the padding after
+    // m_files: no cost in size.
+    static constexpr uint32_t NAMES_NOT_PACKED = UINT32_MAX;
+    uint32_t m_nPackedNameUnits = 0;
+
+public:
     int64_t m_folderCount = 0;  // folders anywhere below, this one not counted
     int64_t m_fileCount = 0;    // scanned/stored: own files; loaded: files anywhere below
     int64_t m_totalSize = 0;    // bytes of all files anywhere below

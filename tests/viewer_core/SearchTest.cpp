@@ -1,4 +1,5 @@
 #include "FakeHost.h"
+#include "CatalogReader.h"
 #include "FolderInfo.h"
 #include "QuorrinDoc.h"
 #include "SearchEngine.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -205,6 +207,34 @@ std::u16string RandomName(std::mt19937& rng)
         c = u"abc"[rng() % 3];
     return name;
 }
+
+// Every folder of a tree, in pre-order.
+std::vector<CFolderInfo*> FoldersOf(CFolderInfo& root)
+{
+    std::vector<CFolderInfo*> folders, stack{&root};
+    while (!stack.empty()) {
+        CFolderInfo* f = stack.back();
+        stack.pop_back();
+        folders.push_back(f);
+        for (size_t i = f->m_subFolders.size(); i-- > 0;)
+            stack.push_back(f->m_subFolders[i].get());
+    }
+    return folders;
+}
+
+void ExpectSameAsReference(CFolderInfo& start, const std::u16string& pattern, bool testFolders, bool testFiles)
+{
+    std::vector<CSearchResult> expected;
+    ReferenceSearch(start, pattern, testFolders, testFiles, expected);
+    CSearchResultList results;
+    SearchFolder(start, CNamePattern(pattern), testFolders, testFiles, notCancelled, results);
+    ASSERT_EQ(results.size(), expected.size()) << "pattern " << pattern.size() << " units";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(results[i].m_strPath, expected[i].m_strPath);
+        EXPECT_EQ(results[i].m_pFolder, expected[i].m_pFolder);
+        EXPECT_EQ(results[i].m_pItem, expected[i].m_pItem);
+    }
+}
 }  // namespace
 
 TEST(SearchFolder, SameHitsInTheSameOrderAsTheRecursiveWalk)
@@ -222,19 +252,60 @@ TEST(SearchFolder, SameHitsInTheSameOrderAsTheRecursiveWalk)
         }
         for (const char16_t* text : {u"a", u"b?", u"*", u"ab", u"c*a", u"zz"}) {
             const std::u16string pattern = MakeSearchPattern(text);
-            for (auto [testFolders, testFiles] : {std::pair{true, true}, {true, false}, {false, true}}) {
-                CFolderInfo& start = *folders[rng() % folders.size()];
-                std::vector<CSearchResult> expected;
-                ReferenceSearch(start, pattern, testFolders, testFiles, expected);
-                CSearchResultList results;
-                SearchFolder(start, CNamePattern(pattern), testFolders, testFiles, notCancelled, results);
-                ASSERT_EQ(results.size(), expected.size());
-                for (size_t i = 0; i < expected.size(); ++i) {
-                    EXPECT_EQ(results[i].m_strPath, expected[i].m_strPath);
-                    EXPECT_EQ(results[i].m_pFolder, expected[i].m_pFolder);
-                    EXPECT_EQ(results[i].m_pItem, expected[i].m_pItem);
-                }
-            }
+            for (auto [testFolders, testFiles] : {std::pair{true, true}, {true, false}, {false, true}})
+                ExpectSameAsReference(*folders[rng() % folders.size()], pattern, testFolders, testFiles);
+        }
+    }
+}
+
+// A loaded tree's file names lie packed, and the search reads them without the records:
+// "*text*" by scanning a folder's whole run of names at once. Names here are made to
+// trip that scan: hits that would run from one name into the next, units equal to the
+// lengths stored between the names, folders with thousands of files (beyond one slice
+// of the scan), short names, and a file without any name (which the packing cannot hold).
+TEST(SearchFolder, PackedNamesOfALoadedTreeGiveTheReferenceHits)
+{
+    CTempFolder dir;
+    std::mt19937 rng(5);
+    const std::u16string alphabet = u"ab\u0001\u0002\u0003";
+    auto name = [&](size_t maxLength) {
+        std::u16string n(1 + rng() % maxLength, u'a');
+        for (char16_t& c : n)
+            c = alphabet[rng() % alphabet.size()];
+        return n;
+    };
+    for (int round = 0; round < 6; ++round) {
+        CTestTree tree;
+        std::vector<CFolderInfo*> folders{&tree.Root()};
+        for (int i = 0; i < 400; ++i) {
+            CFolderInfo* parent = folders[rng() % folders.size()];
+            if (rng() % 4 == 0)
+                folders.push_back(&tree.AddFolder(*parent, name(6)));
+            else
+                tree.AddFile(*parent, name(6));
+        }
+        CFolderInfo& big = *folders[rng() % folders.size()];
+        for (int i = 0; i < 6000; ++i)
+            tree.AddFile(big, name(30));
+        // A short name too: it lies in the run right after its long name, but is never tested.
+        CFileInfo& alternate = tree.AddFile(*folders[1 % folders.size()], u"b");
+        alternate.m_findData.names = tree.Root().NamePool().Add(u"ab\u0002", u"AB~1");
+        if (round == 0)
+            tree.AddFile(*folders.back(), u"");
+        const std::string path = dir / "tree.qdx";
+        tree.Store(path);
+        CCatalogLoad load = LoadCatalog(path);
+        ASSERT_EQ(load.m_status, LoadStatus::loaded);
+        const std::vector<CFolderInfo*> loaded = FoldersOf(*load.m_pRoot);
+        const size_t packed = size_t(std::count_if(loaded.begin(), loaded.end(), [](CFolderInfo* f) {
+            return !f->PackedFileNames().empty();
+        }));
+        ASSERT_GT(packed, loaded.size() / 2) << "the loaded lists should be packed";
+        for (const std::u16string text :
+             {u"a", u"ab", u"ba", u"\u0002", u"\u0003a", u"a\u0001b", u"aaaa", u"AB", u"b?", u"*", u"a*b", u"zz"}) {
+            const std::u16string pattern = MakeSearchPattern(text);
+            ExpectSameAsReference(*load.m_pRoot, pattern, true, true);
+            ExpectSameAsReference(*loaded[rng() % loaded.size()], pattern, false, true);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "SearchEngine.h"
 
 #include "FolderInfo.h"
+#include "PackedNameSearch.h"
 #include "SearchResultList.h"
 #include "WildcardMatch.h"
 
@@ -59,10 +60,45 @@ private:
     std::u16string m_strPath;
 };
 
-// Tests a folder's files; false when the cancel flag ended the loop.
+// A loaded tree lies in memory in the order this walk visits it, but the walk cannot
+// know where the next folder is before the current one's record is in: waiting for each
+// record in turn is most of a search's time. So the memory just past where the walk
+// stands is asked for ahead of time.
+class CReadAhead {
+public:
+    void At(const void* where)
+    {
+        const char* p = static_cast<const char*>(where);
+        if (p < m_pLast || p > m_pAhead)  // jumped (another chunk of the arena, a list that grew)
+            m_pAhead = p;
+        m_pLast = p;
+        for (; m_pAhead < p + DISTANCE; m_pAhead += 64)
+            __builtin_prefetch(m_pAhead);
+    }
+
+private:
+    static constexpr ptrdiff_t DISTANCE = 4096;
+    const char* m_pLast = nullptr;
+    const char* m_pAhead = nullptr;
+};
+
+// Tests a folder's files; false when the cancel flag ended the loop. Names that lie packed
+// (as a loaded catalog's do) are tested without reading the records.
 bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, const std::atomic<bool>& cancel,
-               CHitWriter& hits)
+               std::vector<uint32_t>& indexes, CReadAhead& ahead, CHitWriter& hits)
 {
+    if (Cancelled(cancel))
+        return false;
+    if (const std::u16string_view packed = folder.PackedFileNames(); !packed.empty()) {
+        ahead.At(packed.data());
+        indexes.clear();
+        const bool finished = FindPackedMatches(packed, pattern, cancel, indexes);
+        for (const uint32_t i : indexes) {
+            if (i < folder.m_files.size())  // one block per record, so always; but never read past the list
+                hits.File(folder, folder.m_files[i], key);
+        }
+        return finished;
+    }
     for (CFileInfo& file : folder.m_files) {
         if (Cancelled(cancel))
             return false;
@@ -83,8 +119,8 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     // over millions of entries streams through memory instead of jumping back for each
     // folder's files. Every hit is keyed with its folder's pre-order number; a stable sort
     // of the keys at the end gives the reference order (a folder's own hit, its files
-    // in list order, then its subfolders). The cancel flag is polled before each file and
-    // each subfolder; once it is seen set the walk ends, and the hits found so far stay,
+    // in list order, then its subfolders). The cancel flag is polled before each folder's
+    // files, at least every thousand files, and before each subfolder; once it is seen set the walk ends, and the hits found so far stay,
     // in order. No recursion: any depth is safe.
     const size_t first = results.size();
     std::vector<uint32_t> keys;
@@ -96,11 +132,14 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     };
     uint32_t nextKey = 0;
     std::vector<Frame> stack;
+    std::vector<uint32_t> fileHits;  // one folder's, reused
+    CReadAhead ahead;
     auto enter = [&](CFolderInfo& folder) {
         const uint32_t key = nextKey++;
         if (testFolders && pattern.Matches(folder.m_findData.cFileName()))
             hits.Folder(folder, key);
         stack.push_back({&folder, 0, key});
+        ahead.At(&folder);
     };
     enter(start);
     while (!stack.empty()) {
@@ -114,7 +153,7 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
         }
         const Frame done = top;
         stack.pop_back();
-        if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, hits))
+        if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, fileHits, ahead, hits))
             break;
     }
     // Into the reference order (the list held nothing before this walk's hits when

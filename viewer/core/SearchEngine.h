@@ -20,7 +20,8 @@ std::u16string MakeSearchPattern(std::u16string_view text);
 // results. Internally the names are tested in the order a loaded tree lies in memory (a
 // folder's files after its subtree) and the hits are put back in order at the end, which
 // makes a walk over millions of names stream through memory. The cancel flag is polled
-// before each file and each subfolder (never before the start folder's own name); once it
+// before each folder's files, at least every thousand files (or every 64 Ki units of
+// names), and before each subfolder (never before the start folder's own name); once it
 // is seen set the walk ends and the hits found so far stay, in that order (after a cancel
 // they need not be a leading part of the full list). No recursion: any depth is safe.
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,

@@ -1,6 +1,6 @@
 #include "WildcardMatch.h"
 
-#include <cstring>
+#include "LiteralScan.h"
 
 bool MatchName(std::u16string_view pattern, std::u16string_view name)
 {
@@ -50,17 +50,6 @@ CNamePattern::CNamePattern(std::u16string pattern) : m_strPattern(std::move(patt
 
 bool CNamePattern::ContainsLiteral(std::u16string_view name) const
 {
-    const size_t len = m_strLiteral.size();
-    if (name.size() < len)
-        return false;
-    const char16_t first = m_strLiteral[0];
-    const char16_t* s = name.data();
-    const char16_t* last = s + (name.size() - len);  // last place the literal can start
-    const char16_t* rest = m_strLiteral.data() + 1;
-    const size_t restBytes = (len - 1) * sizeof(char16_t);
-    for (; s <= last; ++s) {
-        if (*s == first && std::memcmp(s + 1, rest, restBytes) == 0)
-            return true;
-    }
-    return false;
+    const char16_t* end = name.data() + name.size();
+    return FindLiteral(name.data(), end, m_strLiteral) != end;
 }

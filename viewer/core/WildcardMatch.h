@@ -30,6 +30,9 @@ public:
     }
 
     const std::u16string& Pattern() const { return m_strPattern; }
+    // For "*text*" with no other wildcard: the text, which a name matches by containing
+    // it. Empty for every other pattern.
+    std::u16string_view Literal() const { return m_strLiteral; }
 
 private:
     enum class Kind { everything, substring, general };

@@ -1,0 +1,104 @@
+#include "LiteralScan.h"
+#include "PackedNameSearch.h"
+#include "WildcardMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+const std::atomic<bool> notCancelled{false};
+
+std::u16string RandomText(std::mt19937& rng, std::u16string_view alphabet, size_t maxLength)
+{
+    std::u16string s(rng() % (maxLength + 1), u' ');
+    for (char16_t& c : s)
+        c = alphabet[rng() % alphabet.size()];
+    return s;
+}
+
+// A run of name blocks as a folder's packed file names: [length][long name][0].
+std::u16string Blocks(const std::vector<std::u16string>& names)
+{
+    std::u16string run;
+    for (const std::u16string& name : names) {
+        run += char16_t(name.size());
+        run += name;
+        run += char16_t(0);
+    }
+    return run;
+}
+}  // namespace
+
+// Any length against any place, around the eight units done at a time.
+TEST(FindLiteral, FindsWhatAPlainSearchFinds)
+{
+    std::mt19937 rng(9);
+    for (int i = 0; i < 100000; ++i) {
+        const std::u16string hay = RandomText(rng, u"ab\xDC80", 40);
+        std::u16string literal = RandomText(rng, u"ab\xDC80", 5);
+        if (literal.empty())
+            literal = u"a";
+        const char16_t* end = hay.data() + hay.size();
+        const size_t expected = std::u16string_view(hay).find(literal);
+        const char16_t* found = FindLiteral(hay.data(), end, literal);
+        ASSERT_EQ(found == end ? std::u16string_view::npos : size_t(found - hay.data()), expected) << "case " << i;
+    }
+}
+
+// The scan of a run goes by slices; a hit must be found wherever it falls against a
+// slice's end, and only once.
+TEST(FindPackedMatches, HitsAcrossTheScansSlicesAreFoundOnce)
+{
+    const std::vector<std::u16string> literals{u"a", u"ab", u"abc"};
+    for (const std::u16string& literal : literals) {
+        const CNamePattern pattern(u"*" + literal + u"*");
+        for (size_t lead = 0; lead < 40; ++lead) {
+            // Names of 60 units, one of them holding the literal somewhere near unit 64 Ki
+            // of the run.
+            std::vector<std::u16string> names(1200, std::u16string(60, u'x'));
+            const size_t target = 65536 / 62;
+            names[target].replace(lead % (60 - literal.size()), literal.size(), literal);
+            names[target + 1].replace(lead % (60 - literal.size()), literal.size(), literal);
+            const std::u16string run = Blocks(names);
+            std::vector<uint32_t> hits;
+            ASSERT_TRUE(FindPackedMatches(run, pattern, notCancelled, hits));
+            EXPECT_EQ(hits, (std::vector<uint32_t>{uint32_t(target), uint32_t(target + 1)}))
+                << "literal of " << literal.size() << ", placed at " << lead;
+        }
+    }
+}
+
+TEST(FindPackedMatches, AnswersLikeTheNameByNameTest)
+{
+    std::mt19937 rng(13);
+    // Units 1-3 are also the lengths stored between names; a hit must lie inside one name.
+    const std::u16string alphabet = u"ab\u0001\u0002\u0003";
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::u16string> names(1 + rng() % 20);
+        for (std::u16string& name : names)
+            name = RandomText(rng, alphabet, 5);
+        const std::u16string pattern = u"*" + RandomText(rng, alphabet, 3) + (rng() % 4 ? u"*" : u"?*");
+        const CNamePattern prepared(pattern);
+        std::vector<uint32_t> expected;
+        for (uint32_t i = 0; i < names.size(); ++i)
+            if (MatchName(pattern, names[i]))
+                expected.push_back(i);
+        std::vector<uint32_t> hits;
+        ASSERT_TRUE(FindPackedMatches(Blocks(names), prepared, notCancelled, hits));
+        ASSERT_EQ(hits, expected) << "round " << round;
+    }
+}
+
+TEST(FindPackedMatches, AStopRequestEndsTheScan)
+{
+    const std::u16string run = Blocks(std::vector<std::u16string>(5000, u"abc"));
+    const std::atomic<bool> cancelled{true};
+    for (const char16_t* pattern : {u"*b*", u"*a?c*"}) {
+        std::vector<uint32_t> hits;
+        EXPECT_FALSE(FindPackedMatches(run, CNamePattern(pattern), cancelled, hits));
+        EXPECT_TRUE(hits.empty());
+    }
+}

@@ -1,0 +1,90 @@
+#include "PackedNameSearch.h"
+
+#include "FindData.h"
+#include "LiteralScan.h"
+#include "WildcardMatch.h"
+
+#include <cstddef>
+
+namespace {
+// How much is tested between two looks at the cancel flag: well under a millisecond.
+constexpr uint32_t NAMES_PER_POLL = 1024;
+constexpr size_t UNITS_PER_POLL = 64 * 1024;
+
+bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
+
+// The block after b, or end when b's lengths would run past end.
+const char16_t* NextBlock(const char16_t* b, const char16_t* end)
+{
+    if (end - b < 2 || size_t(end - b) < 2 + size_t(uint16_t(b[0])))
+        return end;
+    const size_t units = CEntryNames::BlockUnits(b);
+    return size_t(end - b) < units ? end : b + units;
+}
+
+std::u16string_view LongName(const char16_t* b) { return {b + 1, size_t(uint16_t(b[0]))}; }
+
+bool TestEachName(const char16_t* b, const char16_t* end, const CNamePattern& pattern,
+                  const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
+{
+    for (uint32_t i = 0; b < end; ++i) {
+        if (i % NAMES_PER_POLL == 0 && Cancelled(cancel))
+            return false;
+        const char16_t* next = NextBlock(b, end);
+        if (pattern.Matches(LongName(b)))
+            hits.push_back(i);
+        b = next;
+    }
+    return true;
+}
+
+// The literal is searched for across the whole run; each place it is found is then placed
+// in its block, and counts only inside that block's long name. After a hit the search goes
+// on from the next block, so a name is reported once.
+bool FindLiteralInNames(const char16_t* begin, const char16_t* end, std::u16string_view literal,
+                        const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
+{
+    const char16_t* block = begin;  // the block that holds from, or one before it
+    uint32_t index = 0;
+    const char16_t* from = begin;
+    while (end - from >= ptrdiff_t(literal.size())) {
+        if (Cancelled(cancel))
+            return false;
+        // A slice at a time, so the flag is looked at often; a place near the slice's end
+        // may reach past it by up to the literal's length.
+        const char16_t* sliceEnd =
+            size_t(end - from) - literal.size() > UNITS_PER_POLL ? from + UNITS_PER_POLL + literal.size() : end;
+        const char16_t* found = FindLiteral(from, sliceEnd, literal);
+        if (found == sliceEnd) {
+            from = sliceEnd - literal.size() + 1;
+            continue;
+        }
+        const char16_t* next = NextBlock(block, end);
+        while (next <= found) {
+            block = next;
+            next = NextBlock(block, end);
+            ++index;
+        }
+        const std::u16string_view name = LongName(block);
+        if (found > block && found + literal.size() <= name.data() + name.size()) {
+            hits.push_back(index);
+            block = from = next;
+            ++index;
+        } else {
+            from = found + 1;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, const std::atomic<bool>& cancel,
+                       std::vector<uint32_t>& hits)
+{
+    const char16_t* begin = blocks.data();
+    const char16_t* end = begin + blocks.size();
+    const std::u16string_view literal = pattern.Literal();
+    if (literal.empty())
+        return TestEachName(begin, end, pattern, cancel, hits);
+    return FindLiteralInNames(begin, end, literal, cancel, hits);
+}
