@@ -106,13 +106,6 @@ CFileInfo& CFolderInfo::AddFile(const CFileInfo& file)
     return m_files.Append(file, NamePool());
 }
 
-std::u16string_view CFolderInfo::PackedFileNames() const
-{
-    if (m_nPackedNameUnits == NAMES_NOT_PACKED || m_files.empty())
-        return {};
-    return {m_files.front().m_findData.names.Block(), m_nPackedNameUnits};
-}
-
 CFolderInfo& CFolderInfo::AddSubFolder()
 {
     CFolderInfo* child = NewSubFolder();

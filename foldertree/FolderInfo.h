@@ -68,7 +68,12 @@ public:
     // of this run of blocks, in list order, reads the first record and nothing else of
     // the list. Empty otherwise. Relies on what every builder does: a file's names are
     // set before AddFile and never replaced after it. See CEntryNames for a block's layout.
-    std::u16string_view PackedFileNames() const;
+    std::u16string_view PackedFileNames() const
+    {
+        if (m_nPackedNameUnits == NAMES_NOT_PACKED || m_files.empty())
+            return {};
+        return {m_files.front().m_findData.names.Block(), m_nPackedNameUnits};
+    }
 
     CRecordList<CFolderLink> m_subFolders;
     CRecordList<CFileInfo> m_files;
