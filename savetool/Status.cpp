@@ -8,16 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-QLineEdit* MakeReadOnlyEdit(QWidget* pParent, int id)
-{
-    auto* pEdit = new QLineEdit(pParent);
-    pEdit->setObjectName(QString::number(id));
-    pEdit->setReadOnly(true);
-    return pEdit;
-}
-}  // namespace
-
 CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
 {
     setObjectName(QStringLiteral("130"));
@@ -27,9 +17,9 @@ CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     const CDialogUnits du(font());
-    m_pFolders = MakeReadOnlyEdit(this, IDC_FOLDERS);
-    m_pFiles = MakeReadOnlyEdit(this, IDC_FILES);
-    m_pState = MakeReadOnlyEdit(this, IDC_STATE);
+    m_pFolders = MakeReadOnlyField(this, QString::number(IDC_FOLDERS));
+    m_pFiles = MakeReadOnlyField(this, QString::number(IDC_FILES));
+    m_pState = MakeReadOnlyField(this, QString::number(IDC_STATE));
     for (QLineEdit* pEdit : {m_pFolders, m_pFiles, m_pState})
         pEdit->setMinimumWidth(du.X(72));
 

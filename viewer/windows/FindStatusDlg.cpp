@@ -9,17 +9,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
-QLineEdit* MakeField(QWidget* parent, const char* id, const QRect& place)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(id));
-    edit->setReadOnly(true);
-    edit->setGeometry(place);
-    return edit;
-}
-}  // namespace
-
 CFindStatusDlg::CFindStatusDlg(const CSearchResultList& results, std::function<void()> postSearchRun,
                                QWidget* parent)
     : QDialog(parent), m_results(results), m_postSearchRun(std::move(postSearchRun)), m_pTimer(new QTimer(this))
@@ -33,10 +22,10 @@ CFindStatusDlg::CFindStatusDlg(const CSearchResultList& results, std::function<v
     connect(cancel, &QPushButton::clicked, this, &CFindStatusDlg::OnCancelSearch);
     auto* state = new QLabel(QStringLiteral("状態"), this);
     state->setGeometry(du.Rect(29, 10, 17, 8).adjusted(-4, -2, 4, 2));
-    m_pStatus = MakeField(this, "1011", du.Rect(56, 7, 104, 14));
+    m_pStatus = MakeReadOnlyField(this, QStringLiteral("1011"), du.Rect(56, 7, 104, 14));
     auto* hits = new QLabel(QStringLiteral("検索結果"), this);
     hits->setGeometry(du.Rect(13, 29, 33, 8).adjusted(-4, -2, 4, 2));
-    m_pCount = MakeField(this, "1012", du.Rect(56, 26, 104, 14));
+    m_pCount = MakeReadOnlyField(this, QStringLiteral("1012"), du.Rect(56, 26, 104, 14));
     m_pTimer->setInterval(TIMER_PERIOD_MS);
     connect(m_pTimer, &QTimer::timeout, this, &CFindStatusDlg::OnTimer);
 }
