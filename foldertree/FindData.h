@@ -60,16 +60,11 @@ public:
         return {s + 1, size_t(uint16_t(s[0]))};
     }
 
-    // The block itself, and the unit just past it: a list's names added one after another
-    // lie end to start (see CFolderInfo::PackedFileNames).
+    // The block itself: a list's names added one after another lie end to start (see
+    // CFolderInfo::PackedFileNames).
     const char16_t* Block() const
     {
         return reinterpret_cast<const char16_t*>(uintptr_t((uint64_t(m_nHigh) << 32) | m_nLow));
-    }
-    const char16_t* BlockEnd() const
-    {
-        const char16_t* block = Block();
-        return block ? block + BlockUnits(block) : nullptr;
     }
     // Units of a block: both lengths and both names.
     static size_t BlockUnits(const char16_t* block)
@@ -79,7 +74,6 @@ public:
     }
 
 private:
-
     uint32_t m_nLow = 0;
     uint32_t m_nHigh = 0;
 };

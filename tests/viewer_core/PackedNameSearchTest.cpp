@@ -1,5 +1,6 @@
 #include "LiteralScan.h"
 #include "PackedNameSearch.h"
+#include "RandomText.h"
 #include "WildcardMatch.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,6 @@
 
 namespace {
 const std::atomic<bool> notCancelled{false};
-
-std::u16string RandomText(std::mt19937& rng, std::u16string_view alphabet, size_t maxLength)
-{
-    std::u16string s(rng() % (maxLength + 1), u' ');
-    for (char16_t& c : s)
-        c = alphabet[rng() % alphabet.size()];
-    return s;
-}
 
 // A run of name blocks as a folder's packed file names: [length][long name][0].
 std::u16string Blocks(const std::vector<std::u16string>& names)

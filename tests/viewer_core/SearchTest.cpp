@@ -2,6 +2,7 @@
 #include "CatalogReader.h"
 #include "FolderInfo.h"
 #include "QuorrinDoc.h"
+#include "RandomText.h"
 #include "SearchEngine.h"
 #include "TestTree.h"
 #include "WildcardMatch.h"
@@ -200,13 +201,7 @@ void ReferenceSearch(CFolderInfo& folder, std::u16string_view pattern, bool fold
         ReferenceSearch(*sub, pattern, folders, files, out);
 }
 
-std::u16string RandomName(std::mt19937& rng)
-{
-    std::u16string name(1 + rng() % 4, u'a');
-    for (char16_t& c : name)
-        c = u"abc"[rng() % 3];
-    return name;
-}
+std::u16string RandomName(std::mt19937& rng) { return RandomText(rng, u"abc", 4, 1); }
 
 // Every folder of a tree, in pre-order.
 std::vector<CFolderInfo*> FoldersOf(CFolderInfo& root)
@@ -268,12 +263,7 @@ TEST(SearchFolder, PackedNamesOfALoadedTreeGiveTheReferenceHits)
     CTempFolder dir;
     std::mt19937 rng(5);
     const std::u16string alphabet = u"ab\u0001\u0002\u0003";
-    auto name = [&](size_t maxLength) {
-        std::u16string n(1 + rng() % maxLength, u'a');
-        for (char16_t& c : n)
-            c = alphabet[rng() % alphabet.size()];
-        return n;
-    };
+    auto name = [&](size_t maxLength) { return RandomText(rng, alphabet, maxLength, 1); };
     for (int round = 0; round < 6; ++round) {
         CTestTree tree;
         std::vector<CFolderInfo*> folders{&tree.Root()};

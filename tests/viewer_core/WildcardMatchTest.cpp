@@ -1,5 +1,7 @@
 #include "WildcardMatch.h"
 
+#include "RandomText.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,14 +31,6 @@ bool ReferenceMatch(std::u16string_view p, std::u16string_view n)
     while (!p.empty() && p[0] == u'*')
         p.remove_prefix(1);
     return p.empty();
-}
-
-std::u16string RandomText(std::mt19937& rng, const std::u16string& alphabet, size_t maxLength)
-{
-    std::u16string s(rng() % (maxLength + 1), u' ');
-    for (char16_t& c : s)
-        c = alphabet[rng() % alphabet.size()];
-    return s;
 }
 }  // namespace
 

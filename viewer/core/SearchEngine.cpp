@@ -120,8 +120,9 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     // folder's files. Every hit is keyed with its folder's pre-order number; a stable sort
     // of the keys at the end gives the reference order (a folder's own hit, its files
     // in list order, then its subfolders). The cancel flag is polled before each folder's
-    // files, at least every thousand files, and before each subfolder; once it is seen set the walk ends, and the hits found so far stay,
-    // in order. No recursion: any depth is safe.
+    // files, at least every thousand files, and before each subfolder; once it is seen
+    // set the walk ends, and the hits found so far stay, in order. No recursion: any depth
+    // is safe.
     const size_t first = results.size();
     std::vector<uint32_t> keys;
     CHitWriter hits(results, keys);
