@@ -3,6 +3,7 @@
 // file first):
 //   LoadCatalog        - open, header, tree: what the load thread does, without its pauses
 //   SearchNoMatch      - RunSearch over the whole tree, both kinds of names, no hit
+//   SearchNoMatchFilesOnly, SearchNoMatchFoldersOnly - the same over one kind of names
 //   Search100kHits     - the same with "_0", which names exactly 100,000 entries
 //   MatchNameManyStars - one name against a pattern of many stars
 #include "CatalogReader.h"
