@@ -25,8 +25,9 @@ std::u16string Blocks(const std::vector<std::u16string>& names)
 }
 }  // namespace
 
-// Any length against any place, around the eight units done at a time.
-TEST(FindLiteral, FindsWhatAPlainSearchFinds)
+// Any length against any place, around the eight and sixteen places done at a time, found
+// in a run and tested as one name.
+TEST(Literal, FindsWhatAPlainSearchFinds)
 {
     std::mt19937 rng(9);
     for (int i = 0; i < 100000; ++i) {
@@ -36,8 +37,10 @@ TEST(FindLiteral, FindsWhatAPlainSearchFinds)
             literal = u"a";
         const char16_t* end = hay.data() + hay.size();
         const size_t expected = std::u16string_view(hay).find(literal);
-        const char16_t* found = FindLiteral(hay.data(), end, literal);
+        const CLiteral prepared(literal);
+        const char16_t* found = prepared.Find(hay.data(), end);
         ASSERT_EQ(found == end ? std::u16string_view::npos : size_t(found - hay.data()), expected) << "case " << i;
+        ASSERT_EQ(prepared.In(hay), expected != std::u16string_view::npos) << "case " << i;
     }
 }
 

@@ -1,51 +1,50 @@
 #include "LiteralScan.h"
 
-#include <cstddef>
-#include <cstring>
-
+CLiteral::CLiteral(std::u16string_view text) : m_strText(text)
+{
 #if defined(__SSE2__)
-#include <emmintrin.h>
+    m_firstUnit = _mm_set1_epi16(short(text.empty() ? 0 : text.front()));
+    m_lastUnit = _mm_set1_epi16(short(text.empty() ? 0 : text.back()));
 #endif
-
-namespace {
-bool RestMatches(const char16_t* at, std::u16string_view literal)
-{
-    return std::memcmp(at + 1, literal.data() + 1, (literal.size() - 1) * sizeof(char16_t)) == 0;
 }
-}  // namespace
 
-const char16_t* FindLiteral(const char16_t* from, const char16_t* end, std::u16string_view literal)
+const char16_t* CLiteral::Find(const char16_t* from, const char16_t* end) const
 {
-    const size_t k = literal.size();
+    const size_t k = m_strText.size();
     if (k == 0)
         return from;
     if (end - from < std::ptrdiff_t(k))
         return end;
-    const char16_t* const last = end - k;  // the last place the literal can start
-    const char16_t first = literal.front();
     const char16_t* p = from;
+    const char16_t* const last = end - k;  // the last place the literal can start
 #if defined(__SSE2__)
-    // Eight places at a time: a place is a candidate only when both the literal's first
-    // and its last unit are where they belong, which rules out nearly every place at the
-    // cost of two compares. (Sixteen at a time with AVX2 measured no faster: a search is
-    // bound by memory, not by these compares.)
-    const __m128i firstUnit = _mm_set1_epi16(short(first));
-    const __m128i lastUnit = _mm_set1_epi16(short(literal.back()));
-    for (; last - p >= 7; p += 8) {
-        const __m128i atFirst = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), firstUnit);
-        const __m128i atLast =
-            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k - 1)), lastUnit);
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
-        while (mask) {
-            const unsigned bit = unsigned(__builtin_ctz(mask));
-            if (RestMatches(p + bit / 2, literal))
-                return p + bit / 2;
-            mask &= ~(3u << bit);  // two mask bits per unit
+    // Sixteen places a round with one branch for all of them, then the rest eight at a
+    // time, the last eight overlapping the ones before. (Sixteen at a time with AVX2
+    // measured no faster.)
+    for (; last - p >= 15; p += 16) {
+        const unsigned low = CandidateMask(p);
+        const unsigned high = CandidateMask(p + 8);
+        if ((low | high) == 0)
+            continue;
+        if (const char16_t* at = FirstConfirmed(p, low))
+            return at;
+        if (const char16_t* at = FirstConfirmed(p + 8, high))
+            return at;
+    }
+    if (p <= last && last - from >= 7) {
+        for (const char16_t* const lastEight = last - 7;; p += 8) {
+            if (p > lastEight)
+                p = lastEight;
+            if (const unsigned mask = CandidateMask(p))
+                if (const char16_t* at = FirstConfirmed(p, mask))
+                    return at;
+            if (p == lastEight)
+                return end;
         }
     }
 #endif
     for (; p <= last; ++p) {
-        if (*p == first && RestMatches(p, literal))
+        if (p[0] == m_strText.front() && p[k - 1] == m_strText.back() && RestMatches(p))
             return p;
     }
     return end;

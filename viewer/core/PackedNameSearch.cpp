@@ -41,9 +41,10 @@ bool TestEachName(const char16_t* b, const char16_t* end, const CNamePattern& pa
 // The literal is searched for across the whole run; each place it is found is then placed
 // in its block, and counts only inside that block's long name. After a hit the search goes
 // on from the next block, so a name is reported once.
-bool FindLiteralInNames(const char16_t* begin, const char16_t* end, std::u16string_view literal,
+bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const CLiteral& prepared,
                         const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
 {
+    const std::u16string_view literal = prepared.Text();
     const char16_t* block = begin;  // the block that holds from, or one before it
     uint32_t index = 0;
     const char16_t* from = begin;
@@ -54,7 +55,7 @@ bool FindLiteralInNames(const char16_t* begin, const char16_t* end, std::u16stri
         // may reach past it by up to the literal's length.
         const char16_t* sliceEnd =
             size_t(end - from) - literal.size() > UNITS_PER_POLL ? from + UNITS_PER_POLL + literal.size() : end;
-        const char16_t* found = FindLiteral(from, sliceEnd, literal);
+        const char16_t* found = prepared.Find(from, sliceEnd);
         if (found == sliceEnd) {
             from = sliceEnd - literal.size() + 1;
             continue;
@@ -83,8 +84,8 @@ bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, 
 {
     const char16_t* begin = blocks.data();
     const char16_t* end = begin + blocks.size();
-    const std::u16string_view literal = pattern.Literal();
-    if (literal.empty())
+    const CLiteral& literal = pattern.Literal();
+    if (literal.Text().empty())
         return TestEachName(begin, end, pattern, cancel, hits);
     return FindLiteralInNames(begin, end, literal, cancel, hits);
 }

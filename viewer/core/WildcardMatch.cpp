@@ -1,7 +1,5 @@
 #include "WildcardMatch.h"
 
-#include "LiteralScan.h"
-
 bool MatchName(std::u16string_view pattern, std::u16string_view name)
 {
     constexpr size_t none = std::u16string_view::npos;
@@ -42,14 +40,8 @@ CNamePattern::CNamePattern(std::u16string pattern) : m_strPattern(std::move(patt
     if (p.size() >= 3 && p.front() == u'*' && p.back() == u'*') {
         const std::u16string_view inner = p.substr(1, p.size() - 2);
         if (inner.find_first_of(u"*?") == std::u16string_view::npos) {
-            m_strLiteral = inner;
+            m_literal = CLiteral(inner);
             m_kind = Kind::substring;
         }
     }
-}
-
-bool CNamePattern::ContainsLiteral(std::u16string_view name) const
-{
-    const char16_t* end = name.data() + name.size();
-    return FindLiteral(name.data(), end, m_strLiteral) != end;
 }

@@ -7,6 +7,8 @@
 // time bounded by pattern length x name length: they backtrack only to the last "*" seen,
 // which is enough because a later "*" can absorb anything an earlier one could.
 
+#include "LiteralScan.h"
+
 #include <string>
 #include <string_view>
 
@@ -23,7 +25,7 @@ public:
     {
         switch (m_kind) {
         case Kind::everything: return true;
-        case Kind::substring: return ContainsLiteral(name);
+        case Kind::substring: return m_literal.In(name);
         case Kind::general: return MatchName(m_strPattern, name);
         }
         return false;
@@ -32,13 +34,11 @@ public:
     const std::u16string& Pattern() const { return m_strPattern; }
     // For "*text*" with no other wildcard: the text, which a name matches by containing
     // it. Empty for every other pattern.
-    std::u16string_view Literal() const { return m_strLiteral; }
+    const CLiteral& Literal() const { return m_literal; }
 
 private:
     enum class Kind { everything, substring, general };
-    bool ContainsLiteral(std::u16string_view name) const;
-
     std::u16string m_strPattern;
-    std::u16string m_strLiteral;  // Kind::substring: the text between the two stars
+    CLiteral m_literal;  // Kind::substring: the text between the two stars
     Kind m_kind = Kind::general;
 };
