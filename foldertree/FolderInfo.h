@@ -76,7 +76,7 @@ public:
     }
 
     CRecordList<CFolderLink> m_subFolders;
-    CRecordList<CFileInfo> m_files;
+    CRecordList<CFileInfo, ListPlace::apart> m_files;  // a search reads only their names
 private:
     // Units of the files' packed name blocks, or NAMES_NOT_PACKED. Fills the padding after
     // m_files: no cost in size.

@@ -8,12 +8,20 @@
 #include <new>
 
 namespace {
-// A small tree stays in one small heap block; a large one grows in big chunks that the
-// kernel may back with huge pages: a million-entry tree otherwise spends more time in
-// page faults than in reading its file.
+// A small tree stays in one small heap block; a large one grows in chunks of one huge page
+// each, which the kernel may back as such: a million-entry tree otherwise spends more time
+// in page faults than in reading its file. One huge page a chunk, because a chunk is
+// filled from both ends and its free middle is resident all the same: the last chunk
+// wastes at most one page.
 constexpr size_t FIRST_CHUNK_BYTES = 64 * 1024;
 constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
-constexpr size_t BIG_CHUNK_BYTES = 4 * HUGE_PAGE_BYTES;
+constexpr size_t CHUNK_BYTES = HUGE_PAGE_BYTES;
+constexpr size_t PAGE_BYTES = 4096;
+// Blocks bigger than this (the file list of a folder of thousands of files) get a chunk
+// of their own.
+constexpr size_t OWN_CHUNK_BYTES = CHUNK_BYTES / 8;
+
+uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 }  // namespace
 
 CNamePool::~CNamePool()
@@ -26,49 +34,94 @@ CNamePool::~CNamePool()
     }
 }
 
-void CNamePool::AddChunk(size_t atLeast)
+// Whole pages, starting on a huge page; the whole huge pages in it are advised as such, the
+// tail is left to small pages so a block of its own wastes nothing past its last page.
+CNamePool::CChunk CNamePool::MapChunk(size_t bytes)
 {
-    m_chunks.reserve(m_chunks.size() + 1);  // so push_back below cannot throw and leak
+    const size_t size = (bytes + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
+    const size_t span = size + HUGE_PAGE_BYTES;
+    void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = Address(p);
+    const uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+    if (aligned > start)
+        ::munmap(p, aligned - start);
+    if (aligned + size < start + span)
+        ::munmap(reinterpret_cast<void*>(aligned + size), start + span - aligned - size);
+    if (const size_t huge = size / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES; huge > 0)
+        ::madvise(reinterpret_cast<void*>(aligned), huge, MADV_HUGEPAGE);
+    return {reinterpret_cast<void*>(aligned), size, true};
+}
+
+void CNamePool::Keep(const CChunk& chunk)
+{
+    try {
+        m_chunks.push_back(chunk);
+    } catch (...) {
+        if (chunk.mapped)
+            ::munmap(chunk.base, chunk.size);
+        else
+            std::free(chunk.base);
+        throw;
+    }
+    m_nReserved += chunk.size;
+}
+
+void CNamePool::NewChunk(size_t bytes, size_t alignment)
+{
     CChunk chunk{nullptr, 0, false};
-    if (m_chunks.empty() && atLeast <= FIRST_CHUNK_BYTES) {
+    if (!m_pLow && bytes + alignment <= FIRST_CHUNK_BYTES) {
         chunk.size = FIRST_CHUNK_BYTES;
         chunk.base = std::malloc(chunk.size);
+        if (!chunk.base)
+            throw std::bad_alloc();
     } else {
-        // Whole huge pages, aligned to one, so the kernel can use them.
-        chunk.size = (std::max(atLeast, BIG_CHUNK_BYTES) + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-        const size_t span = chunk.size + HUGE_PAGE_BYTES;
-        void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-            const uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-            if (aligned > start)
-                ::munmap(p, aligned - start);
-            if (aligned + chunk.size < start + span)
-                ::munmap(reinterpret_cast<void*>(aligned + chunk.size), start + span - aligned - chunk.size);
-            chunk.base = reinterpret_cast<void*>(aligned);
-            chunk.mapped = true;
-            ::madvise(chunk.base, chunk.size, MADV_HUGEPAGE);
-        }
+        chunk = MapChunk(CHUNK_BYTES);
     }
-    if (!chunk.base)
-        throw std::bad_alloc();
-    m_chunks.push_back(chunk);
-    m_pNext = static_cast<std::byte*>(chunk.base);
-    m_nLeft = chunk.size;
-    m_nReserved += chunk.size;
+    Keep(chunk);
+    // What is left of the chunk before is given up: at most one block's worth.
+    m_pLow = static_cast<std::byte*>(chunk.base);
+    m_pHigh = m_pLow + chunk.size;
+}
+
+void* CNamePool::AllocateOwnChunk(size_t bytes, size_t alignment)
+{
+    const CChunk chunk = MapChunk(bytes + alignment);
+    Keep(chunk);
+    return chunk.base;  // page aligned
 }
 
 void* CNamePool::Allocate(size_t bytes, size_t alignment)
 {
-    size_t pad = (alignment - reinterpret_cast<uintptr_t>(m_pNext) % alignment) % alignment;
-    if (!m_pNext || pad + bytes > m_nLeft) {
-        AddChunk(bytes + alignment);
-        pad = (alignment - reinterpret_cast<uintptr_t>(m_pNext) % alignment) % alignment;
+    if (bytes > OWN_CHUNK_BYTES)
+        return AllocateOwnChunk(bytes, alignment);
+    for (;;) {
+        if (m_pLow) {
+            const uintptr_t start = (Address(m_pLow) + alignment - 1) / alignment * alignment;
+            if (start <= Address(m_pHigh) && Address(m_pHigh) - start >= bytes) {
+                m_pLow = reinterpret_cast<std::byte*>(start + bytes);
+                return reinterpret_cast<void*>(start);
+            }
+        }
+        NewChunk(bytes, alignment);
     }
-    std::byte* p = m_pNext + pad;
-    m_pNext = p + bytes;
-    m_nLeft -= pad + bytes;
-    return p;
+}
+
+void* CNamePool::AllocateApart(size_t bytes, size_t alignment)
+{
+    if (bytes > OWN_CHUNK_BYTES)
+        return AllocateOwnChunk(bytes, alignment);
+    for (;;) {
+        if (m_pLow && size_t(m_pHigh - m_pLow) >= bytes) {
+            const uintptr_t start = (Address(m_pHigh) - bytes) / alignment * alignment;
+            if (start >= Address(m_pLow)) {
+                m_pHigh = reinterpret_cast<std::byte*>(start);
+                return reinterpret_cast<void*>(start);
+            }
+        }
+        NewChunk(bytes, alignment);
+    }
 }
 
 CEntryNames CNamePool::Add(std::u16string_view longName, std::u16string_view shortName)

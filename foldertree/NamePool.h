@@ -26,6 +26,11 @@ public:
 
     // Raw, suitably aligned storage for records; freed with the arena.
     void* Allocate(size_t bytes, size_t alignment);
+    // The same for records that a walk over the tree passes by without reading (a search
+    // never reads the files' own records). They are taken from the far end of the chunk
+    // that Allocate takes from the near end, so what a walk does read lies close together
+    // and streams from memory without the records in between, at no cost in memory.
+    void* AllocateApart(size_t bytes, size_t alignment);
 
     // Bytes taken from the system so far, for measuring.
     size_t BytesReserved() const { return m_nReserved; }
@@ -39,11 +44,18 @@ private:
         size_t size;
         bool mapped;  // from mmap, else from the heap
     };
-    void AddChunk(size_t atLeast);
+    // A new chunk to allocate from, with room for bytes at the given alignment.
+    void NewChunk(size_t bytes, size_t alignment);
+    // A big block in a chunk of its own, so a chunk in use is not left half empty for it.
+    void* AllocateOwnChunk(size_t bytes, size_t alignment);
+    CChunk MapChunk(size_t bytes);
+    void Keep(const CChunk& chunk);
 
     const CFolderInfo* m_pOwner;
     std::vector<CChunk> m_chunks;
-    std::byte* m_pNext = nullptr;
-    size_t m_nLeft = 0;
+    // The free middle of the current chunk: Allocate moves m_pLow up, AllocateApart moves
+    // m_pHigh down.
+    std::byte* m_pLow = nullptr;
+    std::byte* m_pHigh = nullptr;
     size_t m_nReserved = 0;
 };

@@ -17,7 +17,11 @@
 
 #include "NamePool.h"
 
-template <typename T> class CRecordList {
+// Where a list's array lies in the arena: among the folders, which every walk over the
+// tree reads, or apart from them (see CNamePool::AllocateApart).
+enum class ListPlace { withFolders, apart };
+
+template <typename T, ListPlace place = ListPlace::withFolders> class CRecordList {
     static_assert(std::is_trivially_copyable_v<T>, "records are moved by copying bytes");
     // Room for the capacity in front of the array, keeping the array aligned.
     static constexpr size_t HEADER = alignof(T) > sizeof(uint32_t) ? alignof(T) : sizeof(uint32_t);
@@ -44,7 +48,9 @@ public:
             return;
         if (n > UINT32_MAX)
             throw std::bad_alloc();
-        auto* block = static_cast<std::byte*>(arena.Allocate(HEADER + n * sizeof(T), HEADER));
+        const size_t bytes = HEADER + n * sizeof(T);
+        auto* block = static_cast<std::byte*>(place == ListPlace::apart ? arena.AllocateApart(bytes, HEADER)
+                                                                         : arena.Allocate(bytes, HEADER));
         T* p = reinterpret_cast<T*>(block + HEADER);
         reinterpret_cast<uint32_t*>(p)[-1] = uint32_t(n);
         if (m_n)

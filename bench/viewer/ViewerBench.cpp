@@ -4,12 +4,15 @@
 //   LoadCatalog        - open, header, tree: what the load thread does, without its pauses
 //   SearchNoMatch      - RunSearch over the whole tree, both kinds of names, no hit
 //   SearchNoMatchFilesOnly, SearchNoMatchFoldersOnly - the same over one kind of names
+//   SearchWalkOnly     - the same walk testing no name at all: the floor under the three
 //   Search100kHits     - the same with "_0", which names exactly 100,000 entries
 //   MatchNameManyStars - one name against a pattern of many stars
 #include "CatalogReader.h"
 #include "DocumentHost.h"
 #include "FolderInfo.h"
 #include "QuorrinDoc.h"
+#include "SearchEngine.h"
+#include "SearchResultList.h"
 #include "SyntheticTree.h"
 #include "WildcardMatch.h"
 
@@ -87,6 +90,19 @@ BENCHMARK_CAPTURE(SearchBench, NoMatch, u"qqqq", 0)->Name("SearchNoMatch")->Unit
 // The two halves of the walk on their own: where the time of a search goes.
 BENCHMARK_CAPTURE(SearchBench, NoMatchFiles, u"qqqq", 0, SEARCH_FILES)->Name("SearchNoMatchFilesOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, NoMatchFolders, u"qqqq", 0, SEARCH_FOLDERS)->Name("SearchNoMatchFoldersOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SearchWalkOnly(benchmark::State& state)
+{
+    CFolderInfo& root = *LoadedDocument().m_pRootFolder;
+    const CNamePattern pattern(u"*qqqq*");
+    const std::atomic<bool> never{false};
+    CSearchResultList results;
+    for (auto _ : state)
+        SearchFolder(root, pattern, false, false, never, results);
+    benchmark::DoNotOptimize(results.GetCount());
+}
+BENCHMARK(SearchWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)->Name("Search100kHits")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MatchNameManyStars(benchmark::State& state)

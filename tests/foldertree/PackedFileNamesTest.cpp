@@ -68,11 +68,11 @@ TEST(PackedFileNames, OnlyNamesAddedEndToStartArePacked)
          },
          true},
         {"one file, list not sized", [](CFolderInfo& f) { f.AddFile(Named(f, u"only")); }, true},
-        {"list grows between the names", [](CFolderInfo& f) {
+        {"list grows between the names (its arrays lie apart from the names)", [](CFolderInfo& f) {
              for (int i = 0; i < 6; ++i)
                  f.AddFile(Named(f, u"n" + std::u16string(1, char16_t(u'0' + i))));
          },
-         false},
+         true},
         {"another name in between", [](CFolderInfo& f) {
              f.ReserveFiles(2);
              f.AddFile(Named(f, u"a"));
