@@ -135,26 +135,29 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     std::vector<Frame> stack;
     std::vector<uint32_t> fileHits;  // one folder's, reused
     CReadAhead ahead;
-    auto enter = [&](CFolderInfo& folder) {
+    CFolderInfo* folder = &start;  // the folder entered next
+    for (;;) {
+        // Entering: its own name, then its subfolders. Written out here, not called: this
+        // runs for every folder of the tree.
         const uint32_t key = nextKey++;
-        if (testFolders && pattern.Matches(folder.m_findData.cFileName()))
-            hits.Folder(folder, key);
-        stack.push_back({&folder, 0, key});
-        ahead.At(&folder);
-    };
-    enter(start);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.nextChild < top.folder->m_subFolders.size()) {
-            if (Cancelled(cancel))
+        if (testFolders && pattern.Matches(folder->m_findData.cFileName()))
+            hits.Folder(*folder, key);
+        stack.push_back({folder, 0, key});
+        ahead.At(folder);
+        folder = nullptr;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.nextChild < top.folder->m_subFolders.size()) {
+                if (!Cancelled(cancel))
+                    folder = top.folder->m_subFolders[top.nextChild++];
                 break;
-            CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
-            enter(child);  // may move the stack: top is not used after this
-            continue;
+            }
+            const Frame done = top;
+            stack.pop_back();
+            if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, fileHits, ahead, hits))
+                break;
         }
-        const Frame done = top;
-        stack.pop_back();
-        if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, fileHits, ahead, hits))
+        if (!folder)
             break;
     }
     // Into the reference order (the list held nothing before this walk's hits when
