@@ -52,10 +52,11 @@ constexpr size_t FIXED_ALLOWANCE = 1 << 20;
 constexpr size_t MAX_BLOCK_PER_INPUT_BYTE = 4;
 constexpr size_t MAX_GROWTH_PER_INPUT_BYTE = 8;
 // The tree's arena (foldertree/NamePool.cpp) holds every record and list; it takes a first
-// 64 KiB block from the heap (seen by the hooks), then whole chunks of 8 MiB from mmap
-// (not seen by them), so it is judged by CNamePool::BytesReserved instead. An honest load
-// of an input within -max_len needs at most one big chunk; a second one means the reader
-// reserved far more than the input can fill.
+// 64 KiB block from the heap (seen by the hooks), then chunks of 2 MiB from mmap, and a
+// chunk of its own for each block over 256 KiB (not seen by them), so it is judged by
+// CNamePool::BytesReserved instead. An honest load of an input within -max_len fills at
+// most one or two chunks; four more than the input's share means the reader reserved far
+// more than the input can fill.
 constexpr size_t ARENA_ALLOWANCE = (64 << 10) + (8 << 20);
 
 [[noreturn]] void Finding(const char* what)
