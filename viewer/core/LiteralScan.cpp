@@ -19,8 +19,8 @@ const char16_t* CLiteral::Find(const char16_t* from, const char16_t* end) const
     const char16_t* const last = end - k;  // the last place the literal can start
 #if defined(__SSE2__)
     // Sixteen places a round with one branch for all of them, then the rest eight at a
-    // time, the last eight overlapping the ones before. (Sixteen at a time with AVX2
-    // measured no faster.)
+    // time, the last eight overlapping the ones before. (Thirty-two a round with AVX2
+    // measured no faster: here the scan waits for memory, not for these compares.)
     for (; last - p >= 15; p += 16) {
         const unsigned low = CandidateMask(p);
         const unsigned high = CandidateMask(p + 8);
