@@ -32,20 +32,10 @@ const char16_t* CLiteral::Find(const char16_t* from, const char16_t* end) const
             return at;
     }
     if (p <= last && last - from >= 7) {
-        for (const char16_t* const lastEight = last - 7;; p += 8) {
-            if (p > lastEight)
-                p = lastEight;
-            if (const unsigned mask = CandidateMask(p))
-                if (const char16_t* at = FirstConfirmed(p, mask))
-                    return at;
-            if (p == lastEight)
-                return end;
-        }
+        const char16_t* at = FindByEights(p, last - 7);
+        return at ? at : end;
     }
 #endif
-    for (; p <= last; ++p) {
-        if (p[0] == m_strText.front() && p[k - 1] == m_strText.back() && RestMatches(p))
-            return p;
-    }
-    return end;
+    const char16_t* at = FindOneByOne(p, last);
+    return at ? at : end;
 }

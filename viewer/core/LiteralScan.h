@@ -36,28 +36,12 @@ public:
             return false;
         if (k == 0)
             return true;
-        const char16_t* p = name.data();
-        const size_t places = name.size() - k + 1;
+        const char16_t* const last = name.data() + (name.size() - k);  // the last place it can start
 #if defined(__SSE2__)
-        if (places >= 8) {
-            // The last eight places are tested from where they end, overlapping the ones
-            // before: no place is left to a loop of one at a time.
-            const char16_t* const lastEight = p + (places - 8);
-            for (;; p += 8) {
-                if (p > lastEight)
-                    p = lastEight;
-                if (const unsigned mask = CandidateMask(p); mask && FirstConfirmed(p, mask))
-                    return true;
-                if (p == lastEight)
-                    return false;
-            }
-        }
+        if (last - name.data() >= 7)
+            return FindByEights(name.data(), last - 7) != nullptr;
 #endif
-        for (const char16_t* const last = p + places; p < last; ++p) {
-            if (p[0] == m_strText.front() && p[k - 1] == m_strText.back() && RestMatches(p))
-                return true;
-        }
-        return false;
+        return FindOneByOne(name.data(), last) != nullptr;
     }
 
 private:
@@ -65,7 +49,31 @@ private:
     {
         return std::memcmp(at, m_strText.data(), m_strText.size() * sizeof(char16_t)) == 0;
     }
+    // The first place from p up to and with last that holds the literal, or null.
+    const char16_t* FindOneByOne(const char16_t* p, const char16_t* last) const
+    {
+        for (; p <= last; ++p) {
+            if (p[0] == m_strText.front() && p[m_strText.size() - 1] == m_strText.back() && RestMatches(p))
+                return p;
+        }
+        return nullptr;
+    }
 #if defined(__SSE2__)
+    // The same, eight places at a time from p up to and with the eight from lastEight (not
+    // before p). The last eight are tested from where they end, overlapping the ones
+    // before: no place is left to a loop of one at a time.
+    const char16_t* FindByEights(const char16_t* p, const char16_t* lastEight) const
+    {
+        for (;; p += 8) {
+            if (p > lastEight)
+                p = lastEight;
+            if (const unsigned mask = CandidateMask(p))
+                if (const char16_t* at = FirstConfirmed(p, mask))
+                    return at;
+            if (p == lastEight)
+                return nullptr;
+        }
+    }
     // Two mask bits for each of the eight places from p at which the first and last units
     // are in place.
     unsigned CandidateMask(const char16_t* p) const
