@@ -203,6 +203,23 @@ void ReferenceSearch(CFolderInfo& folder, std::u16string_view pattern, bool fold
 
 std::u16string RandomName(std::mt19937& rng) { return RandomText(rng, u"abc", 4, 1); }
 
+// Adds entries at random places of tree, each a folder with odds of one in folderOdds, else
+// a file, named by name(). Returns the tree's folders, the root first.
+template <typename MakeName>
+std::vector<CFolderInfo*> GrowRandomly(CTestTree& tree, std::mt19937& rng, int entries, unsigned folderOdds,
+                                       MakeName name)
+{
+    std::vector<CFolderInfo*> folders{&tree.Root()};
+    for (int i = 0; i < entries; ++i) {
+        CFolderInfo* parent = folders[rng() % folders.size()];
+        if (rng() % folderOdds == 0)
+            folders.push_back(&tree.AddFolder(*parent, name()));
+        else
+            tree.AddFile(*parent, name());
+    }
+    return folders;
+}
+
 // Every folder of a tree, in pre-order.
 std::vector<CFolderInfo*> FoldersOf(CFolderInfo& root)
 {
@@ -237,14 +254,7 @@ TEST(SearchFolder, SameHitsInTheSameOrderAsTheRecursiveWalk)
     std::mt19937 rng(3);
     for (int round = 0; round < 20; ++round) {
         CTestTree tree;
-        std::vector<CFolderInfo*> folders{&tree.Root()};
-        for (int i = 0; i < 300; ++i) {
-            CFolderInfo* parent = folders[rng() % folders.size()];
-            if (rng() % 3 == 0)
-                folders.push_back(&tree.AddFolder(*parent, RandomName(rng)));
-            else
-                tree.AddFile(*parent, RandomName(rng));
-        }
+        const std::vector<CFolderInfo*> folders = GrowRandomly(tree, rng, 300, 3, [&] { return RandomName(rng); });
         for (const char16_t* text : {u"a", u"b?", u"*", u"ab", u"c*a", u"zz"}) {
             const std::u16string pattern = MakeSearchPattern(text);
             for (auto [testFolders, testFiles] : {std::pair{true, true}, {true, false}, {false, true}})
@@ -266,14 +276,7 @@ TEST(SearchFolder, PackedNamesOfALoadedTreeGiveTheReferenceHits)
     auto name = [&](size_t maxLength) { return RandomText(rng, alphabet, maxLength, 1); };
     for (int round = 0; round < 6; ++round) {
         CTestTree tree;
-        std::vector<CFolderInfo*> folders{&tree.Root()};
-        for (int i = 0; i < 400; ++i) {
-            CFolderInfo* parent = folders[rng() % folders.size()];
-            if (rng() % 4 == 0)
-                folders.push_back(&tree.AddFolder(*parent, name(6)));
-            else
-                tree.AddFile(*parent, name(6));
-        }
+        const std::vector<CFolderInfo*> folders = GrowRandomly(tree, rng, 400, 4, [&] { return name(6); });
         CFolderInfo& big = *folders[rng() % folders.size()];
         for (int i = 0; i < 6000; ++i)
             tree.AddFile(big, name(30));
