@@ -1,11 +1,6 @@
 #include "TestCatalog.h"
 
-#include "Archive.h"
-#include "AtomicFile.h"
-#include "StructureFile.h"
-
 #include <ctime>
-#include <vector>
 
 void StoreExampleCatalog(const std::string& path)
 {

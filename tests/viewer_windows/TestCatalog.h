@@ -5,9 +5,7 @@
 #include "TestTree.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <string_view>
 
 // The trees of the viewer core's tests serve here too.
 using CTestCatalog = testtree::CTestTree;
