@@ -138,8 +138,9 @@ size_t CArchive::ReadLine(char16_t* buffer, size_t limit)
     RequireLoading();
     size_t stored = 0;
     for (;;) {
+        // A line always ends in its line feed: data that stops before it was cut off.
         if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-            return stored;  // data ended: the line is what was stored
+            throw CArchiveException(CArchiveException::endOfFile);
         // Scan the buffered units without further bounds checks.
         const uint8_t* p = m_pCur;
         const uint8_t* end = p + ((m_pEnd - p) & ~ptrdiff_t(1));
@@ -153,13 +154,17 @@ size_t CArchive::ReadLine(char16_t* buffer, size_t limit)
             if (unit == u'\r') {
                 m_pCur = p;
                 // The unit after a CR belongs to the line end, whatever it is.
-                if (size_t(m_pEnd - m_pCur) >= 2 || Refill(2))
-                    m_pCur += 2;
+                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                    throw CArchiveException(CArchiveException::endOfFile);
+                m_pCur += 2;
                 return stored;
             }
             buffer[stored++] = unit;
             if (stored == limit) {
                 m_pCur = p;
+                // The line's rest, or at least its line feed, is still to come.
+                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                    throw CArchiveException(CArchiveException::endOfFile);
                 return stored;
             }
         }

@@ -42,7 +42,9 @@ public:
     int64_t ReadI64();
     // Reads one text line by the structure file's rule into buffer (which holds at least
     // limit units): LF ends it, CR ends it and swallows the next unit, the line stops
-    // after limit units, data that ends early ends the line. Returns the units stored.
+    // after limit units (the rest is read as the next line). Returns the units stored.
+    // Throws CArchiveException(endOfFile) when the data ends before the line's end: a
+    // line cut off there is a cut-off file, not a shorter name.
     size_t ReadLine(char16_t* buffer, size_t limit);
     // An upper bound of the bytes still to come, for sizing containers from counts that
     // the data itself cannot back: a count larger than BytesLeft() / record size is a lie.

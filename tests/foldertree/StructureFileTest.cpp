@@ -137,35 +137,29 @@ TEST(StructureFile, GeneratedTreeSurvivesARoundTrip)
     }
 }
 
-// Cut the example after every byte: data that ends inside an integer field is the
-// end-of-file error; data that ends inside the last record's name lines is no error, and
-// the name is what was read.
+// Cut the example after every byte: wherever the data ends, inside an integer field or
+// inside a name line (before its line feed), it is the end-of-file error.
 TEST(StructureFile, CutAtEveryOffset)
 {
     const std::string bytes = ExampleBytes();
-    const size_t lastNameStart = 220 - 14;  // a.txt's name line begins here
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         CFolderInfo root;
-        if (cut < lastNameStart) {
-            try {
-                LoadFromBytes(bytes.substr(0, cut), root);
-                ADD_FAILURE() << "loaded a file cut inside a field";
-            } catch (const CArchiveException& e) {
-                EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
-            }
-            // The record being read when the error came is not attached.
-            if (cut < 158) {
-                EXPECT_TRUE(root.m_files.empty());
-            }
-            if (cut < 158 && cut >= 84) {
-                EXPECT_TRUE(root.m_subFolders.empty());
-            }
-        } else {
-            ASSERT_NO_THROW(LoadFromBytes(bytes.substr(0, cut), root));
-            ASSERT_EQ(root.m_files.size(), 1u);
-            EXPECT_EQ(root.m_files[0].m_findData.cFileName(), std::u16string(u"a.txt").substr(0, (cut - lastNameStart) / 2));
-            EXPECT_EQ(root.m_files[0].m_findData.cAlternateFileName(), u"");
+        try {
+            LoadFromBytes(bytes.substr(0, cut), root);
+            ADD_FAILURE() << "loaded a cut-off file";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+        }
+        // The record being read when the error came is not attached.
+        if (cut < 158) {
+            EXPECT_TRUE(root.m_files.empty());
+        }
+        if (cut < 158 && cut >= 84) {
+            EXPECT_TRUE(root.m_subFolders.empty());
+        }
+        if (cut >= 158) {
+            EXPECT_TRUE(root.m_files.empty()) << "a.txt was cut off, in its fields or its name lines";
         }
     }
 }
@@ -181,13 +175,18 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
 
 class NameLines : public testing::TestWithParam<LineCase> {};
 
+// A catalog whose last record is one file with the given bytes after its fixed fields.
+std::string OneFileWithNameBytes(const std::string& nameBytes)
+{
+    std::string bytes = I64(0) + I64(1) + FileRecord(0, 0, u"") + I64(0) + I64(1) + U32(0) + U32(1);
+    return bytes + FileRecord(0x80, 0, u"").substr(0, 44) + nameBytes;
+}
+
 TEST_P(NameLines, ReadByTheLineRule)
 {
     const LineCase& c = GetParam();
-    std::string bytes = I64(0) + I64(1) + FileRecord(0, 0, u"") + I64(0) + I64(1) + U32(0) + U32(1);
-    bytes += FileRecord(0x80, 0, u"").substr(0, 44) + Utf16Le(c.stored);
     CFolderInfo root;
-    LoadFromBytes(bytes, root);
+    LoadFromBytes(OneFileWithNameBytes(Utf16Le(c.stored)), root);
     ASSERT_EQ(root.m_files.size(), 1u);
     EXPECT_EQ(root.m_files[0].m_findData.cFileName(), c.longName);
     EXPECT_EQ(root.m_files[0].m_findData.cAlternateFileName(), c.shortName);
@@ -201,9 +200,38 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"short name beyond 13 units runs into nothing", u"n\n12345678901234\n", u"n", u"1234567890123"},
                     LineCase{"long name of 259 units, rest read as the short name",
                              std::u16string(259, u'x') + u"yz\n", std::u16string(259, u'x'), u"yz"},
-                    LineCase{"data ends after the long name", u"a.txt\n", u"a.txt", u""},
                     LineCase{"non-ASCII units pass through", u"写真\U0001F600\n\n", u"写真\U0001F600", u""}),
     [](const testing::TestParamInfo<LineCase>& info) { return "case" + std::to_string(info.index); });
+
+// Name lines the data ends inside of: the file was cut off there, whatever the lines hold
+// so far, and loading it is the end-of-file error, never a shorter name.
+TEST(StructureFile, NameLineWithoutItsLineFeedIsACutOffFile)
+{
+    const struct {
+        const char* what;
+        std::string nameBytes;
+    } cases[] = {
+        {"no name line at all", ""},
+        {"long name without its line feed", Utf16Le(u"a.txt")},
+        {"short name line missing", Utf16Le(u"a.txt\n")},
+        {"short name without its line feed", Utf16Le(u"a.txt\nA~1.TXT")},
+        {"half a line feed", Utf16Le(u"a.txt\nA~1.TXT") + "\n"},
+        {"CR whose following unit is missing", Utf16Le(u"a.txt\r\nA~1.TXT\r")},
+        {"short name that fills its 13 units, then nothing", Utf16Le(u"n\n1234567890123")},
+        {"long name that fills its 259 units, then nothing", Utf16Le(std::u16string(259, u'x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFolderInfo root;
+        try {
+            LoadFromBytes(OneFileWithNameBytes(c.nameBytes), root);
+            ADD_FAILURE() << "loaded a cut-off name line";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+        }
+        EXPECT_TRUE(root.m_files.empty());
+    }
+}
 
 // Counts that promise far more than the data holds: the reader reads on until the data
 // ends and raises the end-of-file error, without sizing anything by the count.
