@@ -120,3 +120,13 @@ std::string EncodeNativeName(std::u16string_view text)
     }
     return out;
 }
+
+void ReplaceLoneSurrogates(std::span<char16_t> text)
+{
+    // Replacing as we go changes no later verdict: a high surrogate is replaced only when no
+    // low one follows it, and a replaced unit is no high surrogate either.
+    const std::u16string_view view(text.data(), text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (IsLoneSurrogateAt(view, i))
+            text[i] = REPLACEMENT_CHARACTER;
+}

@@ -46,4 +46,25 @@ TEST(NameCodec, UnpairedSurrogateThatIsNoEscapeBecomesReplacementCharacter)
     EXPECT_EQ(EncodeNativeName(std::u16string(1, char16_t(0xDC10))), "\xEF\xBF\xBD");
 }
 
+// Text that leaves the program as UTF-16 gets U+FFFD for each surrogate without its partner.
+TEST(NameCodec, LoneSurrogatesAreReplacedAndPairsKept)
+{
+    const struct {
+        std::u16string text, expected;
+    } cases[] = {
+        {u"bad\xDCFF\xDCFE", u"bad\uFFFD\uFFFD"},              // escaped name bytes
+        {u"\xDC80x", u"\uFFFDx"},                                // low one at the start
+        {u"x\xD800", u"x\uFFFD"},                                // high one at the end
+        {u"\xD800\xD800\xDC00", u"\uFFFD\xD800\xDC00"},         // the second high one pairs
+        {u"\xD83D\xDE00\xDE00", u"\U0001F600\uFFFD"},           // a pair, then a low one
+        {u"plain 写真", u"plain 写真"},
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        std::u16string text = c.text;
+        ReplaceLoneSurrogates(text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 }  // namespace

@@ -152,7 +152,7 @@ TEST(Qdx, ExportFilesHoldTheViewersBytes)
     Catalog c;
     ASSERT_EQ(Qdx({"files", c.path, "\\Music", "-o", c.dir / "u.txt"}).status, 0);
     EXPECT_EQ(ReadBytes(c.dir / "u.txt"),
-              "\xFF\xFE" + Utf16Bytes(u"\\Music\\caf\xDCE9.mp3\r\n\\Music\\写真\u00E9.jpg\r\n"));
+              "\xFF\xFE" + Utf16Bytes(u"\\Music\\caf\uFFFD.mp3\r\n\\Music\\写真\u00E9.jpg\r\n"));
     ASSERT_EQ(Qdx({"files", c.path, "\\Music", "--encoding", "ansi", "-o", c.dir / "a.txt"}).status, 0);
     EXPECT_EQ(ReadBytes(c.dir / "a.txt"), "\\Music\\caf?.mp3\r\n\\Music\\\x8e\xca\x90\x5e?.jpg\r\n");
     ASSERT_EQ(Qdx({"folders", c.path, "--counts", "with", "--encoding", "ansi", "-o", c.dir / "f.txt"}).status, 0);

@@ -15,6 +15,16 @@ TEST(CopyTextToClipboard, PutsTheTextWithItsNul)
     EXPECT_TRUE(messages.m_texts.empty());
 }
 
+// Lone surrogates (escaped name bytes among them) would make the clipboard's text invalid
+// UTF-16 for every program that pastes it; valid pairs are left as they are.
+TEST(CopyTextToClipboard, LoneSurrogatesBecomeReplacementCharacters)
+{
+    CFakeClipboard clipboard;
+    CFakeMessages messages;
+    EXPECT_TRUE(CopyTextToClipboard(clipboard, messages, u"\\caf\xDCE9.mp3\r\n\\\U0001F600\xD800\r\n\xDE00"));
+    EXPECT_EQ(clipboard.m_text, std::u16string(u"\\caf\uFFFD.mp3\r\n\\\U0001F600\uFFFD\r\n\uFFFD") + u'\0');
+}
+
 TEST(CopyTextToClipboard, EmptyText)
 {
     CFakeClipboard clipboard;

@@ -24,6 +24,24 @@ std::u16string FolderList(const CFolderInfo& f, CountDisplayMode mode)
     BuildFolderList(u"", f, mode, text);
     return text;
 }
+
+// Whether bytes are UTF-16 LE that a strict decoder takes: whole units, and every
+// surrogate in a high-low pair.
+bool IsStrictUtf16Le(std::string_view bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    bool expectLow = false;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const char16_t u = char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+        const bool high = u >= 0xD800 && u <= 0xDBFF;
+        const bool low = u >= 0xDC00 && u <= 0xDFFF;
+        if (low != expectLow)
+            return false;
+        expectLow = high;
+    }
+    return !expectLow;
+}
 }  // namespace
 
 TEST(BuildFileList, ReferenceExamples)
@@ -111,7 +129,44 @@ TEST(ExportToFile, AnsiIsCp932WithQuestionMarks)
                                         "\\\xb6\xc5\x81\x60\r\n");
     ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), EXPORT_UTF16LE).m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "u.txt"),
-              "\xFF\xFE" + Utf16Bytes(u"\\写真.jpg\r\n\\Ω\u00E9\U0001F600x\r\n\\bad\xDCE9name\r\n\\ｶﾅ～\r\n"));
+              "\xFF\xFE" + Utf16Bytes(u"\\写真.jpg\r\n\\Ω\u00E9\U0001F600x\r\n\\bad\uFFFDname\r\n\\ｶﾅ～\r\n"));
+}
+
+// Names that are not valid UTF-16 on their own: bytes of a disk name that were not UTF-8
+// (kept as lone surrogates U+DC80 + byte) and lone surrogates from elsewhere. Every export
+// is valid text all the same: U+FFFD in UTF-16, "?" in CP932; valid pairs stay.
+TEST(ExportToFile, NamesWithLoneSurrogatesGiveValidText)
+{
+    CTestTree tree;
+    CFolderInfo& folder = tree.AddFolder(tree.Root(), u"d\xD800");  // a high one at the name's end
+    tree.AddFile(folder, u"caf\xDCE9\xDCE9.mp3");
+    tree.AddFile(folder, u"\xDC80lead");
+    tree.AddFile(folder, u"x\xD83Dy\xDE00z");   // high and low, each alone
+    tree.AddFile(folder, u"\xD83D\xDE00\xDBFF");  // an emoji, then a high one alone
+    tree.AddFile(tree.Root(), u"\xD800\xDCE9");    // high before an escape: a valid pair
+    const std::u16string files = u"\\\xD800\xDCE9\r\n"
+                                 u"\\d\uFFFD\\caf\uFFFD\uFFFD.mp3\r\n"
+                                 u"\\d\uFFFD\\\uFFFDlead\r\n"
+                                 u"\\d\uFFFD\\x\uFFFDy\uFFFDz\r\n"
+                                 u"\\d\uFFFD\\\U0001F600\uFFFD\r\n";
+    CTempFolder dir;
+    ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), EXPORT_UTF16LE).m_bSucceeded);
+    const std::string utf16 = ReadBytes(dir / "u.txt");
+    EXPECT_TRUE(IsStrictUtf16Le(utf16));
+    EXPECT_EQ(utf16, "\xFF\xFE" + Utf16Bytes(files));
+    ASSERT_TRUE(ExportFolderListToFile(dir / "f.txt", tree.Root(), COUNTS_OFF, EXPORT_UTF16LE).m_bSucceeded);
+    EXPECT_EQ(ReadBytes(dir / "f.txt"), "\xFF\xFE" + Utf16Bytes(u"d\uFFFD\r\n"));
+    ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), EXPORT_ANSI).m_bSucceeded);
+    EXPECT_EQ(ReadBytes(dir / "a.txt"), "\\?\r\n"
+                                        "\\d?\\caf??.mp3\r\n"
+                                        "\\d?\\?lead\r\n"
+                                        "\\d?\\x?y?z\r\n"
+                                        "\\d?\\??\r\n");
+    // The strict check itself: it refuses what the exports used to hold.
+    EXPECT_FALSE(IsStrictUtf16Le(Utf16Bytes(u"caf\xDCE9")));
+    EXPECT_FALSE(IsStrictUtf16Le(Utf16Bytes(u"\xD800x")));
+    EXPECT_FALSE(IsStrictUtf16Le(Utf16Bytes(u"x\xD800")));
+    EXPECT_TRUE(IsStrictUtf16Le(Utf16Bytes(u"\U0001F600")));
 }
 
 TEST(ExportToFile, CannotCreate)

@@ -2,6 +2,7 @@
 
 #include "Clipboard.h"
 #include "MessageSink.h"
+#include "NameCodec.h"
 #include "ViewerStrings.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ bool CopyTextToClipboard(IClipboard& clipboard, IMessageSink& messages, std::u16
         return false;
     }
     std::copy(text.begin(), text.end(), block);
+    // Other programs take the text as UTF-16: an escaped name byte must not reach them.
+    ReplaceLoneSurrogates(std::span<char16_t>(block, text.size()));
     block[text.size()] = u'\0';
     if (!clipboard.SetUnicodeText(block, units)) {
         clipboard.Close();

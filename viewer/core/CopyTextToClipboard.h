@@ -6,7 +6,8 @@
 class IClipboard;
 class IMessageSink;
 
-// Replaces the clipboard's contents by text as Unicode text (with its terminating NUL).
+// Replaces the clipboard's contents by text as Unicode text (with its terminating NUL),
+// each lone surrogate (an escaped name byte) turned into U+FFFD so the text is valid UTF-16.
 // Returns true when the text is on the clipboard. Failures: the clipboard cannot be
 // opened -> false, nothing shown; cannot be emptied -> closed, false; no memory for the
 // block -> "メモリが足りません" through messages, closed, false; the clipboard refuses the

@@ -174,10 +174,12 @@ void WriteExportLine(CExportFile& file, std::u16string_view line, ExportEncoding
         return;
     }
     case EXPORT_UTF16LE: {
+        // An escaped name byte (a lone surrogate) would make the file invalid UTF-16.
         std::string bytes(line.size() * 2, '\0');
         for (size_t i = 0; i < line.size(); ++i) {
-            bytes[2 * i] = char(line[i] & 0xFF);
-            bytes[2 * i + 1] = char(line[i] >> 8);
+            const char16_t unit = IsLoneSurrogateAt(line, i) ? REPLACEMENT_CHARACTER : line[i];
+            bytes[2 * i] = char(unit & 0xFF);
+            bytes[2 * i + 1] = char(unit >> 8);
         }
         file.Write(bytes);
         return;

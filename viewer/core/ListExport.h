@@ -46,7 +46,8 @@ void ForEachFolderListLine(std::u16string_view prefix, const CFolderInfo& folder
                            const ListLineSink& sink);
 
 // Converts one line (with its CR LF) and writes it: CP932 with "?" for what it lacks, or
-// UTF-16 little-endian. Throws CFileException when the write fails.
+// UTF-16 little-endian with U+FFFD for each lone surrogate (an escaped name byte), so both
+// are valid text. Throws CFileException when the write fails.
 void WriteExportLine(CExportFile& file, std::u16string_view line, ExportEncoding encoding);
 
 // The current-folder list: for each row (the file list view's records, in row order)
