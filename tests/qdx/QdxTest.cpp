@@ -159,7 +159,7 @@ TEST(Qdx, ExportFilesHoldTheViewersBytes)
     EXPECT_EQ(ReadBytes(c.dir / "f.txt"), " : 6 / 0.0MB\r\nDocs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\nMusic : 2 / 0.0MB\r\n");
     const Outcome o = Qdx({"files", c.path, "-o", c.dir / "no/such/dir.txt"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "ファイルの生成に失敗しました: " + (c.dir / "no/such/dir.txt") + "\n");
+    EXPECT_EQ(o.err, "ファイルの生成に失敗しました: " + (c.dir / "no/such/dir.txt") + " (ファイルまたはフォルダが見つかりません)\n");
 }
 
 TEST(Qdx, Errors)

@@ -1,13 +1,20 @@
+#include "ArchiveException.h"
 #include "ExportFile.h"
 #include "FolderInfo.h"
 #include "ListExport.h"
+#include "NameCodec.h"
 #include "TestTree.h"
+#include "ViewerStrings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testtree;
 
@@ -24,6 +31,9 @@ std::u16string FolderList(const CFolderInfo& f, CountDisplayMode mode)
     BuildFolderList(u"", f, mode, text);
     return text;
 }
+
+std::u16string U16(const std::string& path) { return std::u16string(path.begin(), path.end()); }  // ASCII paths
+std::string Utf8(std::u16string_view text) { return EncodeNativeName(text); }
 
 // Whether bytes are UTF-16 LE that a strict decoder takes: whole units, and every
 // surrogate in a high-low pair.
@@ -169,14 +179,82 @@ TEST(ExportToFile, NamesWithLoneSurrogatesGiveValidText)
     EXPECT_TRUE(IsStrictUtf16Le(Utf16Bytes(u"\U0001F600")));
 }
 
-TEST(ExportToFile, CannotCreate)
+// Every refusal names the cause the system gave, after the text that was shown before,
+// and leaves nothing behind in the folder.
+TEST(ExportToFile, RefusalsNameTheirCause)
 {
     CExampleTree t;
     CTempFolder dir;
-    const std::string path = dir / "missing/x.txt";
-    const CExportReport r = ExportFileListToFile(path, *t.docs, EXPORT_ANSI);
-    EXPECT_FALSE(r.m_bSucceeded);
-    EXPECT_EQ(r.m_strMessage, u"ファイルの生成に失敗しました: " + std::u16string(path.begin(), path.end()));
+    WriteBytes(dir / "file.txt", "x");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_directory(dir / "locked");
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::u16string created = u"ファイルの生成に失敗しました: ";
+    const struct {
+        std::string path;
+        std::u16string reason;  // the message is created + path + " (" + reason + ")"
+        std::u16string says;    // or, where the reason is not pinned down, holds the path and this
+        bool needsNoRoot = false;
+    } cases[] = {
+        {dir / "missing/x.txt", u"ファイルまたはフォルダが見つかりません", u""},
+        {dir / "file.txt/x.txt", u"パスの途中にフォルダでないものがあります", u""},
+        {dir / "locked/x.txt", u"アクセスが拒否されました", u"", true},
+        // Refused on creation or when put in place, depending on how the file is written:
+        // either way the message says what is wrong, not "access denied".
+        {dir / "sub", u"", u"フォルダです"},
+        {dir / std::string(300, 'n'), u"", u"長すぎます"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.needsNoRoot && ::geteuid() == 0)
+            continue;  // root writes anywhere
+        for (ExportEncoding encoding : {EXPORT_ANSI, EXPORT_UTF16LE}) {
+            const CExportReport r = ExportFileListToFile(c.path, *t.docs, encoding);
+            EXPECT_FALSE(r.m_bSucceeded);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(r.m_strMessage, created + U16(c.path) + u" (" + c.reason + u")");
+            } else {
+                const std::string shown = Utf8(r.m_strMessage);
+                EXPECT_NE(r.m_strMessage.find(U16(c.path)), std::u16string::npos) << shown;
+                EXPECT_NE(r.m_strMessage.find(c.says), std::u16string::npos) << shown;
+                EXPECT_EQ(r.m_strMessage.find(u"アクセスは拒否"), std::u16string::npos) << shown;
+            }
+        }
+    }
+    // Nothing left behind, nothing else touched.
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"file.txt", "locked", "sub"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+    EXPECT_EQ(ReadBytes(dir / "file.txt"), "x");
+}
+
+// Failures after creation keep the file-error sentence and add the system's reason where
+// the sentence does not already say it.
+TEST(ExportWriteFailedMessage, SentenceThenTheReasonItLacks)
+{
+    const struct {
+        int error;
+        std::u16string text;
+    } cases[] = {
+        {EACCES, u"/x/l.txt へのアクセスは拒否されました。"},
+        {EROFS, u"/x/l.txt へのアクセスは拒否されました。 (読み取り専用のファイルシステムです)"},
+        {EISDIR, u"/x/l.txt はフォルダです。"},
+        {ENAMETOOLONG, u"/x/l.txt の名前またはパスが長すぎます。"},
+        {ENOSPC, u"/x/l.txt へのアクセス中にディスクがいっぱいになりました。"},
+        {EDQUOT, u"/x/l.txt へのアクセス中にディスクがいっぱいになりました。 (ディスク クォータを超えました)"},
+        {EFBIG, u"/x/l.txt へのアクセス中に予期しないエラーが発生しました。 (ファイルサイズの上限を超えました)"},
+        {ENOENT, u"/x/l.txt が見つかりませんでした。"},
+        {ENOTDIR, u"/x/l.txt が見つかりませんでした。 (パスの途中にフォルダでないものがあります)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(ExportWriteFailedMessage(CFileException(CFileException::write, c.error, "/x/l.txt")), c.text);
+    }
+    EXPECT_EQ(ExportCreateFailedMessage("/x/l.txt", EISDIR), u"ファイルの生成に失敗しました: /x/l.txt (フォルダです)");
 }
 
 TEST(ExportToFile, WriteErrorKeepsTheOldFileAndSaysNoSuccess)
@@ -197,8 +275,8 @@ TEST(ExportToFile, WriteErrorKeepsTheOldFileAndSaysNoSuccess)
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(r.m_bSucceeded);
-    EXPECT_NE(r.m_strMessage, u"エクスポートしました");
     EXPECT_NE(r.m_strMessage.find(u"keep.txt"), std::u16string::npos);
+    EXPECT_TRUE(r.m_strMessage.ends_with(u" (ファイルサイズの上限を超えました)")) << Utf8(r.m_strMessage);
     EXPECT_EQ(ReadBytes(dir / "keep.txt"), "old");
     // No temporary is left behind.
     int entries = 0;

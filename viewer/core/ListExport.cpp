@@ -106,8 +106,8 @@ template <typename WriteList> CExportReport ExportToFile(const std::string& path
     std::unique_ptr<CExportFile> file;
     try {
         file = std::make_unique<CExportFile>(path);
-    } catch (const CFileException&) {
-        report.m_strMessage = std::u16string(TEXT_CREATE_FAILED) + Utf8ToUtf16(path);
+    } catch (const CFileException& e) {
+        report.m_strMessage = ExportCreateFailedMessage(path, e.m_nErrno);
         return report;
     }
     try {
@@ -116,7 +116,7 @@ template <typename WriteList> CExportReport ExportToFile(const std::string& path
         write(*file);
         file->Commit();
     } catch (const CFileException& e) {
-        report.m_strMessage = FileErrorMessage(e);
+        report.m_strMessage = ExportWriteFailedMessage(e);
         return report;
     } catch (const std::bad_alloc&) {
         report.m_strMessage = std::u16string(TEXT_OUT_OF_MEMORY);

@@ -62,8 +62,9 @@ struct CExportReport {
 
 // ExportFileListToFile / ExportFolderListToFile without their dialogs: create path (through
 // a temporary), write the byte-order mark for UTF-16, the list, and commit. A file that
-// cannot be created gives "ファイルの生成に失敗しました: " + path; a write error gives the
-// file error's text and leaves any earlier file of that name as it was.
+// cannot be created gives "ファイルの生成に失敗しました: " + path + " (reason)"; a write error
+// gives the file error's text (see ExportWriteFailedMessage) and leaves any earlier file of
+// that name as it was.
 CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding);
 CExportReport ExportFolderListToFile(const std::string& path, const CFolderInfo& folder, CountDisplayMode mode,
                                      ExportEncoding encoding);

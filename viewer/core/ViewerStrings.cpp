@@ -2,6 +2,7 @@
 
 #include "ArchiveException.h"
 #include "NameCodec.h"
+#include "SystemErrorText.h"
 #include "ViewerIds.h"
 
 #include <cerrno>
@@ -19,7 +20,9 @@ std::u16string_view StatusMessageText(uint32_t id)
 
 std::u16string FileErrorMessage(int errnoValue, std::u16string_view path)
 {
-    // The framework's file-error texts, chosen the way it maps system errors onto its causes.
+    // The framework's file-error texts, chosen the way it maps system errors onto its causes;
+    // a folder and an overlong name have sentences of their own, since "access denied" would
+    // send the user after permissions that are fine.
     std::u16string_view pattern;
     switch (errnoValue) {
     case ENOENT:
@@ -28,9 +31,14 @@ std::u16string FileErrorMessage(int errnoValue, std::u16string_view path)
         break;
     case EACCES:
     case EPERM:
-    case EISDIR:
     case EROFS:
         pattern = u"%1 へのアクセスは拒否されました。";
+        break;
+    case EISDIR:
+        pattern = u"%1 はフォルダです。";
+        break;
+    case ENAMETOOLONG:
+        pattern = u"%1 の名前またはパスが長すぎます。";
         break;
     case ETXTBSY:
     case EBUSY:
@@ -62,6 +70,48 @@ std::u16string FileErrorMessage(int errnoValue, std::u16string_view path)
 std::u16string FileErrorMessage(const CFileException& error)
 {
     return FileErrorMessage(error.m_nErrno, Utf8ToUtf16(error.m_strFileName));
+}
+
+namespace {
+// Whether the file-error sentence for errnoValue already says what SystemErrorText would;
+// the other sentences stand for several causes, or for none in particular.
+bool SentenceGivesTheReason(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case EBUSY:
+    case ETXTBSY:
+    case ENOSPC:
+    case EMFILE:
+    case ENFILE:
+    case EIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::u16string ReasonInParentheses(int errnoValue)
+{
+    return u" (" + Utf8ToUtf16(SystemErrorText(errnoValue)) + u")";
+}
+}  // namespace
+
+std::u16string ExportCreateFailedMessage(std::string_view path, int errnoValue)
+{
+    return std::u16string(TEXT_CREATE_FAILED) + Utf8ToUtf16(path) + ReasonInParentheses(errnoValue);
+}
+
+std::u16string ExportWriteFailedMessage(const CFileException& error)
+{
+    std::u16string text = FileErrorMessage(error);
+    if (!SentenceGivesTheReason(error.m_nErrno))
+        text += ReasonInParentheses(error.m_nErrno);
+    return text;
 }
 
 std::u16string FormatLoadCount(int64_t done, int64_t total)
