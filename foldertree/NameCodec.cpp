@@ -61,6 +61,18 @@ size_t ValidSequence(const unsigned char* s, size_t left, char32_t& cp)
 }
 }  // namespace
 
+size_t DecodeUtf8Sequence(std::string_view bytes, char32_t& cp)
+{
+    if (bytes.empty())
+        return 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (s[0] < 0x80) {
+        cp = s[0];
+        return 1;
+    }
+    return ValidSequence(s, bytes.size(), cp);
+}
+
 bool AppendNativeName(std::string_view bytes, std::u16string& out)
 {
     bool changed = false;

@@ -24,6 +24,10 @@ bool AppendNativeName(std::string_view bytes, std::u16string& out);
 // (an unpaired surrogate that is no escape becomes U+FFFD).
 std::string EncodeNativeName(std::u16string_view text);
 
+// The code point of the UTF-8 sequence at the start of bytes, and its length; 0 when the
+// bytes do not start with a valid sequence (by the same rules the decoder keeps bytes by).
+size_t DecodeUtf8Sequence(std::string_view bytes, char32_t& cp);
+
 // UTF-8 text (such as a command-line argument) to UTF-16 by the same rules.
 inline std::u16string Utf8ToUtf16(std::string_view bytes) { return DecodeNativeName(bytes); }
 

@@ -15,6 +15,10 @@
 #include "ViewerStrings.h"
 #include "WildcardMatch.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -46,7 +50,47 @@ constexpr const char* USAGE =
     "stands for the folder holding it. Without -o the lines go to standard output as UTF-8\n"
     "with LF; with -o, OUT holds exactly the bytes of the viewer's export file (default\n"
     "encoding utf16le). Put -- before a TEXT or PATH that begins with \"-\".\n"
+    "\n"
+    "Names are printed as they are stored: bytes that are not UTF-8 come out as they were on\n"
+    "the disk. Only on a terminal (standard output, and standard error for messages) is each\n"
+    "byte of a control character (U+0000-U+001F, U+007F-U+009F) and each byte that is not\n"
+    "UTF-8 shown as \\ and three octal digits, as in \\033 for ESC, so that no name can steer\n"
+    "the terminal; the backslash itself stays as it is, as it separates the path.\n"
     "Exit status: 0 success, 1 find without hits, 2 any error.\n";
+
+// Text for a terminal: the bytes of control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 become \ooo, the way `ls -b` shows them; everything else passes unchanged.
+std::string TerminalBytes(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        size_t length = DecodeUtf8Sequence(bytes.substr(i), cp);
+        const bool shown = length != 0 && cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
+        if (length == 0)
+            length = 1;
+        if (shown) {
+            out.append(bytes.substr(i, length));
+        } else {
+            for (size_t k = 0; k < length; ++k) {
+                const auto b = uint8_t(bytes[i + k]);
+                out += '\\';
+                out += char('0' + (b >> 6));
+                out += char('0' + ((b >> 3) & 7));
+                out += char('0' + (b & 7));
+            }
+        }
+        i += length;
+    }
+    return out;
+}
+
+bool IsTerminal(FILE* stream)
+{
+    const int fd = fileno(stream);
+    return fd >= 0 && ::isatty(fd);
+}
 
 struct Arguments {
     std::string command;
@@ -56,7 +100,9 @@ struct Arguments {
 
 class CQdx {
 public:
-    CQdx(FILE* out, FILE* err) : m_out(out), m_err(err) {}
+    CQdx(FILE* out, FILE* err) : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err))
+    {
+    }
 
     int Run(int argc, char** argv);
     void Release() { (void)m_load.m_pRoot.release(); }
@@ -69,7 +115,11 @@ private:
     // The folder PATH names (the top folder when absent); null after reporting an error.
     // Sets *pEmpty when there is no tree and no PATH was given.
     CFolderInfo* Folder(const std::optional<std::string>& path, bool& empty);
-    void Line(std::u16string_view text);
+    // One line of out: text (names; exact bytes, or shown safely on a terminal), then tail
+    // (the command's own text) as it is.
+    void Line(std::u16string_view text, std::u16string_view tail = {});
+    // A text holding names or paths for err, by the same rule.
+    std::string ErrText(std::string_view bytes) const { return m_bErrTerminal ? TerminalBytes(bytes) : std::string(bytes); }
 
     int Info();
     int Ls(const Arguments& args);
@@ -78,27 +128,33 @@ private:
 
     FILE* m_out;
     FILE* m_err;
+    bool m_bOutTerminal;
+    bool m_bErrTerminal;
     CCatalogLoad m_load;
     std::string m_buffer;
 };
 
-void CQdx::Line(std::u16string_view text)
+void CQdx::Line(std::u16string_view text, std::u16string_view tail)
 {
     m_buffer = EncodeNativeName(text);
+    if (m_bOutTerminal)
+        m_buffer = TerminalBytes(m_buffer);
+    m_buffer += EncodeNativeName(tail);
     m_buffer += '\n';
     std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out);
 }
 
 int CQdx::Usage(const char* problem)
 {
-    std::fprintf(m_err, "qdx: %s\n%s", problem, USAGE);
+    std::fprintf(m_err, "qdx: %s\n%s", ErrText(problem).c_str(), USAGE);
     return EXIT_ERROR;
 }
 
 int CQdx::Fail(std::u16string_view text)
 {
-    const std::string bytes = EncodeNativeName(text);
-    std::fprintf(m_err, "%s\n", bytes.c_str());
+    std::string bytes = ErrText(EncodeNativeName(text));
+    bytes += '\n';
+    std::fwrite(bytes.data(), 1, bytes.size(), m_err);
     return EXIT_ERROR;
 }
 
@@ -200,14 +256,13 @@ int CQdx::Ls(const Arguments& args)
     const CFolderInfo* folder = Folder(path, empty);
     if (!folder)
         return empty ? EXIT_OK : EXIT_ERROR;
-    std::u16string line;
+    std::u16string tail;
     for (const CFileInfo& file : folder->m_files) {
-        line.assign(file.m_findData.cFileName());
-        line += u'\t';
-        line += FormatFileDate(file.m_findData.ftLastWriteTime);
-        line += u'\t';
-        line += FormatSizeKB(file.GetSize());
-        Line(line);
+        tail.assign(u"\t");
+        tail += FormatFileDate(file.m_findData.ftLastWriteTime);
+        tail += u'\t';
+        tail += FormatSizeKB(file.GetSize());
+        Line(file.m_findData.cFileName(), tail);
     }
     return EXIT_OK;
 }

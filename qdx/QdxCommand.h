@@ -9,6 +9,8 @@
 //
 // PATH follows the path bar's rules. Lines go to out as UTF-8 with LF (escaped
 // name bytes restored); with -o, OUT gets exactly the bytes of the viewer's export file.
+// When out (or, for messages, err) is a terminal, names are shown with each byte of a
+// control character and each byte that is not UTF-8 as \ooo, so that no name can steer it.
 // Returns the exit status: 0 on success (find: 0 with hits, 1 without), 2 on any error,
 // with the viewer's own text on err.
 

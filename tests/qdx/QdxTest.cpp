@@ -1,13 +1,24 @@
+#include "FileListText.h"
+#include "NameCodec.h"
 #include "QdxCommand.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +60,98 @@ Outcome Qdx(std::vector<std::string> args)
     std::fclose(out);
     std::fclose(err);
     return o;
+}
+
+// Where the program's standard output or error goes: a pipe, or a pseudo-terminal (raw, so
+// the bytes arrive as written).
+enum class Sink { pipe, terminal };
+
+struct Channel {
+    int reader = -1;  // the test's end
+    int writer = -1;  // the program's end
+};
+
+Channel OpenChannel(Sink sink)
+{
+    Channel c;
+    if (sink == Sink::pipe) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        return {fds[0], fds[1]};
+    }
+    c.reader = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (c.reader < 0 || ::grantpt(c.reader) != 0 || ::unlockpt(c.reader) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    ::fcntl(c.reader, F_SETFD, FD_CLOEXEC);
+    c.writer = ::open(::ptsname(c.reader), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (c.writer < 0)
+        throw std::runtime_error("cannot open the terminal's other end");
+    struct termios raw;
+    ::tcgetattr(c.writer, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(c.writer, TCSANOW, &raw);
+    return c;
+}
+
+struct ProgramRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out, err;
+};
+
+// Runs the qdx program with its output and error on the given sinks and, when given, a
+// file size limit.
+ProgramRun RunProgram(std::vector<std::string> args, Sink out = Sink::pipe, Sink err = Sink::pipe,
+                      rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    args.insert(args.begin(), QDX_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Channel channels[2] = {OpenChannel(out), OpenChannel(err)};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(channels[0].writer, 1);
+        ::dup2(channels[1].writer, 2);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            struct rlimit limit;
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    ProgramRun run;
+    std::string* texts[2] = {&run.out, &run.err};
+    for (Channel& c : channels)
+        ::close(c.writer);
+    // Read both until the program's ends are closed (a pipe says end of file, a terminal EIO).
+    bool open[2] = {true, true};
+    while (open[0] || open[1]) {
+        struct pollfd fds[2];
+        for (int i = 0; i < 2; ++i)
+            fds[i] = {open[i] ? channels[i].reader : -1, POLLIN, 0};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (!open[i] || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(channels[i].reader, buffer, sizeof buffer);
+            if (n > 0)
+                texts[i]->append(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+                open[i] = false;
+        }
+    }
+    for (Channel& c : channels)
+        ::close(c.reader);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return run;
 }
 
 // The catalog of the export examples, with one name that holds a byte that is not UTF-8
@@ -214,4 +317,115 @@ TEST(Qdx, TheProgramsExitStatus)
     EXPECT_EQ(run({"info", c.dir / "missing.qdx"}), 2);
     EXPECT_EQ(run({"files", c.path, "-o", c.dir / "x.txt"}), 0);
     EXPECT_EQ(ReadBytes(c.dir / "x.txt").substr(0, 2), "\xFF\xFE");
+}
+
+// Every cut of a catalog, at any byte but the first, is a damaged file: inside a number or
+// inside a name line, it is refused with the usual message and prints nothing else.
+TEST(Qdx, EveryCutOfACatalogIsRefused)
+{
+    Catalog c;
+    const std::string bytes = ReadBytes(c.path);
+    ASSERT_GT(bytes.size(), 300u);
+    const std::string cut = c.dir / "cut.qdx";
+    for (size_t size = 1; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        WriteBytes(cut, bytes.substr(0, size));
+        const Outcome o = Qdx({"ls", cut});
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "予期しないファイル形式です。\n");
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+// An export that runs into the file size limit is a write error like any other: the
+// program says why and exits with 2, instead of being killed by SIGXFSZ, and leaves no
+// temporary and the earlier file as it was.
+TEST(Qdx, FileSizeLimitIsReportedNotFatal)
+{
+    CTempFolder dir;
+    CTestTree tree;
+    for (int i = 0; i < 3000; ++i)
+        tree.AddFile(tree.Root(), u"a-rather-long-file-name-for-the-list-" + std::u16string(1, char16_t(u'a' + i % 26)));
+    tree.Store(dir / "big.qdx");
+    WriteBytes(dir / "out.txt", "old");
+    const ProgramRun run = RunProgram({"files", dir / "big.qdx", "-o", dir / "out.txt"}, Sink::pipe, Sink::pipe, 16384);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(dir / "out.txt"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with(" (ファイルサイズの上限を超えました)\n")) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "out.txt"), "old");
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.qdx", "out.txt"}));
+}
+
+namespace {
+// A name as it is stored, as its exact bytes, and as a terminal is shown it.
+struct ShownName {
+    std::u16string stored;
+    std::string bytes, onTerminal;
+};
+}  // namespace
+
+// Names that would steer a terminal (escape sequences, other control characters, bytes
+// that are not UTF-8) reach a terminal as \ooo; a pipe gets the exact bytes, so scripts
+// see the names as they are. The command's own tabs and backslashes stay.
+TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
+{
+    const ShownName files[] = {
+        {u"red\x1b[31m.txt", "red\x1b[31m.txt", "red\\033[31m.txt"},
+        {u"title\x1b]0;pwned\x07.txt", "title\x1b]0;pwned\x07.txt", "title\\033]0;pwned\\007.txt"},
+        {u"csi\u009B2J.txt", "csi\xC2\x9B" "2J.txt", "csi\\302\\2332J.txt"},
+        {u"del\x7F.txt", "del\x7F.txt", "del\\177.txt"},
+        {u"tab\tname.txt", "tab\tname.txt", "tab\\011name.txt"},
+        {u"caf\xDCE9.mp3", "caf\xE9.mp3", "caf\\351.mp3"},
+        {u"写真 \U0001F600.jpg", "写真 \xF0\x9F\x98\x80.jpg", "写真 \xF0\x9F\x98\x80.jpg"},
+    };
+    const ShownName folder{u"dir\x1b[2J", "dir\x1b[2J", "dir\\033[2J"};
+    CTempFolder dir;
+    CTestTree tree;
+    for (const ShownName& f : files)
+        tree.AddFile(tree.Root(), f.stored);
+    tree.AddFile(tree.AddFolder(tree.Root(), folder.stored), u"x.txt");
+    const std::string catalog = dir / "names.qdx";
+    tree.Store(catalog);
+    const std::string tail = "\t" + EncodeNativeName(FormatFileDate(FILETIME::FromValue(0))) + "\t1k\n";
+
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        auto shown = [&](const ShownName& n) { return terminal ? n.onTerminal : n.bytes; };
+        std::string ls, list;
+        for (const ShownName& f : files) {
+            ls += shown(f) + tail;
+            list += "\\" + shown(f) + "\n";
+        }
+        list += "\\" + shown(folder) + "\\x.txt\n";
+        const struct {
+            std::vector<std::string> args;
+            std::string out;
+        } commands[] = {
+            {{"ls", catalog}, ls},
+            {{"files", catalog}, list},
+            {{"folders", catalog}, shown(folder) + "\n"},
+            {{"find", catalog, "dir"}, "\\" + shown(folder) + "\\\n"},
+        };
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.args[0]);
+            const ProgramRun run = RunProgram(c.args, terminal ? Sink::terminal : Sink::pipe);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, c.out);
+            EXPECT_EQ(run.err, "");
+        }
+        // Messages on standard error that hold a path or an argument follow the same rule.
+        const Sink err = terminal ? Sink::terminal : Sink::pipe;
+        const std::string gone = dir / "\x1b[2Jgone.qdx";
+        ProgramRun run = RunProgram({"info", gone}, Sink::pipe, err);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, (terminal ? dir / "\\033[2Jgone.qdx" : gone) + " が見つかりませんでした。\n");
+        run = RunProgram({"ls", catalog, "--\x1b[2J"}, Sink::pipe, err);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with(terminal ? "qdx: unknown option --\\033[2J\n" : "qdx: unknown option --\x1b[2J\n"))
+            << run.err;
+    }
 }
