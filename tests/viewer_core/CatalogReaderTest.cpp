@@ -1,0 +1,41 @@
+// Whole loads through the viewer's reader: a cut-off catalog is a damaged file wherever it
+// was cut, never a smaller tree.
+
+#include "CatalogReader.h"
+#include "FolderInfo.h"
+#include "TestTree.h"
+#include "ViewerStrings.h"
+
+#include <gtest/gtest.h>
+
+using namespace testtree;
+
+TEST(LoadCatalog, EveryCutIsABadFormat)
+{
+    CTempFolder dir;
+    CExampleTree t;
+    t.tree.AddFile(*t.music, u"写真\xDCE9.jpg", 4000);
+    t.tree.AddFolder(*t.old, u"空");
+    t.tree.Store(dir / "whole.qdx");
+    const std::string bytes = ReadBytes(dir / "whole.qdx");
+
+    CCatalogLoad whole = LoadCatalog(dir / "whole.qdx");
+    ASSERT_EQ(whole.m_status, LoadStatus::loaded);
+    ASSERT_NE(whole.m_pRoot, nullptr);
+    EXPECT_EQ(whole.m_pRoot->m_subFolders.size(), 2u);
+
+    const std::string cut = dir / "cut.qdx";
+    for (size_t size = 1; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        WriteBytes(cut, bytes.substr(0, size));
+        const CCatalogLoad load = LoadCatalog(cut);
+        EXPECT_EQ(load.m_status, LoadStatus::badFormat);
+        EXPECT_EQ(load.m_strMessage, TEXT_BAD_FORMAT);
+        EXPECT_EQ(load.m_pRoot, nullptr);
+    }
+    // The zero-length file stays what it was: an empty catalog.
+    WriteBytes(cut, "");
+    const CCatalogLoad empty = LoadCatalog(cut);
+    EXPECT_EQ(empty.m_status, LoadStatus::loaded);
+    EXPECT_EQ(empty.m_pRoot, nullptr);
+}
