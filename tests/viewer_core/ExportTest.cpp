@@ -1,3 +1,4 @@
+#include "AnsiEncoder.h"
 #include "ArchiveException.h"
 #include "ExportFile.h"
 #include "FolderInfo.h"
@@ -230,6 +231,27 @@ TEST(ExportToFile, RefusalsNameTheirCause)
     EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
     EXPECT_EQ(ReadBytes(dir / "file.txt"), "x");
+}
+
+// The CP932 converter on its own: one "?" for each lone surrogate wherever it stands, the
+// end of the text included, and the converter goes on after it.
+TEST(AnsiEncoder, LoneSurrogatesBecomeOneQuestionMarkEach)
+{
+    const struct {
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {u"a\xD800", "a?"},                      // a high one that ends the text
+        {u"\xDCE9" u"b", "?b"},                 // an escaped name byte
+        {u"\xD800\xD800\xDC00" u"c", "??c"},    // lone, then a pair CP932 lacks
+        {u"\xDE00\xD83D写", "??\x8e\xca"},
+    };
+    CAnsiEncoder encoder;
+    for (const auto& c : cases) {
+        std::string out = "<";
+        encoder.Append(c.text, out);
+        EXPECT_EQ(out, "<" + c.bytes);
+    }
 }
 
 // Failures after creation keep the file-error sentence and add the system's reason where
