@@ -1,6 +1,6 @@
 #include "ArchiveException.h"
 
-#include <cstring>
+#include "SystemErrorText.h"
 
 namespace {
 const char* CauseText(CArchiveException::Cause cause)
@@ -22,7 +22,7 @@ std::string FileErrorText(CFileException::Operation operation, int error, const 
     case CFileException::write: verb = "Failed to write file:"; break;
     case CFileException::rename: verb = "Failed to replace file:"; break;
     }
-    return std::string(verb) + name + " (" + std::strerror(error) + ")";
+    return std::string(verb) + name + " (" + SystemErrorText(error) + ")";
 }
 }  // namespace
 

@@ -3,72 +3,230 @@
 #include "ArchiveException.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
+constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit for a path
+constexpr size_t RANDOM_CHARS = 6;
+constexpr unsigned PROBE_BYTES = 4096;
+bool g_bForceNamedTemporary = false;
+
 mode_t CurrentUmask()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
 }
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FolderForCalls(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
+
+// The prefix of every temporary of a result: "." + as much of the name as leaves room for
+// "~" and the random part within the folder's name limit.
+std::string TemporaryPrefix(const std::string& dir, const std::string& base)
+{
+    long nameMax = ::pathconf(FolderForCalls(dir).c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    const size_t room = size_t(nameMax) - 2 - RANDOM_CHARS;
+    return "." + base.substr(0, room) + "~";
+}
+
+std::string RandomChars()
+{
+    static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[RANDOM_CHARS];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+        unsigned seed = unsigned(::getpid()) ^ unsigned(std::time(nullptr)) ^ unsigned(uintptr_t(bytes));
+        for (unsigned char& b : bytes)
+            b = (unsigned char)(seed = seed * 1103515245u + 12345u) >> 16;
+    }
+    std::string text;
+    for (unsigned char b : bytes)
+        text += ALPHABET[b % (sizeof ALPHABET - 1)];
+    return text;
+}
+
+// Removes temporaries of this result that a killed process left: they carry its prefix and
+// nobody holds their lock.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix)
+{
+    DIR* d = ::opendir(FolderForCalls(dir).c_str());
+    if (!d)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + RANDOM_CHARS || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = dir + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
 }  // namespace
 
 CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
 {
-    const size_t slash = m_strPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : m_strPath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? m_strPath : m_strPath.substr(slash + 1);
-    if (base.empty())
-        throw CFileException(CFileException::open, EISDIR, m_strPath);
-    // A hidden name, so a file manager does not show the half-written file as a catalog.
-    std::string temp = dir + "." + base + ".XXXXXX";
-    m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        throw CFileException(CFileException::open, errno, m_strPath);
-    m_strTempPath = std::move(temp);
-    // mkostemp makes the file private; a saved file gets the usual permissions.
-    ::fchmod(m_fd, 0666 & ~CurrentUmask());
+    // Follow symbolic links to the file they name, so that the link stays a link.
+    std::string target = m_strPath;
+    struct stat st;
+    for (int hops = 0;; ++hops) {
+        if (hops > MAX_LINK_HOPS)
+            Fail(CFileException::open, ELOOP);
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                Fail(CFileException::open, errno);
+            break;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            m_bTargetExists = true;
+            break;
+        }
+        std::string link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            Fail(CFileException::open, errno);
+        link.resize(size_t(n));
+        target = !link.empty() && link[0] == '/' ? link : FolderOf(target) + link;
+    }
+    m_strTarget = target;
+    m_strDir = FolderOf(target);
+    m_strBase = target.substr(m_strDir.size());
+    if (m_strBase.empty() || m_strBase == "." || m_strBase == "..")
+        Fail(CFileException::open, EISDIR);
+    if (m_bTargetExists) {
+        if (S_ISDIR(st.st_mode))
+            Fail(CFileException::open, EISDIR);
+        // Replacing goes through the folder, which would let a read-only file be replaced.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            Fail(CFileException::open, errno);
+        m_targetMode = st.st_mode & 07777;
+        m_targetUid = st.st_uid;
+        m_targetGid = st.st_gid;
+    }
+
+    // A process killed between naming its temporary and the rename leaves one behind.
+    RemoveStaleTemporaries(m_strDir, TemporaryPrefix(m_strDir, m_strBase));
+    m_fd = g_bForceNamedTemporary ? -1 : ::open(FolderForCalls(m_strDir).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        if (!g_bForceNamedTemporary && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            Fail(CFileException::open, errno);
+        CreateNamedTemporary();
+    }
+    ::flock(m_fd, LOCK_EX);  // marks the temporary as in use once it has a name
+    if (m_bTargetExists)
+        CopyOwnerAndMode();
+    // Room for the first block: a full disk is refused now, not after a long scan.
+    if (::fallocate(m_fd, 0, 0, PROBE_BYTES) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+        Fail(CFileException::open, errno);
+    if (::ftruncate(m_fd, 0) != 0)
+        Fail(CFileException::open, errno);
+}
+
+void CAtomicFile::CreateNamedTemporary()
+{
+    const std::string prefix = TemporaryPrefix(m_strDir, m_strBase);
+    for (;;) {
+        std::string temp = m_strDir + prefix + "XXXXXX";
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            Fail(CFileException::open, errno);
+        // Another save's clean-up may have taken the file between its creation and the lock.
+        struct stat opened, named;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+            named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+            m_fd = fd;
+            m_strTempPath = std::move(temp);
+            // mkostemp makes the file private; a new file gets the usual permissions.
+            ::fchmod(m_fd, 0666 & ~CurrentUmask());
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+void CAtomicFile::CopyOwnerAndMode()
+{
+    // Owner first: changing it clears the set-id bits that the mode then puts back.
+    struct stat st;
+    if (::fstat(m_fd, &st) == 0 && (st.st_uid != m_targetUid || st.st_gid != m_targetGid)) {
+        if (::fchown(m_fd, m_targetUid, m_targetGid) != 0)
+            (void)::fchown(m_fd, uid_t(-1), m_targetGid);  // at least the group, where allowed
+    }
+    ::fchmod(m_fd, m_targetMode);
 }
 
 CAtomicFile::~CAtomicFile() { Discard(); }
 
+void CAtomicFile::ForceNamedTemporaryForTest(bool bForce) { g_bForceNamedTemporary = bForce; }
+
 void CAtomicFile::Discard() noexcept
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
     if (!m_strTempPath.empty()) {
         ::unlink(m_strTempPath.c_str());
         m_strTempPath.clear();
     }
+    if (m_fd >= 0) {
+        ::close(m_fd);  // an unnamed temporary goes with its last descriptor
+        m_fd = -1;
+    }
+}
+
+void CAtomicFile::Fail(int operation, int error)
+{
+    Discard();
+    throw CFileException(CFileException::Operation(operation), error, m_strPath);
 }
 
 void CAtomicFile::Commit()
 {
     // fsync before rename: after a crash the name points at the old or the new data,
     // never at an empty file.
-    if (::fsync(m_fd) != 0 && errno != EINVAL) {
-        const int error = errno;
-        Discard();
-        throw CFileException(CFileException::write, error, m_strPath);
+    if (::fsync(m_fd) != 0 && errno != EINVAL)
+        Fail(CFileException::write, errno);
+    if (m_strTempPath.empty()) {
+        // Give the unnamed file a short name of its own, then rename that over the result.
+        const std::string prefix = TemporaryPrefix(m_strDir, m_strBase);
+        const std::string procPath = "/proc/self/fd/" + std::to_string(m_fd);
+        for (;;) {
+            std::string temp = m_strDir + prefix + RandomChars();
+            int linked = ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+            if (linked != 0 && (errno == ENOENT || errno == EPERM))  // without the right to link by descriptor
+                linked = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked == 0) {
+                m_strTempPath = std::move(temp);
+                break;
+            }
+            if (errno != EEXIST)
+                Fail(CFileException::write, errno);
+        }
     }
-    if (::close(m_fd) != 0) {
-        const int error = errno;
-        m_fd = -1;
-        Discard();
-        throw CFileException(CFileException::write, error, m_strPath);
-    }
-    m_fd = -1;
-    if (::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0) {
-        const int error = errno;
-        Discard();
-        throw CFileException(CFileException::rename, error, m_strPath);
-    }
+    if (::rename(m_strTempPath.c_str(), m_strTarget.c_str()) != 0)
+        Fail(CFileException::rename, errno);
     m_strTempPath.clear();
+    // The lock goes with the descriptor; the data is already on the disk.
+    ::close(m_fd);
+    m_fd = -1;
 }

@@ -1,13 +1,25 @@
 #pragma once
-// A file written under a temporary name beside its final place and renamed over it only
-// when everything was written, so a failed or stopped write never leaves half a file and
-// never touches an earlier file of the same name.
+// A file written aside and put in its place only when everything was written, so a failed,
+// stopped or killed write never leaves half a file and never touches an earlier file of the
+// same name.
+//
+// The data goes into an unnamed file in the result's folder (O_TMPFILE). Commit links it in
+// under a short hidden name and renames that over the result, so no result name is too long
+// for its temporary and a process killed at any moment leaves no temporary behind. On a file
+// system without unnamed files, a named temporary is used instead; it is locked while in use,
+// and the next write to the same result removes one that a killed process left.
+//
+// The result path may be a symbolic link: the file it points to is replaced and the link
+// stays. A replaced file keeps its permission bits (and its owner and group where the process
+// may set them); a new file gets 0666 less the umask.
 
 #include <string>
 
 class CAtomicFile {
 public:
-    // Creates the temporary beside path. Throws CFileException(open) if it cannot.
+    // Prepares the temporary beside path. Throws CFileException(open) with the system's
+    // reason when the result could not be written: a folder (EISDIR), a missing folder, a
+    // file or folder without write access, a full disk.
     explicit CAtomicFile(std::string path);
     // Removes the temporary unless Commit succeeded.
     ~CAtomicFile();
@@ -15,16 +27,32 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     int Descriptor() const { return m_fd; }
+    // The file that Commit replaces: path itself, or where its symbolic links lead.
+    const std::string& TargetPath() const { return m_strTarget; }
+    // The name of the temporary, or empty while it has none (an unnamed file).
     const std::string& TemporaryPath() const { return m_strTempPath; }
 
     // Flushes the data to the disk and puts the file in its place. Throws CFileException
     // (write or rename); the temporary is gone either way.
     void Commit();
 
-private:
-    void Discard() noexcept;
+    // Test seam: behave as on a file system without unnamed files.
+    static void ForceNamedTemporaryForTest(bool bForce);
 
-    std::string m_strPath;
+private:
+    void CreateNamedTemporary();
+    void CopyOwnerAndMode();
+    void Discard() noexcept;
+    [[noreturn]] void Fail(int operation, int error);
+
+    std::string m_strPath;    // as given; what errors name
+    std::string m_strTarget;  // symbolic links resolved
+    std::string m_strDir;     // folder of the target, with a trailing "/" unless empty
+    std::string m_strBase;    // name of the target inside m_strDir
     std::string m_strTempPath;
     int m_fd = -1;
+    bool m_bTargetExists = false;
+    unsigned m_targetMode = 0;
+    unsigned m_targetUid = 0;
+    unsigned m_targetGid = 0;
 };

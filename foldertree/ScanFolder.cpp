@@ -103,10 +103,26 @@ private:
             ::close(m_cur);
         m_cur = -1;
     }
-    void Unreadable()
+    // A folder below the top that could not be opened or listed: depth is its parent's.
+    void Unreadable(size_t depth, std::string_view name, int error)
     {
-        if (m_pReport)
-            ++m_pReport->m_unreadableFolders;
+        if (!m_pReport)
+            return;
+        ++m_pReport->m_unreadableFolders;
+        Note(CScanProblem::Kind::unreadableFolder, depth, name, error);
+    }
+    void Note(CScanProblem::Kind kind, size_t depth, std::string_view name, int error)
+    {
+        if (m_pReport->m_problems.size() < CScanReport::MAX_LISTED_PROBLEMS)
+            m_pReport->m_problems.push_back({kind, PathOf(depth, name), error});
+    }
+    // The path of an entry named name in the folder m_stack[depth].
+    std::string PathOf(size_t depth, std::string_view name) const
+    {
+        std::string path = m_strRootPath;
+        for (size_t i = 1; i <= depth; ++i)
+            path.append("/").append(m_stack[i].name);
+        return path.append("/").append(name);
     }
     static void Finish(CFolderInfo& folder);
     static void AddChild(CFolderInfo& parent, const CFolderInfo& child);
@@ -114,8 +130,10 @@ private:
     CNamePool& m_pool;
     CScanReport* m_pReport;
     CScanOptions m_options;
+    std::string m_strRootPath;
     std::vector<CFrame> m_stack;
     std::vector<char> m_buffer;  // directory entries as the system delivers them
+    int m_nListError = 0;        // why the last listing broke off
     int m_cur = -1;              // a folder below the kept ones, at m_stack[m_curDepth]
     size_t m_curDepth = 0;
     std::u16string m_scratch;    // decoded name, reused
@@ -135,8 +153,10 @@ void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx
     fd.nFileSizeHigh = uint32_t(sx.stx_size >> 32);
     fd.nFileSizeLow = uint32_t(sx.stx_size);
     m_scratch.clear();
-    if (AppendNativeName(name, m_scratch) && m_pReport)
+    if (AppendNativeName(name, m_scratch) && m_pReport) {
         ++m_pReport->m_changedNames;
+        Note(CScanProblem::Kind::changedName, m_stack.size() - 1, name, 0);
+    }
     fd.names = m_pool.Add(m_scratch, {});
 
     CFolderInfo& folder = *frame.folder;
@@ -180,8 +200,10 @@ bool CScanner::ListEntries(CFrame& frame, int fd)
     const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
     for (;;) {
         const ssize_t n = ::getdents64(fd, m_buffer.data(), m_buffer.size());
-        if (n <= 0)
+        if (n <= 0) {
+            m_nListError = n == 0 ? 0 : errno;
             return n == 0;  // an error ends the listing like its end
+        }
         for (ssize_t offset = 0; offset < n;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(m_buffer.data() + offset);
             offset += entry->d_reclen;
@@ -261,14 +283,17 @@ void CScanner::AddChild(CFolderInfo& parent, const CFolderInfo& child)
 
 int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
 {
+    m_strRootPath = path == "/" ? std::string() : path;
     const int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) {
-        Unreadable();
+        if (m_pReport)
+            m_pReport->m_nRootError = errno;
         return 0;
     }
     m_stack.push_back({&root, IdOf(rootFd), {}, {}, {}, 0, rootFd});
     if (!ReadEntries(m_stack.back(), rootFd)) {
-        Unreadable();
+        if (m_pReport)
+            m_pReport->m_nRootError = m_nListError;
         return 0;
     }
     while (!m_stack.empty()) {
@@ -280,8 +305,9 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
             const int parentFd = FolderFd(depth);
             const int fd = parentFd >= 0 ? OpenFolderAt(parentFd, top.childNames[i].c_str()) : -1;
             if (fd < 0) {
+                const int error = parentFd >= 0 ? errno : ENOENT;  // the parent itself went away
                 // Cannot be listed: an empty folder that keeps the size its listing gave.
-                Unreadable();
+                Unreadable(depth, top.childNames[i], error);
                 AddChild(*top.folder, child);
                 continue;
             }
@@ -293,8 +319,10 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
                 m_cur = fd, m_curDepth = depth + 1;
             }
             m_stack.push_back(std::move(frame));
-            if (!ReadEntries(m_stack.back(), fd))
-                Unreadable();
+            if (!ReadEntries(m_stack.back(), fd)) {
+                const std::string name = m_stack.back().name;
+                Unreadable(depth, name, m_nListError);
+            }
             continue;
         }
         CFolderInfo& done = *top.folder;

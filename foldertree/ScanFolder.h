@@ -4,14 +4,29 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CFolderInfo;
 
-// What a scan met besides the entries themselves. Scan errors are data: the entry stays
-// (as an empty folder) and the scan goes on.
+// One place where the catalog differs from the disk.
+struct CScanProblem {
+    enum class Kind { unreadableFolder, changedName };
+    Kind m_kind;
+    std::string m_strPath;  // bytes, the scanned folder's path followed by the entry's
+    int m_nErrno = 0;       // why a folder could not be read
+};
+
+// What a scan met besides the entries themselves. Scan errors below the top folder are
+// data: the entry stays (as an empty folder) and the scan goes on.
 struct CScanReport {
+    // Only the first problems keep their paths, so a tree full of them cannot fill memory;
+    // the counts stay exact.
+    static constexpr size_t MAX_LISTED_PROBLEMS = 10000;
+
     int64_t m_unreadableFolders = 0;  // folders that could not be opened or listed
     int64_t m_changedNames = 0;       // names whose line breaks had to be replaced
+    int m_nRootError = 0;             // errno when the scanned folder itself could not be read
+    std::vector<CScanProblem> m_problems;  // in scan order
 };
 
 // How a scan is steered from outside.
@@ -26,7 +41,8 @@ struct CScanOptions {
 // Scans the folder at path (bytes, as the system takes them) into the blank record folder,
 // depth-first in listing order, and returns the byte total of all files below it.
 // Symbolic links are recorded as files and never followed. If the folder cannot be
-// opened, returns 0 and leaves the record as it was. Throws CCancelledException when the
+// opened, returns 0, leaves the record as it was and sets the report's m_nRootError; if
+// its listing breaks off, m_nRootError is set too. Throws CCancelledException when the
 // cancel flag becomes true, std::bad_alloc when memory runs out.
 int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pReport = nullptr,
                    const CScanOptions* pOptions = nullptr);

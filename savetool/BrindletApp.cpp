@@ -2,12 +2,15 @@
 
 #include "BrindletDlg.h"
 #include "CommandLineInfo.h"
+#include "ConsoleSave.h"
+#include "InterruptSignals.h"
 #include "QtUserPrompts.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTimer>
 
 #ifndef BRINDLET_VERSION_MAJOR
 #error "BRINDLET_VERSION_MAJOR comes from the CMake project version"
@@ -63,10 +66,23 @@ int CBrindletApp::InitInstance(const CMyCommandLineInfo& cmdInfo)
 {
     CQtUserPrompts prompts;
     CBrindletDlg dialog(prompts, cmdInfo.m_bCommandLine, cmdInfo.m_strTarget, cmdInfo.m_strSaveTo);
+    // Ctrl-C or SIGTERM from the terminal closes the dialog, which stops a running save
+    // and removes its temporary; then the process ends by that signal.
+    QTimer interruptPoll;
+    interruptPoll.setInterval(100);
+    QObject::connect(&interruptPoll, &QTimer::timeout, &dialog, [&dialog] {
+        if (InterruptSignal() != 0)
+            dialog.done(QDialog::Rejected);
+    });
+    interruptPoll.start();
     dialog.exec();
-    // Like the terminal mode, a command-line
-    // start reports whether its catalog was written; an interactive session ends with 0.
-    if (cmdInfo.m_bCommandLine && !dialog.LastSaveSucceeded())
-        return 1;
-    return 0;
+    if (const int sig = InterruptSignal(); sig != 0)
+        EndByInterrupt(sig);
+    // Like the terminal mode, a command-line start reports whether its catalog was written,
+    // and whether completely; an interactive session ends with 0.
+    if (!cmdInfo.m_bCommandLine)
+        return int(SaveExitStatus::complete);
+    if (!dialog.LastSaveSucceeded())
+        return int(SaveExitStatus::failed);
+    return int(dialog.LastSaveHadWarnings() ? SaveExitStatus::partial : SaveExitStatus::complete);
 }

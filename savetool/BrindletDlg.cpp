@@ -4,12 +4,12 @@
 #include "BrindletApp.h"
 #include "DialogUnits.h"
 #include "Status.h"
+#include "TargetCheck.h"
 #include "UserPrompts.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 #include <exception>
 #include <system_error>
@@ -30,6 +32,32 @@ const char* const SAVE_FILTER = "folder structure Files(*.qdx)|*.qdx||";
 
 QString FromSystemPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string ToSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A file name whose bytes are not UTF-8 shows U+FFFD in their place; such a text no longer
+// names the file it came from, and saving under it would write a different one.
+bool RepresentsBytes(const QString& path) { return !path.contains(QChar(QChar::ReplacementCharacter)); }
+
+const QString UNREPRESENTABLE_TEXT =
+    QStringLiteral("%1\nこのパスには文字として表せないバイトが含まれているため、ここでは扱えません。"
+                   "コマンドラインで指定してください。");
+
+// "完了しました", and below it what the catalog could not hold as it is on the disk.
+QString CompletionText(const CScanReport& report)
+{
+    QString text = QStringLiteral("完了しました");
+    if (report.m_unreadableFolders != 0)
+        text += QStringLiteral("\n読み取れなかったフォルダ: %1 個 (空のフォルダとして保存しました)")
+                    .arg(report.m_unreadableFolders);
+    if (report.m_changedNames != 0)
+        text += QStringLiteral("\n改行を含むため名前を変えて保存したもの: %1 個").arg(report.m_changedNames);
+    return text;
+}
 
 // Puts text into an edit, selects all of it and scrolls the caret into view.
 void SetEditText(QLineEdit* pEdit, const QString& text)
@@ -141,6 +169,8 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
     connect(&m_timer, &QTimer::timeout, this, &CBrindletDlg::OnTimer);
 
     if (m_bCommandLine) {
+        m_strCommandLineTarget = target;
+        m_strCommandLineSaveTo = saveTo;
         m_pTarget->setText(FromSystemPath(target));
         m_pSaveTo->setText(FromSystemPath(saveTo));
     }
@@ -218,6 +248,10 @@ void CBrindletDlg::OnBrowseTarget()
     }
     if (path.isEmpty())
         return;  // no file-system path
+    if (!RepresentsBytes(path)) {
+        ShowMessage(UNREPRESENTABLE_TEXT.arg(path));
+        return;
+    }
     SetEditText(m_pTarget, path);
 }
 
@@ -233,6 +267,10 @@ void CBrindletDlg::OnBrowseSaveTo()
     if (m_prompts.PickSaveFile(QString::fromLatin1(SAVE_FILTER), startFolder, proposedName, path) !=
         IUserPrompts::PICK_CHOSEN)
         return;
+    if (!RepresentsBytes(path)) {
+        ShowMessage(UNREPRESENTABLE_TEXT.arg(path));
+        return;
+    }
 
     // Remember the choice before the extension test, so a refused name is still where the
     // next browse starts.
@@ -259,21 +297,27 @@ void CBrindletDlg::OnSave()
 {
     if (IsJobRunning())
         return;  // 1004 is disabled while a job runs; a posted command can still arrive
-    const QString target = m_pTarget->text();
     const QString saveTo = m_pSaveTo->text();
-    if (target.isEmpty()) {
+    if (m_pTarget->text().isEmpty()) {
         ShowMessage(QStringLiteral("保存対象を設定してください"));
         return;
     }
-    if (!QFileInfo(target).isDir()) {  // a relative path counts from the current folder
-        ShowMessage(QStringLiteral("保存対象としてフォルダを設定してください"));
+    std::string target;
+    if (!FieldPath(m_pTarget, m_strCommandLineTarget, target))
+        return;
+    // A relative path counts from the current folder.
+    if (const std::string problem = CheckTargetFolder(target); !problem.empty()) {
+        ShowMessage(QString::fromUtf8(problem));
         return;
     }
     if (saveTo.isEmpty()) {
         ShowMessage(QStringLiteral("結果ファイル名を指定してください"));
         return;
     }
-    if (QFileInfo::exists(saveTo) && !m_bCommandLine) {  // also true for a folder
+    std::string saveToPath;
+    if (!FieldPath(m_pSaveTo, m_strCommandLineSaveTo, saveToPath))
+        return;
+    if (PathExists(saveToPath) && !m_bCommandLine) {  // also true for a folder
         const QString question = QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(saveTo);
         if (m_prompts.MessageBox(this, QString::fromLatin1(CBrindletApp::APP_NAME), question,
                                  IUserPrompts::BUTTONS_OK_CANCEL) != IUserPrompts::ANSWER_OK)
@@ -282,7 +326,7 @@ void CBrindletDlg::OnSave()
     EnableControls(false);
     m_pStatus->show();
     try {
-        StartJob(target, saveTo);
+        StartJob(target, saveToPath);
     } catch (const std::system_error& e) {  // no thread could be started
         m_pJob.reset();
         EnableControls(true);
@@ -301,10 +345,26 @@ void CBrindletDlg::EnableControls(bool bEnable)
     m_pTarget->setEnabled(bEnable);
 }
 
-void CBrindletDlg::StartJob(const QString& target, const QString& saveTo)
+bool CBrindletDlg::FieldPath(const QLineEdit* pEdit, const std::string& commandLineBytes, std::string& path)
 {
-    m_pJob = std::make_unique<CSaveJob>(ToSystemPath(target), ToSystemPath(saveTo));
+    const QString text = pEdit->text();
+    if (m_bCommandLine && text == FromSystemPath(commandLineBytes)) {
+        path = commandLineBytes;
+        return true;
+    }
+    if (!RepresentsBytes(text)) {
+        ShowMessage(UNREPRESENTABLE_TEXT.arg(text));
+        return false;
+    }
+    path = ToSystemPath(text);
+    return true;
+}
+
+void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo)
+{
+    m_pJob = std::make_unique<CSaveJob>(target, saveTo);
     m_bLastSaveSucceeded = false;
+    m_bLastSaveHadWarnings = false;
     m_bStopping.store(false, std::memory_order_relaxed);
     const unsigned serial = ++m_nJobSerial;
     CSaveJob* pJob = m_pJob.get();
@@ -383,9 +443,10 @@ void CBrindletDlg::OnJobFinished(unsigned serial, const CSaveResult& result)
     m_timer.stop();
     m_pJob.reset();
     m_bLastSaveSucceeded = result.Succeeded();
-    // The mended behaviour: "完了しました" only after a successful save.
+    m_bLastSaveHadWarnings = result.Succeeded() && result.HasWarnings();
+    // "完了しました" only after a save that wrote its catalog, with what it had to leave out.
     if (result.Succeeded())
-        ShowMessage(QStringLiteral("完了しました"));
+        ShowMessage(CompletionText(result.m_report));
     else if (result.m_status != CSaveResult::cancelled)
         ShowMessage(QString::fromStdString(result.m_strMessage));
     EnableControls(true);

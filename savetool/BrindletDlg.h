@@ -68,6 +68,8 @@ public:
     bool IsJobRunning() const { return m_worker.joinable(); }
     // True when the last save that was started ran to the end and wrote its catalog.
     bool LastSaveSucceeded() const { return m_bLastSaveSucceeded; }
+    // True when that catalog left out unreadable folders or holds changed names.
+    bool LastSaveHadWarnings() const { return m_bLastSaveHadWarnings; }
     // The progress dialog (dialog 130); owned by this dialog.
     CStatus* GetStatus() const { return m_pStatus; }
     // The popup that stands in for the system menu; the caller owns it.
@@ -93,7 +95,11 @@ private:
     QPushButton* MakeButton(const QString& text, int id);
     void ShowMessage(const QString& text);
     void EnableControls(bool bEnable);
-    void StartJob(const QString& target, const QString& saveTo);
+    void StartJob(const std::string& target, const std::string& saveTo);
+    // The bytes of a path field: the command line's own bytes while the field still shows
+    // them, else the text encoded for the system. False (after saying so) when the text
+    // holds a character that stands for bytes it cannot give back.
+    bool FieldPath(const QLineEdit* pEdit, const std::string& commandLineBytes, std::string& path);
     // Cancels a running job and waits for its worker; the job's queued calls are dropped.
     void StopJob();
     // Queued from the worker, on this dialog's thread. serial names the job they belong to.
@@ -117,6 +123,9 @@ private:
     std::thread m_worker;              // joinable while a job runs
     unsigned m_nJobSerial = 0;
     bool m_bLastSaveSucceeded = false;
+    bool m_bLastSaveHadWarnings = false;
+    std::string m_strCommandLineTarget;  // bytes as given; the fields show them decoded
+    std::string m_strCommandLineSaveTo;
     std::atomic<bool> m_bStopping{false};
     WorkerHook m_workerHook;
 };

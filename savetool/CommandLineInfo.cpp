@@ -5,6 +5,13 @@
 #include <unistd.h>
 
 namespace {
+const char* const EXIT_STATUS_TEXT =
+    "終了コード:\n"
+    "  0  完了しました\n"
+    "  1  失敗しました (以前の結果ファイルはそのままです)\n"
+    "  2  保存しましたが、読み取れないフォルダを空のフォルダとして保存したか、名前を変えて保存したものがあります\n"
+    "  130, 143  Ctrl-C または SIGTERM で中断しました (以前の結果ファイルはそのままです)\n";
+
 // Shows one argument so that a reader can tell where it begins and ends.
 std::string QuoteArgument(const std::string& arg)
 {
@@ -94,8 +101,9 @@ void CMyCommandLineInfo::ShowUsage()
 {
     OpenConsole();
     std::fprintf(m_pConsoleOut, "渡された引数: %s\n", m_strArguments.c_str());
-    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]]\nリターンキーを押してください",
-               m_pConsoleOut);
+    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]]\n", m_pConsoleOut);
+    std::fputs(EXIT_STATUS_TEXT, m_pConsoleOut);
+    std::fputs("リターンキーを押してください", m_pConsoleOut);
     std::fflush(m_pConsoleOut);
     // Only a person at a terminal can press Return; a script would hang here.
     if (::isatty(fileno(m_pConsoleIn))) {

@@ -1,8 +1,10 @@
 #include "ConsoleSave.h"
 
+#include "InterruptSignals.h"
 #include "SaveJob.h"
+#include "SystemErrorText.h"
+#include "TargetCheck.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,26 +30,69 @@ void ShowProgressLine(const CSaveJob& job)
                  folders.c_str(), files.c_str());
     std::fflush(stderr);
 }
+
+// A name may hold escape sequences; a terminal must not receive them raw.
+std::string ShownPath(const std::string& path, bool forTerminal)
+{
+    if (!forTerminal)
+        return path;
+    std::string shown;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+            shown += escaped;
+        } else {
+            shown += char(c);
+        }
+    }
+    return shown;
+}
 }  // namespace
+
+std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal)
+{
+    std::string text;
+    for (const CScanProblem& problem : report.m_problems) {
+        const std::string path = ShownPath(problem.m_strPath, forTerminal);
+        if (problem.m_kind == CScanProblem::Kind::unreadableFolder)
+            text += "警告: 読み取れないフォルダを空のフォルダとして保存しました: " + path + " (" +
+                    SystemErrorText(problem.m_nErrno) + ")\n";
+        else
+            text += "警告: 改行を含む名前を変えて保存しました: " + path + "\n";
+    }
+    const int64_t listed = int64_t(report.m_problems.size());
+    const int64_t total = report.m_unreadableFolders + report.m_changedNames;
+    if (total == 0)
+        return text;
+    char line[256];
+    if (listed < total) {
+        std::snprintf(line, sizeof line, "警告: ほか %lld 件は省略しました\n", (long long)(total - listed));
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "警告: 読み取れなかったフォルダ %lld 個、名前を変えたもの %lld 個\n",
+                  (long long)report.m_unreadableFolders, (long long)report.m_changedNames);
+    return text + line;
+}
 
 int RunSaveOnConsole(const std::string& target, const std::string& saveTo)
 {
     // The same checks as the save button, with the same texts.
-    struct stat st;
     if (target.empty()) {
         std::fputs("保存対象を設定してください\n", stderr);
-        return 1;
+        return int(SaveExitStatus::failed);
     }
-    if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        std::fputs("保存対象としてフォルダを設定してください\n", stderr);
-        return 1;
+    if (const std::string problem = CheckTargetFolder(target); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", ShownPath(problem, ::isatty(STDERR_FILENO)).c_str());
+        return int(SaveExitStatus::failed);
     }
     if (saveTo.empty()) {
         std::fputs("結果ファイル名を指定してください\n", stderr);
-        return 1;
+        return int(SaveExitStatus::failed);
     }
 
     CSaveJob job(target, saveTo);
+    SetInterruptedJob(&job);
     CConsoleObserver observer;
     CSaveResult result;
     std::mutex mutex;
@@ -69,21 +114,22 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo)
         }
     }
     worker.join();
+    SetInterruptedJob(nullptr);
     if (live) {
         ShowProgressLine(job);
         std::fputc('\n', stderr);
     }
+    if (const int sig = InterruptSignal(); sig != 0 && !result.Succeeded())
+        EndByInterrupt(sig);  // the job has removed its temporary
 
     if (!result.Succeeded()) {
-        std::fprintf(stderr, "%s\n", result.m_strMessage.c_str());
-        return 1;
+        std::fprintf(stderr, "%s\n", ShownPath(result.m_strMessage, live).c_str());
+        return int(SaveExitStatus::failed);
     }
     std::printf("フォルダ数 %lld  ファイル数 %lld\n", (long long)result.m_totals.m_folderTotal,
                 (long long)result.m_totals.m_fileTotal);
-    if (result.m_report.m_unreadableFolders)
-        std::printf("Unreadable folders (saved empty): %lld\n", (long long)result.m_report.m_unreadableFolders);
-    if (result.m_report.m_changedNames)
-        std::printf("Names with line breaks (stored as \u240A/\u240D): %lld\n", (long long)result.m_report.m_changedNames);
+    std::fputs(FormatSaveWarnings(result.m_report, live).c_str(), stderr);
     std::puts("完了しました");
-    return 0;
+    // A signal that came too late to stop the save changes nothing: the catalog is complete.
+    return int(result.HasWarnings() ? SaveExitStatus::partial : SaveExitStatus::complete);
 }

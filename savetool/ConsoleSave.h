@@ -3,7 +3,23 @@
 
 #include <string>
 
-// Scans target into saveTo; the phase and the counters show on one line refreshed every
-// 100 ms while standard error is a terminal. Prints "完了しました" and returns 0 on success,
-// prints the error on standard error and returns 1 on failure.
+// Exit statuses of a command-line save, in the terminal and in the dialog alike.
+enum class SaveExitStatus : int {
+    complete = 0,  // the catalog was written and holds everything
+    failed = 1,    // nothing was written; an earlier catalog is as it was
+    partial = 2,   // the catalog was written, but folders that could not be read are
+                   // recorded empty or names had to be changed to be stored
+};
+
+// Scans target into saveTo (both bytes, as the system takes them); the phase and the
+// counters show on one line refreshed every 100 ms while standard error is a terminal.
+// Prints "完了しました" after a written catalog, each warning and a summary on standard
+// error, and errors on standard error. Returns the exit status; a signal that stops the
+// save ends the process by that signal once the temporary is gone.
 int RunSaveOnConsole(const std::string& target, const std::string& saveTo);
+
+// The warning lines of a save: one per folder that could not be read and per changed
+// name, then one summary line; empty for a complete save. Control characters in paths
+// are shown escaped when forTerminal is true.
+struct CScanReport;
+std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal);

@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
+#include "TargetCheck.h"
 
 #include <sys/stat.h>
 
@@ -37,9 +38,9 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
     std::unique_ptr<CAtomicFile> file;
     try {
         file = std::make_unique<CAtomicFile>(m_strSaveTo);
-    } catch (const CFileException&) {
+    } catch (const CFileException& e) {
         result.m_status = CSaveResult::cannotCreate;
-        result.m_strMessage = "Failed to open file:" + m_strSaveTo;
+        result.m_strMessage = e.what();  // "Failed to open file:" with the path and the reason
         return result;
     }
 
@@ -63,6 +64,14 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
             options.m_skipInode = st.st_ino;
         }
         ScanFolder(*root, target, &result.m_report, &options);
+        if (result.m_report.m_nRootError != 0) {
+            result.m_status = CSaveResult::cannotReadTarget;
+            result.m_strMessage = UnreadableTargetText(target, result.m_report.m_nRootError);
+            file.reset();  // nothing is committed
+            if (pObserver)
+                pObserver->OnProgressStopped();
+            return result;
+        }
 
         m_nPhase.store(PHASE_SAVING, std::memory_order_relaxed);
         if (pObserver)

@@ -22,12 +22,15 @@ public:
 };
 
 struct CSaveResult {
-    enum Status { ok, cannotCreate, writeError, outOfMemory, cancelled };
+    enum Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, cancelled };
     Status m_status = ok;
     std::string m_strMessage;   // what to show the user when m_status is not ok
     CStructureHeader m_totals;  // what the header holds
     CScanReport m_report;
     bool Succeeded() const { return m_status == ok; }
+    // A catalog was written, but some folders are recorded empty because they could not
+    // be read, or some names had to be changed to be stored.
+    bool HasWarnings() const { return m_report.m_unreadableFolders != 0 || m_report.m_changedNames != 0; }
 };
 
 class CSaveJob {
@@ -37,8 +40,10 @@ public:
     // target is the folder as typed (one trailing "/" is dropped), saveTo the result file.
     CSaveJob(std::string target, std::string saveTo);
 
-    // Scans and writes; on the worker thread. The result file is written under a temporary
-    // name and renamed at the end, so a failure leaves any earlier file as it was.
+    // Scans and writes; on the worker thread. The result file is written aside and put in
+    // place at the end, so a failure leaves any earlier file as it was. A result that cannot
+    // be written is refused before the scan; a target folder that cannot be read fails
+    // the save instead of writing an empty catalog.
     CSaveResult Run(ISaveJobObserver* pObserver);
 
     // Asks a running job to stop at the next folder or record; Run then ends as cancelled.

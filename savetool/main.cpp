@@ -6,6 +6,7 @@
 
 #include "CommandLineInfo.h"
 #include "ConsoleSave.h"
+#include "InterruptSignals.h"
 
 #ifdef QUORRIN_HAVE_GUI
 #include "BrindletApp.h"
@@ -63,6 +64,7 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    InstallInterruptHandlers();
     CMyCommandLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(argc, argv);
     cmdInfo.CheckComplete();

@@ -1,4 +1,5 @@
-// Files written under a temporary name and renamed into place.
+// Files written aside and put into place: what the result, a link to it, its mode and the
+// folder around it look like after a commit, after a failure and after a killed writer.
 
 #include "AtomicFile.h"
 
@@ -6,20 +7,28 @@
 #include "TempDir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-size_t EntriesIn(const std::string& dir)
+std::vector<std::string> Entries(const std::string& dir)
 {
-    size_t n = 0;
+    std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
     while (dirent* e = readdir(d))
-        n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
     closedir(d);
-    return n;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void Write(const CAtomicFile& file, const std::string& text)
@@ -27,9 +36,24 @@ void Write(const CAtomicFile& file, const std::string& text)
     ASSERT_EQ(::write(file.Descriptor(), text.data(), text.size()), ssize_t(text.size()));
 }
 
-TEST(AtomicFile, CommitReplacesTheOldFile)
+void Save(const std::string& path, const std::string& text)
 {
+    CAtomicFile file(path);
+    Write(file, text);
+    file.Commit();
+}
+
+// Every test runs with the unnamed temporary and with the named one that stands in for it
+// on file systems without unnamed files.
+class AtomicFile : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { CAtomicFile::ForceNamedTemporaryForTest(GetParam()); }
+    void TearDown() override { CAtomicFile::ForceNamedTemporaryForTest(false); }
     CTempDir dir;
+};
+
+TEST_P(AtomicFile, CommitReplacesTheOldFileAndOnlyThen)
+{
     WriteFileBytes(dir / "out.qdx", "old");
     {
         CAtomicFile file(dir / "out.qdx");
@@ -38,39 +62,175 @@ TEST(AtomicFile, CommitReplacesTheOldFile)
         file.Commit();
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "new");
-    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.qdx"});
 }
 
-TEST(AtomicFile, WithoutCommitTheOldFileStaysAndTheTemporaryGoes)
+TEST_P(AtomicFile, WithoutCommitTheOldFileStaysAndTheTemporaryGoes)
 {
-    CTempDir dir;
     WriteFileBytes(dir / "out.qdx", "old");
     {
         CAtomicFile file(dir / "out.qdx");
         Write(file, "half");
-        EXPECT_TRUE(FileExists(file.TemporaryPath()));
+        EXPECT_EQ(Entries(dir.Path()).size(), GetParam() ? 2u : 1u);  // an unnamed file is not listed
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "old");
-    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.qdx"});
 }
 
-TEST(AtomicFile, FailuresAreReportedAndLeaveNothingBehind)
+// Refused when the file is made, before anything long has run, with the system's reason.
+TEST_P(AtomicFile, UnwritableResultsAreRefusedAtOnce)
 {
-    CTempDir dir;
-    EXPECT_THROW(CAtomicFile(dir / "missing/out.qdx"), CFileException);
-    EXPECT_THROW(CAtomicFile(dir.Path() + "/"), CFileException);
-
     ASSERT_EQ(::mkdir((dir / "taken").c_str(), 0755), 0);
     WriteFileBytes(dir / "taken/inside", "x");
-    CAtomicFile file(dir / "taken");  // a non-empty folder cannot be replaced by a file
-    Write(file, "data");
-    try {
-        file.Commit();
-        ADD_FAILURE() << "replaced a folder";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.m_operation, CFileException::rename);
+    ASSERT_EQ(::symlink("taken", (dir / "link-to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (dir / "loop").c_str()), 0);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir / "missing/out.qdx", ENOENT},
+        {dir.Path() + "/", EISDIR},
+        {dir / "taken", EISDIR},
+        {dir / "link-to-folder", EISDIR},
+        {dir / "loop", ELOOP},
+        {dir / std::string(256, 'n'), ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        try {
+            CAtomicFile file(c.path);
+            ADD_FAILURE() << "accepted " << c.path;
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_operation, CFileException::open) << c.path;
+            EXPECT_EQ(e.m_nErrno, c.error) << c.path;
+            EXPECT_EQ(e.m_strFileName, c.path);
+        }
     }
-    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link-to-folder", "loop", "taken"}));
+    EXPECT_EQ(Entries(dir / "taken"), std::vector<std::string>{"inside"});
 }
+
+// A link is kept and the file it leads to is replaced, through relative links and chains,
+// and a dangling link gets its file.
+TEST_P(AtomicFile, SymbolicLinksStayAndTheirFileIsReplaced)
+{
+    ASSERT_EQ(::mkdir((dir / "real").c_str(), 0755), 0);
+    WriteFileBytes(dir / "real/catalog.qdx", "old");
+    ASSERT_EQ(::symlink("real/catalog.qdx", (dir / "first").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "first").c_str(), (dir / "second").c_str()), 0);
+    ASSERT_EQ(::symlink("real/new.qdx", (dir / "dangling").c_str()), 0);
+
+    Save(dir / "second", "through two links");
+    Save(dir / "dangling", "made through a link");
+
+    EXPECT_EQ(ReadFileBytes(dir / "real/catalog.qdx"), "through two links");
+    EXPECT_EQ(ReadFileBytes(dir / "real/new.qdx"), "made through a link");
+    char target[64] = {};
+    ASSERT_GT(::readlink((dir / "first").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "real/catalog.qdx");
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "second").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Entries(dir / "real"), (std::vector<std::string>{"catalog.qdx", "new.qdx"}));
+}
+
+TEST_P(AtomicFile, ReplacedFileKeepsItsModeAndOwnerNewFileFollowsTheUmask)
+{
+    WriteFileBytes(dir / "kept.qdx", "old");
+    ASSERT_EQ(::chmod((dir / "kept.qdx").c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown((dir / "kept.qdx").c_str(), 1234, 2345), 0);
+    const mode_t previous = ::umask(027);
+    Save(dir / "kept.qdx", "new");
+    Save(dir / "fresh.qdx", "new");
+    ::umask(previous);
+
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "kept.qdx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 2345u);
+    }
+    ASSERT_EQ(::stat((dir / "fresh.qdx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);  // 0666 & ~027
+}
+
+// However long the result's name, its temporary fits the folder's name limit.
+TEST_P(AtomicFile, NamesUpToTheLimitSave)
+{
+    for (size_t length : {247u, 248u, 250u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'x') + ".qdx";
+        WriteFileBytes(dir / name, "old");
+        Save(dir / name, "new");
+        EXPECT_EQ(ReadFileBytes(dir / name), "new") << length;
+        ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+    }
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+// A killed writer leaves a named temporary behind; the next write to that result removes
+// it, but never one that a running writer still holds.
+TEST_P(AtomicFile, TemporariesOfKilledWritersGoWithTheNextWrite)
+{
+    WriteFileBytes(dir / "out.qdx", "old");
+    WriteFileBytes(dir / ".out.qdx~Ab3dE9", "left by a killed writer");
+    WriteFileBytes(dir / ".out.qdx~InUse1", "held by a running writer");
+    WriteFileBytes(dir / ".other.qdx~Ab3dE9", "another result's");
+    const int held = ::open((dir / ".out.qdx~InUse1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    Save(dir / "out.qdx", "new");
+    ::close(held);
+    EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "new");
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{".other.qdx~Ab3dE9", ".out.qdx~InUse1", "out.qdx"}));
+}
+
+// Two writers of one result at once: the result is one of them whole, never a mix.
+TEST_P(AtomicFile, TwoWritersOfOneResultLeaveOneWholeFile)
+{
+    const std::string a(100000, 'a'), b(70000, 'b');
+    CAtomicFile first(dir / "out.qdx");
+    CAtomicFile second(dir / "out.qdx");
+    Write(first, a.substr(0, 50000));
+    Write(second, b);
+    Write(first, a.substr(50000));
+    second.Commit();
+    first.Commit();
+    EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), a);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.qdx"});
+}
+
+// A full disk is found when the file is made, not after the data has been produced.
+TEST_P(AtomicFile, FullDiskIsRefusedAtOnce)
+{
+    const std::string disk = dir / "disk";
+    ::mkdir(disk.c_str(), 0755);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    WriteFileBytes(disk + "/out.qdx", "old");
+    const std::string filler = disk + "/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+
+    try {
+        CAtomicFile file(disk + "/out.qdx");
+        ADD_FAILURE() << "a full disk was accepted";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_nErrno, ENOSPC);
+    }
+    EXPECT_EQ(ReadFileBytes(disk + "/out.qdx"), "old");
+    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"filler", "out.qdx"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporary, AtomicFile, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Named" : "Unnamed"; });
 
 }  // namespace

@@ -73,14 +73,15 @@ TEST(ScanFolder, CountsAndTotals)
     EXPECT_EQ(ReadCounter(g_scannedFiles), 2);
 }
 
-TEST(ScanFolder, MissingFolderGivesAnEmptyRecord)
+TEST(ScanFolder, MissingFolderGivesAnEmptyRecordAndTheReason)
 {
     CTempDir dir;
     CFolderInfo root;
     CScanReport report;
     EXPECT_EQ(ScanFolder(root, dir / "missing", &report), 0);
     EXPECT_TRUE(root.m_subFolders.empty() && root.m_files.empty());
-    EXPECT_EQ(report.m_unreadableFolders, 1);
+    EXPECT_EQ(report.m_nRootError, ENOENT);  // the caller decides; nothing below it was unreadable
+    EXPECT_EQ(report.m_unreadableFolders, 0);
 }
 
 TEST(ScanFolder, CancelStopsTheScan)

@@ -13,7 +13,14 @@
 
 namespace {
 
-const std::string USAGE = "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]]\nリターンキーを押してください";
+const std::string USAGE =
+    "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]]\n"
+    "終了コード:\n"
+    "  0  完了しました\n"
+    "  1  失敗しました (以前の結果ファイルはそのままです)\n"
+    "  2  保存しましたが、読み取れないフォルダを空のフォルダとして保存したか、名前を変えて保存したものがあります\n"
+    "  130, 143  Ctrl-C または SIGTERM で中断しました (以前の結果ファイルはそのままです)\n"
+    "リターンキーを押してください";
 
 // A target with two folders that differ in what they hold, so a test can tell which was saved.
 struct CommandLineFixture : testing::Test {
@@ -26,11 +33,16 @@ struct CommandLineFixture : testing::Test {
         WriteFileBytes(b + "/one", "1");
         WriteFileBytes(b + "/two", "22");
     }
-    // Replaces the placeholders A, B and OUT with the fixture's paths.
+    // Replaces the placeholders A, B, B/one and OUT with the fixture's paths.
     std::vector<std::string> Args(std::vector<std::string> args) const
     {
         for (auto& arg : args)
-            arg = arg == "A" ? a : arg == "B" ? b : arg == "OUT" ? out : arg == "B/" ? b + "/" : arg;
+            arg = arg == "A"     ? a
+                : arg == "B"     ? b
+                : arg == "OUT"   ? out
+                : arg == "B/"    ? b + "/"
+                : arg == "B/one" ? b + "/one"
+                                 : arg;
         return args;
     }
     static int64_t SavedFiles(const std::string& path)
@@ -99,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/target", "-saveto", "OUT"}, 1, "対象フォルダが指定されていません。\n", true, -1},
         CommandLineCase{{"/target", "B", "/saveto", "-x"}, 1, "", true, -1},
         CommandLineCase{{"/target", "/nonexistent/folder", "/saveto", "OUT"}, 1,
-                        "保存対象としてフォルダを設定してください\n", false, -1},
-        CommandLineCase{{"/target", "OUT", "/saveto", "OUT"}, 1, "保存対象としてフォルダを設定してください\n", false, -1},
+                        "保存対象のフォルダが見つかりません: /nonexistent/folder\n", false, -1},
+        CommandLineCase{{"/target", "B/one", "/saveto", "OUT"}, 1, "保存対象としてフォルダを設定してください\n", false, -1},
         CommandLineCase{{"/target", "", "/saveto", "OUT"}, 1, "対象フォルダが指定されていません。\n", true, -1}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -123,7 +135,7 @@ TEST_F(CommandLineFixture, ResultThatCannotBeCreatedIsAFailure)
     const std::string missing = dir / "no/such/folder.qdx";
     const CProgramRun run = RunProgram(BRINDLET_PATH, Args({"/target", "B", "/saveto", missing}));
     EXPECT_EQ(run.m_nExit, 1);
-    EXPECT_EQ(run.m_strErr, "Failed to open file:" + missing + "\n");
+    EXPECT_EQ(run.m_strErr, "Failed to open file:" + missing + " (ファイルまたはフォルダが見つかりません)\n");
     EXPECT_EQ(run.m_strOut.find("完了しました"), std::string::npos);
 }
 

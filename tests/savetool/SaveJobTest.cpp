@@ -166,7 +166,7 @@ TEST(SaveJob, FullDiskKeepsTheEarlierCatalog)
     const CProgramRun run = RunProgram(BRINDLET_PATH, {"/target", dir / "t", "/saveto", disk + "/out.qdx"});
     EXPECT_EQ(run.m_nExit, 1);
     EXPECT_NE(run.m_strErr.find("Failed to write file:" + disk + "/out.qdx"), std::string::npos) << run.m_strErr;
-    EXPECT_NE(run.m_strErr.find("No space left on device"), std::string::npos) << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find("(ディスクの空き容量が足りません)"), std::string::npos) << run.m_strErr;
     EXPECT_EQ(run.m_strOut.find("完了しました"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(disk + "/out.qdx"), earlier);
     EXPECT_EQ(Entries(disk), std::vector<std::string>{"out.qdx"});

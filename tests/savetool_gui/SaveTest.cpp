@@ -12,6 +12,10 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const int kControls[] = {1000, 1001, 1002, 1003, 1004};
 
@@ -69,7 +73,8 @@ TEST_F(SaveTest, ChecksComeInOrderWithTheirTexts)
     } cases[] = {
         {QString(), QString(), QStringLiteral("保存対象を設定してください")},
         {QString(), m_strResult, QStringLiteral("保存対象を設定してください")},
-        {m_dir.filePath(QStringLiteral("missing")), QString(), QStringLiteral("保存対象としてフォルダを設定してください")},
+        {m_dir.filePath(QStringLiteral("missing")), QString(),
+         QStringLiteral("保存対象のフォルダが見つかりません: ") + m_dir.filePath(QStringLiteral("missing"))},
         {file, m_strResult, QStringLiteral("保存対象としてフォルダを設定してください")},
         {m_strTarget, QString(), QStringLiteral("結果ファイル名を指定してください")},
     };
@@ -143,7 +148,8 @@ TEST_F(SaveTest, FailureShowsTheErrorNotCompletion)
     Fill(*pDlg, m_strTarget, unreachable);
     Button(*pDlg, 1004)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
-    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("Failed to open file:") + unreachable});
+    EXPECT_EQ(m_prompts.Texts(),
+              QStringList{QStringLiteral("Failed to open file:") + unreachable + QStringLiteral(" (ファイルまたはフォルダが見つかりません)")});
     EXPECT_FALSE(pDlg->LastSaveSucceeded());
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
     EXPECT_FALSE(pDlg->GetStatus()->isVisible());
@@ -213,7 +219,7 @@ TEST_F(SaveTest, CommandLineTargetThatIsNoFolderShowsTheCheck)
     auto pDlg = MakeDialog(true, missing, m_strResult);
     ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
     QTest::qWait(50);
-    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("保存対象としてフォルダを設定してください")});
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("保存対象のフォルダが見つかりません: ") + missing});
     EXPECT_EQ(Edit(*pDlg, 1000)->text(), missing);
     EXPECT_EQ(Edit(*pDlg, 1001)->text(), m_strResult);
     EXPECT_FALSE(pDlg->IsJobRunning());
@@ -367,4 +373,62 @@ TEST_F(SaveTest, DestroyingTheDialogDuringAJobJoinsTheWorker)
     QTest::qWait(20);
     EXPECT_TRUE(Entries(m_strOut).isEmpty());
     EXPECT_TRUE(m_prompts.m_messages.empty());
+}
+
+// What the catalog could not hold as it is on the disk is said with the completion.
+TEST_F(SaveTest, CompletionTellsWhatHadToChange)
+{
+    WriteFile(m_strTarget + QStringLiteral("/two\nlines.txt"));
+    auto pDlg = MakeDialog();
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, 1004)->click();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_EQ(m_prompts.Texts(),
+              QStringList{QStringLiteral("完了しました\n改行を含むため名前を変えて保存したもの: 1 個")});
+    EXPECT_TRUE(pDlg->LastSaveSucceeded());
+    EXPECT_TRUE(pDlg->LastSaveHadWarnings());
+}
+
+// Command-line paths are bytes: names that are not UTF-8 save as given, although the
+// fields can only show them with U+FFFD. A field typed or picked with U+FFFD would name a
+// different file, so it is refused.
+TEST_F(SaveTest, PathsThatAreNotUtf8AreKeptOrRefused)
+{
+    const std::string base = m_dir.path().toStdString();
+    const std::string target = base + "/t\xff", result = base + "/out/c\xfe.qdx";
+    ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+    ::close(::open((target + "/x").c_str(), O_WRONLY | O_CREAT, 0644));
+    // Qt cannot name these files to remove them with the folder.
+    struct CRemoveBytes {
+        std::vector<std::string> paths;
+        ~CRemoveBytes()
+        {
+            for (const auto& p : paths)
+                ::remove(p.c_str());
+        }
+    } remove{{target + "/x", target, result}};
+    {
+        CBrindletDlg dlg(m_prompts, true, target, result);
+        dlg.show();
+        ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
+        ASSERT_TRUE(WaitForJobEnd(dlg));
+        EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
+        CFolderInfo root;
+        EXPECT_EQ(LoadStructureFile(result, root).m_fileTotal, 1);
+        EXPECT_TRUE(Edit(dlg, 1000)->text().contains(QChar(QChar::ReplacementCharacter)));
+    }
+
+    m_prompts.m_messages.clear();
+    auto pDlg = MakeDialog();
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(target));
+    Fill(*pDlg, shown, m_strResult);
+    Button(*pDlg, 1004)->click();
+    m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_CHOSEN, shown});
+    Button(*pDlg, 1002)->click();
+    ASSERT_EQ(m_prompts.m_messages.size(), 2u);
+    for (const auto& message : m_prompts.m_messages)
+        EXPECT_TRUE(message.m_strText.startsWith(shown + QStringLiteral("\nこのパスには文字として表せないバイト")))
+            << message.m_strText.toStdString();
+    EXPECT_FALSE(pDlg->IsJobRunning());
+    EXPECT_FALSE(QFile::exists(m_strResult));
 }

@@ -1,0 +1,325 @@
+// Brindlet on bad input and at unkind moments, as a user meets it on a terminal: the earlier
+// catalog is byte for byte what it was after every failure, no temporary stays, and the
+// exit status and the message say what happened.
+
+#include "RunProgram.h"
+#include "SaveJob.h"
+
+#include "FolderInfo.h"
+#include "StructureFile.h"
+#include "SyntheticTree.h"
+#include "TempDir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+const char* const SETPRIV = "/usr/bin/setpriv";
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CRecordingObserver : public ISaveJobObserver {
+public:
+    void OnStateText(const char* text) override { m_events.push_back(text); }
+    void OnProgressStopped() override {}
+    std::vector<std::string> m_events;
+};
+
+// A folder that an unprivileged user may write into, with an earlier catalog that this
+// user may replace.
+class SaveFailure : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        WriteFileBytes(out, EARLIER);
+        GiveAway(out);
+        ::mkdir(target.c_str(), 0755);
+        WriteFileBytes(target + "/a.txt", "a");
+        ::mkdir((target + "/sub").c_str(), 0755);
+        WriteFileBytes(target + "/sub/b.txt", "bb");
+    }
+    static void GiveAway(const std::string& path)
+    {
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0);
+    }
+    // Brindlet as a user without special rights: permissions bind it as they bind a user.
+    // As root the run drops to nobody.
+    static CProgramRun RunUnprivileged(const std::vector<std::string>& args, bool& ran)
+    {
+        ran = true;
+        if (::geteuid() != 0)
+            return RunProgram(BRINDLET_PATH, args);
+        if (::access(SETPRIV, X_OK) != 0) {
+            ran = false;
+            return {};
+        }
+        std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", "--", BRINDLET_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(SETPRIV, all);
+    }
+    void ExpectEarlierCatalogAlone() const
+    {
+        EXPECT_EQ(ReadFileBytes(out), EARLIER);
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"out.qdx", "t"}));
+    }
+
+    static inline const std::string EARLIER = "an earlier catalog, not to be lost";
+    CTempDir dir;
+    std::string target = dir / "t", out = dir / "out.qdx";
+};
+
+TEST_F(SaveFailure, UnreadableTargetFailsAndKeepsTheEarlierCatalog)
+{
+    ASSERT_EQ(::chmod(target.c_str(), 0), 0);
+    bool ran = false;
+    const CProgramRun run = RunUnprivileged({"/target", target, "/saveto", out}, ran);
+    ::chmod(target.c_str(), 0755);
+    if (!ran)
+        GTEST_SKIP() << "running as root and " << SETPRIV << " is missing: cannot drop privileges";
+    EXPECT_EQ(run.m_nExit, 1);
+    EXPECT_EQ(run.m_strErr, "保存対象のフォルダを読み取れません: " + target + " (アクセスが拒否されました)\n");
+    EXPECT_FALSE(Contains(run.m_strOut, "完了しました"));
+    ExpectEarlierCatalogAlone();
+}
+
+// Folders below the top that cannot be read are saved empty, and the user and a script are
+// told: each path on standard error, a summary, and exit status 2.
+TEST_F(SaveFailure, UnreadableFoldersBelowAndChangedNamesAreReported)
+{
+    ::mkdir((target + "/closed").c_str(), 0);
+    WriteFileBytes(target + "/two\nlines", "x");
+    bool ran = false;
+    const CProgramRun run = RunUnprivileged({"/target", target, "/saveto", out}, ran);
+    ::chmod((target + "/closed").c_str(), 0755);
+    if (!ran)
+        GTEST_SKIP() << "running as root and " << SETPRIV << " is missing: cannot drop privileges";
+    EXPECT_EQ(run.m_nExit, 2) << run.m_strErr;
+    EXPECT_TRUE(Contains(run.m_strErr, "警告: 読み取れないフォルダを空のフォルダとして保存しました: " + target +
+                                           "/closed (アクセスが拒否されました)\n"))
+        << run.m_strErr;
+    EXPECT_TRUE(Contains(run.m_strErr, "警告: 改行を含む名前を変えて保存しました: " + target + "/two\nlines\n"));
+    EXPECT_TRUE(Contains(run.m_strErr, "警告: 読み取れなかったフォルダ 1 個、名前を変えたもの 1 個\n"));
+    EXPECT_TRUE(Contains(run.m_strOut, "完了しました\n"));
+    CFolderInfo root;
+    EXPECT_EQ(LoadStructureFile(out, root).m_folderTotal, 2);
+}
+
+TEST_F(SaveFailure, CompleteSaveExitsWithZeroAndNoWarning)
+{
+    const CProgramRun run = RunProgram(BRINDLET_PATH, {"/target", target, "/saveto", out});
+    EXPECT_EQ(run.m_nExit, 0);
+    EXPECT_EQ(run.m_strErr, "");
+}
+
+// A result that cannot be written is refused before the scan starts, with its reason.
+TEST_F(SaveFailure, UnwritableResultsAreRefusedBeforeTheScan)
+{
+    ::mkdir((dir / "folder.qdx").c_str(), 0755);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {dir / "folder.qdx", "フォルダです"},
+        {dir / "no/such/out.qdx", "ファイルまたはフォルダが見つかりません"},
+        {dir / (std::string(252, 'n') + ".qdx"), "名前が長すぎます"},
+    };
+    for (const auto& c : cases) {
+        CSaveJob job(target, c.path);
+        CRecordingObserver observer;
+        const CSaveResult result = job.Run(&observer);
+        EXPECT_EQ(result.m_status, CSaveResult::cannotCreate) << c.path;
+        EXPECT_EQ(result.m_strMessage, "Failed to open file:" + c.path + " (" + c.reason + ")");
+        EXPECT_TRUE(observer.m_events.empty()) << "the scan started for " << c.path;
+    }
+    EXPECT_EQ(Entries(dir / "folder.qdx"), std::vector<std::string>{});
+
+    ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    bool ran = false;
+    const CProgramRun run = RunUnprivileged({"/target", target, "/saveto", out}, ran);
+    if (!ran)
+        GTEST_SKIP() << "running as root and " << SETPRIV << " is missing: cannot drop privileges";
+    EXPECT_EQ(run.m_nExit, 1);
+    EXPECT_EQ(run.m_strErr, "Failed to open file:" + out + " (アクセスが拒否されました)\n");
+    ::rmdir((dir / "folder.qdx").c_str());
+    ExpectEarlierCatalogAlone();
+}
+
+// Saved through a link: the link stays, the file it names is replaced and keeps its mode;
+// and a name at the file system's limit saves.
+TEST_F(SaveFailure, LinkedAndLongResultsSave)
+{
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("out.qdx", (dir / "link.qdx").c_str()), 0);
+    const std::string longName = dir / (std::string(251, 'l') + ".qdx");
+    for (const std::string& path : {dir / "link.qdx", longName})
+        ASSERT_TRUE(CSaveJob(target, path).Run(nullptr).Succeeded()) << path;
+
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "link.qdx").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    CFolderInfo first, second;
+    EXPECT_EQ(LoadStructureFile(out, first).m_fileTotal, 2);
+    EXPECT_EQ(LoadStructureFile(longName, second).m_fileTotal, 2);
+}
+
+// Paths are bytes: a folder and a result whose names are not UTF-8 save as given.
+TEST_F(SaveFailure, PathsThatAreNotUtf8Save)
+{
+    const std::string oddTarget = dir / "t\xff\xfe";
+    const std::string oddOut = dir / "c\xe9.qdx";
+    ::mkdir(oddTarget.c_str(), 0755);
+    WriteFileBytes(oddTarget + "/x", "x");
+    const CProgramRun run = RunProgram(BRINDLET_PATH, {"/target", oddTarget, "/saveto", oddOut});
+    EXPECT_EQ(run.m_nExit, 0) << run.m_strErr;
+    CFolderInfo root;
+    EXPECT_EQ(LoadStructureFile(oddOut, root).m_fileTotal, 1);
+}
+
+// A file-size limit ends in a message and the earlier catalog, not in a silent death. (The
+// limit also binds the test's capture of the messages, so it leaves room for them.)
+TEST_F(SaveFailure, FileSizeLimitIsAnError)
+{
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "prlimit is missing";
+    const CProgramRun run =
+        RunProgram("/usr/bin/prlimit", {"--fsize=2000", "--", BRINDLET_PATH, "/target", target, "/saveto", out});
+    EXPECT_EQ(run.m_nExit, 1);
+    EXPECT_TRUE(Contains(run.m_strErr, "(ファイルサイズの上限を超えました)")) << run.m_strErr;
+    ExpectEarlierCatalogAlone();
+}
+
+// A Brindlet process whose standard output and error go to files.
+class CRunning {
+public:
+    CRunning(const std::vector<std::string>& args, const std::string& logDir) : m_strLog(logDir + "/log")
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, m_strLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_strLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        std::vector<char*> argv{const_cast<char*>(BRINDLET_PATH)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("DISPLAY=", 0) && std::string(*e).rfind("QT_QPA_PLATFORM=", 0))
+                env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, BRINDLET_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    // Waits until the process holds a file in folder: its result is being written.
+    bool WaitForFileIn(const std::string& folder) const
+    {
+        const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::chrono::steady_clock::now() < end;) {
+            if (DIR* d = opendir(fds.c_str())) {
+                while (dirent* e = readdir(d)) {
+                    char link[4096];
+                    const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), link, sizeof link);
+                    if (n > 0 && std::string(link, size_t(n)).rfind(folder + "/", 0) == 0 &&
+                        std::string(link, size_t(n)).find("/log") == std::string::npos) {
+                        closedir(d);
+                        return true;
+                    }
+                }
+                closedir(d);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+    // The exit status as a shell reports it: 128 + the signal for a process ended by one.
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    std::string m_strLog;
+    pid_t m_pid = -1;
+};
+
+// Interrupted while the catalog is being made: the temporary goes, the earlier catalog stays,
+// and the status is the usual one for the signal.
+TEST_F(SaveFailure, InterruptedSavesKeepTheEarlierCatalog)
+{
+    CTreeShape shape;
+    shape.m_entries = 20000;
+    MakeSyntheticFolder(dir / "big", shape);
+    CTempDir logs;
+    const std::string results = dir / "results";
+    ::mkdir(results.c_str(), 0755);
+    const std::string result = results + "/out.qdx";
+    for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
+        WriteFileBytes(result, EARLIER);
+        CRunning brindlet({"/target", dir / "big", "/saveto", result}, logs.Path());
+        ASSERT_GT(brindlet.Pid(), 0);
+        ASSERT_TRUE(brindlet.WaitForFileIn(results));
+        ::kill(brindlet.Pid(), sig);
+        EXPECT_EQ(brindlet.Wait(), 128 + sig) << ReadFileBytes(logs / "log");
+        EXPECT_EQ(ReadFileBytes(result), EARLIER) << sig;
+        EXPECT_EQ(Entries(results), std::vector<std::string>{"out.qdx"}) << sig;
+    }
+}
+
+// Two saves to one result at the same moment: one complete catalog, no mix, no temporary.
+TEST_F(SaveFailure, ConcurrentSavesLeaveOneCompleteCatalog)
+{
+    CTreeShape shape;
+    shape.m_entries = 3000;
+    const int64_t entries = MakeSyntheticFolder(dir / "big", shape);
+    CTempDir logs;
+    for (int round = 0; round < 3; ++round) {
+        CRunning first({"/target", dir / "big", "/saveto", out}, logs.Path());
+        CRunning second({"/target", dir / "big", "/saveto", out}, logs.Path());
+        EXPECT_EQ(first.Wait(), 0);
+        EXPECT_EQ(second.Wait(), 0);
+        CFolderInfo root;
+        const CStructureHeader header = LoadStructureFile(out, root);
+        EXPECT_EQ(header.m_folderTotal + header.m_fileTotal, entries);
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"big", "out.qdx", "t"}));
+    }
+}
+
+}  // namespace
