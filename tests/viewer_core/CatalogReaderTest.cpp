@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace testtree;
 
 TEST(LoadCatalog, EveryCutIsABadFormat)
@@ -38,4 +40,18 @@ TEST(LoadCatalog, EveryCutIsABadFormat)
     const CCatalogLoad empty = LoadCatalog(cut);
     EXPECT_EQ(empty.m_status, LoadStatus::loaded);
     EXPECT_EQ(empty.m_pRoot, nullptr);
+}
+
+// The inputs that once broke the reader, kept beside the fuzz target: each loads or is
+// refused as damaged, within the sanitizers of the build that runs it.
+TEST(LoadCatalog, SavedFuzzFindingsLoadOrAreRefused)
+{
+    size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QUORRIN_FUZZ_REGRESSIONS)) {
+        SCOPED_TRACE(entry.path().string());
+        const CCatalogLoad load = LoadCatalog(entry.path().string());
+        EXPECT_TRUE(load.m_status == LoadStatus::loaded || load.m_status == LoadStatus::badFormat);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0u);
 }

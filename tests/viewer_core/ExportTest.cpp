@@ -182,6 +182,29 @@ TEST(ExportToFile, NamesWithLoneSurrogatesGiveValidText)
 
 // Every refusal names the cause the system gave, after the text that was shown before,
 // and leaves nothing behind in the folder.
+// An export over a file reached through a link replaces that file, keeps the link and the
+// file's mode; a name at the file system's limit exports.
+TEST(ExportToFile, LinksModesAndLongNamesSurvive)
+{
+    CExampleTree t;
+    t.tree.Finish();
+    CTempFolder dir;
+    WriteBytes(dir / "list.txt", "old");
+    ASSERT_EQ(::chmod((dir / "list.txt").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("list.txt", (dir / "link.txt").c_str()), 0);
+    const std::string longName = dir / (std::string(250, 'l') + ".txt");
+    for (const std::string& path : {dir / "link.txt", longName})
+        ASSERT_TRUE(ExportFileListToFile(path, *t.docs, EXPORT_ANSI).m_bSucceeded) << path;
+
+    const std::string expected = "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n";
+    EXPECT_EQ(ReadBytes(dir / "list.txt"), expected);
+    EXPECT_EQ(ReadBytes(longName), expected);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "list.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST(ExportToFile, RefusalsNameTheirCause)
 {
     CExampleTree t;
