@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Speed and memory of a load (issue 2, "Must hold" 6): reading a generated structure file
+# Speed and memory of a load: reading a generated structure file
 # of 1,000,000 entries into a tree (bench/foldertree/load_catalog, the viewer's reading
 # path) against one md5sum pass over the same file, in the same hyperfine run, warm cache.
 # Targets: median(load) / median(md5sum) <= 1.0; peak memory <= 1.3 x the file's size.
@@ -11,13 +11,13 @@
 # a viewer adds its own (much larger, Qt) baseline that the catalog does not cause either.
 #
 # Usage: scripts/bench-load.sh [ENTRIES]        (default 1000000)
-# Environment: BUILD_DIR (default build/release; configured and built here if needed),
+# Environment: BUILD_DIR (default build/bench; configured and built here if needed, so a release build of your own stays as it is),
 #              RUNS (default 20), MEM_RUNS (default 5), TMPDIR (where the file is made).
 # Exit status: 0 targets met, 3 a target missed, other: the run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 entries=${1:-1000000}
-build=${BUILD_DIR:-build/release}
+build=${BUILD_DIR:-build/bench}
 runs=${RUNS:-20}
 mem_runs=${MEM_RUNS:-5}
 

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Speed of a save (issue 2, "Must hold" 6): Brindlet saving a generated tree of about
+# Speed of a save: Brindlet saving a generated tree of about
 # 100,000 entries, against
 #   find TREE -printf '%y %s %T@ %A@ %C@ %m %p\n' >/dev/null
 # on the same tree in the same hyperfine run, warm cache (warm-up runs first).
 # Target: median(Brindlet) / median(find) <= 1.0.
 #
 # Usage: scripts/bench-save.sh [ENTRIES]        (default 100000)
-# Environment: BUILD_DIR (default build/release; configured and built here if needed),
+# Environment: BUILD_DIR (default build/bench; configured and built here if needed, so a release build of your own stays as it is),
 #              RUNS (default 20), TMPDIR (where the tree is made; removed at the end).
 # Exit status: 0 target met, 3 target missed, other: the run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 entries=${1:-100000}
-build=${BUILD_DIR:-build/release}
+build=${BUILD_DIR:-build/bench}
 runs=${RUNS:-20}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The viewer core's figures on a generated 1,000,000-entry catalog (issue 3):
+# The viewer core's figures on a generated 1,000,000-entry catalog:
 #   - load: `qdx info` against one `md5sum` pass over the same file (hyperfine medians);
 #   - peak memory of `qdx info` (/usr/bin/time -v) against the file size (budget 1.3x);
 #   - in-process medians of LoadCatalog, SearchNoMatch (budget 0.1x the load) and
@@ -7,7 +7,7 @@
 # Usage: bench/viewer/bench-viewer.sh [BUILD_DIR]   (a build with -DQUORRIN_BUILD_BENCH=ON)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build/release}
+build=${1:-build/bench}
 qdx=$build/qdx/qdx
 bench=$build/bench/viewer/viewer_bench
 make=$build/bench/viewer/viewer_make_catalog
