@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
   hyperfine xvfb xauth imagemagick fonts-noto-cjk
+  python3 util-linux
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds everything and runs every test:
-# the unit and integration tests, the core tests under ThreadSanitizer, and a short
-# fuzzing run of the structure-file reader.
+# Sets up a Debian machine, builds everything and runs every test: the unit and
+# integration tests, the core tests (with the saved fuzz findings) under AddressSanitizer
+# with UndefinedBehaviorSanitizer and under ThreadSanitizer, and a short fuzzing run of the
+# structure-file reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,6 +32,11 @@ echo "== build and test (dev)"
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 run_ctest dev
+
+echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+run_ctest asan
 
 echo "== core tests under ThreadSanitizer"
 cmake --preset tsan
