@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 class ViewCommandTest : public CViewerTest {
@@ -114,6 +115,59 @@ TEST_F(ViewCommandTest, CopyInThePathFieldCopiesItsOwnText)
     field->selectAll();
     EXPECT_TRUE(Route(ID_EDIT_COPY));
     EXPECT_EQ(Clipboard(), "\\Docs\\b.docpasted");
+}
+
+TEST_F(ViewCommandTest, EditCommandsFromTheMenuBarActOnThePathField)
+{
+    // Opened from the keyboard, the menu bar takes the focus, and with it the field's
+    // selection; the edit commands still belong to the field.
+    QLineEdit* field = Frame().PathBar()->Field();
+    QMenu* edit = Frame().Menu().Menus()[1];
+    const auto closeMenus = [&] {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        if (Frame().menuBar()->hasFocus())
+            QTest::keyClick(Frame().menuBar(), Qt::Key_Escape);
+    };
+    const struct {
+        uint32_t m_nId;  // 0: none, the menu is only closed again
+        QString m_strText;
+        QString m_strSelected;
+        QString m_strClipboard;
+    } cases[] = {
+        {ID_EDIT_COPY, "\\Docs\\b.doc", "Docs", "Docs"},
+        {ID_EDIT_CUT, "\\\\b.doc", "", "Docs"},
+        {ID_EDIT_PASTE, "\\Music\\b.doc", "", "Music"},
+        {0, "\\Docs\\b.doc", "Docs", "Music"},
+    };
+    for (const auto& c : cases) {
+        field->setFocus();
+        field->setText("\\Docs\\b.doc");
+        field->setSelection(1, 4);
+        SetClipboard("Music");
+        QTest::keyClick(field, Qt::Key_E, Qt::AltModifier);
+        ASSERT_TRUE(edit->isVisible());
+        if (c.m_nId == ID_EDIT_COPY) {
+            QTest::keyClick(edit, Qt::Key_C);  // the item's mnemonic
+        } else if (c.m_nId != 0) {
+            EXPECT_TRUE(Route(c.m_nId)) << c.m_nId;  // as Ctrl+X and Ctrl+V do with the menu open
+        }
+        closeMenus();
+        EXPECT_EQ(Clipboard(), c.m_strClipboard) << c.m_nId;
+        EXPECT_EQ(field->text(), c.m_strText) << c.m_nId;
+        EXPECT_TRUE(field->hasFocus()) << c.m_nId;
+        EXPECT_EQ(field->selectedText(), c.m_strSelected) << c.m_nId;
+    }
+
+    // Gone on from the menu bar to a view, the focus takes the commands with it.
+    SelectFolder({"Docs", "Old"});
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    Frame().LeftView()->setFocus();
+    EXPECT_TRUE(Route(ID_EDIT_COPY));
+    EXPECT_EQ(Clipboard(), "\\Docs\\Old");
 }
 
 TEST_F(ViewCommandTest, CountDisplayTogglesMarksAndLabels)
