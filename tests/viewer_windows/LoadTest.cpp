@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 class LoadTest : public CViewerTest {
 protected:
     QString TopLabel() const { return Frame().LeftView()->model()->index(0, 0).data().toString(); }
@@ -173,6 +175,28 @@ TEST_F(LoadTest, DroppedFilesOpenOneAfterTheOther)
     EXPECT_EQ(m_prompts.Texts(), QStringList{QString::fromStdString(missing) + " が見つかりませんでした。"});
     // Newest first; the file that failed never entered the list.
     EXPECT_EQ(m_pApp->RecentFiles().Paths(), (QStringList{QString::fromStdString(second), QString::fromStdString(first)}));
+}
+
+TEST_F(LoadTest, OnlyRegularFilesAreOpened)
+{
+    const std::string folder = m_dir / "folder.qdx";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    // Opening a pipe would wait for a writer.
+    const std::string pipe = m_dir / "pipe.qdx";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    Load(ExampleCatalog());
+    for (const std::string& path : {folder, pipe}) {
+        m_prompts.m_messages.clear();
+        DropFiles({path});
+        EXPECT_FALSE(m_pApp->IsBusy()) << path;
+        ASSERT_EQ(m_prompts.m_messages.size(), 1u) << path;
+        EXPECT_EQ(m_prompts.m_messages[0].m_strText, "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(path));
+        EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "Quorrin");
+        EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::ICON_EXCLAMATION);
+        // The open document stays.
+        EXPECT_EQ(TopLabel(), "example.qdx") << path;
+        EXPECT_EQ(Frame().windowTitle(), "example.qdx - Quorrin");
+    }
 }
 
 TEST_F(LoadTest, RecentFilesKeepFourAndOpenFromTheMenu)

@@ -1,5 +1,5 @@
-// The window layout and the column widths: defaults on a first start, and what the user
-// left at close comes back at the next start.
+// The window layout and the column widths: defaults on a first start, what the user left
+// at close comes back at the next start, and a start that fails leaves the profile alone.
 
 #include "ViewerFixture.h"
 
@@ -9,8 +9,11 @@
 #include "ViewerProfile.h"
 
 #include <QHeaderView>
+#include <QSettings>
 #include <QSplitter>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class ProfileTest : public CViewerTest {
 protected:
@@ -59,4 +62,54 @@ TEST_F(ProfileTest, LayoutAndColumnWidthsSurviveARestart)
     EXPECT_EQ(Layout(), before);
     EXPECT_EQ(Widths(Frame().ListView()), (std::vector<int>{321, 100, 55}));
     EXPECT_EQ(Widths(Frame().SearchView()), (std::vector<int>{200, 144, 80}));
+}
+
+TEST_F(ProfileTest, AStartThatFailsLeavesTheProfileAsItWas)
+{
+    const std::string profile =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quorrin", "Quorrin").fileName().toStdString();
+    const std::string folder = m_dir / "folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string missing = m_dir / "missing.qdx";
+    const struct {
+        const char* m_what;
+        std::string m_file;
+        QString m_message;
+    } cases[] = {
+        {"missing", missing, QString::fromStdString(missing) + " が見つかりませんでした。"},
+        {"folder", folder, "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder)},
+    };
+    const auto failedStart = [&](const auto& c) {
+        m_prompts.m_messages.clear();
+        std::string program = "Quorrin", file = c.m_file;
+        char* argv[] = {program.data(), file.data(), nullptr};
+        EXPECT_EQ(RunQuorrin(2, argv, m_prompts, m_clipboard), 1) << c.m_what;
+        EXPECT_EQ(m_prompts.Texts(), QStringList{c.m_message}) << c.m_what;
+    };
+
+    // No session yet: there is still no profile after the failed starts.
+    Stop();
+    QSettings().clear();
+    QSettings().sync();
+    ::unlink(profile.c_str());
+    for (const auto& c : cases) {
+        failedStart(c);
+        EXPECT_FALSE(FileExists(profile)) << c.m_what;
+    }
+
+    // A session left its sizes; the windows of the failed starts, never shown, leave them.
+    Start();
+    Frame().resize(900, 700);
+    QApplication::processEvents();
+    Frame().OuterSplitter()->setSizes({250, 600});
+    Frame().InnerSplitter()->setSizes({220, 300});
+    Frame().ListView()->header()->resizeSection(0, 321);
+    Frame().SearchView()->header()->resizeSection(1, 144);
+    Stop();
+    const std::string before = ReadFileBytes(profile);
+    ASSERT_NE(before.find("321"), std::string::npos);
+    for (const auto& c : cases) {
+        failedStart(c);
+        EXPECT_EQ(ReadFileBytes(profile), before) << c.m_what;
+    }
 }

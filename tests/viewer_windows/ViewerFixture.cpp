@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QSettings>
 #include <QTest>
 
@@ -85,4 +87,24 @@ void CViewerTest::SelectFolder(const QStringList& names) const
         index = found;
     }
     tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void CViewerTest::Drop(const QList<QUrl>& urls) const
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    // The drop goes to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pApp->MainFrame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pApp->MainFrame(), &drop);
+}
+
+void CViewerTest::DropFiles(std::initializer_list<std::string> paths) const
+{
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    Drop(urls);
 }

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <ostream>
@@ -95,6 +97,10 @@ protected:
     bool Enabled(uint32_t id) const;
     // Selects the folder item at path (names from the top item down) in the tree view.
     void SelectFolder(const QStringList& names) const;
+    // Drags urls onto the main window and drops them there.
+    void Drop(const QList<QUrl>& urls) const;
+    // Drops the local files at paths.
+    void DropFiles(std::initializer_list<std::string> paths) const;
 
     CTempDir m_dir;
     CFakePrompts m_prompts;

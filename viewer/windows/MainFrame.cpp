@@ -5,6 +5,7 @@
 #include "FrameCommands.h"
 #include "LeftView.h"
 #include "MainMenu.h"
+#include "NativePath.h"
 #include "PathBar.h"
 #include "QuorrinApp.h"
 #include "QuorrinDoc.h"
@@ -26,6 +27,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <string>
+#include <vector>
 
 namespace {
 const QString MAIN = QStringLiteral("Main");
@@ -151,6 +155,10 @@ void CMainFrame::CreatePanes()
 
 void CMainFrame::SaveLayout() const
 {
+    // A window that never showed has only the sizes it was given, not the user's; after a
+    // failed start they would replace the last session's.
+    if (!m_bShown)
+        return;
     const QList<int> columns = m_pOuter->sizes();
     const QList<int> rows = m_pInner->sizes();
     CViewerProfile::WriteInt(TREE, WIDTH, columns.value(0));
@@ -174,6 +182,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    m_bShown = true;
+}
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -182,11 +196,13 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    if (paths.isEmpty())
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        std::string path;
+        if (LocalFileBytes(url, path))
+            paths.push_back(std::move(path));
+    }
+    if (paths.empty())
         return;
     event->acceptProposedAction();
     m_app.OpenDroppedFiles(paths);

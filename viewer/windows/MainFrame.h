@@ -2,7 +2,7 @@
 // CMainFrame: the viewer's main window. Tool bar and path bar at the top, status bar at the
 // bottom, and two splitters holding the folder tree view (left), the file list view (upper
 // right) and the search result view (lower right); their sizes come from the profile at
-// start and go back to it at close.
+// start and go back to it at close, if the window was ever shown.
 //
 // The frame routes every command: path field (while it has the focus) → active view →
 // document → frame → application. Its own commands are in CFrameCommands, its menus in
@@ -74,12 +74,14 @@ public:
     CQuorrinApp& App() const { return m_app; }
     IViewerPrompts& Prompts() const { return m_prompts; }
 
-    // Writes TreeView/Width, ListView/Width, ListView/Height, SearchView/Height and
-    // Main/Width, Main/Height.
+    // Writes TreeView/Width, ListView/Width, ListView/Height, SearchView/Height,
+    // Main/Width, Main/Height and the column widths; nothing when the window was never
+    // shown.
     void SaveLayout() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -109,5 +111,6 @@ private:
     CCmdTarget* m_pPopupView = nullptr;  // the view whose popup is being updated or run
     bool m_bSearchBusy = false;
     bool m_bLayoutSaved = false;
+    bool m_bShown = false;  // shown at least once: its sizes are the user's
     CCommandRouter m_router;
 };

@@ -13,16 +13,37 @@
 #include "SearchCommand.h"
 #include "SearchResultView.h"
 #include "FindStatusDlg.h"
+#include "NativePath.h"
 #include "ViewerPrompts.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace {
 QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+
+const QString TEXT_NOT_A_CATALOG = QStringLiteral("カタログファイル (*.qdx) 以外は開けません: %1");
+const QString TEXT_NAME_NOT_EXACT =
+    QStringLiteral("ファイル名に文字として読めないバイトが含まれているため、ここからは開けません。"
+                   "コマンドラインで指定してください: %1");
 }  // namespace
+
+CViewerCommandLine::CViewerCommandLine(int argc, char** argv)
+{
+    if (argc > 1 && argv[1])
+        m_strFileName = argv[1];
+}
+
+int RunQuorrin(int argc, char** argv, IViewerPrompts& prompts, IClipboard& clipboard)
+{
+    CQuorrinApp theApp(prompts, clipboard);
+    if (!theApp.InitInstance(CViewerCommandLine(argc, argv)))
+        return 1;
+    return QApplication::exec();
+}
 
 CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     : m_prompts(prompts), m_clipboard(clipboard), m_pRecent(std::make_unique<CRecentFileList>(RECENT_FILE_COUNT)),
@@ -79,14 +100,24 @@ CQuorrinApp::~CQuorrinApp()
 
 bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
 {
+    CViewerCommandLine cmdInfo;
+    if (arguments.size() > 1 && !arguments[1].isEmpty() && !PickedPathBytes(arguments[1], cmdInfo.m_strFileName)) {
+        m_prompts.MessageBox(nullptr, Text(APP_TITLE), TEXT_NAME_NOT_EXACT.arg(arguments[1]),
+                             IViewerPrompts::ICON_EXCLAMATION);
+        return false;
+    }
+    return InitInstance(cmdInfo, show);
+}
+
+bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo, bool show)
+{
     m_pFrame = std::make_unique<CMainFrame>(*this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
     m_pFrame->SearchView()->SetCancelFlag(&m_pSearch->StatusDlg().m_bCancel);
     m_pFrame->setWindowIcon(CAboutDlg::AppIcon());
     RefreshRecentMenu();
-    const QString file = arguments.size() > 1 ? arguments[1] : QString();
-    if (file.isEmpty()) {
+    if (cmdInfo.m_strFileName.empty()) {
         m_pDoc->OnNewDocument();
-    } else if (!OpenDocumentFile(file)) {
+    } else if (!OpenDocumentFile(cmdInfo.m_strFileName)) {
         return false;
     }
     m_pFrame->LeftView()->OnInitialUpdate();
@@ -110,25 +141,53 @@ QString CQuorrinApp::WindowTitle() const
 
 bool CQuorrinApp::IsBusy() const { return m_pDoc->IsModified() || m_bLoadPending || m_pSearch->IsSearching(); }
 
-bool CQuorrinApp::OpenDocumentFile(const QString& path)
+bool CQuorrinApp::OpenDocumentFile(const std::string& path)
 {
     if (IsBusy() || m_bClosing)
         return false;
-    if (!m_pDoc->OnOpenDocument(QFile::encodeName(path).toStdString()))
+    // A folder, a pipe or a device never holds a catalog, and opening a pipe would wait for
+    // a writer: they are refused before the document tries them.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        ShowRefusal(TEXT_NOT_A_CATALOG.arg(DisplayPath(path)));
+        return false;
+    }
+    if (!m_pDoc->OnOpenDocument(path))
         return false;
     m_bLoadPending = true;
-    m_strDocPath = QFileInfo(path).absoluteFilePath();
-    m_pRecent->Add(path);
-    RefreshRecentMenu();
+    const QString shown = DisplayPath(path);
+    m_strDocPath = QFileInfo(shown).absoluteFilePath();
+    // The list keeps text; a path whose text names another file stays out of it.
+    if (HasExactText(path)) {
+        m_pRecent->Add(shown);
+        RefreshRecentMenu();
+    }
     if (m_pFrame)
         m_pFrame->setWindowTitle(WindowTitle());
     return true;
 }
 
-void CQuorrinApp::OpenDroppedFiles(const QStringList& paths)
+bool CQuorrinApp::OpenDocumentFile(const QString& path)
 {
-    for (const QString& path : paths)
-        m_dropped.push_back(path);
+    if (IsBusy() || m_bClosing)
+        return false;
+    std::string bytes;
+    if (!PickedPathBytes(path, bytes)) {
+        ShowRefusal(TEXT_NAME_NOT_EXACT.arg(path));
+        return false;
+    }
+    return OpenDocumentFile(bytes);
+}
+
+void CQuorrinApp::ShowRefusal(const QString& text)
+{
+    // As the load-failure report shows it.
+    m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), text, IViewerPrompts::ICON_EXCLAMATION);
+}
+
+void CQuorrinApp::OpenDroppedFiles(const std::vector<std::string>& paths)
+{
+    m_dropped.insert(m_dropped.end(), paths.begin(), paths.end());
     OpenNextDropped();
 }
 
@@ -136,7 +195,7 @@ void CQuorrinApp::OpenNextDropped()
 {
     // A file that cannot be opened has said so; the next one is tried at once.
     while (!m_dropped.empty() && !IsBusy() && !m_bClosing) {
-        const QString path = m_dropped.front();
+        const std::string path = m_dropped.front();
         m_dropped.pop_front();
         if (OpenDocumentFile(path))
             return;

@@ -16,6 +16,8 @@
 
 #include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CDocumentCommands;
 class CMainFrame;
@@ -26,21 +28,40 @@ class CSearchCommand;
 class IClipboard;
 class IViewerPrompts;
 
+// The viewer's command line: the file to open, as the bytes the program was given, so a
+// name that is not UTF-8 reaches the file system unchanged.
+class CViewerCommandLine {
+public:
+    CViewerCommandLine() = default;
+    // The first argument after the program's name; further ones are ignored.
+    CViewerCommandLine(int argc, char** argv);
+
+    std::string m_strFileName;  // empty: no file
+};
+
 class CQuorrinApp : public QObject, public IDocumentHost, public CCmdTarget {
     Q_OBJECT
 public:
     CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard);
     ~CQuorrinApp() override;
 
-    // Start-up: recent files, document, frame and views; then the file of the command line
-    // (the first argument after the program's name; further ones are ignored). False when
-    // that file cannot be opened: the program ends. The main window is shown on success.
+    // Start-up: recent files, document, frame and views; then the file of the command line.
+    // False when that file cannot be opened (the user has been told why): the program
+    // ends, and the profile keeps the sizes of the last window shown. The main window is
+    // shown on success.
+    bool InitInstance(const CViewerCommandLine& cmdInfo, bool show = true);
+    // The same with the arguments as text (the program's name first); a file name is
+    // taken the way the open dialog's is.
     bool InitInstance(const QStringList& arguments, bool show = true);
 
-    // Opens path as if chosen in the open dialog; false when the open was refused.
+    // Opens the file at path (bytes); false when the open was refused. Anything but a
+    // regular file is refused with "カタログファイル (*.qdx) 以外は開けません".
+    bool OpenDocumentFile(const std::string& path);
+    // Opens path as chosen in the open dialog. A name the text cannot give back exactly
+    // (see PickedPathBytes) is refused with a message; no other file is opened instead.
     bool OpenDocumentFile(const QString& path);
-    // Dropped files wait in a queue and open one after the other.
-    void OpenDroppedFiles(const QStringList& paths);
+    // Dropped files (bytes) wait in a queue and open one after the other.
+    void OpenDroppedFiles(const std::vector<std::string>& paths);
     // The main window is closing: posted commands are dropped, a search and a load stop.
     void OnFrameClosing();
 
@@ -49,6 +70,7 @@ public:
     CSearchCommand& Search() const { return *m_pSearch; }
     CReadStatusDlg& ReadStatusDlg() const { return *m_pReadStatusDlg; }
     CRecentFileList& RecentFiles() const { return *m_pRecent; }
+    // The open document's path as shown to the user.
     const QString& DocumentPath() const { return m_strDocPath; }
     // "<name> - Quorrin", or "無題 - Quorrin" before any file.
     QString WindowTitle() const;
@@ -66,6 +88,8 @@ private:
     void OnAppAbout();
     void DispatchCommand(uint32_t id);
     void OpenNextDropped();
+    // A refused open: the message box of a load failure with text.
+    void ShowRefusal(const QString& text);
     void RefreshRecentMenu();
 
     IViewerPrompts& m_prompts;
@@ -76,8 +100,12 @@ private:
     std::unique_ptr<CSearchCommand> m_pSearch;
     std::unique_ptr<CDocumentCommands> m_pDocCommands;
     std::unique_ptr<CMainFrame> m_pFrame;
-    std::deque<QString> m_dropped;
+    std::deque<std::string> m_dropped;
     QString m_strDocPath;
     bool m_bClosing = false;
     bool m_bLoadPending = false;  // from an accepted open until ID_LOAD_FINISHED is handled
 };
+
+// The program after QApplication: starts the viewer with the file of the command line and
+// runs the event loop. 1 when the start failed, else the loop's exit code.
+int RunQuorrin(int argc, char** argv, IViewerPrompts& prompts, IClipboard& clipboard);

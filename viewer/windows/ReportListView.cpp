@@ -43,11 +43,17 @@ void CReportListView::CreateColumns()
 
 void CReportListView::SaveColumnWidths() const
 {
-    // Widths of columns that were never made are not written.
-    if (!m_bColumnsCreated || header()->count() < 3)
+    // Widths of columns that were never made, or never on screen, are not the user's.
+    if (!m_bColumnsCreated || !m_bShown || header()->count() < 3)
         return;
     for (int i = 0; i < 3; ++i)
         CViewerProfile::WriteInt(m_strSection, QString::fromLatin1(COLUMNS[i].m_name), header()->sectionSize(i));
+}
+
+void CReportListView::showEvent(QShowEvent* event)
+{
+    QTreeView::showEvent(event);
+    m_bShown = true;
 }
 
 std::vector<int> CReportListView::SelectedRows() const

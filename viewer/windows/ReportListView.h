@@ -1,7 +1,8 @@
 #pragma once
 // A report list over a three-column model: several rows may be selected, the selection
 // shows without focus, nothing sorts. The column widths come from the profile section when
-// the columns are set up and go back to it when the view is destroyed.
+// the columns are set up and go back to it when the view is destroyed, if it was ever
+// shown.
 
 #include <QString>
 #include <QTreeView>
@@ -25,7 +26,11 @@ public:
     // The lowest selected row; -1 when none is selected.
     int FirstSelectedRow() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QString m_strSection;
     bool m_bColumnsCreated = false;
+    bool m_bShown = false;
 };

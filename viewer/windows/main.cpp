@@ -15,8 +15,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quorrin"));
     CQtViewerPrompts prompts;
     CQtClipboard clipboard;
-    CQuorrinApp theApp(prompts, clipboard);
-    if (!theApp.InitInstance(QApplication::arguments()))
-        return 1;
-    return app.exec();
+    // argv, not QApplication::arguments(): those are text, and a file name that is not
+    // UTF-8 would come back as another name. QApplication has taken its own options out.
+    return RunQuorrin(argc, argv, prompts, clipboard);
 }
