@@ -6,17 +6,21 @@
 #include "CommandIds.h"
 #include "FindDlg.h"
 #include "FindStatusDlg.h"
+#include "LeftView.h"
 #include "MainFrame.h"
 #include "QuorrinDoc.h"
 #include "SearchCommand.h"
 #include "SearchResultView.h"
 #include "SyntheticTree.h"
+#include "TestCatalog.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class SearchTest : public CViewerTest {
 protected:
@@ -143,4 +147,26 @@ TEST_F(SearchTest, ClosingDuringASearchStopsTheWalk)
     EXPECT_FALSE(Search().StatusDlg().isVisible());
     QTest::qWait(100);  // the walk's queued end must find nothing left to do
     EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(SearchTest, FilesDroppedDuringASearchOpenWhenItEnds)
+{
+    const std::string folder = m_dir / "folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string second = m_dir / "second.qdx";
+    CTestCatalog c;
+    c.AddFolder(c.Root(), u"Only");
+    c.Store(second);
+    Answer("doc");
+    Frame().RouteCommand(ID_FIND);
+    ASSERT_TRUE(Search().IsSearching());
+    DropFiles({folder, second});
+    // The search keeps the tree; the drops wait.
+    EXPECT_TRUE(m_prompts.m_messages.empty());
+    EXPECT_EQ(Frame().windowTitle(), "example.qdx - Quorrin");
+    ASSERT_TRUE(WaitSearchEnd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().windowTitle() == "second.qdx - Quorrin" && !m_pApp->IsBusy(); },
+                                10000));
+    EXPECT_EQ(m_prompts.Texts(), QStringList{"カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder)});
+    EXPECT_EQ(Frame().LeftView()->model()->rowCount(Frame().LeftView()->model()->index(0, 0)), 1);
 }

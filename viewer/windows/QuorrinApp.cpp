@@ -62,6 +62,9 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     hooks.m_setBusy = [this](bool busy) {
         if (m_pFrame)
             m_pFrame->SetSearchBusy(busy);
+        // Files dropped during the search open once it has ended.
+        if (!busy)
+            QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
     };
     hooks.m_mainWindow = [this]() -> QWidget* { return m_pFrame.get(); };
     m_pSearch = std::make_unique<CSearchCommand>(*m_pDoc, m_prompts, std::move(hooks));
@@ -193,7 +196,8 @@ void CQuorrinApp::OpenDroppedFiles(const std::vector<std::string>& paths)
 
 void CQuorrinApp::OpenNextDropped()
 {
-    // A file that cannot be opened has said so; the next one is tried at once.
+    // A file that cannot be opened has said so; the next one is tried at once. While a
+    // load or a search runs the queue waits for its end.
     while (!m_dropped.empty() && !IsBusy() && !m_bClosing) {
         const std::string path = m_dropped.front();
         m_dropped.pop_front();

@@ -60,7 +60,8 @@ public:
     // Opens path as chosen in the open dialog. A name the text cannot give back exactly
     // (see PickedPathBytes) is refused with a message; no other file is opened instead.
     bool OpenDocumentFile(const QString& path);
-    // Dropped files (bytes) wait in a queue and open one after the other.
+    // Dropped files (bytes) wait in a queue and open one after the other, once no load
+    // and no search holds the document.
     void OpenDroppedFiles(const std::vector<std::string>& paths);
     // The main window is closing: posted commands are dropped, a search and a load stop.
     void OnFrameClosing();
