@@ -113,12 +113,21 @@ TEST(QuorrinDoc, MissingFileKeepsThePreviousTree)
     EXPECT_EQ(l.host.Queued(), 0u);
 }
 
-TEST(QuorrinDoc, FolderIsAccessDenied)
+TEST(QuorrinDoc, FolderIsRefusedAsAFolder)
 {
     CTempFolder dir;
     Loader l;
     EXPECT_FALSE(l.doc.OnOpenDocument(dir.Path()));
-    EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{U16(dir.Path()) + u" へのアクセスは拒否されました。"}));
+    EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{U16(dir.Path()) + u" はフォルダです。"}));
+}
+
+// A path that is not UTF-8 is named in a message with U+FFFD, never with stray UTF-16 units.
+TEST(QuorrinDoc, MessagesShowBytesThatAreNotUtf8AsReplacementCharacters)
+{
+    CTempFolder dir;
+    Loader l;
+    EXPECT_FALSE(l.doc.OnOpenDocument(dir / "missing\xff.qdx"));
+    EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{U16(dir.Path()) + u"/missing\uFFFD.qdx が見つかりませんでした。"}));
 }
 
 TEST(QuorrinDoc, ZeroLengthFileIsAnEmptyDocument)

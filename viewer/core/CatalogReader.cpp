@@ -37,7 +37,7 @@ void CCatalogReader::Open(const std::string& path)
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        throw CFileException(CFileException::open, EACCES, path);
+        throw CFileException(CFileException::open, EISDIR, path);  // says what it is, not "access denied"
     }
     m_fd = fd;
     m_nLength = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;

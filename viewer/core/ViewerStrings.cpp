@@ -69,7 +69,10 @@ std::u16string FileErrorMessage(int errnoValue, std::u16string_view path)
 
 std::u16string FileErrorMessage(const CFileException& error)
 {
-    return FileErrorMessage(error.m_nErrno, Utf8ToUtf16(error.m_strFileName));
+    // A path that is not UTF-8 decodes with lone surrogates; a message shows U+FFFD instead.
+    std::u16string path = Utf8ToUtf16(error.m_strFileName);
+    ReplaceLoneSurrogates(path);
+    return FileErrorMessage(error.m_nErrno, path);
 }
 
 namespace {

@@ -7,8 +7,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // An export that reaches a file-size limit fails with a message instead of ending the
+    // process; its temporary goes and the earlier file stays.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QString::fromLatin1(CViewerProfile::ORGANIZATION));
     QApplication::setApplicationName(QString::fromLatin1(CViewerProfile::APPLICATION));
