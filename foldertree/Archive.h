@@ -4,6 +4,8 @@
 // structure file. Errors are thrown: CArchiveException when data ends inside a field,
 // CFileException when the system refuses a read or write.
 
+#include "ProgressCounters.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +61,9 @@ public:
     // save can be stopped from another thread at the next buffer boundary. Not owned;
     // must outlive the archive's use.
     const std::atomic<bool>* m_pStopRequest = nullptr;
+    // The counters of the job that stores or loads through this archive (stored and loaded
+    // folders and files). Not owned; by default the archive's own, which nobody reads.
+    CProgressCounters* m_pProgress = &m_ownProgress;
 
 private:
     bool Refill(size_t need);  // makes at least need bytes available if the data has them
@@ -67,6 +72,7 @@ private:
     template <typename T> T ReadLE();
     template <typename T> void WriteLE(T value);
 
+    CProgressCounters m_ownProgress;
     Mode m_mode;
     int m_fd = -1;
     std::string m_strFileName;

@@ -40,11 +40,12 @@ void LoadFiles(CFolderInfo& folder, CArchive& ar)
     // The files are read right after this, so the bytes left bound the total of all such
     // reservations by the file's size.
     folder.ReserveFiles(size_t(std::min<uint64_t>(m, ar.BytesLeft() / MIN_FILE_RECORD)));
+    std::atomic<int64_t>& loaded = ar.m_pProgress->m_loadedFiles;
     for (uint32_t i = 0; i < m; ++i) {
         CFileInfo file;
         file.Serialize(ar);
         folder.AddFile(file);
-        BumpCounter(g_loadedFiles);
+        BumpCounter(loaded);
         folder.m_totalSize = WrapAdd(folder.m_totalSize, int64_t(file.GetSize()));
     }
 }
@@ -62,7 +63,7 @@ void StoreFiles(const CFolderInfo& folder, CArchive& ar)
     ar.WriteU32(uint32_t(folder.m_files.size()));
     for (const CFileInfo& file : folder.m_files) {
         const_cast<CFileInfo&>(file).Serialize(ar);
-        BumpCounter(g_storedFiles);
+        BumpCounter(ar.m_pProgress->m_storedFiles);
     }
 }
 }  // namespace
@@ -153,7 +154,7 @@ void CFolderInfo::Serialize(CArchive& ar)
             StoreFiles(*top.folder, ar);
             stack.pop_back();
             if (!stack.empty())
-                BumpCounter(g_storedFolders);
+                BumpCounter(ar.m_pProgress->m_storedFolders);
         }
         return;
     }
@@ -181,7 +182,7 @@ void CFolderInfo::Serialize(CArchive& ar)
             parent.m_fileCount = WrapAdd(parent.m_fileCount, done->m_fileCount);
             parent.m_totalSize = WrapAdd(parent.m_totalSize, done->m_totalSize);
             parent.AttachSubFolder(done);
-            BumpCounter(g_loadedFolders);
+            BumpCounter(ar.m_pProgress->m_loadedFolders);
         }
     } catch (...) {
         ar.m_pNamePool = savedPool;

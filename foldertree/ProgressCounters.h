@@ -1,17 +1,20 @@
 #pragma once
-// Process-wide progress of scanning, writing and reading. Each counter has one writing
-// thread at a time; a timer on the user-interface thread reads them. Relaxed order is
-// enough: readers only need whole values, not ordering with other data.
+// The progress of one job, owned by the job: what a scan has found, what a write has stored,
+// what a read has loaded. Each counter has one writing thread at a time (the job's worker);
+// a timer on the user-interface thread reads them through the running job. Relaxed order
+// is enough: readers only need whole values, not ordering with other data.
 
 #include <atomic>
 #include <cstdint>
 
-extern std::atomic<int64_t> g_scannedFolders;
-extern std::atomic<int64_t> g_scannedFiles;
-extern std::atomic<int64_t> g_storedFolders;
-extern std::atomic<int64_t> g_storedFiles;
-extern std::atomic<int64_t> g_loadedFolders;
-extern std::atomic<int64_t> g_loadedFiles;
+struct CProgressCounters {
+    std::atomic<int64_t> m_scannedFolders{0};
+    std::atomic<int64_t> m_scannedFiles{0};
+    std::atomic<int64_t> m_storedFolders{0};
+    std::atomic<int64_t> m_storedFiles{0};
+    std::atomic<int64_t> m_loadedFolders{0};
+    std::atomic<int64_t> m_loadedFiles{0};
+};
 
 // Increment by the counter's single writer: a plain load and store, no locked instruction.
 inline void BumpCounter(std::atomic<int64_t>& counter, int64_t by = 1)
@@ -22,4 +25,9 @@ inline void BumpCounter(std::atomic<int64_t>& counter, int64_t by = 1)
 inline int64_t ReadCounter(const std::atomic<int64_t>& counter)
 {
     return counter.load(std::memory_order_relaxed);
+}
+
+inline void SetCounter(std::atomic<int64_t>& counter, int64_t value)
+{
+    counter.store(value, std::memory_order_relaxed);
 }

@@ -81,6 +81,7 @@ public:
     {
         if (options)
             m_options = *options;
+        m_pProgress = m_options.m_pProgress ? m_options.m_pProgress : &m_ownProgress;
     }
     ~CScanner()
     {
@@ -125,11 +126,15 @@ private:
         return path.append("/").append(name);
     }
     static void Finish(CFolderInfo& folder);
-    static void AddChild(CFolderInfo& parent, const CFolderInfo& child);
+    void AddChild(CFolderInfo& parent, const CFolderInfo& child);
 
     CNamePool& m_pool;
     CScanReport* m_pReport;
     CScanOptions m_options;
+    CProgressCounters m_ownProgress;
+    CProgressCounters* m_pProgress;
+    int64_t m_nFolders = 0;
+    int64_t m_nFiles = 0;
     std::string m_strRootPath;
     std::vector<CFrame> m_stack;
     std::vector<char> m_buffer;  // directory entries as the system delivers them
@@ -171,7 +176,8 @@ void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx
     m_newFiles.emplace_back();
     m_newFiles.back().m_findData = fd;
     const int64_t size = int64_t(sx.stx_size);
-    BumpCounter(g_scannedFiles);
+    ++m_nFiles;
+    BumpCounter(m_pProgress->m_scannedFiles);
     folder.m_fileCount += 1;
     folder.m_totalSize += size;
 }
@@ -276,7 +282,8 @@ void CScanner::Finish(CFolderInfo& folder)
 
 void CScanner::AddChild(CFolderInfo& parent, const CFolderInfo& child)
 {
-    BumpCounter(g_scannedFolders);
+    ++m_nFolders;
+    BumpCounter(m_pProgress->m_scannedFolders);
     parent.m_folderCount += child.m_folderCount + 1;
     parent.m_totalSize += child.m_totalSize;
 }
@@ -332,6 +339,10 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
         m_stack.pop_back();
         if (!m_stack.empty())
             AddChild(*m_stack.back().folder, done);
+    }
+    if (m_pReport) {
+        m_pReport->m_folders = m_nFolders;
+        m_pReport->m_files = m_nFiles;
     }
     return root.m_totalSize;
 }

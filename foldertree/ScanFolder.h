@@ -1,6 +1,8 @@
 #pragma once
 // Fills a folder record with everything below a folder on disk.
 
+#include "ProgressCounters.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,8 @@ struct CScanReport {
     // the counts stay exact.
     static constexpr size_t MAX_LISTED_PROBLEMS = 10000;
 
+    int64_t m_folders = 0;            // folders below the scanned one: the header's folder total
+    int64_t m_files = 0;              // files below it: the header's file total
     int64_t m_unreadableFolders = 0;  // folders that could not be opened or listed
     int64_t m_changedNames = 0;       // names whose line breaks had to be replaced
     int m_nRootError = 0;             // errno when the scanned folder itself could not be read
@@ -32,6 +36,8 @@ struct CScanReport {
 // How a scan is steered from outside.
 struct CScanOptions {
     const std::atomic<bool>* m_pCancel = nullptr;  // checked before every folder
+    // Where the scan counts folders and files as it finds them; not owned. None: not shown.
+    CProgressCounters* m_pProgress = nullptr;
     // An entry to leave out, by device and inode: the save job's own temporary file.
     bool m_bSkip = false;
     uint64_t m_skipDevice = 0;

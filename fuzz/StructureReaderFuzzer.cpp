@@ -257,9 +257,9 @@ struct CInput {
 
 void LoadOne(const CInput& in)
 {
-    g_loadedFolders.store(0, std::memory_order_relaxed);
-    g_loadedFiles.store(0, std::memory_order_relaxed);
+    CProgressCounters progress;
     CArchive ar(std::span<const uint8_t>(in.data, in.size));
+    ar.m_pProgress = &progress;
     CFolderInfo root;
     CStructureHeader header;
     bool complete = false;
@@ -281,8 +281,8 @@ void LoadOne(const CInput& in)
     }
 
     const CTreeFacts facts = CheckTree(root);
-    const int64_t loadedFolders = ReadCounter(g_loadedFolders);
-    const int64_t loadedFiles = ReadCounter(g_loadedFiles);
+    const int64_t loadedFolders = ReadCounter(progress.m_loadedFolders);
+    const int64_t loadedFiles = ReadCounter(progress.m_loadedFiles);
     if (complete) {
         CHECK(loadedFolders == facts.m_folders);
         CHECK(loadedFiles == facts.m_files);

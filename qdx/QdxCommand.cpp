@@ -7,7 +7,6 @@
 #include "ListExport.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
-#include "ProgressCounters.h"
 #include "SearchEngine.h"
 #include "SearchResult.h"
 #include "SearchResultList.h"
@@ -240,8 +239,8 @@ int CQdx::Info()
     const CFolderInfo* root = m_load.m_pRoot.get();
     std::fprintf(m_out, "folder total: %lld\n", (long long)m_load.m_header.m_folderTotal);
     std::fprintf(m_out, "file total: %lld\n", (long long)m_load.m_header.m_fileTotal);
-    std::fprintf(m_out, "folders read: %lld\n", root ? (long long)ReadCounter(g_loadedFolders) : 0LL);
-    std::fprintf(m_out, "files read: %lld\n", root ? (long long)ReadCounter(g_loadedFiles) : 0LL);
+    std::fprintf(m_out, "folders read: %lld\n", (long long)m_load.m_loadedFolders);
+    std::fprintf(m_out, "files read: %lld\n", (long long)m_load.m_loadedFiles);
     std::fprintf(m_out, "total bytes: %llu\n", root ? (unsigned long long)uint64_t(root->m_totalSize) : 0ULL);
     return EXIT_OK;
 }

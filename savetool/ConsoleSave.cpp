@@ -24,7 +24,7 @@ void ShowProgressLine(const CSaveJob& job)
 {
     std::string folders, files;
     const int phase = job.GetPhase();
-    if (!FormatProgress(phase, folders, files))
+    if (!FormatProgress(phase, job.GetProgress(), folders, files))
         return;
     std::fprintf(stderr, "\r%-16s フォルダ数 %-24s ファイル数 %-24s", phase == 0 ? "Reading folders" : "Saving",
                  folders.c_str(), files.c_str());

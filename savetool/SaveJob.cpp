@@ -30,10 +30,9 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
     CSaveResult result;
     const std::string target = RemoveTrailingSlash(m_strTarget);
     auto root = std::make_unique<CFolderInfo>();
-    g_scannedFolders.store(0, std::memory_order_relaxed);
-    g_scannedFiles.store(0, std::memory_order_relaxed);
-    g_storedFolders.store(0, std::memory_order_relaxed);
-    g_storedFiles.store(0, std::memory_order_relaxed);
+    for (auto* counter : {&m_progress.m_scannedFolders, &m_progress.m_scannedFiles, &m_progress.m_storedFolders,
+                          &m_progress.m_storedFiles})
+        SetCounter(*counter, 0);
 
     std::unique_ptr<CAtomicFile> file;
     try {
@@ -48,6 +47,7 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
     try {
         CArchive ar(file->Descriptor(), CArchive::store, m_strSaveTo);
         ar.m_pStopRequest = &m_bCancel;  // stops the writing phase at the next flush
+        ar.m_pProgress = &m_progress;
         m_nPhase.store(PHASE_READING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Reading folders");
@@ -57,6 +57,7 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
         // it describes; it is not part of what is being catalogued.
         CScanOptions options;
         options.m_pCancel = &m_bCancel;
+        options.m_pProgress = &m_progress;
         struct stat st;
         if (fstat(file->Descriptor(), &st) == 0) {
             options.m_bSkip = true;
@@ -76,8 +77,8 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
         m_nPhase.store(PHASE_SAVING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Saving");
-        result.m_totals.m_folderTotal = ReadCounter(g_scannedFolders);
-        result.m_totals.m_fileTotal = ReadCounter(g_scannedFiles);
+        result.m_totals.m_folderTotal = result.m_report.m_folders;
+        result.m_totals.m_fileTotal = result.m_report.m_files;
         StoreStructure(ar, result.m_totals, *root);
         ar.Flush();
         file->Commit();
@@ -97,22 +98,22 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
     return result;
 }
 
-bool FormatProgress(int phase, std::string& folders, std::string& files)
+bool FormatProgress(int phase, const CProgressCounters& progress, std::string& folders, std::string& files)
 {
     char buffer[64];
     switch (phase) {
     case CSaveJob::PHASE_READING:
-        std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(g_scannedFiles));
+        std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(progress.m_scannedFiles));
         files = buffer;
-        std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(g_scannedFolders));
+        std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(progress.m_scannedFolders));
         folders = buffer;
         return true;
     case CSaveJob::PHASE_SAVING:
-        std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(g_storedFiles),
-                      (long long)ReadCounter(g_scannedFiles));
+        std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(progress.m_storedFiles),
+                      (long long)ReadCounter(progress.m_scannedFiles));
         files = buffer;
-        std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(g_storedFolders),
-                      (long long)ReadCounter(g_scannedFolders));
+        std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(progress.m_storedFolders),
+                      (long long)ReadCounter(progress.m_scannedFolders));
         folders = buffer;
         return true;
     default:

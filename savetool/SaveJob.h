@@ -1,7 +1,7 @@
 #pragma once
 // One save: scan a folder and write its structure file. The dialog and the terminal drive
-// the same job: they run Run() on a worker thread, show Phase() and the progress counters
-// from a timer, and learn the state texts and the outcome through the observer.
+// the same job: they run Run() on a worker thread, show GetPhase() and the job's progress
+// counters from a timer, and learn the state texts and the outcome through the observer.
 
 #include "ScanFolder.h"
 #include "StructureFile.h"
@@ -50,6 +50,8 @@ public:
     void Cancel() { m_bCancel.store(true, std::memory_order_relaxed); }
     // m_nPhase: 0 while reading folders, 1 while saving.
     int GetPhase() const { return m_nPhase.load(std::memory_order_relaxed); }
+    // Folders and files scanned, then stored: written by the worker, read by the display.
+    const CProgressCounters& GetProgress() const { return m_progress; }
 
     const std::string& GetTarget() const { return m_strTarget; }
     const std::string& GetSaveTo() const { return m_strSaveTo; }
@@ -59,12 +61,13 @@ private:
     std::string m_strSaveTo;
     std::atomic<int> m_nPhase{PHASE_READING};
     std::atomic<bool> m_bCancel{false};
+    CProgressCounters m_progress;
 };
 
-// The texts of the progress display for a phase, from the progress counters: plain counts
+// The texts of the progress display for a phase, from a job's counters: plain counts
 // while reading folders, "stored / scanned" pairs while saving. False for other phases,
 // which leave the display unchanged.
-bool FormatProgress(int phase, std::string& folders, std::string& files);
+bool FormatProgress(int phase, const CProgressCounters& progress, std::string& folders, std::string& files);
 
 // The target without one trailing "/", except that "/" itself stays.
 std::string RemoveTrailingSlash(std::string path);

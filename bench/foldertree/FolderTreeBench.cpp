@@ -216,11 +216,10 @@ void BM_Scan(benchmark::State& state)
     int64_t entries = 0;
     for (auto _ : state) {
         auto root = std::make_unique<CFolderInfo>();
-        ScanFolder(*root, path);
+        CScanReport report;
+        ScanFolder(*root, path, &report);
         state.PauseTiming();
-        entries = root->m_folderCount + int64_t(ReadCounter(g_scannedFiles));
-        g_scannedFiles.store(0);
-        g_scannedFolders.store(0);
+        entries = report.m_folders + report.m_files;
         root.reset();
         state.ResumeTiming();
     }

@@ -27,11 +27,6 @@ void MakeFile(const std::string& path, off_t size)
     ::close(fd);
 }
 
-void ResetScanCounters()
-{
-    g_scannedFolders = 0;
-    g_scannedFiles = 0;
-}
 
 const CFolderInfo& Child(const CFolderInfo& f, std::u16string_view name)
 {
@@ -49,9 +44,12 @@ TEST(ScanFolder, CountsAndTotals)
     MakeDir(dir / "A/C");
     MakeFile(dir / "A/one", 10);
     MakeFile(dir / "A/two", 20);
-    ResetScanCounters();
     CFolderInfo root;
-    EXPECT_EQ(ScanFolder(root, dir.Path()), 30);
+    CScanReport report;
+    CProgressCounters progress;
+    CScanOptions options;
+    options.m_pProgress = &progress;
+    EXPECT_EQ(ScanFolder(root, dir.Path(), &report, &options), 30);
 
     EXPECT_EQ(root.m_folderCount, 3);
     EXPECT_EQ(root.m_fileCount, 0);
@@ -69,8 +67,10 @@ TEST(ScanFolder, CountsAndTotals)
     EXPECT_TRUE(b.m_subFolders.empty() && b.m_files.empty());
     EXPECT_EQ(b.m_findData.nFileSizeLow, 0u);
     EXPECT_EQ(Child(a, u"C").GetFullPath(), u"\\A\\C");
-    EXPECT_EQ(ReadCounter(g_scannedFolders), 3);
-    EXPECT_EQ(ReadCounter(g_scannedFiles), 2);
+    EXPECT_EQ(report.m_folders, 3);  // the header's totals
+    EXPECT_EQ(report.m_files, 2);
+    EXPECT_EQ(ReadCounter(progress.m_scannedFolders), 3);  // what the progress display showed
+    EXPECT_EQ(ReadCounter(progress.m_scannedFiles), 2);
 }
 
 TEST(ScanFolder, MissingFolderGivesAnEmptyRecordAndTheReason)
@@ -243,15 +243,14 @@ TEST(ScanFolder, RecordsMatchLstatOnAnAwkwardTree)
 
     CFolderInfo root;
     CScanReport report;
-    ResetScanCounters();
     const int64_t total = ScanFolder(root, t, &report);
     EXPECT_EQ(total, (int64_t(5) << 30) + 1234 + 1 + 2 + 3 + 4 + 5 + 3 + 7);  // two link targets' lengths
     EXPECT_EQ(CheckFolder(root, t), 12);
     EXPECT_EQ(report.m_changedNames, 1);
     EXPECT_EQ(report.m_unreadableFolders, 0);
-    EXPECT_EQ(ReadCounter(g_scannedFolders), root.m_folderCount);
+    EXPECT_EQ(report.m_folders, root.m_folderCount);
     EXPECT_EQ(root.m_folderCount, 3);
-    EXPECT_EQ(ReadCounter(g_scannedFiles), 9);
+    EXPECT_EQ(report.m_files, 9);
     EXPECT_EQ(root.m_findData.nFileSizeHigh, 1u);  // 5 GiB and change
 
     const auto& files = root.m_files;

@@ -39,11 +39,10 @@ TEST(StructureFile, ExampleTreeIsWrittenByteForByte)
     const std::string expected = ExampleBytes();
     ASSERT_EQ(expected.size(), 220u);
     auto root = ExampleTree();
-    g_storedFolders = 0;
-    g_storedFiles = 0;
-    EXPECT_EQ(StoreToBytes(*root, {1, 1}), expected);
-    EXPECT_EQ(ReadCounter(g_storedFolders), 1);
-    EXPECT_EQ(ReadCounter(g_storedFiles), 1);
+    CProgressCounters progress;
+    EXPECT_EQ(StoreToBytes(*root, {1, 1}, &progress), expected);
+    EXPECT_EQ(ReadCounter(progress.m_storedFolders), 1);
+    EXPECT_EQ(ReadCounter(progress.m_storedFiles), 1);
 }
 
 TEST(StructureFile, TimeStampIsStoredHighHalfFirst)
@@ -56,10 +55,9 @@ TEST(StructureFile, TimeStampIsStoredHighHalfFirst)
 
 TEST(StructureFile, ExampleLoadsWithCountsOfTheLoadedTree)
 {
-    g_loadedFolders = 0;
-    g_loadedFiles = 0;
+    CProgressCounters progress;
     CFolderInfo root;
-    const CStructureHeader header = LoadFromBytes(ExampleBytes(), root);
+    const CStructureHeader header = LoadFromBytes(ExampleBytes(), root, &progress);
     EXPECT_EQ(header.m_folderTotal, 1);
     EXPECT_EQ(header.m_fileTotal, 1);
     EXPECT_EQ(root.m_folderCount, 1);
@@ -72,8 +70,8 @@ TEST(StructureFile, ExampleLoadsWithCountsOfTheLoadedTree)
     EXPECT_EQ(root.GetFullPath(), u"");
     ASSERT_EQ(root.m_files.size(), 1u);
     EXPECT_EQ(root.m_files[0].m_findData.cFileName(), u"a.txt");
-    EXPECT_EQ(ReadCounter(g_loadedFolders), 1);
-    EXPECT_EQ(ReadCounter(g_loadedFiles), 1);
+    EXPECT_EQ(ReadCounter(progress.m_loadedFolders), 1);
+    EXPECT_EQ(ReadCounter(progress.m_loadedFiles), 1);
 }
 
 // The file count is stored per folder and summed over the subtree while loading; the

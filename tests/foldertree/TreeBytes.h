@@ -12,11 +12,13 @@
 
 #include <string>
 
-inline std::string StoreToBytes(CFolderInfo& root, CStructureHeader header)
+inline std::string StoreToBytes(CFolderInfo& root, CStructureHeader header, CProgressCounters* progress = nullptr)
 {
     const int fd = ::memfd_create("qdx", MFD_CLOEXEC);
     {
         CArchive ar(fd, CArchive::store, "memory", 64);  // a tiny buffer exercises the flushes
+        if (progress)
+            ar.m_pProgress = progress;
         StoreStructure(ar, header, root);
         ar.Flush();
     }
@@ -26,9 +28,12 @@ inline std::string StoreToBytes(CFolderInfo& root, CStructureHeader header)
     return bytes;
 }
 
-inline CStructureHeader LoadFromBytes(const std::string& bytes, CFolderInfo& root)
+inline CStructureHeader LoadFromBytes(const std::string& bytes, CFolderInfo& root,
+                                      CProgressCounters* progress = nullptr)
 {
     CArchive ar(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (progress)
+        ar.m_pProgress = progress;
     const CStructureHeader header = LoadStructureHeader(ar);
     root.Serialize(ar);
     return header;

@@ -52,35 +52,37 @@ TEST(SaveJob, SavesTheTreeWithHeaderEqualToTheFinalCounters)
 
     CFolderInfo root;
     const CStructureHeader header = LoadStructureFile(dir / "out.qdx", root);
-    EXPECT_EQ(header.m_folderTotal, ReadCounter(g_scannedFolders));
-    EXPECT_EQ(header.m_fileTotal, ReadCounter(g_scannedFiles));
-    EXPECT_EQ(ReadCounter(g_storedFolders), header.m_folderTotal);
-    EXPECT_EQ(ReadCounter(g_storedFiles), header.m_fileTotal);
+    const CProgressCounters& progress = job.GetProgress();
+    EXPECT_EQ(header.m_folderTotal, ReadCounter(progress.m_scannedFolders));
+    EXPECT_EQ(header.m_fileTotal, ReadCounter(progress.m_scannedFiles));
+    EXPECT_EQ(ReadCounter(progress.m_storedFolders), header.m_folderTotal);
+    EXPECT_EQ(ReadCounter(progress.m_storedFiles), header.m_fileTotal);
     EXPECT_EQ(header.m_folderTotal + header.m_fileTotal, 500);
     EXPECT_EQ(root.m_folderCount, header.m_folderTotal);
     EXPECT_EQ(root.m_fileCount, header.m_fileTotal);  // summed over the tree when loaded
 
     std::string folders, files;
-    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, folders, files));
+    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, progress, folders, files));
     EXPECT_EQ(folders, std::to_string(header.m_folderTotal) + " / " + std::to_string(header.m_folderTotal));
     EXPECT_EQ(files, std::to_string(header.m_fileTotal) + " / " + std::to_string(header.m_fileTotal));
 }
 
 TEST(SaveJob, ProgressTextsByPhase)
 {
-    g_scannedFolders = 12;
-    g_scannedFiles = 3456;
-    g_storedFolders = 7;
-    g_storedFiles = 89;
+    CProgressCounters progress;
+    progress.m_scannedFolders = 12;
+    progress.m_scannedFiles = 3456;
+    progress.m_storedFolders = 7;
+    progress.m_storedFiles = 89;
     std::string folders = "unchanged", files = "unchanged";
-    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_READING, folders, files));
+    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_READING, progress, folders, files));
     EXPECT_EQ(folders, "12");
     EXPECT_EQ(files, "3456");
-    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, folders, files));
+    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, progress, folders, files));
     EXPECT_EQ(folders, "7 / 12");
     EXPECT_EQ(files, "89 / 3456");
     folders = files = "unchanged";
-    EXPECT_FALSE(FormatProgress(2, folders, files));
+    EXPECT_FALSE(FormatProgress(2, progress, folders, files));
     EXPECT_EQ(folders + files, "unchangedunchanged");
 }
 

@@ -132,6 +132,7 @@ private:
 class CFakeProgress : public ILoadProgress {
 public:
     void SetStatusText(std::u16string_view text) override { m_log.push_back(u"status " + std::u16string(text)); }
+    void Watch(const CProgressCounters* pCounters) override { m_pWatched = pCounters; }
     void ClearCounts() override { m_log.push_back(u"clear"); }
     void RefreshCounts() override { m_log.push_back(u"counts"); }
     void StartTimer() override { m_log.push_back(u"timer on"); }
@@ -139,6 +140,7 @@ public:
     void Show() override { m_log.push_back(u"show"); }
     void Hide() override { m_log.push_back(u"hide"); }
     std::vector<std::u16string> m_log;
+    const CProgressCounters* m_pWatched = nullptr;
 };
 
 class CFakeClipboard : public IClipboard {

@@ -87,10 +87,11 @@ TEST(QuorrinDoc, SuccessfulLoad)
     ASSERT_EQ(root.m_subFolders.size(), 1u);
     EXPECT_EQ(root.m_subFolders[0]->m_parent, &root);
     EXPECT_EQ(root.m_subFolders[0]->m_findData.cFileName(), u"A");
-    EXPECT_EQ(ReadCounter(g_loadedFolders), 1);
-    EXPECT_EQ(ReadCounter(g_loadedFiles), 1);
-    EXPECT_EQ(ReadCounter(g_storedFolders), 1);
-    EXPECT_EQ(ReadCounter(g_storedFiles), 1);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders), 1);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), 1);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_storedFolders), 1);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_storedFiles), 1);
+    EXPECT_EQ(l.progress.m_pWatched, &l.doc.GetLoadProgress());  // what the progress window shows
     EXPECT_EQ(l.doc.m_strFileName, u"disk1.qdx");
     EXPECT_EQ(l.doc.m_strLoadPath, dir / "disk1.qdx");
     EXPECT_TRUE(l.host.Reports().empty());
@@ -186,10 +187,10 @@ TEST(QuorrinDoc, TotalsThatDifferFromTheFileLoadNormally)
     ASSERT_TRUE(l.Load(dir / "lying.qdx"));
     ASSERT_TRUE(l.doc.m_pRootFolder);
     EXPECT_TRUE(l.host.Reports().empty());
-    EXPECT_EQ(ReadCounter(g_storedFolders), 0);
-    EXPECT_EQ(ReadCounter(g_storedFiles), 1);
-    EXPECT_EQ(ReadCounter(g_loadedFolders), 1);
-    EXPECT_EQ(ReadCounter(g_loadedFiles), 3);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_storedFolders), 0);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_storedFiles), 1);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders), 1);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), 3);
     EXPECT_EQ(l.doc.m_pRootFolder->m_fileCount, 3);  // stored as 1, summed while loading
 }
 
@@ -314,7 +315,7 @@ TEST_F(QuorrinDocStop, LoadsTheWholeSyntheticCatalog)
     Loader l;
     ASSERT_TRUE(l.Load(*s_dir / "big.qdx"));
     ASSERT_TRUE(l.doc.m_pRootFolder);
-    EXPECT_EQ(ReadCounter(g_loadedFolders) + ReadCounter(g_loadedFiles), 300000);
-    EXPECT_EQ(ReadCounter(g_loadedFolders), ReadCounter(g_storedFolders));
-    EXPECT_EQ(ReadCounter(g_loadedFiles), ReadCounter(g_storedFiles));
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders) + ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), 300000);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders), ReadCounter(l.doc.GetLoadProgress().m_storedFolders));
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), ReadCounter(l.doc.GetLoadProgress().m_storedFiles));
 }

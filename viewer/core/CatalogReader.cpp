@@ -18,7 +18,10 @@ namespace {
 constexpr size_t READ_BUFFER_BYTES = 256 * 1024;
 }  // namespace
 
-CCatalogReader::CCatalogReader(const std::atomic<bool>* stop) : m_pStop(stop) {}
+CCatalogReader::CCatalogReader(const std::atomic<bool>* stop, CProgressCounters* progress)
+    : m_pStop(stop), m_pProgress(progress ? progress : &m_ownProgress)
+{
+}
 
 CCatalogReader::~CCatalogReader() { Close(); }
 
@@ -44,6 +47,7 @@ void CCatalogReader::Open(const std::string& path)
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_pArchive = std::make_unique<CArchive>(fd, CArchive::load, path, READ_BUFFER_BYTES);
     m_pArchive->m_pStopRequest = m_pStop;
+    m_pArchive->m_pProgress = m_pProgress;
 }
 
 void CCatalogReader::Close()
@@ -58,10 +62,10 @@ void CCatalogReader::Close()
 CStructureHeader CCatalogReader::ReadHeader()
 {
     const CStructureHeader header = LoadStructureHeader(*m_pArchive);
-    g_storedFolders.store(header.m_folderTotal, std::memory_order_relaxed);
-    g_storedFiles.store(header.m_fileTotal, std::memory_order_relaxed);
-    g_loadedFolders.store(0, std::memory_order_relaxed);
-    g_loadedFiles.store(0, std::memory_order_relaxed);
+    SetCounter(m_pProgress->m_storedFolders, header.m_folderTotal);
+    SetCounter(m_pProgress->m_storedFiles, header.m_fileTotal);
+    SetCounter(m_pProgress->m_loadedFolders, 0);
+    SetCounter(m_pProgress->m_loadedFiles, 0);
     return header;
 }
 
@@ -86,16 +90,20 @@ LoadStatus ClassifyLoadError(std::u16string& message)
     }
 }
 
-CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop)
+CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop, CProgressCounters* progress)
 {
     CCatalogLoad load;
+    CProgressCounters ownProgress;
+    CProgressCounters& counters = progress ? *progress : ownProgress;
     try {
-        CCatalogReader reader(stop);
+        CCatalogReader reader(stop, &counters);
         reader.Open(path);
         if (reader.Length() != 0) {
             load.m_pRoot = std::make_unique<CFolderInfo>();
             load.m_header = reader.ReadHeader();
             reader.ReadTree(*load.m_pRoot);
+            load.m_loadedFolders = ReadCounter(counters.m_loadedFolders);
+            load.m_loadedFiles = ReadCounter(counters.m_loadedFiles);
         }
         load.m_status = LoadStatus::loaded;
     } catch (...) {

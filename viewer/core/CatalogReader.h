@@ -5,6 +5,7 @@
 // The reader owns the open file and its archive and closes them when destroyed. It does
 // not own the tree it fills. One thread at a time.
 
+#include "ProgressCounters.h"
 #include "StructureFile.h"
 
 #include <atomic>
@@ -19,19 +20,19 @@ class CFolderInfo;
 class CCatalogReader {
 public:
     // stop (optional, not owned, must outlive the reader): once set, the next refill of the
-    // read buffer throws CCancelledException.
-    explicit CCatalogReader(const std::atomic<bool>* stop = nullptr);
+    // read buffer throws CCancelledException. progress (optional, likewise): the counters
+    // of the load job that this reader reads for.
+    explicit CCatalogReader(const std::atomic<bool>* stop = nullptr, CProgressCounters* progress = nullptr);
     ~CCatalogReader();
     CCatalogReader(const CCatalogReader&) = delete;
     CCatalogReader& operator=(const CCatalogReader&) = delete;
 
-    // Opens path for reading. Throws CFileException when that fails (a folder counts as
-    // access denied, as it does for the framework).
+    // Opens path for reading. Throws CFileException when that fails (a folder with EISDIR).
     void Open(const std::string& path);
     // Length of the open file in bytes.
     uint64_t Length() const { return m_nLength; }
-    // The header: sets g_storedFolders and g_storedFiles to its totals and zeroes
-    // g_loadedFolders and g_loadedFiles. Throws CArchiveException when the data ends early.
+    // The header: sets the progress counters' stored folders and files to its totals and
+    // zeroes their loaded ones. Throws CArchiveException when the data ends early.
     CStructureHeader ReadHeader();
     // The root record and everything below it, into the blank root. Throws like
     // CFolderInfo::Serialize (records read so far stay in root), or CCancelledException.
@@ -41,6 +42,8 @@ public:
 
 private:
     const std::atomic<bool>* m_pStop;
+    CProgressCounters m_ownProgress;
+    CProgressCounters* m_pProgress;
     std::string m_strPath;
     int m_fd = -1;
     uint64_t m_nLength = 0;
@@ -67,5 +70,8 @@ struct CCatalogLoad {
     std::u16string m_strMessage;
     std::unique_ptr<CFolderInfo> m_pRoot;
     CStructureHeader m_header;
+    int64_t m_loadedFolders = 0;  // what was read, below the root
+    int64_t m_loadedFiles = 0;
 };
-CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop = nullptr);
+CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop = nullptr,
+                         CProgressCounters* progress = nullptr);

@@ -3,16 +3,20 @@
 // handles ID_LOAD_STARTED .. ID_LOAD_FINISHED. The windows implement it; it is not owned by
 // the document and must outlive it or be unset first. User-interface thread only.
 //
-// The counts come from the load counters (ProgressCounters.h): control 1000 shows
-// FormatLoadCount(g_loadedFiles, g_storedFiles), control 1001 FormatLoadCount(
-// g_loadedFolders, g_storedFolders), on every tick of timer 23429 and on RefreshCounts.
+// The counts come from the counters of the document's load (Watch): control 1000 shows
+// FormatLoadCount(loaded files, stored files), control 1001 FormatLoadCount(loaded
+// folders, stored folders), on every tick of timer 23429 and on RefreshCounts.
 
 #include <string_view>
+
+struct CProgressCounters;
 
 class ILoadProgress {
 public:
     virtual ~ILoadProgress() = default;
 
+    // The counters to show (not owned; they outlive the watch); nullptr shows nothing.
+    virtual void Watch(const CProgressCounters* pCounters) = 0;
     virtual void SetStatusText(std::u16string_view text) = 0;  // control 1002
     virtual void ClearCounts() = 0;                            // controls 1000 and 1001 emptied
     virtual void RefreshCounts() = 0;                          // both counts shown at once

@@ -66,7 +66,7 @@ bool CQuorrinDoc::OnOpenDocument(const std::string& path)
 
 void CQuorrinDoc::LoadThread(std::string path)
 {
-    CCatalogReader reader(&m_bStopRequested);
+    CCatalogReader reader(&m_bStopRequested, &m_loadProgress);
     bool opened = false;
     std::u16string message;
     LoadStatus status = LoadStatus::loaded;
@@ -129,6 +129,13 @@ void CQuorrinDoc::JoinLoadThread()
 {
     if (m_loadThread.joinable())
         m_loadThread.join();
+}
+
+void CQuorrinDoc::SetLoadProgress(ILoadProgress* progress)
+{
+    m_pLoadProgress = progress;
+    if (m_pLoadProgress)
+        m_pLoadProgress->Watch(&m_loadProgress);
 }
 
 bool CQuorrinDoc::OnCommand(uint32_t id)

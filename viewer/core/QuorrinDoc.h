@@ -18,6 +18,7 @@
 // views and the load progress display are not owned and must outlive the document (or, for
 // views and the progress display, be removed first).
 
+#include "ProgressCounters.h"
 #include "SearchResultList.h"
 #include "ViewerIds.h"
 
@@ -83,7 +84,10 @@ public:
     // Calls OnUpdate of every registered view except sender, in registration order.
     void UpdateAllViews(IQuorrinView* sender, int hint, CObject* hintObject);
     // The load progress dialog the document drives; may be null.
-    void SetLoadProgress(ILoadProgress* progress) { m_pLoadProgress = progress; }
+    // The load progress window, which then shows this document's load counters.
+    void SetLoadProgress(ILoadProgress* progress);
+    // What the running (or last) load has read, against the header's totals.
+    const CProgressCounters& GetLoadProgress() const { return m_loadProgress; }
 
     // ---- search (user-interface thread, not during a load) ----
 
@@ -130,6 +134,7 @@ private:
     std::thread m_loadThread;
     std::atomic<bool> m_bLoading{false};
     std::atomic<bool> m_bStopRequested{false};
+    CProgressCounters m_loadProgress;  // written by the load thread, read by the progress window
     std::mutex m_stopMutex;  // only for waking a pause early
     std::condition_variable m_stopSignal;
     std::chrono::milliseconds m_loadPause{100};
