@@ -6,30 +6,14 @@
 #include "ArchiveException.h"
 #include "TempDir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void Write(const CAtomicFile& file, const std::string& text)
 {
@@ -62,7 +46,7 @@ TEST_P(AtomicFile, CommitReplacesTheOldFileAndOnlyThen)
         file.Commit();
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "new");
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.qdx"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"out.qdx"});
 }
 
 TEST_P(AtomicFile, WithoutCommitTheOldFileStaysAndTheTemporaryGoes)
@@ -71,10 +55,10 @@ TEST_P(AtomicFile, WithoutCommitTheOldFileStaysAndTheTemporaryGoes)
     {
         CAtomicFile file(dir / "out.qdx");
         Write(file, "half");
-        EXPECT_EQ(Entries(dir.Path()).size(), GetParam() ? 2u : 1u);  // an unnamed file is not listed
+        EXPECT_EQ(SortedEntries(dir.Path()).size(), GetParam() ? 2u : 1u);  // an unnamed file is not listed
     }
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "old");
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.qdx"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"out.qdx"});
 }
 
 // Refused when the file is made, before anything long has run, with the system's reason.
@@ -105,8 +89,8 @@ TEST_P(AtomicFile, UnwritableResultsAreRefusedAtOnce)
             EXPECT_EQ(e.m_strFileName, c.path);
         }
     }
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"link-to-folder", "loop", "taken"}));
-    EXPECT_EQ(Entries(dir / "taken"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"link-to-folder", "loop", "taken"}));
+    EXPECT_EQ(SortedEntries(dir / "taken"), std::vector<std::string>{"inside"});
 }
 
 // A link is kept and the file it leads to is replaced, through relative links and chains,
@@ -130,7 +114,7 @@ TEST_P(AtomicFile, SymbolicLinksStayAndTheirFileIsReplaced)
     struct stat st;
     ASSERT_EQ(::lstat((dir / "second").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(Entries(dir / "real"), (std::vector<std::string>{"catalog.qdx", "new.qdx"}));
+    EXPECT_EQ(SortedEntries(dir / "real"), (std::vector<std::string>{"catalog.qdx", "new.qdx"}));
 }
 
 TEST_P(AtomicFile, ReplacedFileKeepsItsModeAndOwnerNewFileFollowsTheUmask)
@@ -138,8 +122,9 @@ TEST_P(AtomicFile, ReplacedFileKeepsItsModeAndOwnerNewFileFollowsTheUmask)
     WriteFileBytes(dir / "kept.qdx", "old");
     ASSERT_EQ(::chmod((dir / "kept.qdx").c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown((dir / "kept.qdx").c_str(), 1234, 2345), 0);
+    }
     const mode_t previous = ::umask(027);
     Save(dir / "kept.qdx", "new");
     Save(dir / "fresh.qdx", "new");
@@ -166,7 +151,7 @@ TEST_P(AtomicFile, NamesUpToTheLimitSave)
         EXPECT_EQ(ReadFileBytes(dir / name), "new") << length;
         ASSERT_EQ(::unlink((dir / name).c_str()), 0);
     }
-    EXPECT_TRUE(Entries(dir.Path()).empty());
+    EXPECT_TRUE(SortedEntries(dir.Path()).empty());
 }
 
 // A killed writer leaves a named temporary behind; the next write to that result removes
@@ -183,7 +168,7 @@ TEST_P(AtomicFile, TemporariesOfKilledWritersGoWithTheNextWrite)
     Save(dir / "out.qdx", "new");
     ::close(held);
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "new");
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{".other.qdx~Ab3dE9", ".out.qdx~InUse1", "out.qdx"}));
+    EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{".other.qdx~Ab3dE9", ".out.qdx~InUse1", "out.qdx"}));
 }
 
 // Two writers of one result at once: the result is one of them whole, never a mix.
@@ -198,20 +183,16 @@ TEST_P(AtomicFile, TwoWritersOfOneResultLeaveOneWholeFile)
     second.Commit();
     first.Commit();
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), a);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.qdx"});
+    EXPECT_EQ(SortedEntries(dir.Path()), std::vector<std::string>{"out.qdx"});
 }
 
 // A full disk is found when the file is made, not after the data has been produced.
 TEST_P(AtomicFile, FullDiskIsRefusedAtOnce)
 {
     const std::string disk = dir / "disk";
-    ::mkdir(disk.c_str(), 0755);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    const CSmallDisk mounted(disk, "64k");
+    if (!mounted.Mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{disk};
     WriteFileBytes(disk + "/out.qdx", "old");
     const std::string filler = disk + "/filler";
     const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -227,7 +208,7 @@ TEST_P(AtomicFile, FullDiskIsRefusedAtOnce)
         EXPECT_EQ(e.m_nErrno, ENOSPC);
     }
     EXPECT_EQ(ReadFileBytes(disk + "/out.qdx"), "old");
-    EXPECT_EQ(Entries(disk), (std::vector<std::string>{"filler", "out.qdx"}));
+    EXPECT_EQ(SortedEntries(disk), (std::vector<std::string>{"filler", "out.qdx"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporary, AtomicFile, testing::Bool(),

@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -30,18 +29,6 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 const char* const SETPRIV = "/usr/bin/setpriv";
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -68,8 +55,9 @@ protected:
     }
     static void GiveAway(const std::string& path)
     {
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             ASSERT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0);
+        }
     }
     // Brindlet as a user without special rights: permissions bind it as they bind a user.
     // As root the run drops to nobody.
@@ -89,7 +77,7 @@ protected:
     void ExpectEarlierCatalogAlone() const
     {
         EXPECT_EQ(ReadFileBytes(out), EARLIER);
-        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"out.qdx", "t"}));
+        EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"out.qdx", "t"}));
     }
 
     static inline const std::string EARLIER = "an earlier catalog, not to be lost";
@@ -159,7 +147,7 @@ TEST_F(SaveFailure, UnwritableResultsAreRefusedBeforeTheScan)
         EXPECT_EQ(result.m_strMessage, "Failed to open file:" + c.path + " (" + c.reason + ")");
         EXPECT_TRUE(observer.m_events.empty()) << "the scan started for " << c.path;
     }
-    EXPECT_EQ(Entries(dir / "folder.qdx"), std::vector<std::string>{});
+    EXPECT_EQ(SortedEntries(dir / "folder.qdx"), std::vector<std::string>{});
 
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
     bool ran = false;
@@ -299,7 +287,7 @@ TEST_F(SaveFailure, InterruptedSavesKeepTheEarlierCatalog)
         ::kill(brindlet.Pid(), sig);
         EXPECT_EQ(brindlet.Wait(), 128 + sig) << ReadFileBytes(logs / "log");
         EXPECT_EQ(ReadFileBytes(result), EARLIER) << sig;
-        EXPECT_EQ(Entries(results), std::vector<std::string>{"out.qdx"}) << sig;
+        EXPECT_EQ(SortedEntries(results), std::vector<std::string>{"out.qdx"}) << sig;
     }
 }
 
@@ -318,7 +306,7 @@ TEST_F(SaveFailure, ConcurrentSavesLeaveOneCompleteCatalog)
         CFolderInfo root;
         const CStructureHeader header = LoadStructureFile(out, root);
         EXPECT_EQ(header.m_folderTotal + header.m_fileTotal, entries);
-        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"big", "out.qdx", "t"}));
+        EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"big", "out.qdx", "t"}));
     }
 }
 

@@ -11,8 +11,6 @@
 #include "SyntheticTree.h"
 #include "TempDir.h"
 
-#include <dirent.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -25,17 +23,6 @@ public:
     void OnProgressStopped() override { m_events.push_back("stopped"); }
     std::vector<std::string> m_events;
 };
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.push_back(e->d_name);
-    closedir(d);
-    return names;
-}
 
 TEST(SaveJob, SavesTheTreeWithHeaderEqualToTheFinalCounters)
 {
@@ -108,7 +95,7 @@ TEST(SaveJob, CancelledJobLeavesTheEarlierFileAndNoTemporary)
     const CSaveResult result = job.Run(nullptr);
     EXPECT_EQ(result.m_status, CSaveResult::cancelled);
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
-    EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+    EXPECT_EQ(SortedEntries(dir.Path()).size(), 2u);
 }
 
 // Stopped while writing: the half-written temporary goes, the earlier catalog stays.
@@ -134,7 +121,7 @@ TEST(SaveJob, CancelWhileSavingLeavesTheEarlierFile)
     CCancelOnSaving observer(job);
     EXPECT_EQ(job.Run(&observer).m_status, CSaveResult::cancelled);
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
-    EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+    EXPECT_EQ(SortedEntries(dir.Path()).size(), 2u);
 }
 
 TEST(SaveJob, TrailingSlashIsDroppedExceptForTheRoot)
@@ -151,13 +138,9 @@ TEST(SaveJob, FullDiskKeepsTheEarlierCatalog)
 {
     CTempDir dir;
     const std::string disk = dir / "disk";
-    ::mkdir(disk.c_str(), 0755);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    const CSmallDisk mounted(disk, "64k");
+    if (!mounted.Mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{disk};
 
     CTreeShape shape;
     shape.m_entries = 3000;  // about 250 kB of catalog
@@ -171,7 +154,7 @@ TEST(SaveJob, FullDiskKeepsTheEarlierCatalog)
     EXPECT_NE(run.m_strErr.find("(ディスクの空き容量が足りません)"), std::string::npos) << run.m_strErr;
     EXPECT_EQ(run.m_strOut.find("完了しました"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(disk + "/out.qdx"), earlier);
-    EXPECT_EQ(Entries(disk), std::vector<std::string>{"out.qdx"});
+    EXPECT_EQ(SortedEntries(disk), std::vector<std::string>{"out.qdx"});
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "TempDir.h"
 
+#include <dirent.h>
 #include <ftw.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -61,4 +64,29 @@ bool FileExists(const std::string& path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> SortedEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+CSmallDisk::CSmallDisk(const std::string& path, const char* size) : m_strPath(path)
+{
+    ::mkdir(path.c_str(), 0755);
+    m_bMounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+}
+
+CSmallDisk::~CSmallDisk()
+{
+    if (m_bMounted)
+        ::umount2(m_strPath.c_str(), MNT_DETACH);
 }
