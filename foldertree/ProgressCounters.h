@@ -1,6 +1,6 @@
 #pragma once
 // The progress of one job, owned by the job: what a scan has found, what a write has stored,
-// what a read has loaded. Each counter has one writing thread at a time (the job's worker);
+// what a read has loaded, what a search has hit. Each counter has one writing thread at a time (the job's worker);
 // a timer on the user-interface thread reads them through the running job. Relaxed order
 // is enough: readers only need whole values, not ordering with other data.
 
@@ -14,6 +14,7 @@ struct CProgressCounters {
     std::atomic<int64_t> m_storedFiles{0};
     std::atomic<int64_t> m_loadedFolders{0};
     std::atomic<int64_t> m_loadedFiles{0};
+    std::atomic<int64_t> m_found{0};
 };
 
 // Increment by the counter's single writer: a plain load and store, no locked instruction.
