@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 namespace {
 class CConsoleObserver : public ISaveJobObserver {
@@ -94,14 +93,11 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo)
     CSaveJob job(target, saveTo);
     SetInterruptedJob(&job);
     CConsoleObserver observer;
-    CSaveResult result;
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
-    std::thread worker([&] {
-        CSaveResult r = job.Run(&observer);
+    job.Start(&observer, [&] {
         std::lock_guard lock(mutex);
-        result = std::move(r);
         finished = true;
         done.notify_one();
     });
@@ -113,7 +109,7 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo)
                 ShowProgressLine(job);
         }
     }
-    worker.join();
+    const CSaveResult result = job.TakeResult();
     SetInterruptedJob(nullptr);
     if (live) {
         ShowProgressLine(job);

@@ -25,14 +25,37 @@ CSaveJob::CSaveJob(std::string target, std::string saveTo)
 {
 }
 
+void CSaveJob::Start(ISaveJobObserver* pObserver, std::function<void()> finished)
+{
+    m_nPhase.store(PHASE_READING, std::memory_order_relaxed);
+    m_job.Start([this, pObserver](const std::atomic<bool>& cancel,
+                                  CProgressCounters& progress) { return Work(pObserver, cancel, progress); },
+                std::move(finished));
+}
+
+CSaveResult CSaveJob::TakeResult()
+{
+    try {
+        return m_job.TakeResult();
+    } catch (const std::exception& e) {  // anything the job itself did not turn into a result
+        CSaveResult result;
+        result.m_status = CSaveResult::writeError;
+        result.m_strMessage = e.what();
+        return result;
+    }
+}
+
 CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
+{
+    Start(pObserver);
+    return TakeResult();
+}
+
+CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress)
 {
     CSaveResult result;
     const std::string target = RemoveTrailingSlash(m_strTarget);
     auto root = std::make_unique<CFolderInfo>();
-    for (auto* counter : {&m_progress.m_scannedFolders, &m_progress.m_scannedFiles, &m_progress.m_storedFolders,
-                          &m_progress.m_storedFiles})
-        SetCounter(*counter, 0);
 
     std::unique_ptr<CAtomicFile> file;
     try {
@@ -46,8 +69,8 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
     bool timerRunning = false;
     try {
         CArchive ar(file->Descriptor(), CArchive::store, m_strSaveTo);
-        ar.m_pStopRequest = &m_bCancel;  // stops the writing phase at the next flush
-        ar.m_pProgress = &m_progress;
+        ar.m_pStopRequest = &cancel;  // stops the writing phase at the next flush
+        ar.m_pProgress = &progress;
         m_nPhase.store(PHASE_READING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Reading folders");
@@ -56,8 +79,8 @@ CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
         // The temporary lies inside the target when the catalog is saved into the folder
         // it describes; it is not part of what is being catalogued.
         CScanOptions options;
-        options.m_pCancel = &m_bCancel;
-        options.m_pProgress = &m_progress;
+        options.m_pCancel = &cancel;
+        options.m_pProgress = &progress;
         struct stat st;
         if (fstat(file->Descriptor(), &st) == 0) {
             options.m_bSkip = true;

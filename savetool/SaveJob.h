@@ -1,12 +1,15 @@
 #pragma once
-// One save: scan a folder and write its structure file. The dialog and the terminal drive
-// the same job: they run Run() on a worker thread, show GetPhase() and the job's progress
-// counters from a timer, and learn the state texts and the outcome through the observer.
+// One save: scan a folder and write its structure file, as a background job of the common
+// shape (CBackgroundJob): the dialog and the terminal start it, show GetPhase() and its
+// progress counters from a timer, learn the state texts through the observer, and take the
+// result once, when the worker has ended.
 
+#include "BackgroundJob.h"
 #include "ScanFolder.h"
 #include "StructureFile.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 // What the job tells its driver. Called on the worker thread: a window must hand the
@@ -40,18 +43,29 @@ public:
     // target is the folder as typed (one trailing "/" is dropped), saveTo the result file.
     CSaveJob(std::string target, std::string saveTo);
 
-    // Scans and writes; on the worker thread. The result file is written aside and put in
-    // place at the end, so a failure leaves any earlier file as it was. A result that cannot
-    // be written is refused before the scan; a target folder that cannot be read fails
-    // the save instead of writing an empty catalog.
+    // Starts the save on a worker thread of its own: scan, then write. The result file is
+    // written aside and put in place at the end, so a failure leaves any earlier file as it
+    // was. A result that cannot be written is refused before the scan; a target folder that
+    // cannot be read fails the save instead of writing an empty catalog. The observer's
+    // calls come from the worker; finished() is the worker's last act (queue, never wait).
+    // Throws std::system_error when no thread can be started.
+    void Start(ISaveJobObserver* pObserver, std::function<void()> finished = {});
+    // Started and its result not yet taken or dropped. Starting thread.
+    bool IsRunning() const { return m_job.IsRunning(); }
+    // Waits for the worker and hands over the outcome. Starting thread, while IsRunning().
+    CSaveResult TakeResult();
+    // Cancels, waits for the worker and drops the outcome (closing the program).
+    void Stop() { m_job.Stop(); }
+    // Start and TakeResult in one.
     CSaveResult Run(ISaveJobObserver* pObserver);
 
-    // Asks a running job to stop at the next folder or record; Run then ends as cancelled.
-    void Cancel() { m_bCancel.store(true, std::memory_order_relaxed); }
+    // Asks a running job to stop at the next folder or record; it then ends as cancelled.
+    // Any thread, also a signal handler: one relaxed store.
+    void Cancel() { m_job.Cancel(); }
     // m_nPhase: 0 while reading folders, 1 while saving.
     int GetPhase() const { return m_nPhase.load(std::memory_order_relaxed); }
     // Folders and files scanned, then stored: written by the worker, read by the display.
-    const CProgressCounters& GetProgress() const { return m_progress; }
+    const CProgressCounters& GetProgress() const { return m_job.Progress(); }
 
     const std::string& GetTarget() const { return m_strTarget; }
     const std::string& GetSaveTo() const { return m_strSaveTo; }
@@ -59,9 +73,10 @@ public:
 private:
     std::string m_strTarget;
     std::string m_strSaveTo;
+    CSaveResult Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress);
+
     std::atomic<int> m_nPhase{PHASE_READING};
-    std::atomic<bool> m_bCancel{false};
-    CProgressCounters m_progress;
+    CBackgroundJob<CSaveResult> m_job;  // last member: its destructor stops the worker first
 };
 
 // The texts of the progress display for a phase, from a job's counters: plain counts

@@ -91,8 +91,14 @@ TEST(SaveJob, CancelledJobLeavesTheEarlierFileAndNoTemporary)
     ::mkdir((dir / "t").c_str(), 0755);
     WriteFileBytes(dir / "out.qdx", "earlier catalog");
     CSaveJob job(dir / "t", dir / "out.qdx");
-    job.Cancel();
-    const CSaveResult result = job.Run(nullptr);
+    class CCancelAtOnce : public ISaveJobObserver {
+    public:
+        explicit CCancelAtOnce(CSaveJob& job) : m_job(job) {}
+        void OnStateText(const char*) override { m_job.Cancel(); }  // before the first folder
+        void OnProgressStopped() override {}
+        CSaveJob& m_job;
+    } observer(job);
+    const CSaveResult result = job.Run(&observer);
     EXPECT_EQ(result.m_status, CSaveResult::cancelled);
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
     EXPECT_EQ(SortedEntries(dir.Path()).size(), 2u);
