@@ -1,21 +1,19 @@
 #include "FrameCommands.h"
 
 #include "CommandIds.h"
-#include "LeftView.h"
-#include "MainFrame.h"
 #include "MainMenu.h"
-#include "PathBar.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "ViewerPrompts.h"
 #include "ViewerStrings.h"
 
 #include <QLineEdit>
 
-CFrameCommands::CFrameCommands(CMainFrame& frame) : m_frame(frame)
+#include <utility>
+
+CFrameCommands::CFrameCommands(CParts parts) : m_parts(std::move(parts))
 {
     OnCommand(IDC_PATH_JUMP, [this] { OnJump(); });
-    Forward(ID_LIST_EXPORT_CLIPBOARD, *m_frame.ListView(), ID_LIST_EXPORT_CLIPBOARD);
+    Forward(ID_LIST_EXPORT_CLIPBOARD, m_parts.m_listView, ID_LIST_EXPORT_CLIPBOARD);
     const struct {
         uint32_t m_nMain;
         uint32_t m_nTree;
@@ -26,11 +24,11 @@ CFrameCommands::CFrameCommands(CMainFrame& frame) : m_frame(frame)
                    {ID_MAIN_FOLDERLIST_ANSI, ID_TREE_FOLDERLIST_ANSI},
                    {ID_MAIN_FOLDERLIST_UTF16, ID_TREE_FOLDERLIST_UTF16}};
     for (const auto& e : exports)
-        Forward(e.m_nMain, *m_frame.LeftView(), e.m_nTree);
+        Forward(e.m_nMain, m_parts.m_treeView, e.m_nTree);
     OnCommand(ID_COUNTS_WITH_SUBFOLDERS, [this] { OnToggleCounts(ID_COUNTS_WITH_SUBFOLDERS); });
     OnCommand(ID_COUNTS_WITHOUT_SUBFOLDERS, [this] { OnToggleCounts(ID_COUNTS_WITHOUT_SUBFOLDERS); });
-    OnCommand(ID_NEXT_PANE, [this] { m_frame.OnNextPane(+1); });
-    OnCommand(ID_PREV_PANE, [this] { m_frame.OnNextPane(-1); });
+    OnCommand(ID_NEXT_PANE, [this] { m_parts.m_nextPane(+1); });
+    OnCommand(ID_PREV_PANE, [this] { m_parts.m_nextPane(-1); });
 }
 
 void CFrameCommands::Forward(uint32_t id, CCmdTarget& view, uint32_t viewId)
@@ -47,18 +45,18 @@ void CFrameCommands::Forward(uint32_t id, CCmdTarget& view, uint32_t viewId)
 
 void CFrameCommands::OnJump()
 {
-    const QString text = m_frame.PathBar()->Field()->text();
+    const QString text = m_parts.m_pathField.text();
     if (text.isEmpty())
         return;
-    if (!m_frame.Doc().JumpToPath(text.toStdU16String()))
-        m_frame.Prompts().MessageBox(&m_frame, QString::fromStdU16String(std::u16string(APP_TITLE)),
+    if (!m_parts.m_doc.JumpToPath(text.toStdU16String()))
+        m_parts.m_prompts.MessageBox(&m_parts.m_window, QString::fromStdU16String(std::u16string(APP_TITLE)),
                                      QString::fromStdU16String(std::u16string(TEXT_PATH_NOT_FOUND)),
                                      IViewerPrompts::ICON_NONE);
 }
 
 void CFrameCommands::OnToggleCounts(uint32_t id)
 {
-    CMainMenu& menu = m_frame.Menu();
+    CMainMenu& menu = m_parts.m_menu;
     const uint32_t other = id == ID_COUNTS_WITH_SUBFOLDERS ? ID_COUNTS_WITHOUT_SUBFOLDERS : ID_COUNTS_WITH_SUBFOLDERS;
     if (menu.IsChecked(id)) {
         menu.SetChecked(id, false);
@@ -66,5 +64,5 @@ void CFrameCommands::OnToggleCounts(uint32_t id)
         menu.SetChecked(id, true);
         menu.SetChecked(other, false);
     }
-    m_frame.Doc().UpdateAllViews(nullptr, HINT_REFRESH_ALL, nullptr);
+    m_parts.m_doc.UpdateAllViews(nullptr, HINT_REFRESH_ALL, nullptr);
 }

@@ -1,24 +1,46 @@
 #pragma once
-// The main frame's own commands: the jump of the path bar (1014), the main menu's export
-// items, which go to the folder tree view and the file list view whichever pane is
-// active, the count display toggle (32844, 32845) and the pane keys (F6, Shift+F6).
+// The main frame's own commands: the jump of the path bar (IDC_PATH_JUMP), the main menu's
+// export items, which go to the folder tree view and the file list view whichever pane is
+// active, the count display toggle (ID_COUNTS_WITH_SUBFOLDERS, ID_COUNTS_WITHOUT_SUBFOLDERS)
+// and the pane keys (F6, Shift+F6).
+//
+// It is given the frame's parts it acts on, not the frame, so the frame can own it without
+// the two including each other.
 
 #include "CmdTarget.h"
 
-class CMainFrame;
+#include <functional>
+
+class CMainMenu;
+class CQuorrinDoc;
+class IViewerPrompts;
+class QLineEdit;
+class QWidget;
 
 class CFrameCommands : public CCmdTarget {
 public:
-    explicit CFrameCommands(CMainFrame& frame);
+    // Not owned; all of them outlive the commands.
+    struct CParts {
+        QWidget& m_window;          // owner of the jump's message
+        CQuorrinDoc& m_doc;
+        IViewerPrompts& m_prompts;
+        CMainMenu& m_menu;          // holds the count display marks
+        QLineEdit& m_pathField;     // IDC_PATH_EDIT
+        CCmdTarget& m_treeView;     // takes the main menu's export items
+        CCmdTarget& m_listView;     // takes ID_LIST_EXPORT_CLIPBOARD
+        std::function<void(int)> m_nextPane;  // +1 for F6, -1 for Shift+F6
+    };
 
-    // 1014: the path in field 1013 through the document's JumpToPath.
+    explicit CFrameCommands(CParts parts);
+
+    // IDC_PATH_JUMP: the path in field IDC_PATH_EDIT through the document's JumpToPath.
     void OnJump();
-    // 32844 / 32845: at most one mark; choosing the marked item clears it. The views
-    // rebuild their labels.
+    // ID_COUNTS_WITH_SUBFOLDERS / ID_COUNTS_WITHOUT_SUBFOLDERS: at most one mark; choosing
+    // the marked item clears it. The views rebuild their labels.
     void OnToggleCounts(uint32_t id);
 
 private:
     void Forward(uint32_t id, CCmdTarget& view, uint32_t viewId);
 
-    CMainFrame& m_frame;
+    CParts m_parts;
 };

@@ -3,11 +3,11 @@
 #include "CmdTarget.h"
 #include "CommandIds.h"
 #include "FrameCommands.h"
+#include "FrameHost.h"
 #include "LeftView.h"
 #include "MainMenu.h"
 #include "NativePath.h"
 #include "PathBar.h"
-#include "QuorrinApp.h"
 #include "QuorrinDoc.h"
 #include "QuorrinView.h"
 #include "SearchResultView.h"
@@ -70,9 +70,10 @@ bool ReadsTree(uint32_t id)
 }
 }  // namespace
 
-CMainFrame::CMainFrame(CQuorrinApp& app, CQuorrinDoc& doc, CCmdTarget& docTarget, IViewerPrompts& prompts,
-                       IClipboard& clipboard)
-    : m_app(app), m_doc(doc), m_docTarget(docTarget), m_prompts(prompts), m_clipboard(clipboard),
+CMainFrame::CMainFrame(IFrameHost& host, CCmdTarget& hostTarget, CQuorrinDoc& doc, CCmdTarget& docTarget,
+                       IViewerPrompts& prompts, IClipboard& clipboard)
+    : m_host(host), m_hostTarget(hostTarget), m_doc(doc), m_docTarget(docTarget), m_prompts(prompts),
+      m_clipboard(clipboard),
       m_router([this] { return RoutingChain(m_pPopupView ? m_pPopupView : ActiveTarget()); },
                [this](uint32_t id) { return IsBlocked(id); })
 {
@@ -81,7 +82,16 @@ CMainFrame::CMainFrame(CQuorrinApp& app, CQuorrinDoc& doc, CCmdTarget& docTarget
     CreateBars();
     CreatePanes();
     // After the panes: the frame's commands forward to the views.
-    m_pCommands = std::make_unique<CFrameCommands>(*this);
+    m_pCommands = std::make_unique<CFrameCommands>(CFrameCommands::CParts{
+        .m_window = *this,
+        .m_doc = m_doc,
+        .m_prompts = m_prompts,
+        .m_menu = *m_pMenu,
+        .m_pathField = *m_pPathBar->Field(),
+        .m_treeView = *m_pLeftView,
+        .m_listView = *m_pListView,
+        .m_nextPane = [this](int step) { OnNextPane(step); },
+    });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget()) {
             if (w == m_pLeftView || w == m_pListView || w == m_pSearchView) {
@@ -175,7 +185,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // Stop the workers first: nothing may draw from a tree that is going away, and the
     // program must end within a second whatever runs.
-    m_app.OnFrameClosing();
+    m_host.OnFrameClosing();
     SaveLayout();
     m_bLayoutSaved = true;
     m_pIdleTimer->stop();
@@ -205,7 +215,7 @@ void CMainFrame::dropEvent(QDropEvent* event)
     if (paths.empty())
         return;
     event->acceptProposedAction();
-    m_app.OpenDroppedFiles(paths);
+    m_host.OpenDroppedFiles(paths);
 }
 
 // ---- routing ----
@@ -227,7 +237,7 @@ std::vector<CCmdTarget*> CMainFrame::RoutingChain(CCmdTarget* activeView) const
     chain.push_back(activeView);
     chain.push_back(&m_docTarget);
     chain.push_back(m_pCommands.get());
-    chain.push_back(&m_app);
+    chain.push_back(&m_hostTarget);
     return chain;
 }
 
@@ -237,7 +247,7 @@ bool CMainFrame::IsBlocked(uint32_t id) const
     if ((id == ID_EDIT_COPY || id == ID_EDIT_CUT || id == ID_EDIT_PASTE) && m_pPathBar->FieldHasFocus() &&
         !m_pPopupView)
         return false;
-    return ReadsTree(id) && (m_app.IsBusy() || m_bSearchBusy);
+    return ReadsTree(id) && (m_host.IsBusy() || m_bSearchBusy);
 }
 
 void CMainFrame::UpdateCommand(CCmdUI& ui) const { m_router.Update(ui); }

@@ -8,8 +8,9 @@
 // document → frame → application. Its own commands are in CFrameCommands, its menus in
 // CMainMenu.
 //
-// Not owned: the application, the document, its command target, the prompts and the
-// clipboard outlive the frame. The frame owns its bars and views.
+// Not owned: the host (the application, through IFrameHost), its command target, the
+// document, its command target, the prompts and the clipboard outlive the frame. The frame
+// owns its bars and views.
 
 #include "CommandRouter.h"
 #include "ViewFrame.h"
@@ -22,11 +23,11 @@ class CFrameCommands;
 class CLeftView;
 class CMainMenu;
 class CPathBar;
-class CQuorrinApp;
 class CQuorrinDoc;
 class CQuorrinView;
 class CSearchResultView;
 class IClipboard;
+class IFrameHost;
 class IViewerPrompts;
 class QLabel;
 class QSplitter;
@@ -35,8 +36,9 @@ class QTimer;
 class CMainFrame : public QMainWindow, public IViewFrame {
     Q_OBJECT
 public:
-    CMainFrame(CQuorrinApp& app, CQuorrinDoc& doc, CCmdTarget& docTarget, IViewerPrompts& prompts,
-               IClipboard& clipboard);
+    // hostTarget: the last link of the command routing (the application's commands).
+    CMainFrame(IFrameHost& host, CCmdTarget& hostTarget, CQuorrinDoc& doc, CCmdTarget& docTarget,
+               IViewerPrompts& prompts, IClipboard& clipboard);
     ~CMainFrame() override;
 
     // ---- routing ----
@@ -71,7 +73,6 @@ public:
     void SetActiveView(QWidget* view);
     void OnNextPane(int step);
     CQuorrinDoc& Doc() const { return m_doc; }
-    CQuorrinApp& App() const { return m_app; }
     IViewerPrompts& Prompts() const { return m_prompts; }
 
     // Writes TreeView/Width, ListView/Width, ListView/Height, SearchView/Height,
@@ -92,7 +93,8 @@ private:
     CCmdTarget* ActiveTarget() const;
     bool IsBlocked(uint32_t id) const;
 
-    CQuorrinApp& m_app;
+    IFrameHost& m_host;
+    CCmdTarget& m_hostTarget;
     CQuorrinDoc& m_doc;
     CCmdTarget& m_docTarget;
     IViewerPrompts& m_prompts;

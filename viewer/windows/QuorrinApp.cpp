@@ -114,7 +114,7 @@ bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
 
 bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo, bool show)
 {
-    m_pFrame = std::make_unique<CMainFrame>(*this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
+    m_pFrame = std::make_unique<CMainFrame>(*this, *this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
     m_pFrame->SearchView()->SetCancelFlag(&m_pSearch->StatusDlg().m_bCancel);
     m_pFrame->setWindowIcon(CAboutDlg::AppIcon());
     RefreshRecentMenu();

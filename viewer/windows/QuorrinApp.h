@@ -10,6 +10,7 @@
 
 #include "CmdTarget.h"
 #include "DocumentHost.h"
+#include "FrameHost.h"
 
 #include <QObject>
 #include <QStringList>
@@ -39,7 +40,7 @@ public:
     std::string m_strFileName;  // empty: no file
 };
 
-class CQuorrinApp : public QObject, public IDocumentHost, public CCmdTarget {
+class CQuorrinApp : public QObject, public IDocumentHost, public IFrameHost, public CCmdTarget {
     Q_OBJECT
 public:
     CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard);
@@ -60,11 +61,6 @@ public:
     // Opens path as chosen in the open dialog. A name the text cannot give back exactly
     // (see PickedPathBytes) is refused with a message; no other file is opened instead.
     bool OpenDocumentFile(const QString& path);
-    // Dropped files (bytes) wait in a queue and open one after the other, once no load
-    // and no search holds the document.
-    void OpenDroppedFiles(const std::vector<std::string>& paths);
-    // The main window is closing: posted commands are dropped, a search and a load stop.
-    void OnFrameClosing();
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
     CQuorrinDoc& Doc() const { return *m_pDoc; }
@@ -75,7 +71,14 @@ public:
     const QString& DocumentPath() const { return m_strDocPath; }
     // "<name> - Quorrin", or "無題 - Quorrin" before any file.
     QString WindowTitle() const;
-    bool IsBusy() const;
+
+    // ---- IFrameHost ----
+    bool IsBusy() const override;
+    // The main window is closing: posted commands are dropped, a search and a load stop.
+    void OnFrameClosing() override;
+    // Dropped files (bytes) wait in a queue and open one after the other, once no load
+    // and no search holds the document.
+    void OpenDroppedFiles(const std::vector<std::string>& paths) override;
 
     // ---- IDocumentHost ----
     void PostCommand(uint32_t id) override;
