@@ -8,6 +8,7 @@
 //
 // viewer_windows_timing [runs] [scratch folder]
 
+#include "FileListView.h"
 #include "FolderInfo.h"
 #include "FolderTreeModel.h"
 #include "LeftView.h"
@@ -15,7 +16,6 @@
 #include "QtClipboard.h"
 #include "QuorrinApp.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "SearchResultModel.h"
 #include "SearchResultView.h"
 #include "SyntheticTree.h"

@@ -5,10 +5,10 @@
 
 #include "Clipboard.h"
 #include "DocumentHost.h"
+#include "DocumentView.h"
 #include "LoadProgress.h"
 #include "MessageSink.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "SearchResult.h"
 
 #include <chrono>
@@ -108,10 +108,10 @@ private:
     std::vector<std::u16string> m_reports;
 };
 
-class CFakeView : public IQuorrinView {
+class CFakeView : public IDocumentView {
 public:
     CFakeView(std::string name, std::vector<std::string>& log) : m_strName(std::move(name)), m_log(log) {}
-    void OnUpdate(IQuorrinView*, int hint, CObject* object) override
+    void OnUpdate(IDocumentView*, int hint, CObject* object) override
     {
         std::string entry = m_strName + " hint " + std::to_string(hint);
         if (auto* result = dynamic_cast<CSearchResult*>(object)) {

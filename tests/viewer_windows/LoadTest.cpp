@@ -5,12 +5,12 @@
 
 #include "AboutDlg.h"
 #include "CommandIds.h"
+#include "FileListView.h"
 #include "FolderTreeModel.h"
 #include "LeftView.h"
 #include "MainFrame.h"
 #include "MainMenu.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "ReadStatusDlg.h"
 #include "RecentFileList.h"
 #include "SyntheticTree.h"

@@ -5,11 +5,11 @@
 
 #include "CommandIds.h"
 #include "FileListModel.h"
+#include "FileListView.h"
 #include "FolderTreeModel.h"
 #include "LeftView.h"
 #include "MainFrame.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "SearchResultModel.h"
 #include "SearchResultView.h"
 #include "TestCatalog.h"

@@ -5,12 +5,12 @@
 
 #include "CommandIds.h"
 #include "FileListModel.h"
+#include "FileListView.h"
 #include "FolderInfo.h"
 #include "LeftView.h"
 #include "MainFrame.h"
 #include "PathBar.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "SearchResultModel.h"
 #include "SearchResultView.h"
 #include "TestCatalog.h"

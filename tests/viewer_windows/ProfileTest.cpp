@@ -3,8 +3,8 @@
 
 #include "ViewerFixture.h"
 
+#include "FileListView.h"
 #include "MainFrame.h"
-#include "QuorrinView.h"
 #include "SearchResultView.h"
 #include "ViewerProfile.h"
 

@@ -4,6 +4,7 @@
 #include "ViewerFixture.h"
 
 #include "CommandIds.h"
+#include "FileListView.h"
 #include "FolderInfo.h"
 #include "LeftView.h"
 #include "MainFrame.h"
@@ -11,7 +12,6 @@
 #include "MenuBuilder.h"
 #include "PathBar.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "SearchResultView.h"
 #include "TestCatalog.h"
 

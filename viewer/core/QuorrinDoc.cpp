@@ -3,11 +3,11 @@
 #include "ArchiveException.h"
 #include "CatalogReader.h"
 #include "DocumentHost.h"
+#include "DocumentView.h"
 #include "FolderInfo.h"
 #include "LoadProgress.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
-#include "QuorrinView.h"
 #include "SearchEngine.h"
 #include "ViewerStrings.h"
 #include "WildcardMatch.h"
@@ -53,7 +53,7 @@ bool CQuorrinDoc::OnOpenDocument(const std::string& path)
         return false;
     }
     // From here on the load thread owns the tree: no view may keep a pointer into it.
-    for (IQuorrinView* view : m_views)
+    for (IDocumentView* view : m_views)
         view->OnLoadStarting();
     m_pCurrentFolder = nullptr;
     m_searchResults.RemoveAll();
@@ -180,19 +180,19 @@ bool CQuorrinDoc::OnCommand(uint32_t id)
     }
 }
 
-void CQuorrinDoc::AddView(IQuorrinView* view)
+void CQuorrinDoc::AddView(IDocumentView* view)
 {
     if (std::find(m_views.begin(), m_views.end(), view) == m_views.end())
         m_views.push_back(view);
 }
 
-void CQuorrinDoc::RemoveView(IQuorrinView* view) { std::erase(m_views, view); }
+void CQuorrinDoc::RemoveView(IDocumentView* view) { std::erase(m_views, view); }
 
-void CQuorrinDoc::UpdateAllViews(IQuorrinView* sender, int hint, CObject* hintObject)
+void CQuorrinDoc::UpdateAllViews(IDocumentView* sender, int hint, CObject* hintObject)
 {
     // A copy: a view may register or unregister views while it is told.
-    const std::vector<IQuorrinView*> views = m_views;
-    for (IQuorrinView* view : views) {
+    const std::vector<IDocumentView*> views = m_views;
+    for (IDocumentView* view : views) {
         if (view != sender)
             view->OnUpdate(sender, hint, hintObject);
     }

@@ -14,7 +14,7 @@
 // Ownership. The document owns the tree (m_pRootFolder; the root owns the name pool) and
 // the result list. m_pCurrentFolder, the records of m_searchResults and the views'
 // pointers are non-owning pointers into the tree, valid until the contents are reset
-// (DeleteContents, or an accepted open: see IQuorrinView::OnLoadStarting). The host, the
+// (DeleteContents, or an accepted open: see IDocumentView::OnLoadStarting). The host, the
 // views and the load progress display are not owned and must outlive the document (or, for
 // views and the progress display, be removed first).
 
@@ -38,7 +38,7 @@ class CNamePattern;
 class CObject;
 class IDocumentHost;
 class ILoadProgress;
-class IQuorrinView;
+class IDocumentView;
 
 class CQuorrinDoc {
 public:
@@ -79,10 +79,10 @@ public:
 
     // ---- views (user-interface thread) ----
 
-    void AddView(IQuorrinView* view);
-    void RemoveView(IQuorrinView* view);
+    void AddView(IDocumentView* view);
+    void RemoveView(IDocumentView* view);
     // Calls OnUpdate of every registered view except sender, in registration order.
-    void UpdateAllViews(IQuorrinView* sender, int hint, CObject* hintObject);
+    void UpdateAllViews(IDocumentView* sender, int hint, CObject* hintObject);
     // The load progress dialog the document drives; may be null.
     // The load progress window, which then shows this document's load counters.
     void SetLoadProgress(ILoadProgress* progress);
@@ -129,7 +129,7 @@ private:
 
     IDocumentHost& m_host;
     ILoadProgress* m_pLoadProgress = nullptr;
-    std::vector<IQuorrinView*> m_views;
+    std::vector<IDocumentView*> m_views;
 
     std::thread m_loadThread;
     std::atomic<bool> m_bLoading{false};

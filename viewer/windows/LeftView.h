@@ -6,8 +6,8 @@
 // Not owned: the document, the frame, the prompts and the clipboard outlive the view. The
 // view registers with the document itself and unregisters when destroyed.
 
-#include "../core/QuorrinView.h"
 #include "CmdTarget.h"
+#include "DocumentView.h"
 #include "ListExport.h"
 
 #include <QTreeView>
@@ -22,7 +22,7 @@ class IViewFrame;
 class IViewerPrompts;
 class QMenu;
 
-class CLeftView : public QTreeView, public IQuorrinView, public CCmdTarget {
+class CLeftView : public QTreeView, public IDocumentView, public CCmdTarget {
     Q_OBJECT
 public:
     CLeftView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts, IClipboard& clipboard,
@@ -30,7 +30,7 @@ public:
     ~CLeftView() override;
 
     void OnInitialUpdate();
-    void OnUpdate(IQuorrinView* sender, int hint, CObject* hintObject) override;
+    void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) override;
     void OnLoadStarting() override;
 
     CFolderTreeModel* Model() const { return m_pModel; }

@@ -2,6 +2,7 @@
 
 #include "CmdTarget.h"
 #include "CommandIds.h"
+#include "FileListView.h"
 #include "FrameCommands.h"
 #include "FrameHost.h"
 #include "LeftView.h"
@@ -9,7 +10,6 @@
 #include "NativePath.h"
 #include "PathBar.h"
 #include "QuorrinDoc.h"
-#include "QuorrinView.h"
 #include "SearchResultView.h"
 #include "ViewerProfile.h"
 #include "ViewerStrings.h"

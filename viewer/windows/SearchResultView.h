@@ -6,8 +6,8 @@
 // Not owned: the document, the frame, the prompts, the clipboard and the cancel flag
 // outlive the view. The view registers with the document itself.
 
-#include "../core/QuorrinView.h"
 #include "CmdTarget.h"
+#include "DocumentView.h"
 #include "ReportListView.h"
 
 #include <atomic>
@@ -20,7 +20,7 @@ class IViewFrame;
 class IViewerPrompts;
 class QMenu;
 
-class CSearchResultView : public CReportListView, public IQuorrinView, public CCmdTarget {
+class CSearchResultView : public CReportListView, public IDocumentView, public CCmdTarget {
     Q_OBJECT
 public:
     CSearchResultView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts, IClipboard& clipboard,
@@ -31,7 +31,7 @@ public:
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
     void OnInitialUpdate();
-    void OnUpdate(IQuorrinView* sender, int hint, CObject* hintObject) override;
+    void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) override;
     void OnLoadStarting() override;
     // Drops the rows before a search changes the result list under them.
     void OnSearchStarting();

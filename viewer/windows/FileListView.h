@@ -1,14 +1,15 @@
 #pragma once
-// CQuorrinView: the file list pane. Lists the files of the document's current folder
-// (CFileListModel); on a jump it selects every row whose name equals the target's without
-// regard to case and scrolls the last of them to the top. Copies a file's path and exports
-// the folder's file list to the clipboard.
+// CQuorrinView: the file list pane (the application's main view, hence its class name).
+// Lists the files of the document's current folder (CFileListModel); on a jump it selects
+// every row whose name equals the target's without regard to case and scrolls the last of
+// them to the top. Copies a file's path and exports the folder's file list to the
+// clipboard.
 //
 // Not owned: the document, the frame, the prompts and the clipboard outlive the view. The
 // view registers with the document itself and unregisters when destroyed.
 
-#include "../core/QuorrinView.h"
 #include "CmdTarget.h"
+#include "DocumentView.h"
 #include "ReportListView.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ class IViewFrame;
 class IViewerPrompts;
 class QMenu;
 
-class CQuorrinView : public CReportListView, public IQuorrinView, public CCmdTarget {
+class CQuorrinView : public CReportListView, public IDocumentView, public CCmdTarget {
     Q_OBJECT
 public:
     CQuorrinView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts, IClipboard& clipboard,
@@ -28,7 +29,7 @@ public:
     ~CQuorrinView() override;
 
     void OnInitialUpdate();
-    void OnUpdate(IQuorrinView* sender, int hint, CObject* hintObject) override;
+    void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) override;
     void OnLoadStarting() override;
 
     CFileListModel* Model() const { return m_pModel; }

@@ -1,4 +1,4 @@
-#include "QuorrinView.h"
+#include "FileListView.h"
 
 #include "CaseFold.h"
 #include "CommandIds.h"
@@ -45,7 +45,7 @@ void CQuorrinView::OnInitialUpdate()
 
 void CQuorrinView::OnLoadStarting() { m_pModel->Clear(); }
 
-void CQuorrinView::OnUpdate(IQuorrinView*, int hint, CObject* hintObject)
+void CQuorrinView::OnUpdate(IDocumentView*, int hint, CObject* hintObject)
 {
     switch (hint) {
     case HINT_REFRESH_ALL:

@@ -1,20 +1,21 @@
 #pragma once
-// A view of the document (folder tree, file list, search result list; Parts 4.2-4.5).
-// Views register with CQuorrinDoc::AddView in the order the frame creates them and are
-// told in that order. The document does not own its views; a view must unregister
+// IDocumentView: what the document updates its views through (the folder tree, the file
+// list and the search result list of the windows; a recording fake in tests). Views
+// register with CQuorrinDoc::AddView in the order the frame creates them and are told in
+// that order. The document does not own its views; a view must unregister
 // (RemoveView) before it is destroyed. User-interface thread only.
 
 class CObject;
 
-class IQuorrinView {
+class IDocumentView {
 public:
-    virtual ~IQuorrinView() = default;
+    virtual ~IDocumentView() = default;
 
     // A change of the document (CQuorrinDoc::UpdateAllViews). hintObject lives only for
     // this call: a CSearchResult for HINT_JUMP_TO, a CFolderSelectedHint for
     // HINT_FOLDER_SELECTED, null otherwise. A view does nothing while the document's
     // loading flag is set.
-    virtual void OnUpdate(IQuorrinView* sender, int hint, CObject* hintObject) = 0;
+    virtual void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) = 0;
 
     // An open was accepted: the previous tree is about to be deleted by the load thread.
     // The view must drop every pointer into the tree (rows, items, model indexes) now and
