@@ -1,7 +1,7 @@
 #include "BrindletDlg.h"
 
 #include "AboutDlg.h"
-#include "BrindletApp.h"
+#include "BrindletProduct.h"
 #include "DialogUnits.h"
 #include "Status.h"
 #include "TargetCheck.h"
@@ -106,7 +106,7 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
     setObjectName(QString::number(IDD));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowIcon(CBrindletApp::AppIcon());
+    setWindowIcon(BrindletProduct::AppIcon());
     setWindowTitle(GetAppVersion());  // the template's caption is never shown
 
     const CDialogUnits du(font());
@@ -180,13 +180,13 @@ CBrindletDlg::~CBrindletDlg() { StopJob(); }
 
 QString CBrindletDlg::GetAppVersion()
 {
-    const QString product = CBrindletApp::ProductName();
+    const QString product = BrindletProduct::ProductName();
     if (product.isEmpty())
         return QString();
     return QStringLiteral("%1 Version %2.%3")
         .arg(product)
-        .arg(CBrindletApp::VersionMajor())
-        .arg(CBrindletApp::VersionMinor());
+        .arg(BrindletProduct::VersionMajor())
+        .arg(BrindletProduct::VersionMinor());
 }
 
 QPushButton* CBrindletDlg::MakeButton(const QString& text, int id)
@@ -225,12 +225,13 @@ void CBrindletDlg::contextMenuEvent(QContextMenuEvent* pEvent)
 
 void CBrindletDlg::ShowMessage(const QString& text)
 {
-    m_prompts.MessageBox(this, QString::fromLatin1(CBrindletApp::APP_NAME), text, IUserPrompts::BUTTONS_OK);
+    m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME), text, IUserPrompts::BUTTONS_OK);
 }
 
 void CBrindletDlg::OnAbout()
 {
-    CAboutDlg about(this);
+    CAboutDlg about(BrindletProduct::ProductName(), BrindletProduct::VersionMajor(), BrindletProduct::VersionMinor(),
+                    BrindletProduct::AppIcon(), this);
     about.exec();
 }
 
@@ -257,8 +258,8 @@ void CBrindletDlg::OnBrowseTarget()
 
 void CBrindletDlg::OnBrowseSaveTo()
 {
-    QSettings profile(QString::fromLatin1(CBrindletApp::PROFILE_ORGANIZATION),
-                      QString::fromLatin1(CBrindletApp::PROFILE_APPLICATION));
+    QSettings profile(QString::fromLatin1(BrindletProduct::PROFILE_ORGANIZATION),
+                      QString::fromLatin1(BrindletProduct::PROFILE_APPLICATION));
     profile.beginGroup(QString::fromLatin1(PROFILE_SECTION));
     const QString startFolder = profile.value(QString::fromLatin1(ENTRY_LAST_SAVED_PATH)).toString();
     const QString proposedName = profile.value(QString::fromLatin1(ENTRY_LAST_SAVED_FILE)).toString();
@@ -319,7 +320,7 @@ void CBrindletDlg::OnSave()
         return;
     if (PathExists(saveToPath) && !m_bCommandLine) {  // also true for a folder
         const QString question = QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(saveTo);
-        if (m_prompts.MessageBox(this, QString::fromLatin1(CBrindletApp::APP_NAME), question,
+        if (m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME), question,
                                  IUserPrompts::BUTTONS_OK_CANCEL) != IUserPrompts::ANSWER_OK)
             return;
     }

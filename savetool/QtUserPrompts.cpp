@@ -1,39 +1,6 @@
 #include "QtUserPrompts.h"
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QGridLayout>
-#include <QMessageBox>
-
-IUserPrompts::Answer CQtUserPrompts::MessageBox(QWidget* owner, const QString& caption, const QString& text,
-                                                Buttons buttons)
-{
-    QMessageBox box(owner);
-    box.setWindowTitle(caption);
-    box.setText(text);
-    // Wide enough that a title bar can show the caption beside its buttons.
-    switch (buttons) {
-    case BUTTONS_OK:
-        box.setIcon(QMessageBox::Information);
-        box.setStandardButtons(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Ok);
-        break;
-    case BUTTONS_OK_CANCEL:
-        box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        break;
-    }
-    // Wide enough that a title bar can show the caption beside its buttons: a spacer row
-    // below the box's own grid (a style sheet width would stop the text from wrapping).
-    if (auto* pGrid = qobject_cast<QGridLayout*>(box.layout()))
-        pGrid->addItem(new QSpacerItem(box.fontMetrics().averageCharWidth() * 36, 0, QSizePolicy::Minimum,
-                                       QSizePolicy::Expanding),
-                       pGrid->rowCount(), 0, 1, pGrid->columnCount());
-    return box.exec() == QMessageBox::Ok ? ANSWER_OK : ANSWER_CANCEL;
-}
-
-void CQtUserPrompts::Beep() { QApplication::beep(); }
 
 IUserPrompts::PickResult CQtUserPrompts::PickFolder(QString& path)
 {

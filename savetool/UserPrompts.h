@@ -3,24 +3,23 @@
 // boxes, beeps and the two pickers. The windows call only this interface, so tests can put a
 // recording fake in place of the real dialogs (CQtUserPrompts).
 
+#include "MessagePrompts.h"
+
 #include <QString>
 
 class QWidget;
 
-class IUserPrompts {
+class IUserPrompts : public IMessagePrompts {
 public:
-    enum Buttons { BUTTONS_OK, BUTTONS_OK_CANCEL };
-    enum Answer { ANSWER_OK, ANSWER_CANCEL };
     enum PickResult { PICK_CHOSEN, PICK_CANCELLED, PICK_FAILED };
 
-    virtual ~IUserPrompts() = default;
-
-    // A modal message box owned by owner (may be null) with the given caption, text and
-    // buttons. Returns the button pressed; closing the box counts as Cancel (as OK when OK
-    // is the only button).
-    virtual Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) = 0;
-
-    virtual void Beep() = 0;
+    using IMessagePrompts::MessageBox;
+    // The save tool's message box: OK alone with the information icon, OK and Cancel with
+    // the question icon.
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons)
+    {
+        return MessageBox(owner, caption, text, buttons, buttons == BUTTONS_OK ? ICON_INFORMATION : ICON_QUESTION);
+    }
 
     // The folder picker: folders only, no start folder, no owner. PICK_FAILED when the
     // picker cannot be made; PICK_CANCELLED also when the choice has no file-system path.

@@ -38,9 +38,10 @@
 namespace {
 class CQuietPrompts : public IViewerPrompts {
 public:
-    void MessageBox(QWidget*, const QString&, const QString& text, Icon) override
+    Answer MessageBox(QWidget*, const QString&, const QString& text, Buttons, Icon) override
     {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+        return ANSWER_OK;
     }
     void Beep(BeepKind) override {}
     bool PickOpenFile(QWidget*, QString&) override { return false; }

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by Brindlet's window tests.
 
-#include "BrindletApp.h"
 #include "BrindletDlg.h"
+#include "BrindletProduct.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,8 +45,8 @@ bool WaitFor(Pred pred, int timeoutMs = 20000)
 
 inline QSettings BrindletProfile()
 {
-    return QSettings(QString::fromLatin1(CBrindletApp::PROFILE_ORGANIZATION),
-                     QString::fromLatin1(CBrindletApp::PROFILE_APPLICATION));
+    return QSettings(QString::fromLatin1(BrindletProduct::PROFILE_ORGANIZATION),
+                     QString::fromLatin1(BrindletProduct::PROFILE_APPLICATION));
 }
 
 inline void ClearProfile()

@@ -1,9 +1,9 @@
 #include "FakeUserPrompts.h"
 
 IUserPrompts::Answer CFakeUserPrompts::MessageBox(QWidget* owner, const QString& caption, const QString& text,
-                                                  Buttons buttons)
+                                                  Buttons buttons, Icon icon)
 {
-    m_messages.push_back({owner, caption, text, buttons});
+    m_messages.push_back({owner, caption, text, buttons, icon});
     if (m_answers.empty())
         return ANSWER_OK;
     const Answer answer = m_answers.front();

@@ -17,6 +17,7 @@ public:
         QString m_strCaption;
         QString m_strText;
         Buttons m_buttons;
+        Icon m_icon;
     };
     struct CSavePick {
         QString m_strFilter;
@@ -24,8 +25,10 @@ public:
         QString m_strProposedName;
     };
 
-    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons) override;
-    void Beep() override { ++m_nBeeps; }
+    using IUserPrompts::MessageBox;
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons,
+                      Icon icon) override;
+    void Beep(BeepKind) override { ++m_nBeeps; }
     PickResult PickFolder(QString& path) override;
     PickResult PickSaveFile(const QString& filter, const QString& startFolder, const QString& proposedName,
                             QString& path) override;

@@ -39,11 +39,13 @@ TEST(QtUserPrompts, MessageBoxWithOkCancel)
     owner.show();
     QString title, text;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget* pParent = nullptr;
     WhenModalOpens<QMessageBox>([&](QMessageBox* pBox) {
         title = pBox->windowTitle();
         text = pBox->text();
         buttons = pBox->standardButtons();
+        icon = pBox->icon();
         pParent = pBox->parentWidget();
         pBox->button(QMessageBox::Cancel)->click();
     });
@@ -53,6 +55,7 @@ TEST(QtUserPrompts, MessageBoxWithOkCancel)
     EXPECT_EQ(title, QStringLiteral("Brindlet"));
     EXPECT_EQ(text, QStringLiteral("上書きしますか？"));
     EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(icon, QMessageBox::Question);
     EXPECT_EQ(pParent, &owner);
 
     WhenModalOpens<QMessageBox>([](QMessageBox* pBox) { pBox->button(QMessageBox::Ok)->click(); });
@@ -64,13 +67,16 @@ TEST(QtUserPrompts, MessageBoxWithOkOnly)
 {
     CQtUserPrompts prompts;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     WhenModalOpens<QMessageBox>([&](QMessageBox* pBox) {
         buttons = pBox->standardButtons();
+        icon = pBox->icon();
         QTest::keyClick(pBox, Qt::Key_Escape);  // Esc on an OK-only box is OK
     });
     EXPECT_EQ(prompts.MessageBox(nullptr, QStringLiteral("Brindlet"), QStringLiteral("完了しました"), IUserPrompts::BUTTONS_OK),
               IUserPrompts::ANSWER_OK);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(icon, QMessageBox::Information);
 }
 
 TEST(QtUserPrompts, SaveFileDialogHasNoOverwriteQuestionNoSuffixAndTheGivenStart)

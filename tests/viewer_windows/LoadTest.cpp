@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <sys/stat.h>
@@ -261,9 +262,30 @@ TEST_F(LoadTest, AFileOnTheCommandLineOpensAtStart)
     app.MainFrame()->close();
 }
 
-TEST(AboutDlg, ShowsTheVersionOfTheBuild)
+using AboutDlg = CViewerTest;
+
+TEST_F(AboutDlg, ShowsTheVersionOfTheBuild)
 {
-    CAboutDlg dialog;
-    EXPECT_EQ(dialog.windowTitle(), "Quorrin について");
-    EXPECT_EQ(CAboutDlg::VersionText(), "Quorrin、バージョン 1.3");
+    // The About command opens the dialog modally: look at it once it is open, then close it.
+    QString title, text;
+    bool hasIcon = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        title = dialog->windowTitle();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("version")))
+            text = label->text();
+        if (auto* icon = dialog->findChild<QLabel*>(QStringLiteral("128")))
+            hasIcon = !icon->pixmap().isNull();
+        dialog->accept();
+    });
+    poll.start();
+    EXPECT_TRUE(Route(ID_APP_ABOUT));
+    EXPECT_EQ(title, "Quorrin について");
+    EXPECT_EQ(text, "Quorrin、バージョン 1.3");
+    EXPECT_TRUE(hasIcon);
 }

@@ -41,9 +41,10 @@ public:
         QString m_strText;
         Icon m_nIcon;
     };
-    void MessageBox(QWidget* owner, const QString& caption, const QString& text, Icon icon) override
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons, Icon icon) override
     {
         m_messages.push_back({owner, caption, text, icon});
+        return ANSWER_OK;
     }
     void Beep(BeepKind kind) override { m_beeps.push_back(kind); }
     bool PickOpenFile(QWidget*, QString& path) override

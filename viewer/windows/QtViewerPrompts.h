@@ -1,12 +1,21 @@
 #pragma once
-// The real prompts: QMessageBox, QApplication::beep and QFileDialog.
+// The real prompts: CQtMessagePrompts and QFileDialog.
 
+#include "QtMessagePrompts.h"
 #include "ViewerPrompts.h"
 
 class CQtViewerPrompts : public IViewerPrompts {
 public:
-    void MessageBox(QWidget* owner, const QString& caption, const QString& text, Icon icon) override;
-    void Beep(BeepKind kind) override;
+    using IViewerPrompts::MessageBox;
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons,
+                      Icon icon) override
+    {
+        return m_messages.MessageBox(owner, caption, text, buttons, icon);
+    }
+    void Beep(BeepKind kind) override { m_messages.Beep(kind); }
     bool PickOpenFile(QWidget* owner, QString& path) override;
     bool PickSaveFile(QWidget* owner, QString& path) override;
+
+private:
+    CQtMessagePrompts m_messages{30};
 };

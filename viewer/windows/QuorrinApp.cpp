@@ -8,6 +8,7 @@
 #include "MainFrame.h"
 #include "MainMenu.h"
 #include "QuorrinDoc.h"
+#include "QuorrinProduct.h"
 #include "ReadStatusDlg.h"
 #include "RecentFileList.h"
 #include "SearchCommand.h"
@@ -116,7 +117,7 @@ bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo, bool show)
 {
     m_pFrame = std::make_unique<CMainFrame>(*this, *this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
     m_pFrame->SearchView()->SetCancelFlag(&m_pSearch->StatusDlg().m_bCancel);
-    m_pFrame->setWindowIcon(CAboutDlg::AppIcon());
+    m_pFrame->setWindowIcon(QuorrinProduct::AppIcon());
     RefreshRecentMenu();
     if (cmdInfo.m_strFileName.empty()) {
         m_pDoc->OnNewDocument();
@@ -237,7 +238,8 @@ void CQuorrinApp::OnOpenRecentFile(int index)
 
 void CQuorrinApp::OnAppAbout()
 {
-    CAboutDlg dialog(m_pFrame.get());
+    CAboutDlg dialog(QuorrinProduct::ProductName(), QuorrinProduct::VersionMajor(), QuorrinProduct::VersionMinor(),
+                     QuorrinProduct::AppIcon(), m_pFrame.get());
     dialog.exec();
 }
 

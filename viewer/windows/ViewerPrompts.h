@@ -5,20 +5,21 @@
 //
 // It is also the core's message sink: a message without owner or caption of its own.
 
+#include "MessagePrompts.h"
 #include "MessageSink.h"
 
 #include <QString>
 
 class QWidget;
 
-class IViewerPrompts : public IMessageSink {
+class IViewerPrompts : public IMessagePrompts, public IMessageSink {
 public:
-    enum Icon { ICON_NONE, ICON_EXCLAMATION, ICON_ERROR };
-    enum BeepKind { BEEP_WARNING, BEEP_ERROR };
-
-    // A modal message box with an OK button only, owned by owner (may be null).
-    virtual void MessageBox(QWidget* owner, const QString& caption, const QString& text, Icon icon) = 0;
-    virtual void Beep(BeepKind kind) = 0;
+    using IMessagePrompts::MessageBox;
+    // The viewer's message box: OK only, owned by owner (may be null).
+    void MessageBox(QWidget* owner, const QString& caption, const QString& text, Icon icon)
+    {
+        MessageBox(owner, caption, text, BUTTONS_OK, icon);
+    }
     // The open picker: title "開く", the one filter "すべてのファイル (*.*)". False when
     // cancelled; otherwise path is the chosen file.
     virtual bool PickOpenFile(QWidget* owner, QString& path) = 0;
