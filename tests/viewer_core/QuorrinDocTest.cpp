@@ -45,7 +45,7 @@ struct Loader {
         // The loading flag may already be clear again here: a short or damaged file can be
         // done with before this thread looks.
         EXPECT_TRUE(host.PumpUntilFinished(doc));
-        EXPECT_FALSE(doc.IsModified());
+        EXPECT_FALSE(doc.IsLoading());
         return true;
     }
     std::vector<std::string> Posts()
@@ -109,7 +109,7 @@ TEST(QuorrinDoc, MissingFileKeepsThePreviousTree)
     EXPECT_FALSE(l.doc.OnOpenDocument(dir / "nothing.qdx"));
     EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{U16(dir / "nothing.qdx") + u" が見つかりませんでした。"}));
     EXPECT_EQ(l.doc.m_pRootFolder.get(), previous);
-    EXPECT_FALSE(l.doc.IsModified());
+    EXPECT_FALSE(l.doc.IsLoading());
     EXPECT_TRUE(l.viewLog.empty());
     EXPECT_EQ(l.host.Queued(), 0u);
 }
@@ -218,7 +218,7 @@ TEST(QuorrinDoc, NoNewOpenUntilFinishedHasBeenHandled)
     ASSERT_TRUE(l.doc.OnOpenDocument(dir / "disk1.qdx"));
     ASSERT_TRUE(l.host.WaitForPost(ID_LOAD_FINISHED));
     // The thread has cleared the flag, but its ID_LOAD_FINISHED is still queued.
-    EXPECT_FALSE(l.doc.IsModified());
+    EXPECT_FALSE(l.doc.IsLoading());
     EXPECT_TRUE(l.doc.IsLoadInProgress());
     EXPECT_FALSE(l.doc.OnOpenDocument(dir / "disk1.qdx"));
     EXPECT_FALSE(l.doc.OnNewDocument());
@@ -274,7 +274,7 @@ TEST_F(QuorrinDocStop, SecondOpenIsRefusedWhileLoading)
     const auto start = std::chrono::steady_clock::now();
     l.doc.StopLoad();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_FALSE(l.doc.IsModified());
+    EXPECT_FALSE(l.doc.IsLoading());
     EXPECT_EQ(l.doc.m_pRootFolder, nullptr);
     EXPECT_TRUE(l.host.Reports().empty());
     // The stopped thread posts no ID_LOAD_FINISHED.
@@ -301,7 +301,7 @@ TEST_F(QuorrinDocStop, ClosingStopsALoadWhileReading)
         ASSERT_TRUE(l.doc.OnOpenDocument(*s_dir / "big.qdx"));
         ASSERT_TRUE(l.host.WaitForPost(ID_LOAD_STARTED));
         l.doc.StopLoad();
-        EXPECT_FALSE(l.doc.IsModified());
+        EXPECT_FALSE(l.doc.IsLoading());
         // Stopped (tree discarded) or, on a fast machine, already finished.
         const std::vector<std::string> posts = l.Posts();
         const bool finished = std::find(posts.begin(), posts.end(), "post 40003") != posts.end();

@@ -146,7 +146,7 @@ TEST_F(LoadTest, ClosingDuringALoadStopsItAndShowsNothingMore)
     ASSERT_TRUE(m_pApp->OpenDocumentFile(QString::fromStdString(big)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pApp->ReadStatusDlg().isVisible(); }, 5000));
     Frame().close();
-    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_FALSE(Doc().IsLoading());
     EXPECT_EQ(Doc().m_pRootFolder, nullptr);
     QTest::qWait(150);  // anything still queued must not bring the dialog back
     EXPECT_FALSE(m_pApp->ReadStatusDlg().isVisible());

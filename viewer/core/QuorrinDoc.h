@@ -5,9 +5,9 @@
 //
 // Threads. Everything here runs on the user-interface thread except the load thread the
 // document starts. From an accepted OnOpenDocument until ID_LOAD_FINISHED has been handled
-// (IsModified() is true in between, except at the very end), m_pRootFolder, m_strFileName
+// (IsLoading() is true in between, except at the very end), m_pRootFolder, m_strFileName
 // and the load counters belong to the load thread: the user-interface thread reads only
-// the counters and IsModified(). The document never outlives its load thread: the
+// the counters and IsLoading(). The document never outlives its load thread: the
 // destructor (and StopLoad) asks the load to stop at the next read of the file or at the
 // next pause and waits for the thread.
 //
@@ -65,9 +65,9 @@ public:
     // The internal commands 40000-40003 that the load thread posted (through
     // IDocumentHost::PostCommand). Returns false for any other id.
     bool OnCommand(uint32_t id);
-    // The loading flag (the framework's modified flag): set from an accepted open until the
-    // tree has been read or the load failed. Any thread.
-    bool IsModified() const { return m_bLoading.load(std::memory_order_acquire); }
+    // The loading flag: set from an accepted open until the tree has been read or the load
+    // failed. Any thread.
+    bool IsLoading() const { return m_bLoading.load(std::memory_order_acquire); }
     // A load thread exists whose ID_LOAD_FINISHED has not been handled yet (it may already
     // have cleared the loading flag). Open, New and the recent files wait until this is
     // false. User-interface thread.

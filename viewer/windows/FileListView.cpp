@@ -61,7 +61,7 @@ void CQuorrinView::OnUpdate(IDocumentView*, int hint, CObject* hintObject)
 void CQuorrinView::Refill(CObject* hintObject)
 {
     CFolderInfo* folder = m_doc.m_pCurrentFolder;
-    if (!folder || m_doc.IsModified())
+    if (!folder || m_doc.IsLoading())
         return;
     m_pModel->SetFolder(folder);
     const auto* target = dynamic_cast<CSearchResult*>(hintObject);

@@ -35,7 +35,7 @@ CLeftView::CLeftView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompt
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelChanged(); });
     m_doc.AddView(this);
 
-    OnUpdateCommand(ID_FIND, [this](CCmdUI& ui) { ui.Enable(!m_doc.IsModified() && m_doc.m_pRootFolder); });
+    OnUpdateCommand(ID_FIND, [this](CCmdUI& ui) { ui.Enable(!m_doc.IsLoading() && m_doc.m_pRootFolder); });
     OnCommand(ID_EDIT_COPY, [this] { OnCopyPath(); });
     OnUpdateCommand(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(m_pModel->Root() && HasSelection()); });
     OnCommand(ID_TREE_FILELIST_CLIPBOARD, [this] { OnCopyFileList(); });
@@ -54,7 +54,7 @@ CLeftView::~CLeftView() { m_doc.RemoveView(this); }
 void CLeftView::OnInitialUpdate()
 {
     OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
-    if (!m_doc.IsModified() && !m_doc.m_pRootFolder)
+    if (!m_doc.IsLoading() && !m_doc.m_pRootFolder)
         m_pModel->Clear();
 }
 
@@ -68,7 +68,7 @@ void CLeftView::OnLoadStarting()
 
 void CLeftView::OnUpdate(IDocumentView*, int hint, CObject* hintObject)
 {
-    if (m_doc.IsModified())
+    if (m_doc.IsLoading())
         return;
     switch (hint) {
     case HINT_REFRESH_ALL:
@@ -150,7 +150,7 @@ void CLeftView::UpdateIfSelected(CCmdUI& ui) const { ui.Enable(HasSelection()); 
 
 void CLeftView::OnSelChanged()
 {
-    if (m_bSelecting || m_doc.IsModified())
+    if (m_bSelecting || m_doc.IsLoading())
         return;
     CFolderInfo* folder = SelectedFolder();
     m_doc.m_pCurrentFolder = folder;

@@ -143,7 +143,7 @@ QString CQuorrinApp::WindowTitle() const
     return name + QStringLiteral(" - ") + Text(APP_TITLE);
 }
 
-bool CQuorrinApp::IsBusy() const { return m_pDoc->IsModified() || m_bLoadPending || m_pSearch->IsSearching(); }
+bool CQuorrinApp::IsBusy() const { return m_pDoc->IsLoading() || m_bLoadPending || m_pSearch->IsSearching(); }
 
 bool CQuorrinApp::OpenDocumentFile(const std::string& path)
 {

@@ -21,7 +21,7 @@ CSearchCommand::~CSearchCommand() { Stop(); }
 void CSearchCommand::OnFind()
 {
     // The loading flag first: while it is set the tree pointer belongs to the load thread.
-    if (m_doc.IsModified() || m_bSearching || !m_doc.m_pRootFolder) {
+    if (m_doc.IsLoading() || m_bSearching || !m_doc.m_pRootFolder) {
         m_prompts.Beep(IViewerPrompts::BEEP_WARNING);
         return;
     }

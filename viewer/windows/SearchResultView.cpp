@@ -50,7 +50,7 @@ void CSearchResultView::OnSearchStarting() { m_pModel->Clear(); }
 
 void CSearchResultView::OnUpdate(IDocumentView*, int hint, CObject*)
 {
-    if ((hint == HINT_REFRESH_ALL || hint == HINT_SEARCH_DONE) && !m_doc.IsModified())
+    if ((hint == HINT_REFRESH_ALL || hint == HINT_SEARCH_DONE) && !m_doc.IsLoading())
         Refill();
 }
 
@@ -64,7 +64,7 @@ void CSearchResultView::Refill()
 void CSearchResultView::JumpToRow(int row)
 {
     const CSearchResult* result = m_pModel->ResultAt(row);
-    if (!result || m_doc.IsModified())
+    if (!result || m_doc.IsLoading())
         return;
     // The hint object lives for the call only; a copy keeps it apart from the list.
     CSearchResult target = *result;
