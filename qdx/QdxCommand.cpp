@@ -273,7 +273,7 @@ int CQdx::Find(const Arguments& args)
     const std::u16string text = Utf8ToUtf16(args.positional[1]);
     if (text.empty())
         return Usage("the search text is empty");
-    int type = SEARCH_BOTH;
+    SearchType type = SEARCH_BOTH;
     if (args.type) {
         if (*args.type == "files")
             type = SEARCH_FILES;

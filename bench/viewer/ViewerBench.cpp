@@ -74,7 +74,7 @@ void LoadCatalogBench(benchmark::State& state)
 }
 BENCHMARK(LoadCatalogBench)->Name("LoadCatalog")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits, int kinds = SEARCH_BOTH)
+void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits, SearchType kinds = SEARCH_BOTH)
 {
     CQuorrinDoc& doc = LoadedDocument();
     const std::atomic<bool> never{false};

@@ -111,7 +111,7 @@ private:
 class CFakeView : public IDocumentView {
 public:
     CFakeView(std::string name, std::vector<std::string>& log) : m_strName(std::move(name)), m_log(log) {}
-    void OnUpdate(IDocumentView*, int hint, CObject* object) override
+    void OnUpdate(IDocumentView*, UpdateHint hint, CObject* object) override
     {
         std::string entry = m_strName + " hint " + std::to_string(hint);
         if (auto* result = dynamic_cast<CSearchResult*>(object)) {

@@ -113,7 +113,7 @@ TEST(RunSearch, ScopesAndNoCurrentFolder)
     d.doc.RunSearch(u"txt", SEARCH_FILES, SCOPE_CURRENT, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\top.txt", u"\\A\\B\\C\\deep.txt"}));
     d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
-    for (int scope : {SCOPE_CURRENT, SCOPE_CURRENT_AND_BELOW}) {
+    for (SearchScope scope : {SCOPE_CURRENT, SCOPE_CURRENT_AND_BELOW}) {
         d.doc.RunSearch(u"txt", SEARCH_FILES, scope, notCancelled);
         EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\A\\B\\C\\deep.txt"}));
     }

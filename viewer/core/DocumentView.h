@@ -5,6 +5,8 @@
 // that order. The document does not own its views; a view must unregister
 // (RemoveView) before it is destroyed. User-interface thread only.
 
+#include "ViewerIds.h"
+
 class CObject;
 
 class IDocumentView {
@@ -15,7 +17,7 @@ public:
     // this call: a CSearchResult for HINT_JUMP_TO, a CFolderSelectedHint for
     // HINT_FOLDER_SELECTED, null otherwise. A view does nothing while the document's
     // loading flag is set.
-    virtual void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) = 0;
+    virtual void OnUpdate(IDocumentView* sender, UpdateHint hint, CObject* hintObject) = 0;
 
     // An open was accepted: the previous tree is about to be deleted by the load thread.
     // The view must drop every pointer into the tree (rows, items, model indexes) now and

@@ -188,7 +188,7 @@ void CQuorrinDoc::AddView(IDocumentView* view)
 
 void CQuorrinDoc::RemoveView(IDocumentView* view) { std::erase(m_views, view); }
 
-void CQuorrinDoc::UpdateAllViews(IDocumentView* sender, int hint, CObject* hintObject)
+void CQuorrinDoc::UpdateAllViews(IDocumentView* sender, UpdateHint hint, CObject* hintObject)
 {
     // A copy: a view may register or unregister views while it is told.
     const std::vector<IDocumentView*> views = m_views;
@@ -198,7 +198,7 @@ void CQuorrinDoc::UpdateAllViews(IDocumentView* sender, int hint, CObject* hintO
     }
 }
 
-void CQuorrinDoc::RunSearch(std::u16string_view searchText, int searchType, int searchScope,
+void CQuorrinDoc::RunSearch(std::u16string_view searchText, SearchType searchType, SearchScope searchScope,
                             const std::atomic<bool>& cancel)
 {
     if (!m_pRootFolder)

@@ -82,7 +82,7 @@ public:
     void AddView(IDocumentView* view);
     void RemoveView(IDocumentView* view);
     // Calls OnUpdate of every registered view except sender, in registration order.
-    void UpdateAllViews(IDocumentView* sender, int hint, CObject* hintObject);
+    void UpdateAllViews(IDocumentView* sender, UpdateHint hint, CObject* hintObject);
     // The load progress dialog the document drives; may be null.
     // The load progress window, which then shows this document's load counters.
     void SetLoadProgress(ILoadProgress* progress);
@@ -94,7 +94,7 @@ public:
     // Clears the result list and walks from the root (SCOPE_ALL) or the current folder
     // (the root when there is none), testing file names, folder names or both (SEARCH_*).
     // Does nothing when no tree is loaded. cancel is polled before every file and folder.
-    void RunSearch(std::u16string_view searchText, int searchType, int searchScope,
+    void RunSearch(std::u16string_view searchText, SearchType searchType, SearchScope searchScope,
                    const std::atomic<bool>& cancel);
     // The walk below folder; appends hits to m_searchResults.
     void SearchFolder(CFolderInfo& folder, const CNamePattern& pattern, bool testFolders, bool testFiles,

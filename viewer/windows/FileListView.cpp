@@ -45,7 +45,7 @@ void CQuorrinView::OnInitialUpdate()
 
 void CQuorrinView::OnLoadStarting() { m_pModel->Clear(); }
 
-void CQuorrinView::OnUpdate(IDocumentView*, int hint, CObject* hintObject)
+void CQuorrinView::OnUpdate(IDocumentView*, UpdateHint hint, CObject* hintObject)
 {
     switch (hint) {
     case HINT_REFRESH_ALL:

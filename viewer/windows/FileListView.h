@@ -29,7 +29,7 @@ public:
     ~CQuorrinView() override;
 
     void OnInitialUpdate();
-    void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) override;
+    void OnUpdate(IDocumentView* sender, UpdateHint hint, CObject* hintObject) override;
     void OnLoadStarting() override;
 
     CFileListModel* Model() const { return m_pModel; }

@@ -82,9 +82,9 @@ void CFindDlg::OnSearchButton()
 {
     for (int i = 0; i < 3; ++i) {
         if (m_pRadios[i]->isChecked())
-            m_nSearchType = i;
+            m_nSearchType = SearchType(i);  // the radios are in the enumerators' order
         if (m_pRadios[3 + i]->isChecked())
-            m_nSearchScope = i;
+            m_nSearchScope = SearchScope(i);
     }
     m_strSearchText = m_pName->text().toStdU16String();
     if (m_strSearchText.empty()) {

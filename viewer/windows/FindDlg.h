@@ -6,6 +6,8 @@
 // Controls keep their ids as object names: "1002" the name, "1003".."1008" the radios,
 // "1" the 検索(ret) button.
 
+#include "ViewerIds.h"
+
 #include <QDialog>
 
 #include <string>
@@ -27,8 +29,8 @@ public:
     QLineEdit* NameEdit() const { return m_pName; }
     QRadioButton* Radio(int id) const;  // 1003 .. 1008
 
-    int m_nSearchType = 0;    // SEARCH_FILES, SEARCH_FOLDERS, SEARCH_BOTH
-    int m_nSearchScope = 0;   // SCOPE_CURRENT, SCOPE_CURRENT_AND_BELOW, SCOPE_ALL
+    SearchType m_nSearchType = SEARCH_FILES;
+    SearchScope m_nSearchScope = SCOPE_CURRENT;
     std::u16string m_strSearchText;
 
 private:

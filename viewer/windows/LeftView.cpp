@@ -66,7 +66,7 @@ void CLeftView::OnLoadStarting()
     m_bSelecting = false;
 }
 
-void CLeftView::OnUpdate(IDocumentView*, int hint, CObject* hintObject)
+void CLeftView::OnUpdate(IDocumentView*, UpdateHint hint, CObject* hintObject)
 {
     if (m_doc.IsLoading())
         return;

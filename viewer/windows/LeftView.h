@@ -30,7 +30,7 @@ public:
     ~CLeftView() override;
 
     void OnInitialUpdate();
-    void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) override;
+    void OnUpdate(IDocumentView* sender, UpdateHint hint, CObject* hintObject) override;
     void OnLoadStarting() override;
 
     CFolderTreeModel* Model() const { return m_pModel; }

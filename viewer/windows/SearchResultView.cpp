@@ -48,7 +48,7 @@ void CSearchResultView::OnLoadStarting() { m_pModel->Clear(); }
 
 void CSearchResultView::OnSearchStarting() { m_pModel->Clear(); }
 
-void CSearchResultView::OnUpdate(IDocumentView*, int hint, CObject*)
+void CSearchResultView::OnUpdate(IDocumentView*, UpdateHint hint, CObject*)
 {
     if ((hint == HINT_REFRESH_ALL || hint == HINT_SEARCH_DONE) && !m_doc.IsLoading())
         Refill();

@@ -31,7 +31,7 @@ public:
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
     void OnInitialUpdate();
-    void OnUpdate(IDocumentView* sender, int hint, CObject* hintObject) override;
+    void OnUpdate(IDocumentView* sender, UpdateHint hint, CObject* hintObject) override;
     void OnLoadStarting() override;
     // Drops the rows before a search changes the result list under them.
     void OnSearchStarting();
