@@ -424,13 +424,13 @@ void CBrindletDlg::OnJobProgressStopped(unsigned serial)
 void CBrindletDlg::OnTimer()
 {
     if (m_pJob)
-        DisplayProgress(m_pJob->GetPhase());
+        DisplayProgress(m_pJob->GetPhase(), m_pJob->GetProgress());
 }
 
-void CBrindletDlg::DisplayProgress(int phase)
+void CBrindletDlg::DisplayProgress(int phase, const CProgressCounters& progress)
 {
     std::string folders, files;
-    if (!FormatProgress(phase, folders, files))
+    if (!FormatProgress(phase, progress, folders, files))
         return;
     m_pStatus->SetFiles(QString::fromStdString(files));  // the file field first
     m_pStatus->SetFolders(QString::fromStdString(folders));

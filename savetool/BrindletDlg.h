@@ -61,9 +61,9 @@ public:
     // The timer display: the running job's phase and the progress counters into the
     // progress dialog.
     void OnTimer();
-    // Writes fields 1006 and then 1005 for phase (0 plain counts, 1 "stored / scanned"
+    // Writes fields 1006 and then 1005 from a job's counters for phase (0 plain counts, 1 "stored / scanned"
     // pairs); any other phase leaves them unchanged.
-    void DisplayProgress(int phase);
+    void DisplayProgress(int phase, const CProgressCounters& progress);
 
     bool IsJobRunning() const { return m_worker.joinable(); }
     // True when the last save that was started ran to the end and wrote its catalog.

@@ -129,7 +129,7 @@ TEST_F(SaveTest, SuccessfulSaveShowsCompletionOnceAndFinalTotals)
     EXPECT_EQ(header.m_folderTotal, 3);
     EXPECT_EQ(header.m_fileTotal, 4);
     // After the job the fields keep the final values of the saving phase.
-    EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("%1 / %2").arg(ReadCounter(g_storedFolders)).arg(3));
+    EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("3 / 3"));
     EXPECT_EQ(pDlg->GetStatus()->GetFiles(), QStringLiteral("4 / 4"));
     EXPECT_EQ(pDlg->GetStatus()->GetState(), QStringLiteral("Saving"));
     EXPECT_EQ(Entries(m_strOut), QStringList{QStringLiteral("catalog.qdx")});  // no temporary left

@@ -13,10 +13,10 @@ class TimerDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_scannedFolders.store(1234);
-        g_scannedFiles.store(98765432100LL);  // beyond 32 bits
-        g_storedFolders.store(12);
-        g_storedFiles.store(345);
+        m_progress.m_scannedFolders.store(1234);
+        m_progress.m_scannedFiles.store(98765432100LL);  // beyond 32 bits
+        m_progress.m_storedFolders.store(12);
+        m_progress.m_storedFiles.store(345);
         m_pDlg = std::make_unique<CBrindletDlg>(m_prompts);
         m_pStatus = m_pDlg->GetStatus();
         for (int id : {1005, 1006}) {
@@ -24,12 +24,7 @@ protected:
             QObject::connect(pEdit, &QLineEdit::textChanged, pEdit, [this, id] { m_writes.push_back(id); });
         }
     }
-    void TearDown() override
-    {
-        for (auto* pCounter : {&g_scannedFolders, &g_scannedFiles, &g_storedFolders, &g_storedFiles})
-            pCounter->store(0);
-    }
-
+    CProgressCounters m_progress;
     CFakeUserPrompts m_prompts;
     std::unique_ptr<CBrindletDlg> m_pDlg;
     CStatus* m_pStatus = nullptr;
@@ -39,7 +34,7 @@ protected:
 
 TEST_F(TimerDisplayTest, ReadingPhaseShowsPlainNumbers)
 {
-    m_pDlg->DisplayProgress(0);
+    m_pDlg->DisplayProgress(0, m_progress);
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("1234"));
     EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("98765432100"));
     EXPECT_EQ(m_writes, (std::vector<int>{1006, 1005}));
@@ -47,7 +42,7 @@ TEST_F(TimerDisplayTest, ReadingPhaseShowsPlainNumbers)
 
 TEST_F(TimerDisplayTest, SavingPhaseShowsStoredOverScanned)
 {
-    m_pDlg->DisplayProgress(1);
+    m_pDlg->DisplayProgress(1, m_progress);
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("12 / 1234"));
     EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("345 / 98765432100"));
     EXPECT_EQ(m_writes, (std::vector<int>{1006, 1005}));
@@ -55,10 +50,10 @@ TEST_F(TimerDisplayTest, SavingPhaseShowsStoredOverScanned)
 
 TEST_F(TimerDisplayTest, OtherPhasesLeaveTheFieldsUnchanged)
 {
-    m_pDlg->DisplayProgress(0);
+    m_pDlg->DisplayProgress(0, m_progress);
     m_writes.clear();
-    m_pDlg->DisplayProgress(2);
-    m_pDlg->DisplayProgress(-1);
+    m_pDlg->DisplayProgress(2, m_progress);
+    m_pDlg->DisplayProgress(-1, m_progress);
     EXPECT_TRUE(m_writes.empty());
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("1234"));
 }

@@ -50,10 +50,13 @@ void CReadStatusDlg::ClearCounts()
 
 void CReadStatusDlg::RefreshCounts()
 {
+    if (!m_pCounters)
+        return;
+    const CProgressCounters& c = *m_pCounters;
     m_pFiles->setText(
-        QString::fromStdU16String(FormatLoadCount(ReadCounter(g_loadedFiles), ReadCounter(g_storedFiles))));
+        QString::fromStdU16String(FormatLoadCount(ReadCounter(c.m_loadedFiles), ReadCounter(c.m_storedFiles))));
     m_pFolders->setText(
-        QString::fromStdU16String(FormatLoadCount(ReadCounter(g_loadedFolders), ReadCounter(g_storedFolders))));
+        QString::fromStdU16String(FormatLoadCount(ReadCounter(c.m_loadedFolders), ReadCounter(c.m_storedFolders))));
 }
 
 void CReadStatusDlg::StartTimer() { m_pTimer->start(); }

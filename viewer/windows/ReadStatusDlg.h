@@ -18,6 +18,7 @@ public:
 
     explicit CReadStatusDlg(QWidget* parent = nullptr);
 
+    void Watch(const CProgressCounters* pCounters) override { m_pCounters = pCounters; }
     void SetStatusText(std::u16string_view text) override;
     void ClearCounts() override;
     void RefreshCounts() override;
@@ -36,4 +37,5 @@ private:
     QLineEdit* m_pFiles;
     QLineEdit* m_pFolders;
     QTimer* m_pTimer;
+    const CProgressCounters* m_pCounters = nullptr;
 };
