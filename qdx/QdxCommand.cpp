@@ -299,21 +299,21 @@ int CQdx::Export(const Arguments& args, bool folders)
 {
     if (args.positional.size() > 2)
         return Usage("too many arguments");
-    ExportEncoding encoding = EXPORT_UTF16LE;
+    ExportEncoding encoding = ExportEncoding::utf16le;
     if (args.encoding) {
         if (*args.encoding == "ansi")
-            encoding = EXPORT_ANSI;
+            encoding = ExportEncoding::ansi;
         else if (*args.encoding != "utf16le")
             return Usage("--encoding takes utf16le or ansi");
     }
-    CountDisplayMode mode = COUNTS_OFF;
+    CountDisplayMode mode = CountDisplayMode::off;
     if (args.counts) {
         if (!folders)
             return Usage("--counts belongs to the folders command");
         if (*args.counts == "with")
-            mode = COUNTS_WITH_SUBFOLDERS;
+            mode = CountDisplayMode::withSubfolders;
         else if (*args.counts == "without")
-            mode = COUNTS_WITHOUT_SUBFOLDERS;
+            mode = CountDisplayMode::withoutSubfolders;
         else if (*args.counts != "off")
             return Usage("--counts takes off, with or without");
     }

@@ -72,14 +72,15 @@ TEST(BuildFolderList, ReferenceExamples)
 {
     CExampleTree t;
     t.tree.Finish();
-    EXPECT_EQ(FolderList(t.tree.Root(), COUNTS_OFF), u"Docs\r\nDocs\\Old\r\nMusic\r\n");
-    EXPECT_EQ(FolderList(*t.docs, COUNTS_OFF), u"Docs\r\nDocs\\Old\r\n");
-    EXPECT_EQ(FolderList(*t.docs, COUNTS_WITHOUT_SUBFOLDERS), u"Docs : 2 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\n");
-    EXPECT_EQ(FolderList(*t.docs, COUNTS_WITH_SUBFOLDERS), u"Docs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\n");
-    EXPECT_EQ(FolderList(t.tree.Root(), COUNTS_WITH_SUBFOLDERS),
+    EXPECT_EQ(FolderList(t.tree.Root(), CountDisplayMode::off), u"Docs\r\nDocs\\Old\r\nMusic\r\n");
+    EXPECT_EQ(FolderList(*t.docs, CountDisplayMode::off), u"Docs\r\nDocs\\Old\r\n");
+    EXPECT_EQ(FolderList(*t.docs, CountDisplayMode::withoutSubfolders),
+              u"Docs : 2 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\n");
+    EXPECT_EQ(FolderList(*t.docs, CountDisplayMode::withSubfolders), u"Docs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\n");
+    EXPECT_EQ(FolderList(t.tree.Root(), CountDisplayMode::withSubfolders),
               u" : 4 / 0.0MB\r\nDocs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\nMusic : 0 / 0.0MB\r\n");
     std::u16string text;
-    BuildFolderList(u"Top", *t.old, COUNTS_OFF, text);
+    BuildFolderList(u"Top", *t.old, CountDisplayMode::off, text);
     EXPECT_EQ(text, u"Top\\Old\r\n");
 }
 
@@ -98,17 +99,18 @@ TEST(ExportToFile, BothEncodingsByteForByte)
     CExampleTree t;
     t.tree.Finish();
     CTempFolder dir;
-    CExportReport r = ExportFileListToFile(dir / "u.txt", *t.docs, EXPORT_UTF16LE);
+    CExportReport r = ExportFileListToFile(dir / "u.txt", *t.docs, ExportEncoding::utf16le);
     EXPECT_TRUE(r.m_bSucceeded);
     EXPECT_EQ(r.m_strMessage, u"エクスポートしました");
     EXPECT_EQ(ReadBytes(dir / "u.txt"), "\xFF\xFE" + Utf16Bytes(u"\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n"));
-    r = ExportFileListToFile(dir / "a.txt", *t.docs, EXPORT_ANSI);
+    r = ExportFileListToFile(dir / "a.txt", *t.docs, ExportEncoding::ansi);
     EXPECT_TRUE(r.m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n");
-    for (CountDisplayMode mode : {COUNTS_OFF, COUNTS_WITH_SUBFOLDERS, COUNTS_WITHOUT_SUBFOLDERS}) {
-        ASSERT_TRUE(ExportFolderListToFile(dir / "fu.txt", t.tree.Root(), mode, EXPORT_UTF16LE).m_bSucceeded);
+    for (CountDisplayMode mode :
+         {CountDisplayMode::off, CountDisplayMode::withSubfolders, CountDisplayMode::withoutSubfolders}) {
+        ASSERT_TRUE(ExportFolderListToFile(dir / "fu.txt", t.tree.Root(), mode, ExportEncoding::utf16le).m_bSucceeded);
         EXPECT_EQ(ReadBytes(dir / "fu.txt"), "\xFF\xFE" + Utf16Bytes(FolderList(t.tree.Root(), mode)));
-        ASSERT_TRUE(ExportFolderListToFile(dir / "fa.txt", t.tree.Root(), mode, EXPORT_ANSI).m_bSucceeded);
+        ASSERT_TRUE(ExportFolderListToFile(dir / "fa.txt", t.tree.Root(), mode, ExportEncoding::ansi).m_bSucceeded);
         const std::u16string text = FolderList(t.tree.Root(), mode);
         EXPECT_EQ(ReadBytes(dir / "fa.txt"), std::string(text.begin(), text.end()));  // all ASCII
     }
@@ -119,9 +121,9 @@ TEST(ExportToFile, EmptyListsAndReplacement)
     CExampleTree t;
     CTempFolder dir;
     WriteBytes(dir / "old.txt", "previous contents that are longer");
-    ASSERT_TRUE(ExportFileListToFile(dir / "old.txt", *t.music, EXPORT_ANSI).m_bSucceeded);
+    ASSERT_TRUE(ExportFileListToFile(dir / "old.txt", *t.music, ExportEncoding::ansi).m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "old.txt"), "");
-    ASSERT_TRUE(ExportFileListToFile(dir / "old.txt", *t.music, EXPORT_UTF16LE).m_bSucceeded);
+    ASSERT_TRUE(ExportFileListToFile(dir / "old.txt", *t.music, ExportEncoding::utf16le).m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "old.txt"), "\xFF\xFE");
 }
 
@@ -133,12 +135,12 @@ TEST(ExportToFile, AnsiIsCp932WithQuestionMarks)
     tree.AddFile(tree.Root(), u"bad\xDCE9name");          // an escaped name byte
     tree.AddFile(tree.Root(), u"ｶﾅ～");                   // half-width kana, full-width tilde
     CTempFolder dir;
-    ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), EXPORT_ANSI).m_bSucceeded);
+    ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), ExportEncoding::ansi).m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "\\\x8e\xca\x90\x5e.jpg\r\n"
                                         "\\\x83\xb6??x\r\n"
                                         "\\bad?name\r\n"
                                         "\\\xb6\xc5\x81\x60\r\n");
-    ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), EXPORT_UTF16LE).m_bSucceeded);
+    ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), ExportEncoding::utf16le).m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "u.txt"),
               "\xFF\xFE" + Utf16Bytes(u"\\写真.jpg\r\n\\Ω\u00E9\U0001F600x\r\n\\bad\uFFFDname\r\n\\ｶﾅ～\r\n"));
 }
@@ -161,13 +163,14 @@ TEST(ExportToFile, NamesWithLoneSurrogatesGiveValidText)
                                  u"\\d\uFFFD\\x\uFFFDy\uFFFDz\r\n"
                                  u"\\d\uFFFD\\\U0001F600\uFFFD\r\n";
     CTempFolder dir;
-    ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), EXPORT_UTF16LE).m_bSucceeded);
+    ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), ExportEncoding::utf16le).m_bSucceeded);
     const std::string utf16 = ReadBytes(dir / "u.txt");
     EXPECT_TRUE(IsStrictUtf16Le(utf16));
     EXPECT_EQ(utf16, "\xFF\xFE" + Utf16Bytes(files));
-    ASSERT_TRUE(ExportFolderListToFile(dir / "f.txt", tree.Root(), COUNTS_OFF, EXPORT_UTF16LE).m_bSucceeded);
+    ASSERT_TRUE(
+        ExportFolderListToFile(dir / "f.txt", tree.Root(), CountDisplayMode::off, ExportEncoding::utf16le).m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "f.txt"), "\xFF\xFE" + Utf16Bytes(u"d\uFFFD\r\n"));
-    ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), EXPORT_ANSI).m_bSucceeded);
+    ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), ExportEncoding::ansi).m_bSucceeded);
     EXPECT_EQ(ReadBytes(dir / "a.txt"), "\\?\r\n"
                                         "\\d?\\caf??.mp3\r\n"
                                         "\\d?\\?lead\r\n"
@@ -194,7 +197,7 @@ TEST(ExportToFile, LinksModesAndLongNamesSurvive)
     ASSERT_EQ(::symlink("list.txt", (dir / "link.txt").c_str()), 0);
     const std::string longName = dir / (std::string(250, 'l') + ".txt");
     for (const std::string& path : {dir / "link.txt", longName})
-        ASSERT_TRUE(ExportFileListToFile(path, *t.docs, EXPORT_ANSI).m_bSucceeded) << path;
+        ASSERT_TRUE(ExportFileListToFile(path, *t.docs, ExportEncoding::ansi).m_bSucceeded) << path;
 
     const std::string expected = "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n";
     EXPECT_EQ(ReadBytes(dir / "list.txt"), expected);
@@ -232,7 +235,7 @@ TEST(ExportToFile, RefusalsNameTheirCause)
         SCOPED_TRACE(c.path);
         if (c.needsNoRoot && ::geteuid() == 0)
             continue;  // root writes anywhere
-        for (ExportEncoding encoding : {EXPORT_ANSI, EXPORT_UTF16LE}) {
+        for (ExportEncoding encoding : {ExportEncoding::ansi, ExportEncoding::utf16le}) {
             const CExportReport r = ExportFileListToFile(c.path, *t.docs, encoding);
             EXPECT_FALSE(r.m_bSucceeded);
             if (!c.reason.empty()) {
@@ -316,7 +319,7 @@ TEST(ExportToFile, WriteErrorKeepsTheOldFileAndSaysNoSuccess)
     struct rlimit limit = saved;
     limit.rlim_cur = 100000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const CExportReport r = ExportFileListToFile(dir / "keep.txt", tree.Root(), EXPORT_UTF16LE);
+    const CExportReport r = ExportFileListToFile(dir / "keep.txt", tree.Root(), ExportEncoding::utf16le);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(r.m_bSucceeded);
@@ -344,7 +347,7 @@ TEST(ExportToFile, DeepTreesDoNotExhaustTheStack)
     std::u16string files, folders;
     BuildFileList(tree.Root(), files);
     EXPECT_EQ(files.size(), 100000u * 2 + 2 + 2);
-    BuildFolderList(u"", *near, COUNTS_OFF, folders);
+    BuildFolderList(u"", *near, CountDisplayMode::off, folders);
     // Lines "d", "d\d", ... of 2i - 1 units plus CR LF, for i = 1 .. 2,000.
     const size_t n = 2000;
     EXPECT_EQ(folders.size(), n * (n + 1) - n + 2 * n);

@@ -57,12 +57,12 @@ TEST(MakeFolderLabel, AllThreeModes)
     CFolderInfo& inner = tree.AddFolder(photos, u"Inner");
     tree.AddFile(inner, u"x", 1000);
     tree.Finish();
-    EXPECT_EQ(MakeFolderLabel(photos, COUNTS_OFF), u"Photos");
-    EXPECT_EQ(MakeFolderLabel(photos, COUNTS_WITH_SUBFOLDERS), u"Photos : 2 / 5,678.9MB");
+    EXPECT_EQ(MakeFolderLabel(photos, CountDisplayMode::off), u"Photos");
+    EXPECT_EQ(MakeFolderLabel(photos, CountDisplayMode::withSubfolders), u"Photos : 2 / 5,678.9MB");
     // 5,954,757,656 bytes: the tenth is floor(floor(s / 1024) * 10 / 1024) mod 10 = 8.
-    EXPECT_EQ(MakeFolderLabel(photos, COUNTS_WITHOUT_SUBFOLDERS), u"Photos : 1 / 5,678.8MB");
-    EXPECT_EQ(MakeFolderLabel(tree.Root(), COUNTS_OFF), u"");
-    EXPECT_EQ(MakeFolderLabel(tree.Root(), COUNTS_WITHOUT_SUBFOLDERS), u" : 0 / 0.0MB");
+    EXPECT_EQ(MakeFolderLabel(photos, CountDisplayMode::withoutSubfolders), u"Photos : 1 / 5,678.8MB");
+    EXPECT_EQ(MakeFolderLabel(tree.Root(), CountDisplayMode::off), u"");
+    EXPECT_EQ(MakeFolderLabel(tree.Root(), CountDisplayMode::withoutSubfolders), u" : 0 / 0.0MB");
 }
 
 TEST(MakeFolderLabel, ReferenceExample)
@@ -72,10 +72,10 @@ TEST(MakeFolderLabel, ReferenceExample)
     CFolderInfo& photos = tree.AddFolder(tree.Root(), u"Photos");
     photos.m_fileCount = 1234;
     photos.m_totalSize = 5954758656ll;
-    EXPECT_EQ(MakeFolderLabel(photos, COUNTS_WITH_SUBFOLDERS), u"Photos : 1,234 / 5,678.9MB");
+    EXPECT_EQ(MakeFolderLabel(photos, CountDisplayMode::withSubfolders), u"Photos : 1,234 / 5,678.9MB");
     // Truncated, never rounded: 1,048,575 bytes are 0.9MB, 1,048,576 are 1.0MB.
     photos.m_totalSize = 1048575;
-    EXPECT_EQ(MakeFolderLabel(photos, COUNTS_WITH_SUBFOLDERS), u"Photos : 1,234 / 0.9MB");
+    EXPECT_EQ(MakeFolderLabel(photos, CountDisplayMode::withSubfolders), u"Photos : 1,234 / 0.9MB");
     photos.m_totalSize = 1048576;
-    EXPECT_EQ(MakeFolderLabel(photos, COUNTS_WITH_SUBFOLDERS), u"Photos : 1,234 / 1.0MB");
+    EXPECT_EQ(MakeFolderLabel(photos, CountDisplayMode::withSubfolders), u"Photos : 1,234 / 1.0MB");
 }

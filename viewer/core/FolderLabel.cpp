@@ -22,13 +22,13 @@ std::u16string MakeFolderLabel(const CFolderInfo& folder, CountDisplayMode mode)
     std::u16string label(folder.m_findData.cFileName());
     uint64_t files = 0, bytes = 0;
     switch (mode) {
-    case COUNTS_OFF:
+    case CountDisplayMode::off:
         return label;
-    case COUNTS_WITH_SUBFOLDERS:
+    case CountDisplayMode::withSubfolders:
         files = uint64_t(folder.m_fileCount);
         bytes = uint64_t(folder.m_totalSize);
         break;
-    case COUNTS_WITHOUT_SUBFOLDERS:
+    case CountDisplayMode::withoutSubfolders:
         files = folder.m_files.size();
         for (const CFileInfo& file : folder.m_files)
             bytes += file.GetSize();

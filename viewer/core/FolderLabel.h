@@ -9,13 +9,13 @@ class CFolderInfo;
 
 // Which counts a folder label shows. The windows derive it from the check marks of the
 // main menu's commands 32845 and 32844 (32845 tested first).
-enum CountDisplayMode {
-    COUNTS_OFF,                 // name only
-    COUNTS_WITH_SUBFOLDERS,     // files of the whole subtree and their bytes
-    COUNTS_WITHOUT_SUBFOLDERS,  // files directly in the folder and their bytes
+enum class CountDisplayMode {
+    off,                // name only
+    withSubfolders,     // files of the whole subtree and their bytes
+    withoutSubfolders,  // files directly in the folder and their bytes
 };
 
-// COUNTS_OFF: the folder's name (empty for the top folder). Otherwise
+// CountDisplayMode::off: the folder's name (empty for the top folder). Otherwise
 // name + " : " + files + " / " + megabytes + "." + tenth + "MB", for example
 // "Photos : 1,234 / 5,678.9MB"; megabytes and tenth are truncated, never rounded.
 std::u16string MakeFolderLabel(const CFolderInfo& folder, CountDisplayMode mode);

@@ -111,7 +111,7 @@ template <typename WriteList> CExportReport ExportToFile(const std::string& path
         return report;
     }
     try {
-        if (encoding == EXPORT_UTF16LE)
+        if (encoding == ExportEncoding::utf16le)
             file->Write(std::string_view("\xFF\xFE", 2));
         write(*file);
         file->Commit();
@@ -167,13 +167,13 @@ void ForEachFolderListLine(std::u16string_view prefix, const CFolderInfo& folder
 void WriteExportLine(CExportFile& file, std::u16string_view line, ExportEncoding encoding)
 {
     switch (encoding) {
-    case EXPORT_ANSI: {
+    case ExportEncoding::ansi: {
         std::string bytes;
         file.AnsiEncoder().Append(line, bytes);
         file.Write(bytes);
         return;
     }
-    case EXPORT_UTF16LE: {
+    case ExportEncoding::utf16le: {
         // An escaped name byte (a lone surrogate) would make the file invalid UTF-16.
         std::string bytes(line.size() * 2, '\0');
         for (size_t i = 0; i < line.size(); ++i) {

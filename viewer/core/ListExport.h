@@ -19,9 +19,9 @@ class CExportFile;
 class CFileInfo;
 class CFolderInfo;
 
-enum ExportEncoding {
-    EXPORT_ANSI = 0,     // CP932, line end 0D 0A, no byte-order mark
-    EXPORT_UTF16LE = 1,  // starts with FF FE, line end 0D 00 0A 00
+enum class ExportEncoding {
+    ansi = 0,     // CP932, line end 0D 0A, no byte-order mark
+    utf16le = 1,  // starts with FF FE, line end 0D 00 0A 00
 };
 
 // File-list lines of folder and everything below it, appended to text: GetFullPath of the
@@ -32,7 +32,7 @@ void WriteFileList(CExportFile& file, const CFolderInfo& folder, ExportEncoding 
 // Folder-list lines, appended to text: the names from the start folder down to the
 // folder's parent joined by "\" (after prefix, when it is not empty), then "\" if any name
 // precedes, then MakeFolderLabel(folder, mode). An empty line (the top folder in
-// COUNTS_OFF) is left out. The exports start with an empty prefix.
+// CountDisplayMode::off) is left out. The exports start with an empty prefix.
 void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
                      std::u16string& text);
 void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder,

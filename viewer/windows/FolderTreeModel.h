@@ -45,7 +45,7 @@ private:
 
     CFolderInfo* m_pRoot = nullptr;
     std::u16string m_strFileName;
-    CountDisplayMode m_nMode = COUNTS_OFF;
+    CountDisplayMode m_nMode = CountDisplayMode::off;
     // Row of a folder among its parent's children, learnt when its index was first made:
     // a folder does not know its own position, and a scan of a long sibling list on every
     // parent() call would make painting slow.

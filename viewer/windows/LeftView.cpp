@@ -39,11 +39,11 @@ CLeftView::CLeftView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompt
     OnCommand(ID_EDIT_COPY, [this] { OnCopyPath(); });
     OnUpdateCommand(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(m_pModel->Root() && HasSelection()); });
     OnCommand(ID_TREE_FILELIST_CLIPBOARD, [this] { OnCopyFileList(); });
-    OnCommand(ID_TREE_FILELIST_ANSI, [this] { ExportFileListToFile(EXPORT_ANSI); });
-    OnCommand(ID_TREE_FILELIST_UTF16, [this] { ExportFileListToFile(EXPORT_UTF16LE); });
+    OnCommand(ID_TREE_FILELIST_ANSI, [this] { ExportFileListToFile(ExportEncoding::ansi); });
+    OnCommand(ID_TREE_FILELIST_UTF16, [this] { ExportFileListToFile(ExportEncoding::utf16le); });
     OnCommand(ID_TREE_FOLDERLIST_CLIPBOARD, [this] { OnCopyFolderList(); });
-    OnCommand(ID_TREE_FOLDERLIST_ANSI, [this] { ExportFolderListToFile(EXPORT_ANSI); });
-    OnCommand(ID_TREE_FOLDERLIST_UTF16, [this] { ExportFolderListToFile(EXPORT_UTF16LE); });
+    OnCommand(ID_TREE_FOLDERLIST_ANSI, [this] { ExportFolderListToFile(ExportEncoding::ansi); });
+    OnCommand(ID_TREE_FOLDERLIST_UTF16, [this] { ExportFolderListToFile(ExportEncoding::utf16le); });
     for (uint32_t id : {ID_TREE_FILELIST_CLIPBOARD, ID_TREE_FILELIST_ANSI, ID_TREE_FILELIST_UTF16,
                         ID_TREE_FOLDERLIST_CLIPBOARD, ID_TREE_FOLDERLIST_ANSI, ID_TREE_FOLDERLIST_UTF16})
         OnUpdateCommand(id, [this](CCmdUI& ui) { UpdateIfSelected(ui); });
@@ -89,7 +89,7 @@ CountDisplayMode CLeftView::CountMode()
     if (!mode) {
         m_prompts.MessageBox(this, Text(APP_TITLE), QStringLiteral("メニューが取得できません"),
                              IViewerPrompts::ICON_NONE);
-        return COUNTS_OFF;
+        return CountDisplayMode::off;
     }
     return *mode;
 }

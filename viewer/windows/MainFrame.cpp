@@ -286,10 +286,10 @@ std::optional<CountDisplayMode> CMainFrame::GetCountDisplayMode() const
     if (!menuBar() || !m_pMenu)
         return std::nullopt;
     if (m_pMenu->IsChecked(ID_COUNTS_WITHOUT_SUBFOLDERS))
-        return COUNTS_WITHOUT_SUBFOLDERS;
+        return CountDisplayMode::withoutSubfolders;
     if (m_pMenu->IsChecked(ID_COUNTS_WITH_SUBFOLDERS))
-        return COUNTS_WITH_SUBFOLDERS;
-    return COUNTS_OFF;
+        return CountDisplayMode::withSubfolders;
+    return CountDisplayMode::off;
 }
 
 void CMainFrame::SetActiveView(QWidget* view)
