@@ -67,8 +67,8 @@ void SetEditText(QLineEdit* pEdit, const QString& text)
 }
 }  // namespace
 
-// Hands the job's calls over to the dialog's thread. Lives on the worker's stack for the
-// length of one Run; the dialog outlives it because the dialog joins the worker.
+// Hands the job's calls over to the dialog's thread. Owned by the dialog for the length of
+// one job; the job's worker has ended (taken or stopped) before the observer goes.
 class CBrindletDlg::CJobObserver : public ISaveJobObserver {
 public:
     CJobObserver(CBrindletDlg* pDlg, unsigned serial, WorkerHook hook)
@@ -368,31 +368,27 @@ void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo
     m_bLastSaveHadWarnings = false;
     m_bStopping.store(false, std::memory_order_relaxed);
     const unsigned serial = ++m_nJobSerial;
-    CSaveJob* pJob = m_pJob.get();
-    WorkerHook hook = m_workerHook;
-    m_worker = std::thread([this, pJob, serial, hook] {
-        CJobObserver observer(this, serial, hook);
-        CSaveResult result;
-        try {
-            result = pJob->Run(&observer);
-        } catch (const std::exception& e) {  // nothing crosses the thread boundary
-            result.m_status = CSaveResult::writeError;
-            result.m_strMessage = e.what();
-        }
-        QMetaObject::invokeMethod(
-            this, [this, serial, result] { OnJobFinished(serial, result); }, Qt::QueuedConnection);
-    });
+    m_pObserver = std::make_unique<CJobObserver>(this, serial, m_workerHook);
+    try {
+        m_pJob->Start(m_pObserver.get(), [this, serial] {
+            QMetaObject::invokeMethod(this, [this, serial] { OnJobFinished(serial); }, Qt::QueuedConnection);
+        });
+    } catch (...) {
+        m_pJob.reset();
+        m_pObserver.reset();
+        throw;
+    }
 }
 
 void CBrindletDlg::StopJob()
 {
-    if (!m_worker.joinable())
+    if (!IsJobRunning())
         return;
     m_bStopping.store(true, std::memory_order_relaxed);
-    m_pJob->Cancel();
-    m_worker.join();
+    m_pJob->Stop();
     m_timer.stop();
     m_pJob.reset();
+    m_pObserver.reset();
     ++m_nJobSerial;  // the stopped job's queued calls find a newer serial and do nothing
     EnableControls(true);
     m_pStatus->hide();
@@ -436,13 +432,14 @@ void CBrindletDlg::DisplayProgress(int phase, const CProgressCounters& progress)
     m_pStatus->SetFolders(QString::fromStdString(folders));
 }
 
-void CBrindletDlg::OnJobFinished(unsigned serial, const CSaveResult& result)
+void CBrindletDlg::OnJobFinished(unsigned serial)
 {
-    if (serial != m_nJobSerial || !m_worker.joinable())
+    if (serial != m_nJobSerial || !IsJobRunning())
         return;
-    m_worker.join();  // Run has returned; the thread is about to end
+    const CSaveResult result = m_pJob->TakeResult();  // the worker has ended: the one hand-over
     m_timer.stop();
     m_pJob.reset();
+    m_pObserver.reset();
     m_bLastSaveSucceeded = result.Succeeded();
     m_bLastSaveHadWarnings = result.Succeeded() && result.HasWarnings();
     // "完了しました" only after a save that wrote its catalog, with what it had to leave out.

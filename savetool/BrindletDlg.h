@@ -1,11 +1,12 @@
 #pragma once
 // CBrindletDlg, dialog 102: the save tool's main window. Two fields (target folder 1000,
 // result file 1001), their browse buttons (1002, 1003) and 保存 (1004), which checks the
-// fields and runs one CSaveJob on a worker thread while the progress dialog CStatus shows
+// fields and starts one CSaveJob (a background job) while the progress dialog CStatus shows
 // the job's counters from a 100 ms timer (23429).
 //
 // Threads: the job's observer calls arrive on the worker and are handed to this dialog's
-// thread with queued calls; the timer reads the job's phase and the progress counters.
+// thread with queued calls; the timer reads the job's phase and its counters; the result
+// is taken once, on the queued call that the worker's last act posts.
 // Closing the dialog while a job runs cancels the job and waits for the worker, so the
 // worker never outlives the dialog and the job leaves neither its temporary nor a partial
 // catalog behind.
@@ -18,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 class CStatus;
 class IUserPrompts;
@@ -65,7 +65,7 @@ public:
     // pairs); any other phase leaves them unchanged.
     void DisplayProgress(int phase, const CProgressCounters& progress);
 
-    bool IsJobRunning() const { return m_worker.joinable(); }
+    bool IsJobRunning() const { return m_pJob && m_pJob->IsRunning(); }
     // True when the last save that was started ran to the end and wrote its catalog.
     bool LastSaveSucceeded() const { return m_bLastSaveSucceeded; }
     // True when that catalog left out unreadable folders or holds changed names.
@@ -105,7 +105,7 @@ private:
     // Queued from the worker, on this dialog's thread. serial names the job they belong to.
     void OnJobStateText(unsigned serial, const QString& text);
     void OnJobProgressStopped(unsigned serial);
-    void OnJobFinished(unsigned serial, const CSaveResult& result);
+    void OnJobFinished(unsigned serial);
 
     IUserPrompts& m_prompts;
     const bool m_bCommandLine;
@@ -119,8 +119,8 @@ private:
     CStatus* m_pStatus;              // dialog 130, created hidden
     QTimer m_timer{this};            // 23429, 100 ms, runs while a job runs
 
-    std::unique_ptr<CSaveJob> m_pJob;  // the running job; read by the timer
-    std::thread m_worker;              // joinable while a job runs
+    std::unique_ptr<CJobObserver> m_pObserver;  // the running job's; outlives its worker
+    std::unique_ptr<CSaveJob> m_pJob;           // the running job; read by the timer
     unsigned m_nJobSerial = 0;
     bool m_bLastSaveSucceeded = false;
     bool m_bLastSaveHadWarnings = false;
