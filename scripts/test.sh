@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a Debian machine, builds everything and runs every test: the unit and
-# integration tests, the core tests (with the saved fuzz findings) under AddressSanitizer
+# Sets up a Debian machine, builds everything and runs every test: the include-graph
+# check, the unit and integration tests, the core tests (with the saved fuzz findings) under AddressSanitizer
 # with UndefinedBehaviorSanitizer and under ThreadSanitizer, and a short fuzzing run of the
 # structure-file reader.
 set -euo pipefail
@@ -27,6 +27,9 @@ run_ctest() {
   fi
   return "$status"
 }
+
+echo "== include graph: no cycles, no program's folder in another's, no widgets in core code"
+if python3 scripts/check-includes.py; then passed=$((passed + 1)); else failed=$((failed + 1)); exit 1; fi
 
 echo "== build and test (dev)"
 cmake --preset dev
