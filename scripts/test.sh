@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds everything and runs every test: the include-graph
-# check, the unit and integration tests, the core tests (with the saved fuzz findings) under AddressSanitizer
-# with UndefinedBehaviorSanitizer and under ThreadSanitizer, and a short fuzzing run of the
-# structure-file reader.
+# check, the unit and integration tests, the core tests (with the saved fuzz findings)
+# under AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and a
+# short fuzzing run of the structure-file reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
