@@ -14,6 +14,10 @@ using namespace testtree;
 using namespace std::chrono_literals;
 
 namespace {
+// The fake host's events for a posted command and for a status string.
+std::string Post(uint32_t id) { return "post " + std::to_string(id); }
+std::string Status(uint32_t stringId) { return "status " + std::to_string(stringId); }
+
 // The 220-byte example catalog: an empty folder A and a 5-byte file a.txt.
 void WriteSmallCatalog(const std::string& path)
 {
@@ -68,10 +72,11 @@ TEST(QuorrinDoc, SuccessfulLoad)
     ASSERT_EQ(ReadBytes(dir / "disk1.qdx").size(), 220u);
     Loader l;
     ASSERT_TRUE(l.Load(dir / "disk1.qdx"));
-    EXPECT_EQ(l.Posts(), (std::vector<std::string>{"post 40000", "post 40001", "post 40002", "post 40003"}));
+    EXPECT_EQ(l.Posts(), (std::vector<std::string>{Post(ID_LOAD_STARTED), Post(ID_LOAD_READING),
+                                                   Post(ID_LOAD_TREE_READ), Post(ID_LOAD_FINISHED)}));
     const std::vector<std::string> events = l.host.Events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "status 37000"), 1);
-    EXPECT_EQ(events.back(), "status 57345");
+    EXPECT_EQ(events.back(), Status(AFX_IDS_IDLEMESSAGE));
     EXPECT_EQ(l.doc.m_nStatusMessageId, 57345u);
     EXPECT_EQ(l.progress.m_log,
               (std::vector<std::u16string>{u"status 読み込み準備中", u"clear", u"show", u"timer on", u"status ファイル読み込み中",
@@ -142,7 +147,7 @@ TEST(QuorrinDoc, ZeroLengthFileIsAnEmptyDocument)
     ASSERT_TRUE(l.Load(dir / "empty.qdx"));
     EXPECT_EQ(l.doc.m_pRootFolder, nullptr);
     EXPECT_TRUE(l.host.Reports().empty());
-    EXPECT_EQ(l.Posts(), (std::vector<std::string>{"post 40000", "post 40003"}));
+    EXPECT_EQ(l.Posts(), (std::vector<std::string>{Post(ID_LOAD_STARTED), Post(ID_LOAD_FINISHED)}));
     EXPECT_EQ(l.doc.m_nStatusMessageId, 57345u);
 }
 
@@ -168,7 +173,7 @@ TEST(QuorrinDoc, CutFileDiscardsBothTrees)
         const std::vector<std::string> posts = l.Posts();
         ASSERT_GE(posts.size(), 3u);
         EXPECT_EQ(posts[posts.size() - 2], "report");  // the report comes before ID_LOAD_FINISHED
-        EXPECT_EQ(posts.back(), "post 40003");
+        EXPECT_EQ(posts.back(), Post(ID_LOAD_FINISHED));
         EXPECT_EQ(l.doc.m_nStatusMessageId, 57345u);
         EXPECT_EQ(l.progress.m_log.back(), u"hide");
     }
@@ -279,7 +284,7 @@ TEST_F(QuorrinDocStop, SecondOpenIsRefusedWhileLoading)
     EXPECT_TRUE(l.host.Reports().empty());
     // The stopped thread posts no ID_LOAD_FINISHED.
     const std::vector<std::string> posts = l.Posts();
-    EXPECT_TRUE(std::find(posts.begin(), posts.end(), "post 40003") == posts.end());
+    EXPECT_TRUE(std::find(posts.begin(), posts.end(), Post(ID_LOAD_FINISHED)) == posts.end());
 }
 
 TEST_F(QuorrinDocStop, ClosingStopsALoadInItsPause)
@@ -304,7 +309,7 @@ TEST_F(QuorrinDocStop, ClosingStopsALoadWhileReading)
         EXPECT_FALSE(l.doc.IsLoading());
         // Stopped (tree discarded) or, on a fast machine, already finished.
         const std::vector<std::string> posts = l.Posts();
-        const bool finished = std::find(posts.begin(), posts.end(), "post 40003") != posts.end();
+        const bool finished = std::find(posts.begin(), posts.end(), Post(ID_LOAD_FINISHED)) != posts.end();
         EXPECT_EQ(l.doc.m_pRootFolder != nullptr, finished);
         EXPECT_TRUE(l.host.Reports().empty());
     }

@@ -50,14 +50,16 @@ protected:
             view->selectionModel()->select(view->model()->index(r, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    // The enabled state of every item of menu, by command id or submenu title.
+    // The key of a command's item in States.
+    static QString Id(uint32_t id) { return QString::number(id); }
+    // The enabled state of every item of menu, by command id (Id) or submenu title.
     static std::map<QString, bool> States(const QMenu& menu)
     {
         std::map<QString, bool> states;
         for (QAction* a : menu.actions()) {
             if (a->isSeparator())
                 continue;
-            states[a->menu() ? a->text() : QString::number(MenuBuilder::CommandId(a))] = a->isEnabled();
+            states[a->menu() ? a->text() : Id(MenuBuilder::CommandId(a))] = a->isEnabled();
             if (a->menu())
                 for (auto& [k, v] : States(*a->menu()))
                     states[k] = v;
@@ -260,15 +262,16 @@ TEST_F(ViewCommandTest, ContextMenusGetTheUpdatePassOfTheirView)
     std::unique_ptr<QMenu> tree = Frame().LeftView()->CreateContextMenu();
     Frame().UpdatePopupMenu(*tree, Frame().LeftView());
     auto states = States(*tree);
-    EXPECT_TRUE(states["32772"]);  // a tree is loaded
-    for (const char* id : {"57634", "32824", "32825", "32826", "32856", "32857", "32858"})
-        EXPECT_FALSE(states[id]) << id;
+    EXPECT_TRUE(states[Id(ID_FIND)]);  // a tree is loaded
+    for (uint32_t id : {ID_EDIT_COPY, ID_TREE_FILELIST_CLIPBOARD, ID_TREE_FILELIST_ANSI, ID_TREE_FILELIST_UTF16,
+                        ID_TREE_FOLDERLIST_CLIPBOARD, ID_TREE_FOLDERLIST_ANSI, ID_TREE_FOLDERLIST_UTF16})
+        EXPECT_FALSE(states[Id(id)]) << id;
     EXPECT_FALSE(states["ファイル一覧のエクスポート(サブフォルダ含む)"]);
     SelectFolder({"Docs"});
     Frame().UpdatePopupMenu(*tree, Frame().LeftView());
     states = States(*tree);
-    for (const char* id : {"57634", "32824", "32858"})
-        EXPECT_TRUE(states[id]) << id;
+    for (uint32_t id : {ID_EDIT_COPY, ID_TREE_FILELIST_CLIPBOARD, ID_TREE_FOLDERLIST_UTF16})
+        EXPECT_TRUE(states[Id(id)]) << id;
     EXPECT_TRUE(states["フォルダ一覧のエクスポート"]);
 
     // The result view's menu, even while another view is active: its own rules.
@@ -276,16 +279,16 @@ TEST_F(ViewCommandTest, ContextMenusGetTheUpdatePassOfTheirView)
     std::unique_ptr<QMenu> hits = Frame().SearchView()->CreateContextMenu();
     Frame().UpdatePopupMenu(*hits, Frame().SearchView());
     states = States(*hits);
-    EXPECT_FALSE(states["32779"]);
-    EXPECT_FALSE(states["57634"]);
+    EXPECT_FALSE(states[Id(ID_SEARCH_JUMP)]);
+    EXPECT_FALSE(states[Id(ID_EDIT_COPY)]);
     EXPECT_TRUE(states["全検索結果をエクスポート(&X)"]);
-    EXPECT_TRUE(states["32787"]);
+    EXPECT_TRUE(states[Id(ID_SEARCH_EXPORT_ALL)]);
 
     std::unique_ptr<QMenu> files = Frame().ListView()->CreateContextMenu();
     Frame().UpdatePopupMenu(*files, Frame().ListView());
     states = States(*files);
-    EXPECT_FALSE(states["57634"]);
-    EXPECT_TRUE(states["32800"]);  // Docs is the current folder
+    EXPECT_FALSE(states[Id(ID_EDIT_COPY)]);
+    EXPECT_TRUE(states[Id(ID_LIST_EXPORT_CLIPBOARD)]);  // Docs is the current folder
 
     // A popup item runs in its own view: the tree's copy, though the tree is not active.
     MenuBuilder::FindCommand(tree.get(), ID_EDIT_COPY)->trigger();

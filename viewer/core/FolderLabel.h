@@ -8,7 +8,8 @@
 class CFolderInfo;
 
 // Which counts a folder label shows. The windows derive it from the check marks of the
-// main menu's commands 32845 and 32844 (32845 tested first).
+// main menu's commands ID_COUNTS_WITHOUT_SUBFOLDERS and ID_COUNTS_WITH_SUBFOLDERS (tested
+// in that order).
 enum class CountDisplayMode {
     off,                // name only
     withSubfolders,     // files of the whole subtree and their bytes

@@ -1,6 +1,7 @@
 #pragma once
-// The document's link of the command routing: the load commands 40000-40003 that the load
-// thread posted, the search command 32772 and ID_SEARCH_RUN.
+// The document's link of the command routing: the load commands ID_LOAD_STARTED ..
+// ID_LOAD_FINISHED that the load thread posted, the search command ID_FIND and
+// ID_SEARCH_RUN.
 
 #include "CmdTarget.h"
 

@@ -2,7 +2,8 @@
 // The main frame's menus, tool bar and accelerators (resource 128), made from tables of
 // ids and texts. Every item, button and key runs its command through the frame's routing;
 // each menu gets the update pass before it shows, the tool bar whenever the frame asks.
-// The check marks of 32844 and 32845 live in the menu items themselves.
+// The check marks of ID_COUNTS_WITH_SUBFOLDERS and ID_COUNTS_WITHOUT_SUBFOLDERS live in
+// the menu items themselves.
 //
 // Owned by the main window (a QObject child); the actions belong to it too.
 
@@ -26,7 +27,7 @@ public:
     CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, std::function<void(CCmdUI&)> update);
 
     QToolBar* ToolBar() const { return m_pToolBar; }
-    // The main menu's item of id (the first recent file for 57616); null when none.
+    // The main menu's item of id (the first recent file for ID_FILE_MRU_FILE1); null when none.
     QAction* MenuAction(uint32_t id) const;
     QAction* ToolBarAction(uint32_t id) const;
     const std::vector<QMenu*>& Menus() const { return m_menus; }

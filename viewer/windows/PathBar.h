@@ -1,8 +1,8 @@
 #pragma once
-// The path bar: field 1013, where the user types or pastes a path, and the button 1014
-// "移動". The viewer only reads the field. While the field has the keyboard focus it is
-// the first link of the command routing: copy, cut and paste act on its text and Enter
-// jumps.
+// The path bar: field IDC_PATH_EDIT, where the user types or pastes a path, and the button
+// IDC_PATH_JUMP "移動". The viewer only reads the field. While the field has the keyboard
+// focus it is the first link of the command routing: copy, cut and paste act on its text
+// and Enter jumps.
 //
 // The menu bar, opened from the keyboard (Alt+E, F10), takes the focus; the field is then
 // still the widget the edit commands are for, and its selection, which losing the focus
@@ -20,7 +20,7 @@ class QPushButton;
 class CPathBar : public QToolBar, public CCmdTarget {
     Q_OBJECT
 public:
-    // route: runs a command through the main frame's routing (the jump, 1014).
+    // route: runs a command through the main frame's routing (the jump, IDC_PATH_JUMP).
     CPathBar(std::function<bool(uint32_t)> route, QWidget* parent = nullptr);
 
     QLineEdit* Field() const { return m_pField; }

@@ -1,5 +1,5 @@
 #pragma once
-// The search as the document's two commands: OnFind (32772) runs the options dialog and
+// The search as the document's two commands: OnFind (ID_FIND) runs the options dialog and
 // opens the progress dialog; OnSearchRun (ID_SEARCH_RUN, posted by that dialog) walks the
 // tree on a worker thread while the progress dialog counts on the user-interface thread,
 // then hands the hits to the views and closes the dialog. The sequence of states keeps its
