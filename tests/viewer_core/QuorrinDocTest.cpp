@@ -222,16 +222,19 @@ TEST(QuorrinDoc, NoNewOpenUntilFinishedHasBeenHandled)
     Loader l;
     ASSERT_TRUE(l.doc.OnOpenDocument(dir / "disk1.qdx"));
     ASSERT_TRUE(l.host.WaitForPost(ID_LOAD_FINISHED));
-    // The thread has cleared the flag, but its ID_LOAD_FINISHED is still queued.
-    EXPECT_FALSE(l.doc.IsLoading());
-    EXPECT_TRUE(l.doc.IsLoadInProgress());
+    // The load has ended, but its ID_LOAD_FINISHED is still queued: the tree is not handed
+    // over yet, so the document is still loading.
+    EXPECT_EQ(l.doc.GetState(), CQuorrinDoc::State::loading);
+    EXPECT_EQ(l.doc.m_pRootFolder, nullptr);
     EXPECT_FALSE(l.doc.OnOpenDocument(dir / "disk1.qdx"));
     EXPECT_FALSE(l.doc.OnNewDocument());
+    EXPECT_FALSE(l.doc.BeginSearch());
     ASSERT_TRUE(l.host.PumpUntilFinished(l.doc));
-    EXPECT_FALSE(l.doc.IsLoadInProgress());
+    EXPECT_EQ(l.doc.GetState(), CQuorrinDoc::State::ready);
     EXPECT_TRUE(l.Load(dir / "disk1.qdx"));
     EXPECT_TRUE(l.doc.OnNewDocument());
     EXPECT_EQ(l.doc.m_pRootFolder, nullptr);
+    EXPECT_EQ(l.doc.GetState(), CQuorrinDoc::State::empty);
 }
 
 TEST(QuorrinDoc, UpdateAllViewsSkipsTheSender)

@@ -142,7 +142,9 @@ TEST(RunSearch, CancelEndsTheWalkAndKeepsTheHits)
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\match\\"}));
 }
 
-TEST(RunSearch, HitCountIsReadableFromAnotherThread)
+// The search as a background job: the count rises while the walk runs, a cancel keeps the
+// hits found so far, and the document takes them in one hand-over; only then is it ready.
+TEST(SearchJob, CountsWhileItRunsAndHandsItsHitsOverOnce)
 {
     CTestTree tree;
     for (int i = 0; i < 200; ++i) {
@@ -151,24 +153,35 @@ TEST(RunSearch, HitCountIsReadableFromAnotherThread)
             tree.AddFile(f, u"hit");
     }
     DocWithTree d(tree);
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};
+    ASSERT_EQ(d.doc.GetState(), CQuorrinDoc::State::ready);
+    ASSERT_TRUE(d.doc.BeginSearch());
+    EXPECT_FALSE(d.doc.BeginSearch());
+    EXPECT_FALSE(d.doc.OnNewDocument());
+    std::atomic<bool> finished{false};
+    d.doc.StartSearch(u"hit", SEARCH_FILES, SCOPE_ALL, [&] { finished = true; });
     int64_t seen = 0;
-    // The progress thread: reads the count and finally asks to cancel.
-    std::thread progress([&] {
-        while (!done.load()) {
-            const int64_t n = d.doc.m_searchResults.GetCount();
-            EXPECT_GE(n, seen);
-            seen = n;
-            if (n > 5000)
-                cancel.store(true, std::memory_order_relaxed);
-        }
-    });
-    d.doc.RunSearch(u"hit", SEARCH_FILES, SCOPE_ALL, cancel);
-    done.store(true);
-    progress.join();
-    EXPECT_LE(d.doc.m_searchResults.GetCount(), 20000);
-    EXPECT_EQ(size_t(d.doc.m_searchResults.GetCount()), d.doc.m_searchResults.size());
+    while (!finished.load()) {
+        const int64_t n = ReadCounter(d.doc.GetSearchProgress().m_found);
+        EXPECT_GE(n, seen);
+        seen = n;
+        if (n > 5000)
+            d.doc.CancelSearch();
+        EXPECT_EQ(d.doc.GetState(), CQuorrinDoc::State::searching);
+        EXPECT_TRUE(d.doc.m_searchResults.empty());  // nothing reaches the document meanwhile
+    }
+    d.doc.FinishSearch();
+    EXPECT_EQ(d.doc.GetState(), CQuorrinDoc::State::ready);
+    EXPECT_LE(d.doc.m_searchResults.size(), 20000u);
+    EXPECT_EQ(int64_t(d.doc.m_searchResults.size()), ReadCounter(d.doc.GetSearchProgress().m_found));
+    EXPECT_EQ(d.doc.WasSearchCancelled(), d.doc.m_searchResults.size() < 20000u);
+
+    // Stopped: the walk's hits are dropped and the document is ready again.
+    ASSERT_TRUE(d.doc.BeginSearch());
+    d.doc.StartSearch(u"hit", SEARCH_FILES, SCOPE_ALL, {});
+    d.doc.StopSearch();
+    EXPECT_EQ(d.doc.GetState(), CQuorrinDoc::State::ready);
+    EXPECT_FALSE(d.doc.IsSearchRunning());
+    EXPECT_TRUE(d.doc.m_searchResults.empty());
 }
 
 TEST(SearchFolder, DeepTreesDoNotExhaustTheStack)

@@ -18,13 +18,14 @@ CQuorrinDoc::CQuorrinDoc(IDocumentHost& host) : m_host(host) {}
 
 CQuorrinDoc::~CQuorrinDoc()
 {
+    m_searchJob.Stop();
     StopLoad();
     DeleteContents();
 }
 
 bool CQuorrinDoc::OnNewDocument()
 {
-    if (IsLoadInProgress())
+    if (IsBusy())
         return false;
     DeleteContents();
     return true;
@@ -39,9 +40,9 @@ void CQuorrinDoc::DeleteContents()
 
 bool CQuorrinDoc::OnOpenDocument(const std::string& path)
 {
-    // Also refused after the thread cleared the loading flag but before its
-    // ID_LOAD_FINISHED has been handled: that command belongs to the old load.
-    if (IsLoadInProgress())
+    // Also refused until the last load's ID_LOAD_FINISHED has been handled: that command
+    // belongs to the old load.
+    if (IsBusy())
         return false;
     try {
         CCatalogReader probe;
@@ -52,96 +53,97 @@ bool CQuorrinDoc::OnOpenDocument(const std::string& path)
         m_host.ReportLoadFailure(message);
         return false;
     }
-    // From here on the load thread owns the tree: no view may keep a pointer into it.
+    // From here on no view may keep a pointer into the tree: it goes when the load starts.
     for (IDocumentView* view : m_views)
         view->OnLoadStarting();
     m_pCurrentFolder = nullptr;
     m_searchResults.RemoveAll();
-    m_bStopRequested.store(false, std::memory_order_relaxed);
-    m_bLoading.store(true, std::memory_order_release);
     m_strLoadPath = path;
-    m_loadThread = std::thread(&CQuorrinDoc::LoadThread, this, path);
+    m_loadJob.Start(
+        [this, path](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+            return Load(path, cancel, progress);
+        },
+        [this] {
+            if (!m_loadJob.IsCancelRequested())
+                m_host.PostCommand(ID_LOAD_FINISHED);
+        });
+    m_job = Job::load;
     return true;
 }
 
-void CQuorrinDoc::LoadThread(std::string path)
+// On the load's worker: reads into a tree of its own and only posts to the document.
+CQuorrinDoc::CLoadResult CQuorrinDoc::Load(const std::string& path, const std::atomic<bool>& cancel,
+                                           CProgressCounters& progress)
 {
-    CCatalogReader reader(&m_bStopRequested, &m_loadProgress);
-    bool opened = false;
+    CLoadResult result;
+    CCatalogReader reader(&cancel, &progress);
     std::u16string message;
     LoadStatus status = LoadStatus::loaded;
     try {
         reader.Open(path);
-        opened = true;
+        result.m_bOpened = true;
         m_host.PostCommand(ID_LOAD_STARTED);
-        // The previous tree goes; the current folder and the results were cleared by
-        // OnOpenDocument on the user-interface thread.
-        m_pRootFolder.reset();
-        if (reader.Length() != 0)
-            Serialize(reader, path);
+        if (reader.Length() != 0) {
+            result.m_pRoot = std::make_unique<CFolderInfo>();
+            reader.ReadHeader();
+            const size_t slash = path.rfind('/');
+            result.m_strFileName = Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
+            result.m_bHeaderRead = true;
+            m_host.PostCommand(ID_LOAD_READING);
+            Pause(cancel);
+            reader.ReadTree(*result.m_pRoot);
+            m_host.PostCommand(ID_LOAD_TREE_READ);
+            Pause(cancel);
+        }
         reader.Close();
     } catch (...) {
         reader.Close();
         status = ClassifyLoadError(message);
-        if (opened)
-            m_pRootFolder.reset();  // the partly read tree is discarded
+        result.m_pRoot.reset();  // the partly read tree is discarded
     }
     if (status != LoadStatus::loaded && status != LoadStatus::cancelled)
         m_host.ReportLoadFailure(message);
-    m_bLoading.store(false, std::memory_order_release);
-    if (!m_bStopRequested.load(std::memory_order_relaxed))
-        m_host.PostCommand(ID_LOAD_FINISHED);
+    return result;
 }
 
-void CQuorrinDoc::Serialize(CCatalogReader& reader, const std::string& path)
+void CQuorrinDoc::Pause(const std::atomic<bool>& cancel) const
 {
-    m_pRootFolder = std::make_unique<CFolderInfo>();
-    reader.ReadHeader();
-    const size_t slash = path.rfind('/');
-    m_strFileName = Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
-    m_host.PostCommand(ID_LOAD_READING);
-    Pause();
-    reader.ReadTree(*m_pRootFolder);
-    m_host.PostCommand(ID_LOAD_TREE_READ);
-    Pause();
-}
-
-void CQuorrinDoc::Pause()
-{
-    std::unique_lock lock(m_stopMutex);
-    if (m_stopSignal.wait_for(lock, m_loadPause, [this] { return m_bStopRequested.load(std::memory_order_relaxed); }))
-        throw CCancelledException();
+    // Short steps, so a stop is noticed at once without anything to wake the worker.
+    constexpr auto STEP = std::chrono::milliseconds(5);
+    const auto end = std::chrono::steady_clock::now() + m_loadPause;
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed))
+            throw CCancelledException();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(STEP, end - now));
+    }
 }
 
 void CQuorrinDoc::StopLoad()
 {
-    if (!m_loadThread.joinable())
+    if (!m_loadJob.IsRunning())
         return;
-    {
-        std::lock_guard lock(m_stopMutex);
-        m_bStopRequested.store(true, std::memory_order_relaxed);
-    }
-    m_stopSignal.notify_all();
-    m_loadThread.join();
-}
-
-void CQuorrinDoc::JoinLoadThread()
-{
-    if (m_loadThread.joinable())
-        m_loadThread.join();
+    m_loadJob.Stop();
+    m_pRootFolder.reset();
+    m_job = Job::none;
 }
 
 void CQuorrinDoc::SetLoadProgress(ILoadProgress* progress)
 {
     m_pLoadProgress = progress;
     if (m_pLoadProgress)
-        m_pLoadProgress->Watch(&m_loadProgress);
+        m_pLoadProgress->Watch(&m_loadJob.Progress());
 }
 
 bool CQuorrinDoc::OnCommand(uint32_t id)
 {
     switch (id) {
     case ID_LOAD_STARTED:
+        // The file opens: the previous tree goes (the views dropped their pointers when the
+        // open was accepted).
+        m_pRootFolder.reset();
         m_nStatusMessageId = IDS_STATUS_LOADING;
         m_host.ShowStatus(m_nStatusMessageId);
         if (m_pLoadProgress) {
@@ -163,10 +165,16 @@ bool CQuorrinDoc::OnCommand(uint32_t id)
             m_pLoadProgress->RefreshCounts();
         }
         return true;
-    case ID_LOAD_FINISHED:
-        // The thread posts this as its last act; joining makes its writes to the tree
-        // visible here and leaves no thread behind.
-        JoinLoadThread();
+    case ID_LOAD_FINISHED: {
+        // The load posts this as its last act: the one hand-over of its tree.
+        if (!m_loadJob.IsRunning())
+            return true;
+        CLoadResult result = m_loadJob.TakeResult();
+        if (result.m_bOpened)  // a file that could not be opened leaves the tree as it was
+            m_pRootFolder = std::move(result.m_pRoot);
+        if (result.m_bHeaderRead)
+            m_strFileName = std::move(result.m_strFileName);
+        m_job = Job::none;
         UpdateAllViews(nullptr, HINT_REFRESH_ALL, nullptr);
         if (m_pLoadProgress) {
             m_pLoadProgress->StopTimer();
@@ -175,6 +183,7 @@ bool CQuorrinDoc::OnCommand(uint32_t id)
         m_nStatusMessageId = AFX_IDS_IDLEMESSAGE;
         m_host.ShowStatus(m_nStatusMessageId);
         return true;
+    }
     default:
         return false;
     }
@@ -203,13 +212,67 @@ void CQuorrinDoc::RunSearch(std::u16string_view searchText, SearchType searchTyp
 {
     if (!m_pRootFolder)
         return;
-    m_searchResults.RemoveAll();
-    // design.md section 6: with no current folder the current-folder scopes start at the root.
+    CProgressCounters progress;
+    m_searchResults = std::move(*Walk(std::u16string(searchText), searchType, searchScope, cancel, progress));
+}
+
+std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searchText, SearchType searchType,
+                                                     SearchScope searchScope, const std::atomic<bool>& cancel,
+                                                     CProgressCounters& progress) const
+{
+    auto hits = std::make_unique<CSearchResultList>();
+    hits->CountInto(&progress.m_found);
+    // With no current folder the current-folder scopes start at the root.
     CFolderInfo* start = searchScope == SCOPE_ALL || !m_pCurrentFolder ? m_pRootFolder.get() : m_pCurrentFolder;
     const bool testFiles = searchType == SEARCH_FILES || searchType == SEARCH_BOTH;
     const bool testFolders = searchType == SEARCH_FOLDERS || searchType == SEARCH_BOTH;
     const CNamePattern pattern(MakeSearchPattern(searchText));
-    SearchFolder(*start, pattern, testFolders, testFiles, cancel);
+    ::SearchFolder(*start, pattern, testFolders, testFiles, cancel, *hits);
+    hits->CountInto(nullptr);
+    return hits;
+}
+
+bool CQuorrinDoc::BeginSearch()
+{
+    if (GetState() != State::ready)
+        return false;
+    m_job = Job::search;
+    return true;
+}
+
+void CQuorrinDoc::StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
+                              std::function<void()> finished)
+{
+    if (m_job != Job::search || m_searchJob.IsRunning())
+        return;
+    m_searchResults.RemoveAll();
+    m_searchJob.Start(
+        [this, text = std::move(searchText), searchType, searchScope](const std::atomic<bool>& cancel,
+                                                                      CProgressCounters& progress) {
+            return Walk(text, searchType, searchScope, cancel, progress);
+        },
+        std::move(finished));
+}
+
+void CQuorrinDoc::FinishSearch()
+{
+    if (m_job != Job::search || !m_searchJob.IsRunning())
+        return;
+    m_bSearchCancelled = m_searchJob.IsCancelRequested();
+    try {
+        m_searchResults = std::move(*m_searchJob.TakeResult());  // the one hand-over of the hits
+    } catch (const std::bad_alloc&) {
+        m_searchResults.RemoveAll();  // out of memory in the walk: no hits rather than a crash
+        m_bSearchCancelled = true;
+    }
+    m_job = Job::none;
+}
+
+void CQuorrinDoc::StopSearch()
+{
+    m_searchJob.Stop();
+    if (m_job == Job::search)
+        m_job = Job::none;
 }
 
 void CQuorrinDoc::SearchFolder(CFolderInfo& folder, const CNamePattern& pattern, bool testFolders, bool testFiles,

@@ -1,15 +1,19 @@
 #pragma once
 // The viewer's one document: the loaded folder tree, the selected folder, the
-// hits of the last search, and the load thread that reads a structure file. Also the
-// search and path navigation as operations on the document.
+// hits of the last search, and the two background jobs that fill them: the load, which
+// reads a structure file into a tree of its own, and the search walk, which collects hits
+// into a list of its own. Also path navigation as an operation on the document.
 //
-// Threads. Everything here runs on the user-interface thread except the load thread the
-// document starts. From an accepted OnOpenDocument until ID_LOAD_FINISHED has been handled
-// (IsLoading() is true in between, except at the very end), m_pRootFolder, m_strFileName
-// and the load counters belong to the load thread: the user-interface thread reads only
-// the counters and IsLoading(). The document never outlives its load thread: the
-// destructor (and StopLoad) asks the load to stop at the next read of the file or at the
-// next pause and waits for the thread.
+// State. The document is in one state at a time (GetState): empty, loading, ready or
+// searching; the windows enable their commands from it.
+//
+// Threads. Everything here runs on the user-interface thread except the workers of the two
+// jobs (CBackgroundJob). A worker writes only into its job's result and counters; the
+// document takes the finished tree (on ID_LOAD_FINISHED) or hit list (FinishSearch) in one
+// hand-over, and meanwhile the user-interface thread reads only the job's counters. While
+// searching, the walk reads the tree and the current folder, which nothing changes then.
+// The document never outlives a worker: the destructor, StopLoad and StopSearch cancel the
+// job and wait for it.
 //
 // Ownership. The document owns the tree (m_pRootFolder; the root owns the name pool) and
 // the result list. m_pCurrentFolder, the records of m_searchResults and the views'
@@ -18,18 +22,17 @@
 // views and the load progress display are not owned and must outlive the document (or, for
 // views and the progress display, be removed first).
 
+#include "BackgroundJob.h"
 #include "ProgressCounters.h"
 #include "SearchResultList.h"
 #include "ViewerIds.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 class CCatalogReader;
@@ -50,31 +53,41 @@ public:
 
     // ---- document operations (user-interface thread) ----
 
-    // Clears the contents. False (and nothing done) while IsLoadInProgress().
+    enum class State {
+        empty,      // no tree, no job
+        loading,    // from an accepted open until its ID_LOAD_FINISHED has been handled
+        ready,      // a tree, no job
+        searching,  // from BeginSearch until FinishSearch or StopSearch
+    };
+    State GetState() const
+    {
+        if (m_job != Job::none)
+            return m_job == Job::load ? State::loading : State::searching;
+        return m_pRootFolder ? State::ready : State::empty;
+    }
+
+    // Clears the contents. False (and nothing done) while loading or searching.
     bool OnNewDocument();
     // Checks that path can be opened for reading; on failure shows the load-failure report
     // (the file error's text) and returns false, leaving everything as it was. Otherwise
     // tells the views OnLoadStarting, clears the current folder and the search results,
-    // sets the loading flag and starts the load thread; true means the load has started.
-    // Refused (false, nothing shown) while IsLoadInProgress(): the windows grey Open
-    // meanwhile and queue dropped files until ID_LOAD_FINISHED has been handled.
+    // and starts the load job (state loading); true means the load has started. Refused
+    // (false, nothing shown) while loading or searching: the windows grey Open meanwhile
+    // and queue dropped files until the document is ready again.
     bool OnOpenDocument(const std::string& path);
     // Deletes the tree; m_pRootFolder and m_pCurrentFolder become null, the result list
     // empty. m_strFileName and m_nStatusMessageId stay. Not during a load.
     void DeleteContents();
-    // The internal commands 40000-40003 that the load thread posted (through
-    // IDocumentHost::PostCommand). Returns false for any other id.
+    // The internal commands ID_LOAD_STARTED .. ID_LOAD_FINISHED that the load posted
+    // (through IDocumentHost::PostCommand). On ID_LOAD_FINISHED the document takes the
+    // load's tree. Returns false for any other id.
     bool OnCommand(uint32_t id);
-    // The loading flag: set from an accepted open until the tree has been read or the load
-    // failed. Any thread.
-    bool IsLoading() const { return m_bLoading.load(std::memory_order_acquire); }
-    // A load thread exists whose ID_LOAD_FINISHED has not been handled yet (it may already
-    // have cleared the loading flag). Open, New and the recent files wait until this is
-    // false. User-interface thread.
-    bool IsLoadInProgress() const { return m_loadThread.joinable(); }
-    // Asks a running load to stop and waits for its thread (closing the program). The
-    // partly read tree is discarded; the document ends Empty and the stopped thread posts
-    // nothing more. Does nothing when no load runs.
+    bool IsLoading() const { return m_job == Job::load; }
+    // Loading or searching: the tree or the result list belongs to a job.
+    bool IsBusy() const { return m_job != Job::none; }
+    // Asks a running load to stop and waits for it (closing the program). The partly read
+    // tree is discarded; the document ends empty and the stopped load posts nothing more.
+    // Does nothing when no load runs.
     void StopLoad();
 
     // ---- views (user-interface thread) ----
@@ -86,14 +99,37 @@ public:
     // The load progress dialog the document drives; may be null.
     // The load progress window, which then shows this document's load counters.
     void SetLoadProgress(ILoadProgress* progress);
-    // What the running (or last) load has read, against the header's totals.
-    const CProgressCounters& GetLoadProgress() const { return m_loadProgress; }
+    // What the running (or last) load has read, against the header's totals. Any thread.
+    const CProgressCounters& GetLoadProgress() const { return m_loadJob.Progress(); }
 
-    // ---- search (user-interface thread, not during a load) ----
+    // ---- search (user-interface thread) ----
 
-    // Clears the result list and walks from the root (SCOPE_ALL) or the current folder
-    // (the root when there is none), testing file names, folder names or both (SEARCH_*).
-    // Does nothing when no tree is loaded. cancel is polled before every file and folder.
+    // ready -> searching, while the windows ask for the options; false (nothing changes)
+    // in any other state.
+    bool BeginSearch();
+    // While searching: clears the result list and starts the walk as a background job
+    // (see RunSearch for what it finds); finished() is the worker's last act (queue, never
+    // wait). Throws std::system_error when no thread can be started (still searching).
+    void StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
+                     std::function<void()> finished);
+    // A walk was started and its hits not yet taken or dropped.
+    bool IsSearchRunning() const { return m_searchJob.IsRunning(); }
+    // Asks the walk to stop; it ends soon and keeps the hits found so far. Any thread.
+    void CancelSearch() { m_searchJob.Cancel(); }
+    // The walk's counters: m_found is the number of hits so far. Any thread.
+    const CProgressCounters& GetSearchProgress() const { return m_searchJob.Progress(); }
+    // After the walk's finished(): takes its hits into m_searchResults; searching -> ready.
+    void FinishSearch();
+    // Whether the last finished walk was asked to stop (its hits are the ones found so far).
+    bool WasSearchCancelled() const { return m_bSearchCancelled; }
+    // Ends a search without taking hits: stops a running walk and drops what it found;
+    // searching -> ready. Does nothing in other states.
+    void StopSearch();
+
+    // The walk itself, on the calling thread, into m_searchResults (cleared first): from the
+    // root (SCOPE_ALL) or the current folder (the root when there is none), testing file
+    // names, folder names or both (SEARCH_*). Does nothing when no tree is loaded. cancel is
+    // polled before every file and folder. Only when ready.
     void RunSearch(std::u16string_view searchText, SearchType searchType, SearchScope searchScope,
                    const std::atomic<bool>& cancel);
     // The walk below folder; appends hits to m_searchResults.
@@ -108,7 +144,7 @@ public:
     // "指定のフォルダ/ファイルは存在しません"). A path of backslashes only names the top folder.
     bool JumpToPath(std::u16string path);
 
-    // Tests shorten the two 100 ms pauses of the load thread.
+    // Tests shorten the two 100 ms pauses of the load.
     void SetLoadPause(std::chrono::milliseconds pause) { m_loadPause = pause; }
 
     // ---- fields ----
@@ -121,21 +157,29 @@ public:
     uint32_t m_nStatusMessageId = 0;             // 37000, 37001 or 57345 once set
 
 private:
-    void LoadThread(std::string path);
-    void Serialize(CCatalogReader& reader, const std::string& path);
-    // Waits m_loadPause, or throws CCancelledException as soon as a stop is requested.
-    void Pause();
-    void JoinLoadThread();
+    // What a load hands over when it has ended.
+    struct CLoadResult {
+        std::unique_ptr<CFolderInfo> m_pRoot;  // null when the file was empty or the load failed
+        std::u16string m_strFileName;          // set once the header was read
+        bool m_bOpened = false;                // the previous tree went (ID_LOAD_STARTED)
+        bool m_bHeaderRead = false;
+    };
+    CLoadResult Load(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters& progress);
+    // Waits m_loadPause, or throws CCancelledException as soon as cancel is set.
+    void Pause(const std::atomic<bool>& cancel) const;
+    std::unique_ptr<CSearchResultList> Walk(const std::u16string& searchText, SearchType searchType,
+                                            SearchScope searchScope, const std::atomic<bool>& cancel,
+                                            CProgressCounters& progress) const;
 
     IDocumentHost& m_host;
     ILoadProgress* m_pLoadProgress = nullptr;
     std::vector<IDocumentView*> m_views;
-
-    std::thread m_loadThread;
-    std::atomic<bool> m_bLoading{false};
-    std::atomic<bool> m_bStopRequested{false};
-    CProgressCounters m_loadProgress;  // written by the load thread, read by the progress window
-    std::mutex m_stopMutex;  // only for waking a pause early
-    std::condition_variable m_stopSignal;
+    enum class Job { none, load, search };
+    Job m_job = Job::none;  // the job the state is in; empty and ready follow from the tree
+    bool m_bSearchCancelled = false;
     std::chrono::milliseconds m_loadPause{100};
+
+    // Last members: their destructors stop the workers before anything they use goes.
+    CBackgroundJob<CLoadResult> m_loadJob;
+    CBackgroundJob<std::unique_ptr<CSearchResultList>> m_searchJob;
 };

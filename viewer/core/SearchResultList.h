@@ -1,12 +1,11 @@
 #pragma once
-// The hits of the last search (CQuorrinDoc::m_searchResults), in the order the walk found
-// them, with a hit count that another thread may read while the walk appends.
+// The hits of a search (CQuorrinDoc::m_searchResults, or the list a search walk builds
+// before it hands it over), in the order the walk found them.
 //
-// Threads: one thread at a time adds, clears or reads the records - the thread that runs
-// the walk while it runs (the windows keep every other thread off the list until the walk
-// has ended), the user-interface thread otherwise. GetCount() may be called from any
-// thread (the progress display reads it every 100 ms); it is a relaxed atomic, so it may
-// lag but never tears.
+// Threads: one thread at a time adds, clears or reads the records: the walk's worker for
+// the list it builds, the user-interface thread for the document's. While it adds, the
+// walk can also count into a progress counter of its job (CountInto), which a display on
+// another thread reads.
 
 #include "SearchResult.h"
 
@@ -19,18 +18,22 @@ public:
     CSearchResultList() = default;
     CSearchResultList(const CSearchResultList&) = delete;
     CSearchResultList& operator=(const CSearchResultList&) = delete;
+    CSearchResultList(CSearchResultList&&) = default;
+    CSearchResultList& operator=(CSearchResultList&&) = default;
 
     void AddTail(CSearchResult result)
     {
         m_results.push_back(std::move(result));
-        m_nCount.store(int64_t(m_results.size()), std::memory_order_relaxed);
+        if (m_pCounter)
+            m_pCounter->store(int64_t(m_results.size()), std::memory_order_relaxed);
     }
     void RemoveAll()
     {
         m_results.clear();
         m_results.shrink_to_fit();
-        m_nCount.store(0, std::memory_order_relaxed);
     }
+    // From now on every AddTail also stores the count into counter (nullptr: no longer).
+    void CountInto(std::atomic<int64_t>* counter) { m_pCounter = counter; }
 
     // Puts the records in the order order gives (record i becomes the former order[i]);
     // order must be a permutation of 0 .. size() - 1. The count does not change.
@@ -43,10 +46,7 @@ public:
         m_results.swap(sorted);
     }
 
-    // Any thread.
-    int64_t GetCount() const { return m_nCount.load(std::memory_order_relaxed); }
-
-    // User-interface thread only.
+    int64_t GetCount() const { return int64_t(m_results.size()); }
     size_t size() const { return m_results.size(); }
     bool empty() const { return m_results.empty(); }
     const CSearchResult& operator[](size_t i) const { return m_results[i]; }
@@ -55,5 +55,5 @@ public:
 
 private:
     std::vector<CSearchResult> m_results;
-    std::atomic<int64_t> m_nCount{0};
+    std::atomic<int64_t>* m_pCounter = nullptr;  // not owned
 };

@@ -1,7 +1,6 @@
 #include "FindStatusDlg.h"
 
 #include "DialogUnits.h"
-#include "SearchResultList.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -9,17 +8,21 @@
 #include <QPushButton>
 #include <QTimer>
 
-CFindStatusDlg::CFindStatusDlg(const CSearchResultList& results, std::function<void()> postSearchRun,
-                               QWidget* parent)
-    : QDialog(parent), m_results(results), m_postSearchRun(std::move(postSearchRun)), m_pTimer(new QTimer(this))
+CFindStatusDlg::CFindStatusDlg(std::function<int64_t()> hitCount, std::function<void()> cancel,
+                               std::function<void()> postSearchRun, QWidget* parent)
+    : QDialog(parent),
+      m_hitCount(std::move(hitCount)),
+      m_cancel(std::move(cancel)),
+      m_postSearchRun(std::move(postSearchRun)),
+      m_pTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("検索中"));
     const CDialogUnits du(font());
     setFixedSize(du.Size(167, 66));
-    auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    cancel->setGeometry(du.Rect(58, 45, 50, 14));
-    connect(cancel, &QPushButton::clicked, this, &CFindStatusDlg::OnCancelSearch);
+    auto* pCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    pCancel->setObjectName(QStringLiteral("2"));
+    pCancel->setGeometry(du.Rect(58, 45, 50, 14));
+    connect(pCancel, &QPushButton::clicked, this, &CFindStatusDlg::OnCancelSearch);
     auto* state = new QLabel(QStringLiteral("状態"), this);
     state->setGeometry(du.Rect(29, 10, 17, 8).adjusted(-4, -2, 4, 2));
     m_pStatus = MakeReadOnlyField(this, QStringLiteral("1011"), du.Rect(56, 7, 104, 14));
@@ -34,7 +37,6 @@ void CFindStatusDlg::OnInitDialog()
 {
     m_pStatus->setText(QStringLiteral("検索中"));
     m_pCount->clear();  // empty until the first tick
-    m_bCancel.store(false, std::memory_order_relaxed);
     m_bClosing = false;
     m_pTimer->start();
     show();
@@ -45,12 +47,13 @@ void CFindStatusDlg::OnInitDialog()
         m_postSearchRun();
 }
 
-void CFindStatusDlg::OnTimer() { m_pCount->setText(QString::number(m_results.GetCount())); }
+void CFindStatusDlg::OnTimer() { m_pCount->setText(QString::number(m_hitCount ? m_hitCount() : 0)); }
 
 void CFindStatusDlg::OnCancelSearch()
 {
     m_pStatus->setText(QStringLiteral("中止中..."));
-    m_bCancel.store(true, std::memory_order_relaxed);
+    if (m_cancel)
+        m_cancel();
 }
 
 void CFindStatusDlg::OnSearchShowing()

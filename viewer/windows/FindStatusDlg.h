@@ -1,6 +1,6 @@
 #pragma once
 // CFindStatusDlg (dialog 314, "検索中"): the state of a search, the running number of hits
-// (every 100 ms) and キャンセル. キャンセル, Esc and the close box set the cancel flag and
+// (every 100 ms) and キャンセル. キャンセル, Esc and the close box ask the search to stop and
 // show "中止中..."; the dialog closes only when the search has ended (OnSearchClose).
 //
 // One object lives as long as the document side of the windows and is shown again for
@@ -9,10 +9,9 @@
 
 #include <QDialog>
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
 
-class CSearchResultList;
 class QLineEdit;
 class QTimer;
 
@@ -22,12 +21,12 @@ public:
     static constexpr int TIMER_ID = 39231;
     static constexpr int TIMER_PERIOD_MS = 100;
 
-    // results: the document's hit list (not owned), read only through its atomic count.
-    // postSearchRun: queues ID_SEARCH_RUN for the main window.
-    CFindStatusDlg(const CSearchResultList& results, std::function<void()> postSearchRun, QWidget* parent = nullptr);
+    // hitCount: the running search's hits so far (its job's counter). cancel: asks the
+    // search to stop. postSearchRun: queues ID_SEARCH_RUN for the main window.
+    CFindStatusDlg(std::function<int64_t()> hitCount, std::function<void()> cancel, std::function<void()> postSearchRun,
+                   QWidget* parent = nullptr);
 
-    // Shows the dialog for a new search: "検索中", flag cleared, timer started, and
-    // ID_SEARCH_RUN posted.
+    // Shows the dialog for a new search: "検索中", timer started, and ID_SEARCH_RUN posted.
     void OnInitDialog();
     void OnTimer();
     void OnCancelSearch();
@@ -36,8 +35,6 @@ public:
 
     void reject() override;
 
-    std::atomic<bool> m_bCancel{false};
-
     QString StatusText() const;
     QString CountText() const;
 
@@ -45,7 +42,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    const CSearchResultList& m_results;
+    std::function<int64_t()> m_hitCount;
+    std::function<void()> m_cancel;
     std::function<void()> m_postSearchRun;
     QLineEdit* m_pStatus;
     QLineEdit* m_pCount;

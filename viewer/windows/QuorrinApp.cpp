@@ -91,8 +91,6 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
 CQuorrinApp::~CQuorrinApp()
 {
     m_bClosing = true;
-    if (m_pFrame)
-        m_pFrame->SearchView()->SetCancelFlag(nullptr);
     // The progress dialog may be a child of the frame: it goes first.
     m_pSearch.reset();
     m_pDoc->StopLoad();
@@ -116,7 +114,6 @@ bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
 bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo, bool show)
 {
     m_pFrame = std::make_unique<CMainFrame>(*this, *this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
-    m_pFrame->SearchView()->SetCancelFlag(&m_pSearch->StatusDlg().m_bCancel);
     m_pFrame->setWindowIcon(QuorrinProduct::AppIcon());
     RefreshRecentMenu();
     if (cmdInfo.m_strFileName.empty()) {
@@ -143,7 +140,7 @@ QString CQuorrinApp::WindowTitle() const
     return name + QStringLiteral(" - ") + Text(APP_TITLE);
 }
 
-bool CQuorrinApp::IsBusy() const { return m_pDoc->IsLoading() || m_bLoadPending || m_pSearch->IsSearching(); }
+bool CQuorrinApp::IsBusy() const { return m_pDoc->IsBusy() || m_bLoadPending; }
 
 bool CQuorrinApp::OpenDocumentFile(const std::string& path)
 {

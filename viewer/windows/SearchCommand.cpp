@@ -12,16 +12,19 @@ CSearchCommand::CSearchCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, CHooks
 {
     m_runFindDlg = [](CFindDlg& dlg) { return dlg.exec(); };
     m_pFindStatusDlg = std::make_unique<CFindStatusDlg>(
-        m_doc.m_searchResults, [this] { m_hooks.m_postCommand(ID_SEARCH_RUN); },
-        m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr);
+        [this] { return ReadCounter(m_doc.GetSearchProgress().m_found); },
+        [this] {
+            m_bCancelRequested = true;  // remembered for a walk that has not started yet
+            m_doc.CancelSearch();
+        },
+        [this] { m_hooks.m_postCommand(ID_SEARCH_RUN); }, m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr);
 }
 
 CSearchCommand::~CSearchCommand() { Stop(); }
 
 void CSearchCommand::OnFind()
 {
-    // The loading flag first: while it is set the tree pointer belongs to the load thread.
-    if (m_doc.IsLoading() || m_bSearching || !m_doc.m_pRootFolder) {
+    if (m_doc.GetState() != CQuorrinDoc::State::ready) {
         m_prompts.Beep(IViewerPrompts::BEEP_WARNING);
         return;
     }
@@ -30,7 +33,12 @@ void CSearchCommand::OnFind()
         m_pFindDlg.reset();
         return;
     }
-    m_bSearching = true;
+    if (!m_doc.BeginSearch()) {  // a load began while the options were asked for
+        m_pFindDlg.reset();
+        m_prompts.Beep(IViewerPrompts::BEEP_WARNING);
+        return;
+    }
+    m_bCancelRequested = false;
     // Owned by this object; the main window only keeps it in front.
     if (!m_pFindStatusDlg->parentWidget() && m_hooks.m_mainWindow && m_hooks.m_mainWindow())
         m_pFindStatusDlg->setParent(m_hooks.m_mainWindow(), Qt::Dialog);
@@ -41,20 +49,20 @@ void CSearchCommand::OnFind()
 
 void CSearchCommand::OnSearchRun()
 {
-    if (!m_bSearching || !m_pFindDlg || m_walk.joinable())
+    if (!IsSearching() || !m_pFindDlg || m_doc.IsSearchRunning())
         return;
     m_doc.m_nStatusMessageId = IDS_STATUS_SEARCHING;
     m_hooks.m_showStatus(m_doc.m_nStatusMessageId);
     if (m_hooks.m_searchStarting)
         m_hooks.m_searchStarting();
-    // The walk holds the tree and the result list until FinishSearch; it only reads the
-    // tree, the count it raises is atomic, and the cancel flag is the dialog's.
+    // The walk is the document's search job: it reads the tree and builds a hit list of its
+    // own, which the document takes in FinishSearch; the dialog reads only its counter.
     try {
-        m_walk = std::thread([this, text = m_pFindDlg->m_strSearchText, type = m_pFindDlg->m_nSearchType,
-                              scope = m_pFindDlg->m_nSearchScope] {
-            m_doc.RunSearch(text, type, scope, m_pFindStatusDlg->m_bCancel);
+        m_doc.StartSearch(m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope, [this] {
             QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection);
         });
+        if (m_bCancelRequested)
+            m_doc.CancelSearch();
     } catch (const std::system_error&) {
         // No thread, no walk: the search ends as if cancelled before it began, and says so.
         Stop();
@@ -67,13 +75,12 @@ void CSearchCommand::OnSearchRun()
 
 void CSearchCommand::FinishSearch()
 {
-    if (!m_walk.joinable())
+    if (!IsSearching() || !m_doc.IsSearchRunning())
         return;
-    m_walk.join();
+    m_doc.FinishSearch();
     m_pFindDlg.reset();
     // ID_SEARCH_SHOWING is shown before the views fill, ID_SEARCH_CLOSE after.
     m_pFindStatusDlg->OnSearchShowing();
-    m_bSearching = false;
     if (m_hooks.m_setBusy)
         m_hooks.m_setBusy(false);
     m_doc.UpdateAllViews(nullptr, HINT_SEARCH_DONE, nullptr);
@@ -85,12 +92,8 @@ void CSearchCommand::FinishSearch()
 
 void CSearchCommand::Stop()
 {
-    if (m_walk.joinable()) {
-        m_pFindStatusDlg->m_bCancel.store(true, std::memory_order_relaxed);
-        m_walk.join();
-    }
-    if (m_bSearching) {
-        m_bSearching = false;
+    if (IsSearching()) {
+        m_doc.StopSearch();  // cancels a running walk and waits for it
         m_pFindDlg.reset();
         if (m_hooks.m_setBusy)
             m_hooks.m_setBusy(false);

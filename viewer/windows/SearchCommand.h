@@ -9,15 +9,15 @@
 // every command that reads them, the result view has dropped its rows, and the main
 // window's contents take no input. Stop (closing the program) cancels the walk and waits.
 
+#include "QuorrinDoc.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 class CFindDlg;
 class CFindStatusDlg;
-class CQuorrinDoc;
 class IViewerPrompts;
 class QWidget;
 
@@ -39,7 +39,7 @@ public:
     void OnSearchRun();
     // Cancels a running walk and waits for it; the progress dialog closes.
     void Stop();
-    bool IsSearching() const { return m_bSearching; }
+    bool IsSearching() const { return m_doc.GetState() == CQuorrinDoc::State::searching; }
 
     CFindStatusDlg& StatusDlg() { return *m_pFindStatusDlg; }
     CFindDlg* FindDlg() const { return m_pFindDlg.get(); }
@@ -57,6 +57,5 @@ private:
     CHooks m_hooks;
     std::unique_ptr<CFindDlg> m_pFindDlg;
     std::unique_ptr<CFindStatusDlg> m_pFindStatusDlg;
-    std::thread m_walk;
-    bool m_bSearching = false;
+    bool m_bCancelRequested = false;  // キャンセル before the walk started
 };

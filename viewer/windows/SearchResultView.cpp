@@ -56,8 +56,8 @@ void CSearchResultView::OnUpdate(IDocumentView*, UpdateHint hint, CObject*)
 
 void CSearchResultView::Refill()
 {
-    // A cancel cuts the fill short; the model fills at once, so a set flag leaves it empty.
-    const bool cancelled = m_pCancel && m_pCancel->load(std::memory_order_relaxed);
+    // A cancelled search shows no rows; the model fills at once, so there is no half list.
+    const bool cancelled = m_doc.WasSearchCancelled();
     m_pModel->Fill(&m_doc.m_searchResults, cancelled ? 0 : m_doc.m_searchResults.size());
 }
 

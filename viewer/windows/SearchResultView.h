@@ -28,7 +28,6 @@ public:
     ~CSearchResultView() override;
 
     // The search's cancel flag: while it is set a refill adds no rows.
-    void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
     void OnInitialUpdate();
     void OnUpdate(IDocumentView* sender, UpdateHint hint, CObject* hintObject) override;
@@ -56,5 +55,4 @@ private:
     IViewerPrompts& m_prompts;
     IClipboard& m_clipboard;
     CSearchResultModel* m_pModel;
-    const std::atomic<bool>* m_pCancel = nullptr;
 };
