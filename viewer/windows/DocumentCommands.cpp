@@ -16,6 +16,6 @@ CDocumentCommands::CDocumentCommands(CQuorrinDoc& doc, CSearchCommand& search, s
     });
     OnCommand(ID_FIND, [this] { m_search.OnFind(); });
     // The tree exists from the start of a load; the walk must wait for its end.
-    OnUpdateCommand(ID_FIND, [this](CCmdUI& ui) { ui.Enable(!m_doc.IsLoading() && m_doc.m_pRootFolder); });
+    OnUpdateCommand(ID_FIND, [this](CCmdUI& ui) { ui.Enable(m_doc.GetState() == CQuorrinDoc::State::ready); });
     OnCommand(ID_SEARCH_RUN, [this] { m_search.OnSearchRun(); });
 }

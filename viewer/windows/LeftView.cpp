@@ -35,7 +35,7 @@ CLeftView::CLeftView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompt
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelChanged(); });
     m_doc.AddView(this);
 
-    OnUpdateCommand(ID_FIND, [this](CCmdUI& ui) { ui.Enable(!m_doc.IsLoading() && m_doc.m_pRootFolder); });
+    OnUpdateCommand(ID_FIND, [this](CCmdUI& ui) { ui.Enable(m_doc.GetState() == CQuorrinDoc::State::ready); });
     OnCommand(ID_EDIT_COPY, [this] { OnCopyPath(); });
     OnUpdateCommand(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(m_pModel->Root() && HasSelection()); });
     OnCommand(ID_TREE_FILELIST_CLIPBOARD, [this] { OnCopyFileList(); });
