@@ -11,7 +11,8 @@
 # a viewer adds its own (much larger, Qt) baseline that the catalog does not cause either.
 #
 # Usage: scripts/bench-load.sh [ENTRIES]        (default 1000000)
-# Environment: BUILD_DIR (default build/bench; configured and built here if needed, so a release build of your own stays as it is),
+# Environment: BUILD_DIR (default build/bench, configured and built here if needed; a
+#              release build of your own stays as it is),
 #              RUNS (default 20), MEM_RUNS (default 5), TMPDIR (where the file is made).
 # Exit status: 0 targets met, 3 a target missed, other: the run failed.
 set -euo pipefail

@@ -6,7 +6,8 @@
 # Target: median(Brindlet) / median(find) <= 1.0.
 #
 # Usage: scripts/bench-save.sh [ENTRIES]        (default 100000)
-# Environment: BUILD_DIR (default build/bench; configured and built here if needed, so a release build of your own stays as it is),
+# Environment: BUILD_DIR (default build/bench, configured and built here if needed; a
+#              release build of your own stays as it is),
 #              RUNS (default 20), TMPDIR (where the tree is made; removed at the end).
 # Exit status: 0 target met, 3 target missed, other: the run failed.
 set -euo pipefail
