@@ -3,7 +3,7 @@
 // the viewer reads a file. The only acceptable failure is CArchiveException; anything
 // else (another exception, a sanitizer report, a broken invariant below) is a finding.
 //
-// Beyond "did not crash", every run checks what design.md section 5 asks of the reader:
+// Beyond "did not crash", every run checks what the reader promises:
 // - no recursion whose depth the file controls: the load runs on a thread with a 64 KiB
 //   stack. An input of 256 KiB (scripts/fuzz.sh's -max_len) nests up to ~3,800 folders,
 //   and even a lean recursion (16 bytes a level) would overflow that stack, which ASan

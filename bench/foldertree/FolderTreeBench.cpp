@@ -9,7 +9,7 @@
 //   BM_Destroy       tear a 1,000,000-entry loaded tree down
 // Counters: entries/s; for loads also tree_per_file_byte, the memory the loaded tree holds
 // (its arena's chunks, CNamePool::BytesReserved, plus what it took from the heap, glibc
-// mallinfo2) divided by the file's size (design.md's budget is 1.3 for the whole process;
+// mallinfo2) divided by the file's size (the budget is 1.3 for the whole process;
 // this is the tree's share), and for BM_LoadMemory the MB of each kind of record.
 //
 // The data lives in a temporary folder ($QUORRIN_BENCH_DIR or the system's temporary

@@ -109,7 +109,7 @@ TEST(RunSearch, ScopesAndNoCurrentFolder)
     tree.AddFile(c, u"deep.txt");
     tree.AddFile(tree.Root(), u"top.txt");
     DocWithTree d(tree);
-    // No current folder: the current-folder scopes start at the root (design.md 6).
+    // No current folder: the current-folder scopes start at the root.
     d.doc.RunSearch(u"txt", SEARCH_FILES, SCOPE_CURRENT, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\top.txt", u"\\A\\B\\C\\deep.txt"}));
     d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();

@@ -1,6 +1,6 @@
 #pragma once
 // UTF-16 to the legacy "ANSI" code page of the exports: CP932 (the code page of a Japanese
-// system) through the C library's iconv (design.md section 1). A character CP932 lacks -
+// system) through the C library's iconv. A character CP932 lacks -
 // also a lone surrogate such as an escaped name byte - becomes one "?".
 //
 // One encoder holds one iconv descriptor: use it from one thread at a time.

@@ -1,6 +1,7 @@
 #pragma once
 // Case-insensitive comparison of names: Unicode simple case folding (CaseFolding.txt,
-// statuses C and S), the same in every state of the program (design.md section 6). Used by
+// statuses C and S), the same in every state of the program: a result must not depend on
+// an unrelated earlier action. Used by
 // path navigation and the file list's selection of a jump target.
 // No locale is consulted and nothing is allocated.
 

@@ -14,7 +14,7 @@
 #include <new>
 
 namespace {
-// Large sequential reads (design.md section 5); the stop request is noticed at each refill.
+// Large sequential reads; the stop request is noticed at each refill.
 constexpr size_t READ_BUFFER_BYTES = 256 * 1024;
 }  // namespace
 

@@ -13,6 +13,6 @@ std::u16string FormatSizeKB(uint64_t bytes);
 
 // The UTC file time as local time, "%d/%02d/%02d %02d:%02d" (for example
 // "2024/03/05 09:07"). The offset is the one in force at that date (the C library's
-// localtime with the process's TZ), design.md section 6. Empty when the time cannot be
-// converted.
+// localtime with the process's TZ), so a summer time does not shift in winter. Empty when
+// the time cannot be converted.
 std::u16string FormatFileDate(const FILETIME& time);
