@@ -19,6 +19,7 @@
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
 #include "ScanFolder.h"
+#include "CatalogReader.h"
 #include "StructureFile.h"
 #include "SyntheticTree.h"
 
@@ -117,9 +118,8 @@ void BM_LoadFile(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         heapBefore = HeapInUse();
-        auto root = std::make_unique<CFolderInfo>();
         state.ResumeTiming();
-        LoadStructureFile(path, *root);
+        std::unique_ptr<CFolderInfo> root = LoadCatalog(path).m_pRoot;
         state.PauseTiming();
         heapAfter = HeapInUse();
         arena = root->NamePool().BytesReserved();
@@ -232,8 +232,7 @@ void BM_Destroy(benchmark::State& state)
     const std::string& path = Catalog(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = std::make_unique<CFolderInfo>();
-        LoadStructureFile(path, *root);
+        std::unique_ptr<CFolderInfo> root = LoadCatalog(path).m_pRoot;
         state.ResumeTiming();
         root.reset();
     }
