@@ -1,6 +1,7 @@
 #pragma once
-// CAboutDlg, dialog 100 "<product> について": the application icon (128), "<product>、バージョン
-// <major>.<minor>" and OK. Each program passes its own product name, version and icon.
+// CAboutDlg, dialog IDD "<product> について": the application icon (IDR_MAINFRAME),
+// "<product>、バージョン <major>.<minor>" and OK (IDOK). Each program passes its own product
+// name, version and icon.
 
 #include <QDialog>
 #include <QIcon>

@@ -152,7 +152,7 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
     pLayout->addStretch();
     resize(du.Size(218, 68).expandedTo(sizeHint()));
 
-    // The system menu's "Brindletについて(&A)..." (string 101, command 16): here from the
+    // The system menu's "Brindletについて(&A)..." (string 101, command IDM_ABOUTBOX): here from the
     // context menu of the dialog and from F1.
     m_pAboutAction = new QAction(QStringLiteral("Brindletについて(&A)..."), this);
     m_pAboutAction->setObjectName(QString::number(IDM_ABOUTBOX));
@@ -204,7 +204,7 @@ void CBrindletDlg::showEvent(QShowEvent* pEvent)
     if (m_bInitialised)
         return;
     m_bInitialised = true;
-    // Command-line start: post 1004 so that the save begins once the dialog is on screen.
+    // Command-line start: post IDC_SAVE so that the save begins once the dialog is on screen.
     if (m_bCommandLine)
         QMetaObject::invokeMethod(this, &CBrindletDlg::OnSave, Qt::QueuedConnection);
 }
@@ -297,7 +297,7 @@ void CBrindletDlg::OnBrowseSaveTo()
 void CBrindletDlg::OnSave()
 {
     if (IsJobRunning())
-        return;  // 1004 is disabled while a job runs; a posted command can still arrive
+        return;  // IDC_SAVE is disabled while a job runs; a posted command can still arrive
     const QString saveTo = m_pSaveTo->text();
     if (m_pTarget->text().isEmpty()) {
         ShowMessage(QStringLiteral("保存対象を設定してください"));
@@ -338,7 +338,7 @@ void CBrindletDlg::OnSave()
 
 void CBrindletDlg::EnableControls(bool bEnable)
 {
-    // In this order: 1004, 1003, 1002, 1001, 1000.
+    // In this order: IDC_SAVE, IDC_BROWSE_SAVETO, IDC_BROWSE_TARGET, IDC_SAVETO, IDC_TARGET.
     m_pSave->setEnabled(bEnable);
     m_pBrowseSaveTo->setEnabled(bEnable);
     m_pBrowseTarget->setEnabled(bEnable);

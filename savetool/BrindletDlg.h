@@ -1,8 +1,8 @@
 #pragma once
-// CBrindletDlg, dialog 102: the save tool's main window. Two fields (target folder 1000,
-// result file 1001), their browse buttons (1002, 1003) and 保存 (1004), which checks the
-// fields and starts one CSaveJob (a background job) while the progress dialog CStatus shows
-// the job's counters from a 100 ms timer (23429).
+// CBrindletDlg, dialog IDD: the save tool's main window. Two fields (target folder IDC_TARGET,
+// result file IDC_SAVETO), their browse buttons (IDC_BROWSE_TARGET, IDC_BROWSE_SAVETO) and
+// 保存 (IDC_SAVE), which checks the fields and starts one CSaveJob (a background job) while
+// the progress dialog CStatus shows the job's counters from a 100 ms timer (TIMER_PROGRESS).
 //
 // Threads: the job's observer calls arrive on the worker and are handed to this dialog's
 // thread with queued calls; the timer reads the job's phase and its counters; the result
@@ -53,7 +53,7 @@ public:
     // "Brindlet Version 1.3": product name and version compiled in; empty if unknown.
     static QString GetAppVersion();
 
-    // Handlers of commands 1002, 1003, 1004 and 16.
+    // Handlers of commands IDC_BROWSE_TARGET, IDC_BROWSE_SAVETO, IDC_SAVE and IDM_ABOUTBOX.
     void OnBrowseTarget();
     void OnBrowseSaveTo();
     void OnSave();
@@ -61,8 +61,9 @@ public:
     // The timer display: the running job's phase and the progress counters into the
     // progress dialog.
     void OnTimer();
-    // Writes fields 1006 and then 1005 from a job's counters for phase (0 plain counts, 1 "stored / scanned"
-    // pairs); any other phase leaves them unchanged.
+    // Writes fields CStatus::IDC_FILES and then CStatus::IDC_FOLDERS from a job's counters
+    // for phase (0 plain counts, 1 "stored / scanned" pairs); any other phase leaves them
+    // unchanged.
     void DisplayProgress(int phase, const CProgressCounters& progress);
 
     bool IsJobRunning() const { return m_pJob && m_pJob->IsRunning(); }
@@ -70,7 +71,7 @@ public:
     bool LastSaveSucceeded() const { return m_bLastSaveSucceeded; }
     // True when that catalog left out unreadable folders or holds changed names.
     bool LastSaveHadWarnings() const { return m_bLastSaveHadWarnings; }
-    // The progress dialog (dialog 130); owned by this dialog.
+    // The progress dialog (CStatus::IDD); owned by this dialog.
     CStatus* GetStatus() const { return m_pStatus; }
     // The popup that stands in for the system menu; the caller owns it.
     QMenu* CreateContextMenu();
@@ -110,14 +111,14 @@ private:
     IUserPrompts& m_prompts;
     const bool m_bCommandLine;
     bool m_bInitialised = false;     // the first show has run the command-line start
-    QLineEdit* m_pTarget;            // 1000; owned through Qt parenting, like all controls
-    QLineEdit* m_pSaveTo;            // 1001
-    QPushButton* m_pBrowseTarget;    // 1002
-    QPushButton* m_pBrowseSaveTo;    // 1003
-    QPushButton* m_pSave;            // 1004
-    QAction* m_pAboutAction;         // 16, F1
-    CStatus* m_pStatus;              // dialog 130, created hidden
-    QTimer m_timer{this};            // 23429, 100 ms, runs while a job runs
+    QLineEdit* m_pTarget;            // IDC_TARGET; owned through Qt parenting, like all controls
+    QLineEdit* m_pSaveTo;            // IDC_SAVETO
+    QPushButton* m_pBrowseTarget;    // IDC_BROWSE_TARGET
+    QPushButton* m_pBrowseSaveTo;    // IDC_BROWSE_SAVETO
+    QPushButton* m_pSave;            // IDC_SAVE
+    QAction* m_pAboutAction;         // IDM_ABOUTBOX, F1
+    CStatus* m_pStatus;              // dialog CStatus::IDD, created hidden
+    QTimer m_timer{this};            // TIMER_PROGRESS, 100 ms, runs while a job runs
 
     std::unique_ptr<CJobObserver> m_pObserver;  // the running job's; outlives its worker
     std::unique_ptr<CSaveJob> m_pJob;           // the running job; read by the timer

@@ -10,7 +10,7 @@
 
 CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
 {
-    setObjectName(QStringLiteral("130"));
+    setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Working..."));
     setModal(false);
     // A popup with title bar and close box, nothing else.

@@ -31,15 +31,15 @@ TEST(AboutDlg, ShowsTheGivenProductVersionAndIcon)
     for (const CAboutCase& c : ABOUT_CASES) {
         SCOPED_TRACE(c.m_szVersion);
         CAboutDlg dialog(QString::fromUtf8(c.m_szProduct), c.m_nMajor, c.m_nMinor, icon);
-        EXPECT_EQ(dialog.objectName(), QStringLiteral("100"));
+        EXPECT_EQ(dialog.objectName(), QString::number(CAboutDlg::IDD));
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.m_szTitle));
         auto* pText = dialog.findChild<QLabel*>(QStringLiteral("version"));
         ASSERT_NE(pText, nullptr);
         EXPECT_EQ(pText->text(), QString::fromUtf8(c.m_szVersion));
-        auto* pIcon = dialog.findChild<QLabel*>(QStringLiteral("128"));
+        auto* pIcon = dialog.findChild<QLabel*>(QString::number(CAboutDlg::IDR_MAINFRAME));
         ASSERT_NE(pIcon, nullptr);
         EXPECT_EQ(pIcon->pixmap().size(), QSize(32, 32));
-        auto* pOk = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        auto* pOk = dialog.findChild<QPushButton*>(QString::number(CAboutDlg::IDOK));
         ASSERT_NE(pOk, nullptr);
         EXPECT_EQ(pOk->text(), QStringLiteral("OK"));
         EXPECT_TRUE(pOk->isDefault());

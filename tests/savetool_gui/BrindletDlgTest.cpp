@@ -28,39 +28,39 @@ TEST(BrindletDlg, HasTheTemplateControlsUnderTheirIds)
     CFakeUserPrompts prompts;
     CBrindletDlg dlg(prompts);
     dlg.show();
-    ASSERT_NE(Edit(dlg, 1000), nullptr);
-    ASSERT_NE(Edit(dlg, 1001), nullptr);
-    ASSERT_NE(Button(dlg, 1002), nullptr);
-    ASSERT_NE(Button(dlg, 1003), nullptr);
-    ASSERT_NE(Button(dlg, 1004), nullptr);
-    EXPECT_EQ(Button(dlg, 1002)->text(), QStringLiteral("参照..."));
-    EXPECT_EQ(Button(dlg, 1003)->text(), QStringLiteral("参照..."));
-    EXPECT_EQ(Button(dlg, 1004)->text(), QStringLiteral("保存"));
+    ASSERT_NE(Edit(dlg, CBrindletDlg::IDC_TARGET), nullptr);
+    ASSERT_NE(Edit(dlg, CBrindletDlg::IDC_SAVETO), nullptr);
+    ASSERT_NE(Button(dlg, CBrindletDlg::IDC_BROWSE_TARGET), nullptr);
+    ASSERT_NE(Button(dlg, CBrindletDlg::IDC_BROWSE_SAVETO), nullptr);
+    ASSERT_NE(Button(dlg, CBrindletDlg::IDC_SAVE), nullptr);
+    EXPECT_EQ(Button(dlg, CBrindletDlg::IDC_BROWSE_TARGET)->text(), QStringLiteral("参照..."));
+    EXPECT_EQ(Button(dlg, CBrindletDlg::IDC_BROWSE_SAVETO)->text(), QStringLiteral("参照..."));
+    EXPECT_EQ(Button(dlg, CBrindletDlg::IDC_SAVE)->text(), QStringLiteral("保存"));
     QStringList labels;
     for (QLabel* pLabel : dlg.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         labels << pLabel->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("保存対象")));
     EXPECT_TRUE(labels.contains(QStringLiteral("結果ファイル名")));
     // Interactive start: empty fields, the target field first in line for the focus.
-    EXPECT_TRUE(Edit(dlg, 1000)->text().isEmpty());
-    EXPECT_TRUE(Edit(dlg, 1001)->text().isEmpty());
-    EXPECT_EQ(dlg.nextInFocusChain(), Edit(dlg, 1000));
+    EXPECT_TRUE(Edit(dlg, CBrindletDlg::IDC_TARGET)->text().isEmpty());
+    EXPECT_TRUE(Edit(dlg, CBrindletDlg::IDC_SAVETO)->text().isEmpty());
+    EXPECT_EQ(dlg.nextInFocusChain(), Edit(dlg, CBrindletDlg::IDC_TARGET));
 
     // Laid out like the template: the browse buttons right of their edits, 保存 below.
-    const QRect target = Edit(dlg, 1000)->geometry();
-    const QRect saveTo = Edit(dlg, 1001)->geometry();
+    const QRect target = Edit(dlg, CBrindletDlg::IDC_TARGET)->geometry();
+    const QRect saveTo = Edit(dlg, CBrindletDlg::IDC_SAVETO)->geometry();
     EXPECT_LT(target.top(), saveTo.top());
-    EXPECT_GT(Button(dlg, 1002)->geometry().left(), target.right());
-    EXPECT_GT(Button(dlg, 1003)->geometry().left(), saveTo.right());
-    EXPECT_GT(Button(dlg, 1004)->geometry().top(), saveTo.bottom());
+    EXPECT_GT(Button(dlg, CBrindletDlg::IDC_BROWSE_TARGET)->geometry().left(), target.right());
+    EXPECT_GT(Button(dlg, CBrindletDlg::IDC_BROWSE_SAVETO)->geometry().left(), saveTo.right());
+    EXPECT_GT(Button(dlg, CBrindletDlg::IDC_SAVE)->geometry().top(), saveTo.bottom());
 
     // Resizable; the controls stay in their rows.
     const QSize before = dlg.size();
     dlg.resize(before.width() + 200, before.height() + 100);
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg.size(), QSize(before.width() + 200, before.height() + 100));
-    EXPECT_EQ(Edit(dlg, 1000)->geometry().top(), target.top());
-    EXPECT_GT(Edit(dlg, 1000)->width(), target.width());
+    EXPECT_EQ(Edit(dlg, CBrindletDlg::IDC_TARGET)->geometry().top(), target.top());
+    EXPECT_GT(Edit(dlg, CBrindletDlg::IDC_TARGET)->width(), target.width());
 }
 
 TEST(BrindletDlg, ProgressDialogExistsHiddenWithItsFields)
@@ -74,12 +74,12 @@ TEST(BrindletDlg, ProgressDialogExistsHiddenWithItsFields)
     EXPECT_FALSE(pStatus->isVisible());
     EXPECT_FALSE(pStatus->isModal());
     EXPECT_EQ(pStatus->windowTitle(), QStringLiteral("Working..."));
-    for (int id : {1005, 1006, 1007}) {
+    for (int id : {CStatus::IDC_FOLDERS, CStatus::IDC_FILES, CStatus::IDC_STATE}) {
         ASSERT_NE(Edit(*pStatus, id), nullptr) << id;
         EXPECT_TRUE(Edit(*pStatus, id)->isReadOnly()) << id;
     }
-    ASSERT_NE(Button(*pStatus, 2), nullptr);
-    EXPECT_EQ(Button(*pStatus, 2)->text(), QStringLiteral("キャンセル"));
+    ASSERT_NE(Button(*pStatus, CStatus::IDCANCEL), nullptr);
+    EXPECT_EQ(Button(*pStatus, CStatus::IDCANCEL)->text(), QStringLiteral("キャンセル"));
     QStringList labels;
     for (QLabel* pLabel : pStatus->findChildren<QLabel*>())
         labels << pLabel->text();
@@ -97,7 +97,7 @@ TEST(BrindletDlg, AboutEntryIsOnTheContextMenuAndF1)
     ASSERT_EQ(pMenu->actions().size(), 1);
     QAction* pAbout = pMenu->actions().front();
     EXPECT_EQ(pAbout->text(), QStringLiteral("Brindletについて(&A)..."));
-    EXPECT_EQ(pAbout->objectName(), QStringLiteral("16"));
+    EXPECT_EQ(pAbout->objectName(), QString::number(CBrindletDlg::IDM_ABOUTBOX));
     EXPECT_EQ(pAbout->shortcut(), QKeySequence(Qt::Key_F1));
 
     // F1 opens the About dialog modally; look at it, then close it.
@@ -112,7 +112,7 @@ TEST(BrindletDlg, AboutEntryIsOnTheContextMenuAndF1)
         title = pAboutDlg->windowTitle();
         if (QLabel* pLabel = pAboutDlg->findChild<QLabel*>(QStringLiteral("version")))
             text = pLabel->text();
-        QPushButton* pOk = Button(*pAboutDlg, 1);
+        QPushButton* pOk = Button(*pAboutDlg, CAboutDlg::IDOK);
         sawOkButton = pOk && pOk->isDefault() && pOk->text() == QStringLiteral("OK");
         if (pOk)
             pOk->click();

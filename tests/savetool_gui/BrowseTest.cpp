@@ -1,4 +1,4 @@
-// The two browse buttons (1002, 1003) and the profile entries of section common.
+// The two browse buttons (IDC_BROWSE_TARGET, IDC_BROWSE_SAVETO) and the profile entries of section common.
 
 #include "DialogTestSupport.h"
 #include "FakeUserPrompts.h"
@@ -31,7 +31,7 @@ protected:
     void ChooseResultFile(const QString& path)
     {
         m_prompts.m_saveAnswers.push_back({IUserPrompts::PICK_CHOSEN, path});
-        Button(*m_pDlg, 1003)->click();
+        Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
     }
 
     CFakeUserPrompts m_prompts;
@@ -42,35 +42,35 @@ protected:
 TEST_F(BrowseTest, TargetFolderChosenFillsField)
 {
     m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_CHOSEN, QStringLiteral("/srv/データ")});
-    Button(*m_pDlg, 1002)->click();
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     EXPECT_EQ(m_prompts.m_nFolderPicks, 1);
-    EXPECT_EQ(Edit(*m_pDlg, 1000)->text(), QStringLiteral("/srv/データ"));
-    EXPECT_EQ(Edit(*m_pDlg, 1000)->selectedText(), QStringLiteral("/srv/データ"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->text(), QStringLiteral("/srv/データ"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->selectedText(), QStringLiteral("/srv/データ"));
     EXPECT_TRUE(m_prompts.m_messages.empty());
 }
 
 TEST_F(BrowseTest, TargetFolderCancelledOrFailedChangesNothing)
 {
-    Edit(*m_pDlg, 1000)->setText(QStringLiteral("/before"));
-    Edit(*m_pDlg, 1001)->setText(QStringLiteral("/before.qdx"));
+    Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->setText(QStringLiteral("/before"));
+    Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->setText(QStringLiteral("/before.qdx"));
     m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_CANCELLED, QString()});
-    Button(*m_pDlg, 1002)->click();
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     EXPECT_TRUE(m_prompts.m_messages.empty());
 
     m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_FAILED, QString()});
-    Button(*m_pDlg, 1002)->click();
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
     EXPECT_EQ(m_prompts.m_messages[0].m_strText, QStringLiteral("Failed to create dialog"));
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
     EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK);
 
-    EXPECT_EQ(Edit(*m_pDlg, 1000)->text(), QStringLiteral("/before"));
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->text(), QStringLiteral("/before.qdx"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->text(), QStringLiteral("/before"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), QStringLiteral("/before.qdx"));
 }
 
 TEST_F(BrowseTest, ResultFileDialogGetsFilterAndEmptyStartFirstTime)
 {
-    Button(*m_pDlg, 1003)->click();
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
     ASSERT_EQ(m_prompts.m_savePicks.size(), 1u);
     EXPECT_EQ(m_prompts.m_savePicks[0].m_strFilter, QStringLiteral("folder structure Files(*.qdx)|*.qdx||"));
     EXPECT_TRUE(m_prompts.m_savePicks[0].m_strStartFolder.isEmpty());
@@ -80,14 +80,14 @@ TEST_F(BrowseTest, ResultFileDialogGetsFilterAndEmptyStartFirstTime)
 TEST_F(BrowseTest, NameWithoutExtensionGetsQdx)
 {
     ChooseResultFile(QStringLiteral("/home/me/backup"));
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->text(), QStringLiteral("/home/me/backup.qdx"));
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->selectedText(), QStringLiteral("/home/me/backup.qdx"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), QStringLiteral("/home/me/backup.qdx"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->selectedText(), QStringLiteral("/home/me/backup.qdx"));
     EXPECT_EQ(ProfileEntry("Path LastSavedPath"), QStringLiteral("/home/me"));
     EXPECT_EQ(ProfileEntry("Path LastSavedFile"), QStringLiteral("backup"));
     EXPECT_TRUE(m_prompts.m_messages.empty());
 
     // The next browse starts there.
-    Button(*m_pDlg, 1003)->click();
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
     ASSERT_EQ(m_prompts.m_savePicks.size(), 2u);
     EXPECT_EQ(m_prompts.m_savePicks[1].m_strStartFolder, QStringLiteral("/home/me"));
     EXPECT_EQ(m_prompts.m_savePicks[1].m_strProposedName, QStringLiteral("backup"));
@@ -95,16 +95,16 @@ TEST_F(BrowseTest, NameWithoutExtensionGetsQdx)
 
 TEST_F(BrowseTest, UpperCaseExtensionIsRefusedButRemembered)
 {
-    Edit(*m_pDlg, 1001)->setText(QStringLiteral("/old.qdx"));
+    Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->setText(QStringLiteral("/old.qdx"));
     ChooseResultFile(QStringLiteral("/home/me/backup.QDX"));
     ASSERT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("拡張子qdxのファイルを選んでください")});
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
     EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, m_pDlg.get());
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->text(), QStringLiteral("/old.qdx"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), QStringLiteral("/old.qdx"));
     EXPECT_EQ(ProfileEntry("Path LastSavedPath"), QStringLiteral("/home/me"));
     EXPECT_EQ(ProfileEntry("Path LastSavedFile"), QStringLiteral("backup.QDX"));
 
-    Button(*m_pDlg, 1003)->click();
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
     ASSERT_EQ(m_prompts.m_savePicks.size(), 2u);
     EXPECT_EQ(m_prompts.m_savePicks[1].m_strStartFolder, QStringLiteral("/home/me"));
     EXPECT_EQ(m_prompts.m_savePicks[1].m_strProposedName, QStringLiteral("backup.QDX"));
@@ -116,14 +116,14 @@ TEST_F(BrowseTest, OtherExtensionsAreRefused)
         m_prompts.m_messages.clear();
         ChooseResultFile(QString::fromUtf8(name));
         EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("拡張子qdxのファイルを選んでください")}) << name;
-        EXPECT_TRUE(Edit(*m_pDlg, 1001)->text().isEmpty()) << name;
+        EXPECT_TRUE(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text().isEmpty()) << name;
     }
 }
 
 TEST_F(BrowseTest, DoubleExtensionEndingInQdxIsAccepted)
 {
     ChooseResultFile(QStringLiteral("/home/me/archive.tar.qdx"));
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->text(), QStringLiteral("/home/me/archive.tar.qdx"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), QStringLiteral("/home/me/archive.tar.qdx"));
     EXPECT_EQ(ProfileEntry("Path LastSavedFile"), QStringLiteral("archive.tar.qdx"));
     EXPECT_TRUE(m_prompts.m_messages.empty());
 }
@@ -131,7 +131,7 @@ TEST_F(BrowseTest, DoubleExtensionEndingInQdxIsAccepted)
 TEST_F(BrowseTest, ExtensionIsTakenFromTheLastComponentOnly)
 {
     ChooseResultFile(QStringLiteral("/home/me.d/backup"));
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->text(), QStringLiteral("/home/me.d/backup.qdx"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), QStringLiteral("/home/me.d/backup.qdx"));
     EXPECT_EQ(ProfileEntry("Path LastSavedPath"), QStringLiteral("/home/me.d"));
 }
 
@@ -141,19 +141,19 @@ TEST_F(BrowseTest, ExistingFileIsAcceptedWithoutQuestion)
     const QString existing = dir.filePath(QStringLiteral("old.qdx"));
     WriteFile(existing);
     ChooseResultFile(existing);
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->text(), existing);
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), existing);
     EXPECT_TRUE(m_prompts.m_messages.empty());
     EXPECT_EQ(ReadFile(existing), QByteArray("x"));
 }
 
 TEST_F(BrowseTest, CancelledResultFileChangesNothing)
 {
-    Edit(*m_pDlg, 1000)->setText(QStringLiteral("/t"));
-    Edit(*m_pDlg, 1001)->setText(QStringLiteral("/t.qdx"));
-    Button(*m_pDlg, 1003)->click();
+    Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->setText(QStringLiteral("/t"));
+    Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->setText(QStringLiteral("/t.qdx"));
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
     EXPECT_EQ(m_prompts.m_savePicks.size(), 1u);
-    EXPECT_EQ(Edit(*m_pDlg, 1000)->text(), QStringLiteral("/t"));
-    EXPECT_EQ(Edit(*m_pDlg, 1001)->text(), QStringLiteral("/t.qdx"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->text(), QStringLiteral("/t"));
+    EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), QStringLiteral("/t.qdx"));
     EXPECT_FALSE(HasProfileEntry("Path LastSavedPath"));
     EXPECT_FALSE(HasProfileEntry("Path LastSavedFile"));
     EXPECT_TRUE(m_prompts.m_messages.empty());

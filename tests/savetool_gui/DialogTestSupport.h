@@ -19,7 +19,8 @@
 #include <memory>
 #include <thread>
 
-// Controls are found by their numeric ids, which they carry as object names.
+// Controls are found by their ids (the dialogs' IDC_* constants), which they carry as
+// object names.
 template <class T>
 T* FindControl(const QWidget& parent, int id)
 {

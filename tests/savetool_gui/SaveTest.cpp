@@ -1,4 +1,4 @@
-// 保存 (1004): the checks and their texts in order, the overwrite question, the job on its
+// 保存 (IDC_SAVE): the checks and their texts in order, the overwrite question, the job on its
 // worker, the completion message, command-line start, and closing during a job.
 
 #include "DialogTestSupport.h"
@@ -17,7 +17,8 @@
 #include <unistd.h>
 
 namespace {
-const int kControls[] = {1000, 1001, 1002, 1003, 1004};
+const int kControls[] = {CBrindletDlg::IDC_TARGET, CBrindletDlg::IDC_SAVETO, CBrindletDlg::IDC_BROWSE_TARGET,
+                         CBrindletDlg::IDC_BROWSE_SAVETO, CBrindletDlg::IDC_SAVE};
 
 class SaveTest : public ::testing::Test {
 protected:
@@ -40,8 +41,8 @@ protected:
     }
     static void Fill(CBrindletDlg& dlg, const QString& target, const QString& saveTo)
     {
-        Edit(dlg, 1000)->setText(target);
-        Edit(dlg, 1001)->setText(saveTo);
+        Edit(dlg, CBrindletDlg::IDC_TARGET)->setText(target);
+        Edit(dlg, CBrindletDlg::IDC_SAVETO)->setText(saveTo);
     }
     static bool AllEnabled(const CBrindletDlg& dlg, bool bEnabled)
     {
@@ -81,7 +82,7 @@ TEST_F(SaveTest, ChecksComeInOrderWithTheirTexts)
     for (const Case& c : cases) {
         m_prompts.m_messages.clear();
         Fill(*pDlg, c.m_strTarget, c.m_strSaveTo);
-        Button(*pDlg, 1004)->click();
+        Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
         ASSERT_EQ(m_prompts.m_messages.size(), 1u) << c.m_strText.toStdString();
         EXPECT_EQ(m_prompts.m_messages[0].m_strText, c.m_strText);
         EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
@@ -100,7 +101,7 @@ TEST_F(SaveTest, RelativeTargetCountsFromTheCurrentFolder)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     Fill(*pDlg, QStringLiteral("target/"), m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     EXPECT_TRUE(WaitForJobEnd(*pDlg));
     QDir::setCurrent(previous);
     EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
@@ -110,9 +111,9 @@ TEST_F(SaveTest, SuccessfulSaveShowsCompletionOnceAndFinalTotals)
 {
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
 
-    // While the job runs: 1004…1000 disabled, the progress dialog shown.
+    // While the job runs: IDC_SAVE…IDC_TARGET disabled, the progress dialog shown.
     EXPECT_TRUE(pDlg->IsJobRunning());
     EXPECT_TRUE(AllEnabled(*pDlg, false));
     EXPECT_TRUE(pDlg->GetStatus()->isVisible());
@@ -136,7 +137,7 @@ TEST_F(SaveTest, SuccessfulSaveShowsCompletionOnceAndFinalTotals)
 
     // A second save from the same dialog works the same way.
     ASSERT_TRUE(QFile::remove(m_strResult));
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     EXPECT_EQ(m_prompts.Texts(), (QStringList{QStringLiteral("完了しました"), QStringLiteral("完了しました")}));
 }
@@ -146,7 +147,7 @@ TEST_F(SaveTest, FailureShowsTheErrorNotCompletion)
     auto pDlg = MakeDialog();
     const QString unreachable = m_dir.filePath(QStringLiteral("no/such/folder/x.qdx"));
     Fill(*pDlg, m_strTarget, unreachable);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     EXPECT_EQ(m_prompts.Texts(),
               QStringList{QStringLiteral("Failed to open file:") + unreachable + QStringLiteral(" (ファイルまたはフォルダが見つかりません)")});
@@ -161,7 +162,7 @@ TEST_F(SaveTest, ExistingResultAsksAndCancelStartsNothing)
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
     m_prompts.m_answers.push_back(IUserPrompts::ANSWER_CANCEL);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
     EXPECT_EQ(m_prompts.m_messages[0].m_strText,
               QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strResult));
@@ -178,7 +179,7 @@ TEST_F(SaveTest, ExistingResultAsksAndOkOverwrites)
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
     m_prompts.m_answers.push_back(IUserPrompts::ANSWER_OK);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     ASSERT_EQ(m_prompts.m_messages.size(), 2u);
     EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK_CANCEL);
@@ -192,7 +193,7 @@ TEST_F(SaveTest, ExistingFolderUnderTheResultNameAlsoAsks)
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strOut);
     m_prompts.m_answers.push_back(IUserPrompts::ANSWER_CANCEL);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strOut)});
 }
 
@@ -200,8 +201,8 @@ TEST_F(SaveTest, CommandLineStartFillsFieldsAndSavesWithoutQuestion)
 {
     WriteFile(m_strResult, "earlier catalog");
     auto pDlg = MakeDialog(true, m_strTarget, m_strResult);
-    EXPECT_EQ(Edit(*pDlg, 1000)->text(), m_strTarget);
-    EXPECT_EQ(Edit(*pDlg, 1001)->text(), m_strResult);
+    EXPECT_EQ(Edit(*pDlg, CBrindletDlg::IDC_TARGET)->text(), m_strTarget);
+    EXPECT_EQ(Edit(*pDlg, CBrindletDlg::IDC_SAVETO)->text(), m_strResult);
     // The save is posted, not run inside show: it starts from the event loop.
     EXPECT_FALSE(pDlg->IsJobRunning());
     ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
@@ -220,8 +221,8 @@ TEST_F(SaveTest, CommandLineTargetThatIsNoFolderShowsTheCheck)
     ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
     QTest::qWait(50);
     EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("保存対象のフォルダが見つかりません: ") + missing});
-    EXPECT_EQ(Edit(*pDlg, 1000)->text(), missing);
-    EXPECT_EQ(Edit(*pDlg, 1001)->text(), m_strResult);
+    EXPECT_EQ(Edit(*pDlg, CBrindletDlg::IDC_TARGET)->text(), missing);
+    EXPECT_EQ(Edit(*pDlg, CBrindletDlg::IDC_SAVETO)->text(), m_strResult);
     EXPECT_FALSE(pDlg->IsJobRunning());
     EXPECT_TRUE(Entries(m_strOut).isEmpty());
 }
@@ -230,7 +231,7 @@ TEST_F(SaveTest, InteractiveStartDoesNotSaveByItself)
 {
     auto pDlg = MakeDialog(false, m_strTarget, m_strResult);
     QTest::qWait(100);
-    EXPECT_TRUE(Edit(*pDlg, 1000)->text().isEmpty());
+    EXPECT_TRUE(Edit(*pDlg, CBrindletDlg::IDC_TARGET)->text().isEmpty());
     EXPECT_TRUE(m_prompts.m_messages.empty());
     EXPECT_FALSE(pDlg->IsJobRunning());
 }
@@ -240,7 +241,7 @@ TEST_F(SaveTest, DialogStaysResponsiveWhileTheJobRuns)
     auto pDlg = MakeDialog();
     CWorkerHold hold(*pDlg, "Saving");
     Fill(*pDlg, m_strTarget, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     // The worker waits in the saving phase; the event loop goes on: the state text arrives,
     // the timer shows "stored / scanned" pairs, the fields stay disabled.
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Saving"); }));
@@ -249,7 +250,7 @@ TEST_F(SaveTest, DialogStaysResponsiveWhileTheJobRuns)
     EXPECT_TRUE(AllEnabled(*pDlg, false));
     EXPECT_TRUE(pDlg->IsJobRunning());
     // Clicking disabled 保存 again does nothing.
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     EXPECT_TRUE(m_prompts.m_messages.empty());
 
     hold.Release();
@@ -262,7 +263,7 @@ TEST_F(SaveTest, ReadingPhaseShowsPlainCounts)
     auto pDlg = MakeDialog();
     CWorkerHold hold(*pDlg, "Reading folders");
     Fill(*pDlg, m_strTarget, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Reading folders"); }));
     ASSERT_TRUE(WaitFor([&] { return pDlg->GetStatus()->GetFiles() == QStringLiteral("0"); }));
     EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("0"));
@@ -275,9 +276,9 @@ TEST_F(SaveTest, ProgressCancelButtonOnlyHidesTheProgressDialog)
     auto pDlg = MakeDialog();
     CWorkerHold hold(*pDlg, "Saving");
     Fill(*pDlg, m_strTarget, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
-    Button(*pDlg->GetStatus(), 2)->click();
+    Button(*pDlg->GetStatus(), CStatus::IDCANCEL)->click();
     EXPECT_FALSE(pDlg->GetStatus()->isVisible());
     EXPECT_TRUE(pDlg->IsJobRunning());
     EXPECT_TRUE(pDlg->isVisible());
@@ -290,7 +291,7 @@ TEST_F(SaveTest, ProgressCancelButtonOnlyHidesTheProgressDialog)
     // Esc hides it as well; the next save shows it again.
     ASSERT_TRUE(QFile::remove(m_strResult));
     CWorkerHold hold2(*pDlg, "Saving");
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     EXPECT_TRUE(pDlg->GetStatus()->isVisible());
     ASSERT_TRUE(WaitFor([&] { return hold2.IsHeld(); }));
     QTest::keyClick(pDlg->GetStatus(), Qt::Key_Escape);
@@ -311,10 +312,10 @@ void CloseDuringJob(const char* phase, const QString& target, const QString& out
     auto pDlg = std::make_unique<CBrindletDlg>(prompts);
     pDlg->show();
     CWorkerHold hold(*pDlg, phase);
-    Edit(*pDlg, 1000)->setText(target);
-    Edit(*pDlg, 1001)->setText(result);
+    Edit(*pDlg, CBrindletDlg::IDC_TARGET)->setText(target);
+    Edit(*pDlg, CBrindletDlg::IDC_SAVETO)->setText(result);
     prompts.m_answers.push_back(IUserPrompts::ANSWER_OK);  // the overwrite question, if any
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
     const size_t messagesBefore = prompts.m_messages.size();
 
@@ -354,7 +355,7 @@ TEST_F(SaveTest, EscOnTheMainDialogDuringAJobAlsoStopsIt)
     auto pDlg = MakeDialog();
     CWorkerHold hold(*pDlg, "Saving");
     Fill(*pDlg, m_strTarget, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
     QTest::keyClick(pDlg.get(), Qt::Key_Escape);
     EXPECT_FALSE(pDlg->IsJobRunning());
@@ -367,7 +368,7 @@ TEST_F(SaveTest, DestroyingTheDialogDuringAJobJoinsTheWorker)
     auto pDlg = MakeDialog();
     CWorkerHold hold(*pDlg, "Reading folders");
     Fill(*pDlg, m_strTarget, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
     pDlg.reset();
     QTest::qWait(20);
@@ -381,7 +382,7 @@ TEST_F(SaveTest, CompletionTellsWhatHadToChange)
     WriteFile(m_strTarget + QStringLiteral("/two\nlines.txt"));
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     EXPECT_EQ(m_prompts.Texts(),
               QStringList{QStringLiteral("完了しました\n改行を含むため名前を変えて保存したもの: 1 個")});
@@ -415,16 +416,16 @@ TEST_F(SaveTest, PathsThatAreNotUtf8AreKeptOrRefused)
         EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
         CFolderInfo root;
         EXPECT_EQ(LoadStructureFile(result, root).m_fileTotal, 1);
-        EXPECT_TRUE(Edit(dlg, 1000)->text().contains(QChar(QChar::ReplacementCharacter)));
+        EXPECT_TRUE(Edit(dlg, CBrindletDlg::IDC_TARGET)->text().contains(QChar(QChar::ReplacementCharacter)));
     }
 
     m_prompts.m_messages.clear();
     auto pDlg = MakeDialog();
     const QString shown = QFile::decodeName(QByteArray::fromStdString(target));
     Fill(*pDlg, shown, m_strResult);
-    Button(*pDlg, 1004)->click();
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_CHOSEN, shown});
-    Button(*pDlg, 1002)->click();
+    Button(*pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     ASSERT_EQ(m_prompts.m_messages.size(), 2u);
     for (const auto& message : m_prompts.m_messages)
         EXPECT_TRUE(message.m_strText.startsWith(shown + QStringLiteral("\nこのパスには文字として表せないバイト")))

@@ -19,7 +19,7 @@ protected:
         m_progress.m_storedFiles.store(345);
         m_pDlg = std::make_unique<CBrindletDlg>(m_prompts);
         m_pStatus = m_pDlg->GetStatus();
-        for (int id : {1005, 1006}) {
+        for (int id : {CStatus::IDC_FOLDERS, CStatus::IDC_FILES}) {
             QLineEdit* pEdit = Edit(*m_pStatus, id);
             QObject::connect(pEdit, &QLineEdit::textChanged, pEdit, [this, id] { m_writes.push_back(id); });
         }
@@ -37,7 +37,7 @@ TEST_F(TimerDisplayTest, ReadingPhaseShowsPlainNumbers)
     m_pDlg->DisplayProgress(0, m_progress);
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("1234"));
     EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("98765432100"));
-    EXPECT_EQ(m_writes, (std::vector<int>{1006, 1005}));
+    EXPECT_EQ(m_writes, (std::vector<int>{CStatus::IDC_FILES, CStatus::IDC_FOLDERS}));
 }
 
 TEST_F(TimerDisplayTest, SavingPhaseShowsStoredOverScanned)
@@ -45,7 +45,7 @@ TEST_F(TimerDisplayTest, SavingPhaseShowsStoredOverScanned)
     m_pDlg->DisplayProgress(1, m_progress);
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("12 / 1234"));
     EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("345 / 98765432100"));
-    EXPECT_EQ(m_writes, (std::vector<int>{1006, 1005}));
+    EXPECT_EQ(m_writes, (std::vector<int>{CStatus::IDC_FILES, CStatus::IDC_FOLDERS}));
 }
 
 TEST_F(TimerDisplayTest, OtherPhasesLeaveTheFieldsUnchanged)
@@ -66,7 +66,7 @@ TEST_F(TimerDisplayTest, TimerWithoutAJobChangesNothing)
 
 TEST_F(TimerDisplayTest, TimerIsTheProgressTimerAt100ms)
 {
-    auto* pTimer = m_pDlg->findChild<QTimer*>(QStringLiteral("23429"));
+    auto* pTimer = m_pDlg->findChild<QTimer*>(QString::number(CBrindletDlg::TIMER_PROGRESS));
     ASSERT_NE(pTimer, nullptr);
     EXPECT_EQ(pTimer->interval(), 100);
     EXPECT_FALSE(pTimer->isActive());

@@ -16,7 +16,7 @@ protected:
     static std::vector<int> Checked(const CFindDlg& dlg)
     {
         std::vector<int> ids;
-        for (int id = 1003; id <= 1008; ++id)
+        for (int id = CFindDlg::IDC_TYPE_FILES; id <= CFindDlg::IDC_SCOPE_ALL; ++id)
             if (dlg.Radio(id)->isChecked())
                 ids.push_back(id);
         return ids;
@@ -28,7 +28,7 @@ TEST_F(FindDlgTest, FirstUseShowsBothAndAllFolders)
 {
     CFindDlg dlg(m_prompts);
     EXPECT_EQ(dlg.NameEdit()->text(), "");
-    EXPECT_EQ(Checked(dlg), (std::vector<int>{1005, 1008}));
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{CFindDlg::IDC_TYPE_BOTH, CFindDlg::IDC_SCOPE_ALL}));
     EXPECT_EQ(dlg.windowTitle(), "検索");
 }
 
@@ -37,15 +37,15 @@ TEST_F(FindDlgTest, ChoicesAreRememberedAlsoAfterACancel)
     {
         CFindDlg dlg(m_prompts);
         dlg.NameEdit()->setText("xyz");
-        dlg.Radio(1003)->setChecked(true);
-        dlg.Radio(1007)->setChecked(true);
+        dlg.Radio(CFindDlg::IDC_TYPE_FILES)->setChecked(true);
+        dlg.Radio(CFindDlg::IDC_SCOPE_CURRENT_AND_BELOW)->setChecked(true);
         dlg.show();
         QTest::keyClick(&dlg, Qt::Key_Escape);
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
     CFindDlg dlg(m_prompts);
     EXPECT_EQ(dlg.NameEdit()->text(), "xyz");
-    EXPECT_EQ(Checked(dlg), (std::vector<int>{1003, 1007}));
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{CFindDlg::IDC_TYPE_FILES, CFindDlg::IDC_SCOPE_CURRENT_AND_BELOW}));
 }
 
 TEST_F(FindDlgTest, AnEmptyNameIsRefusedAndTheDialogStays)
@@ -72,7 +72,7 @@ TEST_F(FindDlgTest, AnOutOfRangeProfileValueChecksNoRadioAndStays)
     CViewerProfile::WriteInt("Find", "target", 1);
     {
         CFindDlg dlg(m_prompts);
-        EXPECT_EQ(Checked(dlg), (std::vector<int>{1007}));
+        EXPECT_EQ(Checked(dlg), (std::vector<int>{CFindDlg::IDC_SCOPE_CURRENT_AND_BELOW}));
         dlg.NameEdit()->setText("abc");
         dlg.OnSearchButton();
         EXPECT_EQ(dlg.m_nSearchType, SEARCH_FILES);  // none checked: file names

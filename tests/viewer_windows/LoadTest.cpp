@@ -38,7 +38,7 @@ protected:
 TEST_F(LoadTest, ALoadShowsItsStepsThenTheTree)
 {
     QStringList steps;
-    auto* status = m_pApp->ReadStatusDlg().findChild<QLineEdit*>(QStringLiteral("1002"));
+    auto* status = m_pApp->ReadStatusDlg().findChild<QLineEdit*>(QString::number(CReadStatusDlg::IDC_STATUS));
     QObject::connect(status, &QLineEdit::textChanged, [&](const QString& t) { steps << t; });
     QStringList statusBar;
     auto* pane = Frame().findChild<QLabel*>(QStringLiteral("MessagePane"));
@@ -279,7 +279,7 @@ TEST_F(AboutDlg, ShowsTheVersionOfTheBuild)
         title = dialog->windowTitle();
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("version")))
             text = label->text();
-        if (auto* icon = dialog->findChild<QLabel*>(QStringLiteral("128")))
+        if (auto* icon = dialog->findChild<QLabel*>(QString::number(CAboutDlg::IDR_MAINFRAME)))
             hasIcon = !icon->pixmap().isNull();
         dialog->accept();
     });

@@ -28,12 +28,12 @@ protected:
     {
         CViewerTest::SetUp();
         Load(ExampleCatalog());
-        auto* status = Search().StatusDlg().findChild<QLineEdit*>(QStringLiteral("1011"));
+        auto* status = Search().StatusDlg().findChild<QLineEdit*>(QString::number(CFindStatusDlg::IDC_STATE));
         QObject::connect(status, &QLineEdit::textChanged, [this](const QString& t) { m_states << t; });
     }
     CSearchCommand& Search() const { return m_pApp->Search(); }
     // The options dialog answers with text (OK) or is cancelled (empty text).
-    void Answer(const QString& text, int typeId = 1005, int scopeId = 1008)
+    void Answer(const QString& text, int typeId = CFindDlg::IDC_TYPE_BOTH, int scopeId = CFindDlg::IDC_SCOPE_ALL)
     {
         Search().m_runFindDlg = [text, typeId, scopeId](CFindDlg& dlg) {
             if (text.isEmpty())
@@ -96,7 +96,8 @@ TEST_F(SearchTest, ACancelledSearchLeavesTheViewEmptyButKeepsTheHits)
     Answer("*");
     Frame().RouteCommand(ID_FIND);
     // キャンセル before the walk has started: it stops at its first check.
-    QTest::mouseClick(Search().StatusDlg().findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    QTest::mouseClick(Search().StatusDlg().findChild<QPushButton*>(QString::number(CFindStatusDlg::IDCANCEL)),
+                      Qt::LeftButton);
     QTest::keyClick(&Search().StatusDlg(), Qt::Key_Escape);  // a second cancel changes nothing
     ASSERT_TRUE(WaitSearchEnd());
     EXPECT_EQ(m_states, (QStringList{"検索中", "中止中...", "結果表示の準備中"}));
@@ -125,7 +126,7 @@ TEST_F(SearchTest, ACancelledOptionsDialogStartsNothingAndKeepsTheHits)
 TEST_F(SearchTest, CurrentFolderScopeStartsAtTheSelectedFolder)
 {
     SelectFolder({"Docs", "Old"});
-    Answer("doc", 1003, 1006);
+    Answer("doc", CFindDlg::IDC_TYPE_FILES, CFindDlg::IDC_SCOPE_CURRENT);
     Frame().RouteCommand(ID_FIND);
     ASSERT_TRUE(WaitSearchEnd());
     ASSERT_EQ(Rows(), 1);

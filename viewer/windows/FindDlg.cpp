@@ -21,9 +21,12 @@ struct CRadioEntry {
     int x, y, w, h;
 };
 constexpr CRadioEntry RADIOS[6] = {
-    {1003, u"ファイル名", 17, 38, 47, 10},         {1004, u"フォルダ名", 68, 38, 47, 10},
-    {1005, u"両方", 120, 38, 32, 10},              {1006, u"現在のフォルダ", 17, 70, 62, 10},
-    {1007, u"現在のフォルダ以下", 87, 70, 78, 10}, {1008, u"全てのフォルダ", 171, 70, 60, 10},
+    {CFindDlg::IDC_TYPE_FILES, u"ファイル名", 17, 38, 47, 10},
+    {CFindDlg::IDC_TYPE_FOLDERS, u"フォルダ名", 68, 38, 47, 10},
+    {CFindDlg::IDC_TYPE_BOTH, u"両方", 120, 38, 32, 10},
+    {CFindDlg::IDC_SCOPE_CURRENT, u"現在のフォルダ", 17, 70, 62, 10},
+    {CFindDlg::IDC_SCOPE_CURRENT_AND_BELOW, u"現在のフォルダ以下", 87, 70, 78, 10},
+    {CFindDlg::IDC_SCOPE_ALL, u"全てのフォルダ", 171, 70, 60, 10},
 };
 }  // namespace
 
@@ -39,7 +42,7 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     auto* label = new QLabel(QStringLiteral("検索する名前(&T)"), this);
     label->setGeometry(du.Rect(9, 10, 58, 8).adjusted(0, -2, 0, 2));
     m_pName = new QLineEdit(this);
-    m_pName->setObjectName(QStringLiteral("1002"));
+    m_pName->setObjectName(QString::number(IDC_NAME));
     m_pName->setGeometry(du.Rect(69, 7, 167, 14));
     label->setBuddy(m_pName);
     // Two groups: a check in one never clears the other.
@@ -54,7 +57,7 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
         (i < 3 ? typeGroup : scopeGroup)->addButton(m_pRadios[i]);
     }
     auto* ok = new QPushButton(QStringLiteral("検索(ret)"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
     ok->setAutoDefault(true);
     ok->setGeometry(du.Rect(96, 89, 50, 14));
@@ -63,7 +66,10 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     OnInitDialog();
 }
 
-QRadioButton* CFindDlg::Radio(int id) const { return id >= 1003 && id <= 1008 ? m_pRadios[id - 1003] : nullptr; }
+QRadioButton* CFindDlg::Radio(int id) const
+{
+    return id >= IDC_TYPE_FILES && id <= IDC_SCOPE_ALL ? m_pRadios[id - IDC_TYPE_FILES] : nullptr;
+}
 
 void CFindDlg::OnInitDialog()
 {

@@ -1,10 +1,10 @@
 #pragma once
-// CFindDlg (dialog 312, "検索"): the name to search, which names to test and where. Shows
+// CFindDlg (dialog IDD, "検索"): the name to search, which names to test and where. Shows
 // the choices of the last time (profile section "Find") and stores them again whenever it
 // closes, after OK and after a cancel alike. Refuses an empty name.
 //
-// Controls keep their ids as object names: "1002" the name, "1003".."1008" the radios,
-// "1" the 検索(ret) button.
+// Controls keep their ids as object names: IDC_NAME the name, IDC_TYPE_* and IDC_SCOPE_* the
+// radios, IDOK the 検索(ret) button.
 
 #include "ViewerIds.h"
 
@@ -19,6 +19,19 @@ class QRadioButton;
 class CFindDlg : public QDialog {
     Q_OBJECT
 public:
+    // The radios' ids run in the order of SearchType, then of SearchScope.
+    enum {
+        IDD = 312,
+        IDOK = 1,
+        IDC_NAME = 1002,
+        IDC_TYPE_FILES = 1003,
+        IDC_TYPE_FOLDERS = 1004,
+        IDC_TYPE_BOTH = 1005,
+        IDC_SCOPE_CURRENT = 1006,
+        IDC_SCOPE_CURRENT_AND_BELOW = 1007,
+        IDC_SCOPE_ALL = 1008,
+    };
+
     CFindDlg(IViewerPrompts& prompts, QWidget* parent = nullptr);
 
     // OK (the button or Enter): reads the choices; an empty name gives "検索対象が空欄です"
@@ -27,7 +40,7 @@ public:
     void done(int result) override;
 
     QLineEdit* NameEdit() const { return m_pName; }
-    QRadioButton* Radio(int id) const;  // 1003 .. 1008
+    QRadioButton* Radio(int id) const;  // IDC_TYPE_FILES .. IDC_SCOPE_ALL
 
     SearchType m_nSearchType = SEARCH_FILES;
     SearchScope m_nSearchScope = SCOPE_CURRENT;

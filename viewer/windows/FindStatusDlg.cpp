@@ -20,15 +20,15 @@ CFindStatusDlg::CFindStatusDlg(std::function<int64_t()> hitCount, std::function<
     const CDialogUnits du(font());
     setFixedSize(du.Size(167, 66));
     auto* pCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    pCancel->setObjectName(QStringLiteral("2"));
+    pCancel->setObjectName(QString::number(IDCANCEL));
     pCancel->setGeometry(du.Rect(58, 45, 50, 14));
     connect(pCancel, &QPushButton::clicked, this, &CFindStatusDlg::OnCancelSearch);
     auto* state = new QLabel(QStringLiteral("状態"), this);
     state->setGeometry(du.Rect(29, 10, 17, 8).adjusted(-4, -2, 4, 2));
-    m_pStatus = MakeReadOnlyField(this, QStringLiteral("1011"), du.Rect(56, 7, 104, 14));
+    m_pStatus = MakeReadOnlyField(this, QString::number(IDC_STATE), du.Rect(56, 7, 104, 14));
     auto* hits = new QLabel(QStringLiteral("検索結果"), this);
     hits->setGeometry(du.Rect(13, 29, 33, 8).adjusted(-4, -2, 4, 2));
-    m_pCount = MakeReadOnlyField(this, QStringLiteral("1012"), du.Rect(56, 26, 104, 14));
+    m_pCount = MakeReadOnlyField(this, QString::number(IDC_HITS), du.Rect(56, 26, 104, 14));
     m_pTimer->setInterval(TIMER_PERIOD_MS);
     connect(m_pTimer, &QTimer::timeout, this, &CFindStatusDlg::OnTimer);
 }
@@ -41,7 +41,7 @@ void CFindStatusDlg::OnInitDialog()
     m_pTimer->start();
     show();
     raise();
-    if (QWidget* cancel = findChild<QWidget*>(QStringLiteral("2")))
+    if (QWidget* cancel = findChild<QWidget*>(QString::number(IDCANCEL)))
         cancel->setFocus();
     if (m_postSearchRun)
         m_postSearchRun();

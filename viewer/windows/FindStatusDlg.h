@@ -1,10 +1,10 @@
 #pragma once
-// CFindStatusDlg (dialog 314, "検索中"): the state of a search, the running number of hits
+// CFindStatusDlg (dialog IDD, "検索中"): the state of a search, the running number of hits
 // (every 100 ms) and キャンセル. キャンセル, Esc and the close box ask the search to stop and
 // show "中止中..."; the dialog closes only when the search has ended (OnSearchClose).
 //
 // One object lives as long as the document side of the windows and is shown again for
-// every search. Controls keep their ids as object names: "1011" state, "1012" hits, "2"
+// every search. Controls keep their ids as object names: IDC_STATE, IDC_HITS, IDCANCEL
 // キャンセル.
 
 #include <QDialog>
@@ -18,6 +18,7 @@ class QTimer;
 class CFindStatusDlg : public QDialog {
     Q_OBJECT
 public:
+    enum { IDD = 314, IDCANCEL = 2, IDC_STATE = 1011, IDC_HITS = 1012 };
     static constexpr int TIMER_ID = 39231;
     static constexpr int TIMER_PERIOD_MS = 100;
 

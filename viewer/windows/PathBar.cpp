@@ -16,12 +16,12 @@ CPathBar::CPathBar(std::function<bool(uint32_t)> route, QWidget* parent)
     setObjectName(QStringLiteral("PathBar"));
     const CDialogUnits du(font());
     m_pField = new QLineEdit(this);
-    m_pField->setObjectName(QStringLiteral("1013"));
+    m_pField->setObjectName(QString::number(IDC_PATH_EDIT));
     m_pField->setMinimumWidth(du.X(307));
     m_pField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pField->installEventFilter(this);
     m_pButton = new QPushButton(QStringLiteral("移動"), this);
-    m_pButton->setObjectName(QStringLiteral("1014"));
+    m_pButton->setObjectName(QString::number(IDC_PATH_JUMP));
     m_pButton->setStatusTip(QString::fromStdU16String(std::u16string(CommandPrompt(IDC_PATH_JUMP))));
     m_pButton->setFocusPolicy(Qt::NoFocus);
     addWidget(m_pField);

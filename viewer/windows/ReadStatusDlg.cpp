@@ -24,13 +24,13 @@ CReadStatusDlg::CReadStatusDlg(QWidget* parent) : QDialog(parent), m_pTimer(new 
     const CDialogUnits du(font());
     setFixedSize(du.Size(151, 84));
     MakeLabel(this, QStringLiteral("ステータス"), du.Rect(15, 9, 31, 8).adjusted(0, -2, 8, 2));
-    m_pStatus = MakeReadOnlyField(this, QStringLiteral("1002"), du.Rect(51, 7, 93, 14));
+    m_pStatus = MakeReadOnlyField(this, QString::number(IDC_STATUS), du.Rect(51, 7, 93, 14));
     MakeLabel(this, QStringLiteral("ファイル数"), du.Rect(14, 28, 32, 8).adjusted(0, -2, 8, 2));
-    m_pFiles = MakeReadOnlyField(this, QStringLiteral("1000"), du.Rect(51, 26, 93, 14));
+    m_pFiles = MakeReadOnlyField(this, QString::number(IDC_FILES), du.Rect(51, 26, 93, 14));
     MakeLabel(this, QStringLiteral("フォルダ数"), du.Rect(14, 48, 32, 8).adjusted(0, -2, 8, 2));
-    m_pFolders = MakeReadOnlyField(this, QStringLiteral("1001"), du.Rect(51, 45, 93, 14));
+    m_pFolders = MakeReadOnlyField(this, QString::number(IDC_FOLDERS), du.Rect(51, 45, 93, 14));
     auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setObjectName(QString::number(IDCANCEL));
     cancel->setGeometry(du.Rect(51, 63, 50, 14));
     cancel->hide();  // a load cannot be cancelled
     m_pTimer->setInterval(TIMER_PERIOD_MS);

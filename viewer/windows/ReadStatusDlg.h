@@ -1,7 +1,7 @@
 #pragma once
-// CReadStatusDlg (dialog 310): the load progress dialog the document drives. Modeless and
+// CReadStatusDlg (dialog IDD): the load progress dialog the document drives. Modeless and
 // without owner; it exists hidden between loads. Controls keep their ids as object names:
-// "1002" status, "1000" files read / total, "1001" folders read / total.
+// IDC_STATUS, IDC_FILES (files read / total), IDC_FOLDERS (folders read / total).
 
 #include "LoadProgress.h"
 
@@ -13,6 +13,7 @@ class QTimer;
 class CReadStatusDlg : public QDialog, public ILoadProgress {
     Q_OBJECT
 public:
+    enum { IDD = 310, IDCANCEL = 2, IDC_FILES = 1000, IDC_FOLDERS = 1001, IDC_STATUS = 1002 };
     static constexpr int TIMER_ID = 23429;
     static constexpr int TIMER_PERIOD_MS = 100;
 
