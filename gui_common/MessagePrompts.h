@@ -9,10 +9,10 @@ class QWidget;
 
 class IMessagePrompts {
 public:
-    enum Buttons { BUTTONS_OK, BUTTONS_OK_CANCEL };
-    enum Icon { ICON_NONE, ICON_INFORMATION, ICON_QUESTION, ICON_EXCLAMATION, ICON_ERROR };
-    enum Answer { ANSWER_OK, ANSWER_CANCEL };
-    enum BeepKind { BEEP_WARNING, BEEP_ERROR };
+    enum class Buttons { BUTTONS_OK, BUTTONS_OK_CANCEL };
+    enum class Icon { ICON_NONE, ICON_INFORMATION, ICON_QUESTION, ICON_EXCLAMATION, ICON_ERROR };
+    enum class Answer { ANSWER_OK, ANSWER_CANCEL };
+    enum class BeepKind { BEEP_WARNING, BEEP_ERROR };
 
     virtual ~IMessagePrompts() = default;
 

@@ -11,18 +11,18 @@ IMessagePrompts::Answer CQtMessagePrompts::MessageBox(QWidget* owner, const QStr
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
-    case ICON_NONE: box.setIcon(QMessageBox::NoIcon); break;
-    case ICON_INFORMATION: box.setIcon(QMessageBox::Information); break;
-    case ICON_QUESTION: box.setIcon(QMessageBox::Question); break;
-    case ICON_EXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case ICON_ERROR: box.setIcon(QMessageBox::Critical); break;
+    case Icon::ICON_NONE: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::ICON_INFORMATION: box.setIcon(QMessageBox::Information); break;
+    case Icon::ICON_QUESTION: box.setIcon(QMessageBox::Question); break;
+    case Icon::ICON_EXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case Icon::ICON_ERROR: box.setIcon(QMessageBox::Critical); break;
     }
     switch (buttons) {
-    case BUTTONS_OK:
+    case Buttons::BUTTONS_OK:
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
         break;
-    case BUTTONS_OK_CANCEL:
+    case Buttons::BUTTONS_OK_CANCEL:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
@@ -33,7 +33,7 @@ IMessagePrompts::Answer CQtMessagePrompts::MessageBox(QWidget* owner, const QStr
         pGrid->addItem(new QSpacerItem(box.fontMetrics().averageCharWidth() * m_nCaptionChars, 0,
                                        QSizePolicy::Minimum, QSizePolicy::Expanding),
                        pGrid->rowCount(), 0, 1, pGrid->columnCount());
-    return box.exec() == QMessageBox::Ok ? ANSWER_OK : ANSWER_CANCEL;
+    return box.exec() == QMessageBox::Ok ? Answer::ANSWER_OK : Answer::ANSWER_CANCEL;
 }
 
 void CQtMessagePrompts::Beep(BeepKind) { QApplication::beep(); }

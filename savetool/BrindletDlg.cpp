@@ -225,7 +225,7 @@ void CBrindletDlg::contextMenuEvent(QContextMenuEvent* pEvent)
 
 void CBrindletDlg::ShowMessage(const QString& text)
 {
-    m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME), text, IUserPrompts::BUTTONS_OK);
+    m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME), text, IUserPrompts::Buttons::BUTTONS_OK);
 }
 
 void CBrindletDlg::OnAbout()
@@ -239,12 +239,12 @@ void CBrindletDlg::OnBrowseTarget()
 {
     QString path;
     switch (m_prompts.PickFolder(path)) {
-    case IUserPrompts::PICK_FAILED:
+    case IUserPrompts::PickResult::PICK_FAILED:
         ShowMessage(QStringLiteral("Failed to create dialog"));
         return;
-    case IUserPrompts::PICK_CANCELLED:
+    case IUserPrompts::PickResult::PICK_CANCELLED:
         return;
-    case IUserPrompts::PICK_CHOSEN:
+    case IUserPrompts::PickResult::PICK_CHOSEN:
         break;
     }
     if (path.isEmpty())
@@ -266,7 +266,7 @@ void CBrindletDlg::OnBrowseSaveTo()
 
     QString path;
     if (m_prompts.PickSaveFile(QString::fromLatin1(SAVE_FILTER), startFolder, proposedName, path) !=
-        IUserPrompts::PICK_CHOSEN)
+        IUserPrompts::PickResult::PICK_CHOSEN)
         return;
     if (!RepresentsBytes(path)) {
         ShowMessage(UNREPRESENTABLE_TEXT.arg(path));
@@ -321,7 +321,7 @@ void CBrindletDlg::OnSave()
     if (PathExists(saveToPath) && !m_bCommandLine) {  // also true for a folder
         const QString question = QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(saveTo);
         if (m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME), question,
-                                 IUserPrompts::BUTTONS_OK_CANCEL) != IUserPrompts::ANSWER_OK)
+                                 IUserPrompts::Buttons::BUTTONS_OK_CANCEL) != IUserPrompts::Answer::ANSWER_OK)
             return;
     }
     EnableControls(false);

@@ -9,12 +9,12 @@ IUserPrompts::PickResult CQtUserPrompts::PickFolder(QString& path)
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted)
-        return PICK_CANCELLED;
+        return PickResult::PICK_CANCELLED;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty())
-        return PICK_CANCELLED;  // nothing with a file-system path
+        return PickResult::PICK_CANCELLED;  // nothing with a file-system path
     path = chosen.front();
-    return PICK_CHOSEN;
+    return PickResult::PICK_CHOSEN;
 }
 
 IUserPrompts::PickResult CQtUserPrompts::PickSaveFile(const QString& filter, const QString& startFolder,
@@ -30,12 +30,12 @@ IUserPrompts::PickResult CQtUserPrompts::PickSaveFile(const QString& filter, con
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted)
-        return PICK_CANCELLED;
+        return PickResult::PICK_CANCELLED;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty())
-        return PICK_CANCELLED;
+        return PickResult::PICK_CANCELLED;
     path = chosen.front();
-    return PICK_CHOSEN;
+    return PickResult::PICK_CHOSEN;
 }
 
 QStringList CQtUserPrompts::ConvertFilter(const QString& filter)

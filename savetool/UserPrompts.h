@@ -11,14 +11,15 @@ class QWidget;
 
 class IUserPrompts : public IMessagePrompts {
 public:
-    enum PickResult { PICK_CHOSEN, PICK_CANCELLED, PICK_FAILED };
+    enum class PickResult { PICK_CHOSEN, PICK_CANCELLED, PICK_FAILED };
 
     using IMessagePrompts::MessageBox;
     // The save tool's message box: OK alone with the information icon, OK and Cancel with
     // the question icon.
     Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons)
     {
-        return MessageBox(owner, caption, text, buttons, buttons == BUTTONS_OK ? ICON_INFORMATION : ICON_QUESTION);
+        return MessageBox(owner, caption, text, buttons,
+                          buttons == Buttons::BUTTONS_OK ? Icon::ICON_INFORMATION : Icon::ICON_QUESTION);
     }
 
     // The folder picker: folders only, no start folder, no owner. PICK_FAILED when the

@@ -40,19 +40,19 @@ struct CBoxCase {
     IMessagePrompts::Answer m_expectedAnswer;
 };
 
+using Buttons = IMessagePrompts::Buttons;
+using Icon = IMessagePrompts::Icon;
+using Answer = IMessagePrompts::Answer;
 const CBoxCase BOX_CASES[] = {
-    {IMessagePrompts::BUTTONS_OK, IMessagePrompts::ICON_NONE, PRESS_ESCAPE, QMessageBox::NoIcon, QMessageBox::Ok,
-     IMessagePrompts::ANSWER_OK},
-    {IMessagePrompts::BUTTONS_OK, IMessagePrompts::ICON_INFORMATION, PRESS_ESCAPE, QMessageBox::Information,
-     QMessageBox::Ok, IMessagePrompts::ANSWER_OK},
-    {IMessagePrompts::BUTTONS_OK, IMessagePrompts::ICON_EXCLAMATION, PRESS_OK, QMessageBox::Warning, QMessageBox::Ok,
-     IMessagePrompts::ANSWER_OK},
-    {IMessagePrompts::BUTTONS_OK, IMessagePrompts::ICON_ERROR, PRESS_ESCAPE, QMessageBox::Critical, QMessageBox::Ok,
-     IMessagePrompts::ANSWER_OK},
-    {IMessagePrompts::BUTTONS_OK_CANCEL, IMessagePrompts::ICON_QUESTION, PRESS_ESCAPE, QMessageBox::Question,
-     QMessageBox::Ok | QMessageBox::Cancel, IMessagePrompts::ANSWER_CANCEL},
-    {IMessagePrompts::BUTTONS_OK_CANCEL, IMessagePrompts::ICON_QUESTION, PRESS_OK, QMessageBox::Question,
-     QMessageBox::Ok | QMessageBox::Cancel, IMessagePrompts::ANSWER_OK},
+    {Buttons::BUTTONS_OK, Icon::ICON_NONE, PRESS_ESCAPE, QMessageBox::NoIcon, QMessageBox::Ok, Answer::ANSWER_OK},
+    {Buttons::BUTTONS_OK, Icon::ICON_INFORMATION, PRESS_ESCAPE, QMessageBox::Information, QMessageBox::Ok,
+     Answer::ANSWER_OK},
+    {Buttons::BUTTONS_OK, Icon::ICON_EXCLAMATION, PRESS_OK, QMessageBox::Warning, QMessageBox::Ok, Answer::ANSWER_OK},
+    {Buttons::BUTTONS_OK, Icon::ICON_ERROR, PRESS_ESCAPE, QMessageBox::Critical, QMessageBox::Ok, Answer::ANSWER_OK},
+    {Buttons::BUTTONS_OK_CANCEL, Icon::ICON_QUESTION, PRESS_ESCAPE, QMessageBox::Question,
+     QMessageBox::Ok | QMessageBox::Cancel, Answer::ANSWER_CANCEL},
+    {Buttons::BUTTONS_OK_CANCEL, Icon::ICON_QUESTION, PRESS_OK, QMessageBox::Question,
+     QMessageBox::Ok | QMessageBox::Cancel, Answer::ANSWER_OK},
 };
 }  // namespace
 
@@ -100,8 +100,8 @@ TEST(QtMessagePrompts, BoxIsAtLeastTheCaptionWidthWide)
             wanted = pBox->fontMetrics().averageCharWidth() * chars;
             pBox->button(QMessageBox::Ok)->click();
         });
-        prompts.MessageBox(nullptr, QStringLiteral("C"), QStringLiteral("x"), IMessagePrompts::BUTTONS_OK,
-                           IMessagePrompts::ICON_NONE);
+        prompts.MessageBox(nullptr, QStringLiteral("C"), QStringLiteral("x"), IMessagePrompts::Buttons::BUTTONS_OK,
+                           IMessagePrompts::Icon::ICON_NONE);
         EXPECT_GE(width, wanted);
     }
 }

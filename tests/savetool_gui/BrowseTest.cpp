@@ -30,7 +30,7 @@ protected:
     }
     void ChooseResultFile(const QString& path)
     {
-        m_prompts.m_saveAnswers.push_back({IUserPrompts::PICK_CHOSEN, path});
+        m_prompts.m_saveAnswers.push_back({IUserPrompts::PickResult::PICK_CHOSEN, path});
         Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
     }
 
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(BrowseTest, TargetFolderChosenFillsField)
 {
-    m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_CHOSEN, QStringLiteral("/srv/データ")});
+    m_prompts.m_folderAnswers.push_back({IUserPrompts::PickResult::PICK_CHOSEN, QStringLiteral("/srv/データ")});
     Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     EXPECT_EQ(m_prompts.m_nFolderPicks, 1);
     EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->text(), QStringLiteral("/srv/データ"));
@@ -53,16 +53,16 @@ TEST_F(BrowseTest, TargetFolderCancelledOrFailedChangesNothing)
 {
     Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->setText(QStringLiteral("/before"));
     Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->setText(QStringLiteral("/before.qdx"));
-    m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_CANCELLED, QString()});
+    m_prompts.m_folderAnswers.push_back({IUserPrompts::PickResult::PICK_CANCELLED, QString()});
     Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     EXPECT_TRUE(m_prompts.m_messages.empty());
 
-    m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_FAILED, QString()});
+    m_prompts.m_folderAnswers.push_back({IUserPrompts::PickResult::PICK_FAILED, QString()});
     Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
     EXPECT_EQ(m_prompts.m_messages[0].m_strText, QStringLiteral("Failed to create dialog"));
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
-    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK);
+    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::Buttons::BUTTONS_OK);
 
     EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->text(), QStringLiteral("/before"));
     EXPECT_EQ(Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO)->text(), QStringLiteral("/before.qdx"));

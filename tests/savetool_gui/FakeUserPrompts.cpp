@@ -5,7 +5,7 @@ IUserPrompts::Answer CFakeUserPrompts::MessageBox(QWidget* owner, const QString&
 {
     m_messages.push_back({owner, caption, text, buttons, icon});
     if (m_answers.empty())
-        return ANSWER_OK;
+        return Answer::ANSWER_OK;
     const Answer answer = m_answers.front();
     m_answers.pop_front();
     return answer;
@@ -15,10 +15,10 @@ IUserPrompts::PickResult CFakeUserPrompts::PickFolder(QString& path)
 {
     ++m_nFolderPicks;
     if (m_folderAnswers.empty())
-        return PICK_CANCELLED;
+        return PickResult::PICK_CANCELLED;
     auto [result, chosen] = m_folderAnswers.front();
     m_folderAnswers.pop_front();
-    if (result == PICK_CHOSEN)
+    if (result == PickResult::PICK_CHOSEN)
         path = chosen;
     return result;
 }
@@ -28,10 +28,10 @@ IUserPrompts::PickResult CFakeUserPrompts::PickSaveFile(const QString& filter, c
 {
     m_savePicks.push_back({filter, startFolder, proposedName});
     if (m_saveAnswers.empty())
-        return PICK_CANCELLED;
+        return PickResult::PICK_CANCELLED;
     auto [result, chosen] = m_saveAnswers.front();
     m_saveAnswers.pop_front();
-    if (result == PICK_CHOSEN)
+    if (result == PickResult::PICK_CHOSEN)
         path = chosen;
     return result;
 }

@@ -50,8 +50,8 @@ TEST(QtUserPrompts, MessageBoxWithOkCancel)
         pBox->button(QMessageBox::Cancel)->click();
     });
     EXPECT_EQ(prompts.MessageBox(&owner, QStringLiteral("Brindlet"), QStringLiteral("上書きしますか？"),
-                                 IUserPrompts::BUTTONS_OK_CANCEL),
-              IUserPrompts::ANSWER_CANCEL);
+                                 IUserPrompts::Buttons::BUTTONS_OK_CANCEL),
+              IUserPrompts::Answer::ANSWER_CANCEL);
     EXPECT_EQ(title, QStringLiteral("Brindlet"));
     EXPECT_EQ(text, QStringLiteral("上書きしますか？"));
     EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
@@ -59,8 +59,9 @@ TEST(QtUserPrompts, MessageBoxWithOkCancel)
     EXPECT_EQ(pParent, &owner);
 
     WhenModalOpens<QMessageBox>([](QMessageBox* pBox) { pBox->button(QMessageBox::Ok)->click(); });
-    EXPECT_EQ(prompts.MessageBox(&owner, QStringLiteral("Brindlet"), QStringLiteral("x"), IUserPrompts::BUTTONS_OK_CANCEL),
-              IUserPrompts::ANSWER_OK);
+    EXPECT_EQ(prompts.MessageBox(&owner, QStringLiteral("Brindlet"), QStringLiteral("x"),
+                                 IUserPrompts::Buttons::BUTTONS_OK_CANCEL),
+              IUserPrompts::Answer::ANSWER_OK);
 }
 
 TEST(QtUserPrompts, MessageBoxWithOkOnly)
@@ -73,8 +74,9 @@ TEST(QtUserPrompts, MessageBoxWithOkOnly)
         icon = pBox->icon();
         QTest::keyClick(pBox, Qt::Key_Escape);  // Esc on an OK-only box is OK
     });
-    EXPECT_EQ(prompts.MessageBox(nullptr, QStringLiteral("Brindlet"), QStringLiteral("完了しました"), IUserPrompts::BUTTONS_OK),
-              IUserPrompts::ANSWER_OK);
+    EXPECT_EQ(prompts.MessageBox(nullptr, QStringLiteral("Brindlet"), QStringLiteral("完了しました"),
+                                 IUserPrompts::Buttons::BUTTONS_OK),
+              IUserPrompts::Answer::ANSWER_OK);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(icon, QMessageBox::Information);
 }
@@ -102,7 +104,7 @@ TEST(QtUserPrompts, SaveFileDialogHasNoOverwriteQuestionNoSuffixAndTheGivenStart
     QString path;
     EXPECT_EQ(prompts.PickSaveFile(QStringLiteral("folder structure Files(*.qdx)|*.qdx||"), dir.path(),
                                    QStringLiteral("old.qdx"), path),
-              IUserPrompts::PICK_CHOSEN);
+              IUserPrompts::PickResult::PICK_CHOSEN);
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
     EXPECT_TRUE(noOverwriteQuestion);
     EXPECT_EQ(filters, QStringList{QStringLiteral("folder structure Files(*.qdx)")});
@@ -119,7 +121,7 @@ TEST(QtUserPrompts, SaveFileDialogCancelled)
     WhenModalOpens<QFileDialog>([](QFileDialog* pDialog) { pDialog->reject(); });
     QString path = QStringLiteral("unchanged");
     EXPECT_EQ(prompts.PickSaveFile(QStringLiteral("folder structure Files(*.qdx)|*.qdx||"), QString(), QString(), path),
-              IUserPrompts::PICK_CANCELLED);
+              IUserPrompts::PickResult::PICK_CANCELLED);
     EXPECT_EQ(path, QStringLiteral("unchanged"));
 }
 
@@ -138,11 +140,11 @@ TEST(QtUserPrompts, FolderPickerShowsFoldersOnly)
         static_cast<QDialog*>(pDialog)->accept();  // QFileDialog::accept, which is protected
     });
     QString path;
-    EXPECT_EQ(prompts.PickFolder(path), IUserPrompts::PICK_CHOSEN);
+    EXPECT_EQ(prompts.PickFolder(path), IUserPrompts::PickResult::PICK_CHOSEN);
     EXPECT_EQ(fileMode, QFileDialog::Directory);
     EXPECT_TRUE(dirsOnly);
     EXPECT_EQ(path, dir.filePath(QStringLiteral("フォルダ")));
 
     WhenModalOpens<QFileDialog>([](QFileDialog* pDialog) { pDialog->reject(); });
-    EXPECT_EQ(prompts.PickFolder(path), IUserPrompts::PICK_CANCELLED);
+    EXPECT_EQ(prompts.PickFolder(path), IUserPrompts::PickResult::PICK_CANCELLED);
 }

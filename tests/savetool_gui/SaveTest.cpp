@@ -86,7 +86,7 @@ TEST_F(SaveTest, ChecksComeInOrderWithTheirTexts)
         ASSERT_EQ(m_prompts.m_messages.size(), 1u) << c.m_strText.toStdString();
         EXPECT_EQ(m_prompts.m_messages[0].m_strText, c.m_strText);
         EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
-        EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK);
+        EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::Buttons::BUTTONS_OK);
         EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, pDlg.get());
         EXPECT_FALSE(pDlg->IsJobRunning());
         EXPECT_TRUE(AllEnabled(*pDlg, true));
@@ -161,12 +161,12 @@ TEST_F(SaveTest, ExistingResultAsksAndCancelStartsNothing)
     WriteFile(m_strResult, "earlier catalog");
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
-    m_prompts.m_answers.push_back(IUserPrompts::ANSWER_CANCEL);
+    m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_CANCEL);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
     EXPECT_EQ(m_prompts.m_messages[0].m_strText,
               QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strResult));
-    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK_CANCEL);
+    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::Buttons::BUTTONS_OK_CANCEL);
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
     EXPECT_FALSE(pDlg->IsJobRunning());
     EXPECT_TRUE(AllEnabled(*pDlg, true));
@@ -178,11 +178,11 @@ TEST_F(SaveTest, ExistingResultAsksAndOkOverwrites)
     WriteFile(m_strResult, "earlier catalog");
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
-    m_prompts.m_answers.push_back(IUserPrompts::ANSWER_OK);
+    m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_OK);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     ASSERT_EQ(m_prompts.m_messages.size(), 2u);
-    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::BUTTONS_OK_CANCEL);
+    EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::Buttons::BUTTONS_OK_CANCEL);
     EXPECT_EQ(m_prompts.m_messages[1].m_strText, QStringLiteral("完了しました"));
     CFolderInfo root;
     EXPECT_EQ(LoadStructureFile(m_strResult.toStdString(), root).m_fileTotal, 4);
@@ -192,7 +192,7 @@ TEST_F(SaveTest, ExistingFolderUnderTheResultNameAlsoAsks)
 {
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strOut);
-    m_prompts.m_answers.push_back(IUserPrompts::ANSWER_CANCEL);
+    m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_CANCEL);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strOut)});
 }
@@ -314,7 +314,7 @@ void CloseDuringJob(const char* phase, const QString& target, const QString& out
     CWorkerHold hold(*pDlg, phase);
     Edit(*pDlg, CBrindletDlg::IDC_TARGET)->setText(target);
     Edit(*pDlg, CBrindletDlg::IDC_SAVETO)->setText(result);
-    prompts.m_answers.push_back(IUserPrompts::ANSWER_OK);  // the overwrite question, if any
+    prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_OK);  // the overwrite question, if any
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
     const size_t messagesBefore = prompts.m_messages.size();
@@ -424,7 +424,7 @@ TEST_F(SaveTest, PathsThatAreNotUtf8AreKeptOrRefused)
     const QString shown = QFile::decodeName(QByteArray::fromStdString(target));
     Fill(*pDlg, shown, m_strResult);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
-    m_prompts.m_folderAnswers.push_back({IUserPrompts::PICK_CHOSEN, shown});
+    m_prompts.m_folderAnswers.push_back({IUserPrompts::PickResult::PICK_CHOSEN, shown});
     Button(*pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
     ASSERT_EQ(m_prompts.m_messages.size(), 2u);
     for (const auto& message : m_prompts.m_messages)

@@ -71,7 +71,7 @@ TEST_F(LoadTest, AMissingFileIsReportedAndThePreviousTreeStays)
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
     EXPECT_EQ(m_prompts.m_messages[0].m_strText, QString::fromStdString(missing) + " が見つかりませんでした。");
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "Quorrin");
-    EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::ICON_EXCLAMATION);
+    EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::Icon::ICON_EXCLAMATION);
     EXPECT_EQ(TopLabel(), "example.qdx");
     SelectFolder({"Docs"});
     EXPECT_EQ(Frame().ListView()->model()->rowCount(), 3);
@@ -193,7 +193,7 @@ TEST_F(LoadTest, OnlyRegularFilesAreOpened)
         ASSERT_EQ(m_prompts.m_messages.size(), 1u) << path;
         EXPECT_EQ(m_prompts.m_messages[0].m_strText, "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(path));
         EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "Quorrin");
-        EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::ICON_EXCLAMATION);
+        EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::Icon::ICON_EXCLAMATION);
         // The open document stays.
         EXPECT_EQ(TopLabel(), "example.qdx") << path;
         EXPECT_EQ(Frame().windowTitle(), "example.qdx - Quorrin");

@@ -136,7 +136,7 @@ TEST_F(NavigationTest, AHitJumpsByDoubleClickInAnyColumnAndByEnter)
     results->setFocus();
     results->clearSelection();
     QTest::keyClick(results, Qt::Key_Return);
-    EXPECT_EQ(m_prompts.m_beeps, std::vector<IViewerPrompts::BeepKind>{IViewerPrompts::BEEP_ERROR});
+    EXPECT_EQ(m_prompts.m_beeps, std::vector<IViewerPrompts::BeepKind>{IViewerPrompts::BeepKind::BEEP_ERROR});
 }
 
 TEST_F(NavigationTest, AJumpToTheSelectedFolderStillSelectsTheFile)

@@ -44,7 +44,7 @@ public:
     Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons, Icon icon) override
     {
         m_messages.push_back({owner, caption, text, icon});
-        return ANSWER_OK;
+        return Answer::ANSWER_OK;
     }
     void Beep(BeepKind kind) override { m_beeps.push_back(kind); }
     bool PickOpenFile(QWidget*, QString& path) override

@@ -95,7 +95,7 @@ void CFindDlg::OnSearchButton()
     m_strSearchText = m_pName->text().toStdU16String();
     if (m_strSearchText.empty()) {
         m_prompts.MessageBox(this, QString::fromStdU16String(std::u16string(APP_TITLE)),
-                             QStringLiteral("検索対象が空欄です"), IViewerPrompts::ICON_NONE);
+                             QStringLiteral("検索対象が空欄です"), IViewerPrompts::Icon::ICON_NONE);
         return;
     }
     accept();

@@ -51,7 +51,7 @@ void CFrameCommands::OnJump()
     if (!m_parts.m_doc.JumpToPath(text.toStdU16String()))
         m_parts.m_prompts.MessageBox(&m_parts.m_window, QString::fromStdU16String(std::u16string(APP_TITLE)),
                                      QString::fromStdU16String(std::u16string(TEXT_PATH_NOT_FOUND)),
-                                     IViewerPrompts::ICON_NONE);
+                                     IViewerPrompts::Icon::ICON_NONE);
 }
 
 void CFrameCommands::OnToggleCounts(uint32_t id)

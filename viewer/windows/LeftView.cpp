@@ -88,7 +88,7 @@ CountDisplayMode CLeftView::CountMode()
     const std::optional<CountDisplayMode> mode = m_frame.GetCountDisplayMode();
     if (!mode) {
         m_prompts.MessageBox(this, Text(APP_TITLE), QStringLiteral("メニューが取得できません"),
-                             IViewerPrompts::ICON_NONE);
+                             IViewerPrompts::Icon::ICON_NONE);
         return CountDisplayMode::off;
     }
     return *mode;
@@ -120,13 +120,13 @@ void CLeftView::JumpTo(CFolderInfo* folder)
 {
     if (!m_pModel->Root()) {
         m_prompts.MessageBox(this, Text(APP_TITLE), QStringLiteral("ファイルをロードしてください"),
-                             IViewerPrompts::ICON_NONE);
+                             IViewerPrompts::Icon::ICON_NONE);
         return;
     }
     const QModelIndex item = folder ? FindFolderItem(folder->m_parent, folder) : QModelIndex();
     if (!item.isValid()) {
         m_prompts.MessageBox(this, Text(APP_TITLE), QStringLiteral("フォルダが見つかりませんでした"),
-                             IViewerPrompts::ICON_NONE);
+                             IViewerPrompts::Icon::ICON_NONE);
         return;
     }
     setFocus(Qt::OtherFocusReason);
@@ -191,7 +191,7 @@ void CLeftView::ExportFileListToFile(ExportEncoding encoding)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const CExportReport report = ::ExportFileListToFile(path.toStdString(), *folder, encoding);
     m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromStdU16String(report.m_strMessage),
-                         IViewerPrompts::ICON_NONE);
+                         IViewerPrompts::Icon::ICON_NONE);
     QApplication::restoreOverrideCursor();
 }
 
@@ -205,7 +205,7 @@ void CLeftView::ExportFolderListToFile(ExportEncoding encoding)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const CExportReport report = ::ExportFolderListToFile(path.toStdString(), *folder, mode, encoding);
     m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromStdU16String(report.m_strMessage),
-                         IViewerPrompts::ICON_NONE);
+                         IViewerPrompts::Icon::ICON_NONE);
     QApplication::restoreOverrideCursor();
 }
 

@@ -105,7 +105,7 @@ bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
     CViewerCommandLine cmdInfo;
     if (arguments.size() > 1 && !arguments[1].isEmpty() && !PickedPathBytes(arguments[1], cmdInfo.m_strFileName)) {
         m_prompts.MessageBox(nullptr, Text(APP_TITLE), TEXT_NAME_NOT_EXACT.arg(arguments[1]),
-                             IViewerPrompts::ICON_EXCLAMATION);
+                             IViewerPrompts::Icon::ICON_EXCLAMATION);
         return false;
     }
     return InitInstance(cmdInfo, show);
@@ -183,7 +183,7 @@ bool CQuorrinApp::OpenDocumentFile(const QString& path)
 void CQuorrinApp::ShowRefusal(const QString& text)
 {
     // As the load-failure report shows it.
-    m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), text, IViewerPrompts::ICON_EXCLAMATION);
+    m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), text, IViewerPrompts::Icon::ICON_EXCLAMATION);
 }
 
 void CQuorrinApp::OpenDroppedFiles(const std::vector<std::string>& paths)
@@ -274,7 +274,7 @@ void CQuorrinApp::ReportLoadFailure(std::u16string_view text)
     const QString message = Text(text);
     auto show = [this, message] {
         if (!m_bClosing)
-            m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), message, IViewerPrompts::ICON_EXCLAMATION);
+            m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), message, IViewerPrompts::Icon::ICON_EXCLAMATION);
     };
     if (QThread::currentThread() == thread())
         show();
@@ -288,4 +288,4 @@ void CQuorrinApp::ShowStatus(uint32_t stringId)
         m_pFrame->OnShowStatus(stringId);
 }
 
-void CQuorrinApp::Beep() { m_prompts.Beep(IViewerPrompts::BEEP_ERROR); }
+void CQuorrinApp::Beep() { m_prompts.Beep(IViewerPrompts::BeepKind::BEEP_ERROR); }

@@ -25,7 +25,7 @@ CSearchCommand::~CSearchCommand() { Stop(); }
 void CSearchCommand::OnFind()
 {
     if (m_doc.GetState() != CQuorrinDoc::State::ready) {
-        m_prompts.Beep(IViewerPrompts::BEEP_WARNING);
+        m_prompts.Beep(IViewerPrompts::BeepKind::BEEP_WARNING);
         return;
     }
     m_pFindDlg = std::make_unique<CFindDlg>(m_prompts, m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr);
@@ -35,7 +35,7 @@ void CSearchCommand::OnFind()
     }
     if (!m_doc.BeginSearch()) {  // a load began while the options were asked for
         m_pFindDlg.reset();
-        m_prompts.Beep(IViewerPrompts::BEEP_WARNING);
+        m_prompts.Beep(IViewerPrompts::BeepKind::BEEP_WARNING);
         return;
     }
     m_bCancelRequested = false;
@@ -69,7 +69,7 @@ void CSearchCommand::OnSearchRun()
         m_doc.m_nStatusMessageId = AFX_IDS_IDLEMESSAGE;
         m_hooks.m_showStatus(m_doc.m_nStatusMessageId);
         m_prompts.MessageBox(m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr, QStringLiteral("Quorrin"),
-                             QStringLiteral("検索を開始できませんでした。"), IViewerPrompts::ICON_ERROR);
+                             QStringLiteral("検索を開始できませんでした。"), IViewerPrompts::Icon::ICON_ERROR);
     }
 }
 

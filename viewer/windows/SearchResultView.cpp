@@ -75,7 +75,7 @@ void CSearchResultView::OnJump()
 {
     const int row = FirstSelectedRow();
     if (row < 0) {
-        m_prompts.Beep(IViewerPrompts::BEEP_ERROR);
+        m_prompts.Beep(IViewerPrompts::BeepKind::BEEP_ERROR);
         return;
     }
     JumpToRow(row);
@@ -91,7 +91,7 @@ bool CSearchResultView::ExportAllSearchResults()
 {
     if (m_doc.m_searchResults.empty()) {
         m_prompts.MessageBox(m_frame.MainWindow(), QStringLiteral("エラー"), QStringLiteral("検索結果が空です"),
-                             IViewerPrompts::ICON_NONE);
+                             IViewerPrompts::Icon::ICON_NONE);
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -18,7 +18,7 @@ public:
     // The viewer's message box: OK only, owned by owner (may be null).
     void MessageBox(QWidget* owner, const QString& caption, const QString& text, Icon icon)
     {
-        MessageBox(owner, caption, text, BUTTONS_OK, icon);
+        MessageBox(owner, caption, text, Buttons::BUTTONS_OK, icon);
     }
     // The open picker: title "開く", the one filter "すべてのファイル (*.*)". False when
     // cancelled; otherwise path is the chosen file.
@@ -30,6 +30,7 @@ public:
     // IMessageSink: no owner, the system's default caption.
     void ShowMessage(std::u16string_view text) override
     {
-        MessageBox(nullptr, QStringLiteral("エラー"), QString::fromStdU16String(std::u16string(text)), ICON_ERROR);
+        MessageBox(nullptr, QStringLiteral("エラー"), QString::fromStdU16String(std::u16string(text)),
+                   Icon::ICON_ERROR);
     }
 };
