@@ -445,7 +445,7 @@ void CBrindletDlg::OnJobFinished(unsigned serial)
     // "完了しました" only after a save that wrote its catalog, with what it had to leave out.
     if (result.Succeeded())
         ShowMessage(CompletionText(result.m_report));
-    else if (result.m_status != CSaveResult::cancelled)
+    else if (result.m_status != CSaveResult::Status::cancelled)
         ShowMessage(QString::fromStdString(result.m_strMessage));
     EnableControls(true);
     m_pStatus->hide();

@@ -39,7 +39,7 @@ CSaveResult CSaveJob::TakeResult()
         return m_job.TakeResult();
     } catch (const std::exception& e) {  // anything the job itself did not turn into a result
         CSaveResult result;
-        result.m_status = CSaveResult::writeError;
+        result.m_status = CSaveResult::Status::writeError;
         result.m_strMessage = e.what();
         return result;
     }
@@ -61,7 +61,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
     try {
         file = std::make_unique<CAtomicFile>(m_strSaveTo);
     } catch (const CFileException& e) {
-        result.m_status = CSaveResult::cannotCreate;
+        result.m_status = CSaveResult::Status::cannotCreate;
         result.m_strMessage = e.what();  // "Failed to open file:" with the path and the reason
         return result;
     }
@@ -89,7 +89,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         }
         ScanFolder(*root, target, &result.m_report, &options);
         if (result.m_report.m_nRootError != 0) {
-            result.m_status = CSaveResult::cannotReadTarget;
+            result.m_status = CSaveResult::Status::cannotReadTarget;
             result.m_strMessage = UnreadableTargetText(target, result.m_report.m_nRootError);
             file.reset();  // nothing is committed
             if (pObserver)
@@ -106,13 +106,13 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         ar.Flush();
         file->Commit();
     } catch (const CFileException& e) {
-        result.m_status = CSaveResult::writeError;
+        result.m_status = CSaveResult::Status::writeError;
         result.m_strMessage = e.what();
     } catch (const std::bad_alloc&) {
-        result.m_status = CSaveResult::outOfMemory;
+        result.m_status = CSaveResult::Status::outOfMemory;
         result.m_strMessage = "メモリが足りません";
     } catch (const CCancelledException&) {
-        result.m_status = CSaveResult::cancelled;
+        result.m_status = CSaveResult::Status::cancelled;
     }
     file.reset();  // removes the temporary after a failure
     if (timerRunning && pObserver)

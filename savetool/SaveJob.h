@@ -25,12 +25,12 @@ public:
 };
 
 struct CSaveResult {
-    enum Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, cancelled };
-    Status m_status = ok;
+    enum class Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, cancelled };
+    Status m_status = Status::ok;
     std::string m_strMessage;   // what to show the user when m_status is not ok
     CStructureHeader m_totals;  // what the header holds
     CScanReport m_report;
-    bool Succeeded() const { return m_status == ok; }
+    bool Succeeded() const { return m_status == Status::ok; }
     // A catalog was written, but some folders are recorded empty because they could not
     // be read, or some names had to be changed to be stored.
     bool HasWarnings() const { return m_report.m_unreadableFolders != 0 || m_report.m_changedNames != 0; }

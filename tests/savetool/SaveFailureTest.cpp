@@ -143,7 +143,7 @@ TEST_F(SaveFailure, UnwritableResultsAreRefusedBeforeTheScan)
         CSaveJob job(target, c.path);
         CRecordingObserver observer;
         const CSaveResult result = job.Run(&observer);
-        EXPECT_EQ(result.m_status, CSaveResult::cannotCreate) << c.path;
+        EXPECT_EQ(result.m_status, CSaveResult::Status::cannotCreate) << c.path;
         EXPECT_EQ(result.m_strMessage, "Failed to open file:" + c.path + " (" + c.reason + ")");
         EXPECT_TRUE(observer.m_events.empty()) << "the scan started for " << c.path;
     }

@@ -99,7 +99,7 @@ TEST(SaveJob, CancelledJobLeavesTheEarlierFileAndNoTemporary)
         CSaveJob& m_job;
     } observer(job);
     const CSaveResult result = job.Run(&observer);
-    EXPECT_EQ(result.m_status, CSaveResult::cancelled);
+    EXPECT_EQ(result.m_status, CSaveResult::Status::cancelled);
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
     EXPECT_EQ(SortedEntries(dir.Path()).size(), 2u);
 }
@@ -125,7 +125,7 @@ TEST(SaveJob, CancelWhileSavingLeavesTheEarlierFile)
     WriteFileBytes(dir / "out.qdx", "earlier catalog");
     CSaveJob job(dir / "t", dir / "out.qdx");
     CCancelOnSaving observer(job);
-    EXPECT_EQ(job.Run(&observer).m_status, CSaveResult::cancelled);
+    EXPECT_EQ(job.Run(&observer).m_status, CSaveResult::Status::cancelled);
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
     EXPECT_EQ(SortedEntries(dir.Path()).size(), 2u);
 }
