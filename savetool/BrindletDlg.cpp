@@ -423,7 +423,7 @@ void CBrindletDlg::OnTimer()
         DisplayProgress(m_pJob->GetPhase(), m_pJob->GetProgress());
 }
 
-void CBrindletDlg::DisplayProgress(int phase, const CProgressCounters& progress)
+void CBrindletDlg::DisplayProgress(CSaveJob::Phase phase, const CProgressCounters& progress)
 {
     std::string folders, files;
     if (!FormatProgress(phase, progress, folders, files))

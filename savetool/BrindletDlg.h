@@ -62,9 +62,9 @@ public:
     // progress dialog.
     void OnTimer();
     // Writes fields CStatus::IDC_FILES and then CStatus::IDC_FOLDERS from a job's counters
-    // for phase (0 plain counts, 1 "stored / scanned" pairs); any other phase leaves them
-    // unchanged.
-    void DisplayProgress(int phase, const CProgressCounters& progress);
+    // for phase (PHASE_READING plain counts, PHASE_SAVING "stored / scanned" pairs); any
+    // other value leaves them unchanged.
+    void DisplayProgress(CSaveJob::Phase phase, const CProgressCounters& progress);
 
     bool IsJobRunning() const { return m_pJob && m_pJob->IsRunning(); }
     // True when the last save that was started ran to the end and wrote its catalog.

@@ -22,11 +22,11 @@ public:
 void ShowProgressLine(const CSaveJob& job)
 {
     std::string folders, files;
-    const int phase = job.GetPhase();
+    const CSaveJob::Phase phase = job.GetPhase();
     if (!FormatProgress(phase, job.GetProgress(), folders, files))
         return;
-    std::fprintf(stderr, "\r%-16s フォルダ数 %-24s ファイル数 %-24s", phase == 0 ? "Reading folders" : "Saving",
-                 folders.c_str(), files.c_str());
+    const char* const state = phase == CSaveJob::Phase::PHASE_READING ? "Reading folders" : "Saving";
+    std::fprintf(stderr, "\r%-16s フォルダ数 %-24s ファイル数 %-24s", state, folders.c_str(), files.c_str());
     std::fflush(stderr);
 }
 

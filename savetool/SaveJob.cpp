@@ -27,7 +27,7 @@ CSaveJob::CSaveJob(std::string target, std::string saveTo)
 
 void CSaveJob::Start(ISaveJobObserver* pObserver, std::function<void()> finished)
 {
-    m_nPhase.store(PHASE_READING, std::memory_order_relaxed);
+    m_nPhase.store(Phase::PHASE_READING, std::memory_order_relaxed);
     m_job.Start([this, pObserver](const std::atomic<bool>& cancel,
                                   CProgressCounters& progress) { return Work(pObserver, cancel, progress); },
                 std::move(finished));
@@ -71,7 +71,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         CArchive ar(file->Descriptor(), CArchive::store, m_strSaveTo);
         ar.m_pStopRequest = &cancel;  // stops the writing phase at the next flush
         ar.m_pProgress = &progress;
-        m_nPhase.store(PHASE_READING, std::memory_order_relaxed);
+        m_nPhase.store(Phase::PHASE_READING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Reading folders");
         timerRunning = true;
@@ -97,7 +97,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
             return result;
         }
 
-        m_nPhase.store(PHASE_SAVING, std::memory_order_relaxed);
+        m_nPhase.store(Phase::PHASE_SAVING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Saving");
         result.m_totals.m_folderTotal = result.m_report.m_folders;
@@ -121,17 +121,17 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
     return result;
 }
 
-bool FormatProgress(int phase, const CProgressCounters& progress, std::string& folders, std::string& files)
+bool FormatProgress(CSaveJob::Phase phase, const CProgressCounters& progress, std::string& folders, std::string& files)
 {
     char buffer[64];
     switch (phase) {
-    case CSaveJob::PHASE_READING:
+    case CSaveJob::Phase::PHASE_READING:
         std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(progress.m_scannedFiles));
         files = buffer;
         std::snprintf(buffer, sizeof buffer, "%lld", (long long)ReadCounter(progress.m_scannedFolders));
         folders = buffer;
         return true;
-    case CSaveJob::PHASE_SAVING:
+    case CSaveJob::Phase::PHASE_SAVING:
         std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(progress.m_storedFiles),
                       (long long)ReadCounter(progress.m_scannedFiles));
         files = buffer;

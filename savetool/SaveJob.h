@@ -17,7 +17,7 @@
 class ISaveJobObserver {
 public:
     virtual ~ISaveJobObserver() = default;
-    // The job entered a phase: "Reading folders" (phase 0), then "Saving" (phase 1).
+    // The job entered a phase: "Reading folders" (PHASE_READING), then "Saving" (PHASE_SAVING).
     // The first call is where the progress timer starts.
     virtual void OnStateText(const char* text) = 0;
     // The counters are final: stop the timer and show them once more.
@@ -38,7 +38,7 @@ struct CSaveResult {
 
 class CSaveJob {
 public:
-    enum Phase { PHASE_READING = 0, PHASE_SAVING = 1 };
+    enum class Phase { PHASE_READING = 0, PHASE_SAVING = 1 };
 
     // target is the folder as typed (one trailing "/" is dropped), saveTo the result file.
     CSaveJob(std::string target, std::string saveTo);
@@ -62,8 +62,8 @@ public:
     // Asks a running job to stop at the next folder or record; it then ends as cancelled.
     // Any thread, also a signal handler: one relaxed store.
     void Cancel() { m_job.Cancel(); }
-    // m_nPhase: 0 while reading folders, 1 while saving.
-    int GetPhase() const { return m_nPhase.load(std::memory_order_relaxed); }
+    // m_nPhase: PHASE_READING while reading folders, PHASE_SAVING while saving.
+    Phase GetPhase() const { return m_nPhase.load(std::memory_order_relaxed); }
     // Folders and files scanned, then stored: written by the worker, read by the display.
     const CProgressCounters& GetProgress() const { return m_job.Progress(); }
 
@@ -75,14 +75,14 @@ private:
     std::string m_strSaveTo;
     CSaveResult Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress);
 
-    std::atomic<int> m_nPhase{PHASE_READING};
+    std::atomic<Phase> m_nPhase{Phase::PHASE_READING};
     CBackgroundJob<CSaveResult> m_job;  // last member: its destructor stops the worker first
 };
 
 // The texts of the progress display for a phase, from a job's counters: plain counts
 // while reading folders, "stored / scanned" pairs while saving. False for other phases,
 // which leave the display unchanged.
-bool FormatProgress(int phase, const CProgressCounters& progress, std::string& folders, std::string& files);
+bool FormatProgress(CSaveJob::Phase phase, const CProgressCounters& progress, std::string& folders, std::string& files);
 
 // The target without one trailing "/", except that "/" itself stays.
 std::string RemoveTrailingSlash(std::string path);

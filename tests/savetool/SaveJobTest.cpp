@@ -35,7 +35,7 @@ TEST(SaveJob, SavesTheTreeWithHeaderEqualToTheFinalCounters)
     const CSaveResult result = job.Run(&observer);
     ASSERT_TRUE(result.Succeeded()) << result.m_strMessage;
     EXPECT_EQ(observer.m_events, (std::vector<std::string>{"Reading folders", "Saving", "stopped"}));
-    EXPECT_EQ(job.GetPhase(), CSaveJob::PHASE_SAVING);
+    EXPECT_EQ(job.GetPhase(), CSaveJob::Phase::PHASE_SAVING);
 
     CFolderInfo root;
     const CStructureHeader header = LoadStructureFile(dir / "out.qdx", root);
@@ -49,7 +49,7 @@ TEST(SaveJob, SavesTheTreeWithHeaderEqualToTheFinalCounters)
     EXPECT_EQ(root.m_fileCount, header.m_fileTotal);  // summed over the tree when loaded
 
     std::string folders, files;
-    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, progress, folders, files));
+    ASSERT_TRUE(FormatProgress(CSaveJob::Phase::PHASE_SAVING, progress, folders, files));
     EXPECT_EQ(folders, std::to_string(header.m_folderTotal) + " / " + std::to_string(header.m_folderTotal));
     EXPECT_EQ(files, std::to_string(header.m_fileTotal) + " / " + std::to_string(header.m_fileTotal));
 }
@@ -62,14 +62,14 @@ TEST(SaveJob, ProgressTextsByPhase)
     progress.m_storedFolders = 7;
     progress.m_storedFiles = 89;
     std::string folders = "unchanged", files = "unchanged";
-    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_READING, progress, folders, files));
+    ASSERT_TRUE(FormatProgress(CSaveJob::Phase::PHASE_READING, progress, folders, files));
     EXPECT_EQ(folders, "12");
     EXPECT_EQ(files, "3456");
-    ASSERT_TRUE(FormatProgress(CSaveJob::PHASE_SAVING, progress, folders, files));
+    ASSERT_TRUE(FormatProgress(CSaveJob::Phase::PHASE_SAVING, progress, folders, files));
     EXPECT_EQ(folders, "7 / 12");
     EXPECT_EQ(files, "89 / 3456");
     folders = files = "unchanged";
-    EXPECT_FALSE(FormatProgress(2, progress, folders, files));
+    EXPECT_FALSE(FormatProgress(CSaveJob::Phase(2), progress, folders, files));
     EXPECT_EQ(folders + files, "unchangedunchanged");
 }
 

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(TimerDisplayTest, ReadingPhaseShowsPlainNumbers)
 {
-    m_pDlg->DisplayProgress(0, m_progress);
+    m_pDlg->DisplayProgress(CSaveJob::Phase::PHASE_READING, m_progress);
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("1234"));
     EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("98765432100"));
     EXPECT_EQ(m_writes, (std::vector<int>{CStatus::IDC_FILES, CStatus::IDC_FOLDERS}));
@@ -42,7 +42,7 @@ TEST_F(TimerDisplayTest, ReadingPhaseShowsPlainNumbers)
 
 TEST_F(TimerDisplayTest, SavingPhaseShowsStoredOverScanned)
 {
-    m_pDlg->DisplayProgress(1, m_progress);
+    m_pDlg->DisplayProgress(CSaveJob::Phase::PHASE_SAVING, m_progress);
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("12 / 1234"));
     EXPECT_EQ(m_pStatus->GetFiles(), QStringLiteral("345 / 98765432100"));
     EXPECT_EQ(m_writes, (std::vector<int>{CStatus::IDC_FILES, CStatus::IDC_FOLDERS}));
@@ -50,10 +50,10 @@ TEST_F(TimerDisplayTest, SavingPhaseShowsStoredOverScanned)
 
 TEST_F(TimerDisplayTest, OtherPhasesLeaveTheFieldsUnchanged)
 {
-    m_pDlg->DisplayProgress(0, m_progress);
+    m_pDlg->DisplayProgress(CSaveJob::Phase::PHASE_READING, m_progress);
     m_writes.clear();
-    m_pDlg->DisplayProgress(2, m_progress);
-    m_pDlg->DisplayProgress(-1, m_progress);
+    m_pDlg->DisplayProgress(CSaveJob::Phase(2), m_progress);
+    m_pDlg->DisplayProgress(CSaveJob::Phase(-1), m_progress);
     EXPECT_TRUE(m_writes.empty());
     EXPECT_EQ(m_pStatus->GetFolders(), QStringLiteral("1234"));
 }
