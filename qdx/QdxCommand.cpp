@@ -273,12 +273,12 @@ int CQdx::Find(const Arguments& args)
     const std::u16string text = Utf8ToUtf16(args.positional[1]);
     if (text.empty())
         return Usage("the search text is empty");
-    SearchType type = SEARCH_BOTH;
+    SearchType type = SearchType::SEARCH_BOTH;
     if (args.type) {
         if (*args.type == "files")
-            type = SEARCH_FILES;
+            type = SearchType::SEARCH_FILES;
         else if (*args.type == "folders")
-            type = SEARCH_FOLDERS;
+            type = SearchType::SEARCH_FOLDERS;
         else if (*args.type != "both")
             return Usage("--type takes files, folders or both");
     }
@@ -288,8 +288,8 @@ int CQdx::Find(const Arguments& args)
         return empty ? EXIT_NO_HITS : EXIT_ERROR;
     CSearchResultList results;
     const std::atomic<bool> never{false};
-    SearchFolder(*start, CNamePattern(MakeSearchPattern(text)), type != SEARCH_FILES, type != SEARCH_FOLDERS, never,
-                 results);
+    SearchFolder(*start, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
+                 type != SearchType::SEARCH_FOLDERS, never, results);
     for (const CSearchResult& hit : results)
         Line(hit.m_strPath);
     return results.empty() ? EXIT_NO_HITS : EXIT_OK;

@@ -59,7 +59,7 @@ TEST(DocumentJobs, CloseOpenAndSearchWhileJobsRun)
         // A search runs; meanwhile opening is refused.
         ASSERT_TRUE(doc->BeginSearch());
         std::atomic<bool> finished{false};
-        doc->StartSearch(u"file", SEARCH_BOTH, SCOPE_ALL, [&] { finished = true; });
+        doc->StartSearch(u"file", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, [&] { finished = true; });
         EXPECT_FALSE(doc->OnOpenDocument(dir / "small.qdx"));
         EXPECT_EQ(doc->GetState(), CQuorrinDoc::State::searching);
         switch (round % 4) {

@@ -113,7 +113,7 @@ public:
     CFakeView(std::string name, std::vector<std::string>& log) : m_strName(std::move(name)), m_log(log) {}
     void OnUpdate(IDocumentView*, UpdateHint hint, CObject* object) override
     {
-        std::string entry = m_strName + " hint " + std::to_string(hint);
+        std::string entry = m_strName + " hint " + std::to_string(int(hint));
         if (auto* result = dynamic_cast<CSearchResult*>(object)) {
             m_lastTarget = *result;
             entry += " jump";

@@ -206,7 +206,7 @@ TEST(QuorrinDoc, ANewLoadClearsResultsAndSelection)
     Loader l;
     ASSERT_TRUE(l.Load(dir / "disk1.qdx"));
     const std::atomic<bool> never{false};
-    l.doc.RunSearch(u"*", SEARCH_BOTH, SCOPE_ALL, never);
+    l.doc.RunSearch(u"*", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, never);
     EXPECT_EQ(l.doc.m_searchResults.GetCount(), 3);
     l.doc.m_pCurrentFolder = l.doc.m_pRootFolder->m_subFolders[0].get();
     ASSERT_TRUE(l.Load(dir / "disk1.qdx"));
@@ -246,11 +246,11 @@ TEST(QuorrinDoc, UpdateAllViewsSkipsTheSender)
     doc.AddView(&a);
     doc.AddView(&b);
     doc.AddView(&c);
-    doc.UpdateAllViews(&b, HINT_FOLDER_SELECTED, nullptr);
+    doc.UpdateAllViews(&b, UpdateHint::HINT_FOLDER_SELECTED, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"a hint 1", "c hint 1"}));
     doc.RemoveView(&a);
     log.clear();
-    doc.UpdateAllViews(nullptr, HINT_SEARCH_DONE, nullptr);
+    doc.UpdateAllViews(nullptr, UpdateHint::HINT_SEARCH_DONE, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"b hint 3", "c hint 3"}));
 }
 

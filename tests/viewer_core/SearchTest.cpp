@@ -54,7 +54,7 @@ TEST(RunSearch, OrderIsFolderThenFilesThenSubfolders)
     tree.AddFile(s, u"c.txt");
     DocWithTree d(tree);
     d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
-    d.doc.RunSearch(u"*", SEARCH_BOTH, SCOPE_CURRENT, notCancelled);
+    d.doc.RunSearch(u"*", SearchType::SEARCH_BOTH, SearchScope::SCOPE_CURRENT, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\F\\", u"\\F\\b.txt", u"\\F\\a.txt", u"\\F\\S\\", u"\\F\\S\\c.txt"}));
     const CSearchResult& folderHit = d.doc.m_searchResults[0];
     EXPECT_EQ(folderHit.m_pFolder, d.doc.m_pCurrentFolder);
@@ -64,7 +64,7 @@ TEST(RunSearch, OrderIsFolderThenFilesThenSubfolders)
     EXPECT_EQ(fileHit.m_pItem, &d.doc.m_pCurrentFolder->m_files[0]);
     EXPECT_EQ(d.doc.m_searchResults.GetCount(), 5);
     // The same search again gives the same list, not a doubled one.
-    d.doc.RunSearch(u"*", SEARCH_BOTH, SCOPE_CURRENT, notCancelled);
+    d.doc.RunSearch(u"*", SearchType::SEARCH_BOTH, SearchScope::SCOPE_CURRENT, notCancelled);
     EXPECT_EQ(d.doc.m_searchResults.GetCount(), 5);
 }
 
@@ -79,13 +79,13 @@ TEST(RunSearch, MatchingRulesAndTypes)
     tree.AddFile(docs, u"ac");
     tree.AddFile(docs, u"a.txt.bak");
     DocWithTree d(tree);
-    d.doc.RunSearch(u"abc", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    d.doc.RunSearch(u"abc", SearchType::SEARCH_FILES, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\xabcx.txt", u"\\abc"}));
-    d.doc.RunSearch(u"abc", SEARCH_FOLDERS, SCOPE_ALL, notCancelled);
+    d.doc.RunSearch(u"abc", SearchType::SEARCH_FOLDERS, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\abcfolder\\"}));
-    d.doc.RunSearch(u"a?c", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    d.doc.RunSearch(u"a?c", SearchType::SEARCH_FILES, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\xabcx.txt", u"\\abc", u"\\abcfolder\\zzaxc.doc"}));
-    d.doc.RunSearch(u"*.txt", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    d.doc.RunSearch(u"*.txt", SearchType::SEARCH_FILES, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\xabcx.txt", u"\\ABC.txt", u"\\abcfolder\\a.txt.bak"}));
 }
 
@@ -94,9 +94,9 @@ TEST(RunSearch, RootIsTestedFirstAndHitsOnlyWithStars)
     CTestTree tree;
     tree.AddFolder(tree.Root(), u"A");
     DocWithTree d(tree);
-    d.doc.RunSearch(u"**", SEARCH_FOLDERS, SCOPE_ALL, notCancelled);
+    d.doc.RunSearch(u"**", SearchType::SEARCH_FOLDERS, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\", u"\\A\\"}));
-    d.doc.RunSearch(u"A", SEARCH_FOLDERS, SCOPE_ALL, notCancelled);
+    d.doc.RunSearch(u"A", SearchType::SEARCH_FOLDERS, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\A\\"}));
 }
 
@@ -110,14 +110,14 @@ TEST(RunSearch, ScopesAndNoCurrentFolder)
     tree.AddFile(tree.Root(), u"top.txt");
     DocWithTree d(tree);
     // No current folder: the current-folder scopes start at the root.
-    d.doc.RunSearch(u"txt", SEARCH_FILES, SCOPE_CURRENT, notCancelled);
+    d.doc.RunSearch(u"txt", SearchType::SEARCH_FILES, SearchScope::SCOPE_CURRENT, notCancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\top.txt", u"\\A\\B\\C\\deep.txt"}));
     d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
-    for (SearchScope scope : {SCOPE_CURRENT, SCOPE_CURRENT_AND_BELOW}) {
-        d.doc.RunSearch(u"txt", SEARCH_FILES, scope, notCancelled);
+    for (SearchScope scope : {SearchScope::SCOPE_CURRENT, SearchScope::SCOPE_CURRENT_AND_BELOW}) {
+        d.doc.RunSearch(u"txt", SearchType::SEARCH_FILES, scope, notCancelled);
         EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\A\\B\\C\\deep.txt"}));
     }
-    d.doc.RunSearch(u"txt", SEARCH_FILES, SCOPE_ALL, notCancelled);
+    d.doc.RunSearch(u"txt", SearchType::SEARCH_FILES, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_EQ(d.doc.m_searchResults.size(), 2u);
 }
 
@@ -125,7 +125,7 @@ TEST(RunSearch, NoTreeLeavesTheListAlone)
 {
     CFakeHost host;
     CQuorrinDoc doc(host);
-    doc.RunSearch(u"x", SEARCH_BOTH, SCOPE_ALL, notCancelled);
+    doc.RunSearch(u"x", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, notCancelled);
     EXPECT_TRUE(doc.m_searchResults.empty());
 }
 
@@ -138,7 +138,7 @@ TEST(RunSearch, CancelEndsTheWalkAndKeepsTheHits)
     const std::atomic<bool> cancelled{true};
     // No check before the start folder's own test; the first check is before its first file.
     d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
-    d.doc.RunSearch(u"match", SEARCH_BOTH, SCOPE_CURRENT, cancelled);
+    d.doc.RunSearch(u"match", SearchType::SEARCH_BOTH, SearchScope::SCOPE_CURRENT, cancelled);
     EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\match\\"}));
 }
 
@@ -158,7 +158,7 @@ TEST(SearchJob, CountsWhileItRunsAndHandsItsHitsOverOnce)
     EXPECT_FALSE(d.doc.BeginSearch());
     EXPECT_FALSE(d.doc.OnNewDocument());
     std::atomic<bool> finished{false};
-    d.doc.StartSearch(u"hit", SEARCH_FILES, SCOPE_ALL, [&] { finished = true; });
+    d.doc.StartSearch(u"hit", SearchType::SEARCH_FILES, SearchScope::SCOPE_ALL, [&] { finished = true; });
     int64_t seen = 0;
     while (!finished.load()) {
         const int64_t n = ReadCounter(d.doc.GetSearchProgress().m_found);
@@ -177,7 +177,7 @@ TEST(SearchJob, CountsWhileItRunsAndHandsItsHitsOverOnce)
 
     // Stopped: the walk's hits are dropped and the document is ready again.
     ASSERT_TRUE(d.doc.BeginSearch());
-    d.doc.StartSearch(u"hit", SEARCH_FILES, SCOPE_ALL, {});
+    d.doc.StartSearch(u"hit", SearchType::SEARCH_FILES, SearchScope::SCOPE_ALL, {});
     d.doc.StopSearch();
     EXPECT_EQ(d.doc.GetState(), CQuorrinDoc::State::ready);
     EXPECT_FALSE(d.doc.IsSearchRunning());

@@ -62,8 +62,8 @@ TEST_F(FindDlgTest, AnEmptyNameIsRefusedAndTheDialogStays)
     dlg.OnSearchButton();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.m_strSearchText, u" a ");  // nothing is trimmed
-    EXPECT_EQ(dlg.m_nSearchType, SEARCH_BOTH);
-    EXPECT_EQ(dlg.m_nSearchScope, SCOPE_ALL);
+    EXPECT_EQ(dlg.m_nSearchType, SearchType::SEARCH_BOTH);
+    EXPECT_EQ(dlg.m_nSearchScope, SearchScope::SCOPE_ALL);
 }
 
 TEST_F(FindDlgTest, AnOutOfRangeProfileValueChecksNoRadioAndStays)
@@ -75,8 +75,8 @@ TEST_F(FindDlgTest, AnOutOfRangeProfileValueChecksNoRadioAndStays)
         EXPECT_EQ(Checked(dlg), (std::vector<int>{CFindDlg::IDC_SCOPE_CURRENT_AND_BELOW}));
         dlg.NameEdit()->setText("abc");
         dlg.OnSearchButton();
-        EXPECT_EQ(dlg.m_nSearchType, SEARCH_FILES);  // none checked: file names
-        EXPECT_EQ(dlg.m_nSearchScope, SCOPE_CURRENT_AND_BELOW);
+        EXPECT_EQ(dlg.m_nSearchType, SearchType::SEARCH_FILES);  // none checked: file names
+        EXPECT_EQ(dlg.m_nSearchScope, SearchScope::SCOPE_CURRENT_AND_BELOW);
     }
     EXPECT_EQ(CViewerProfile::GetInt("Find", "type", -1), 7);
     EXPECT_EQ(CViewerProfile::GetString("Find", "last target"), "abc");

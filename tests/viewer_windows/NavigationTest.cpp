@@ -108,8 +108,8 @@ TEST_F(NavigationTest, AnUnknownPathIsReportedAndTheFieldKeepsItsText)
 
 TEST_F(NavigationTest, AHitJumpsByDoubleClickInAnyColumnAndByEnter)
 {
-    Doc().RunSearch(u"doc", SEARCH_BOTH, SCOPE_ALL, std::atomic<bool>(false));
-    Doc().UpdateAllViews(nullptr, HINT_SEARCH_DONE, nullptr);
+    Doc().RunSearch(u"doc", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, std::atomic<bool>(false));
+    Doc().UpdateAllViews(nullptr, UpdateHint::HINT_SEARCH_DONE, nullptr);
     CSearchResultView* results = Frame().SearchView();
     ASSERT_EQ(results->model()->rowCount(), 3);  // b.doc, c.doc, d.doc: the match keeps case
     results->show();

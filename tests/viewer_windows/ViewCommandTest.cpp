@@ -40,8 +40,8 @@ protected:
     }
     void Search(std::u16string_view text)
     {
-        Doc().RunSearch(text, SEARCH_BOTH, SCOPE_ALL, std::atomic<bool>(false));
-        Doc().UpdateAllViews(nullptr, HINT_SEARCH_DONE, nullptr);
+        Doc().RunSearch(text, SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, std::atomic<bool>(false));
+        Doc().UpdateAllViews(nullptr, UpdateHint::HINT_SEARCH_DONE, nullptr);
     }
     void SelectRows(CReportListView* view, std::initializer_list<int> rows)
     {

@@ -175,7 +175,7 @@ bool CQuorrinDoc::OnCommand(uint32_t id)
         if (result.m_bHeaderRead)
             m_strFileName = std::move(result.m_strFileName);
         m_job = Job::none;
-        UpdateAllViews(nullptr, HINT_REFRESH_ALL, nullptr);
+        UpdateAllViews(nullptr, UpdateHint::HINT_REFRESH_ALL, nullptr);
         if (m_pLoadProgress) {
             m_pLoadProgress->StopTimer();
             m_pLoadProgress->Hide();
@@ -223,9 +223,10 @@ std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searc
     auto hits = std::make_unique<CSearchResultList>();
     hits->CountInto(&progress.m_found);
     // With no current folder the current-folder scopes start at the root.
-    CFolderInfo* start = searchScope == SCOPE_ALL || !m_pCurrentFolder ? m_pRootFolder.get() : m_pCurrentFolder;
-    const bool testFiles = searchType == SEARCH_FILES || searchType == SEARCH_BOTH;
-    const bool testFolders = searchType == SEARCH_FOLDERS || searchType == SEARCH_BOTH;
+    CFolderInfo* start =
+        searchScope == SearchScope::SCOPE_ALL || !m_pCurrentFolder ? m_pRootFolder.get() : m_pCurrentFolder;
+    const bool testFiles = searchType == SearchType::SEARCH_FILES || searchType == SearchType::SEARCH_BOTH;
+    const bool testFolders = searchType == SearchType::SEARCH_FOLDERS || searchType == SearchType::SEARCH_BOTH;
     const CNamePattern pattern(MakeSearchPattern(searchText));
     ::SearchFolder(*start, pattern, testFolders, testFiles, cancel, *hits);
     hits->CountInto(nullptr);
@@ -295,6 +296,6 @@ bool CQuorrinDoc::JumpToPath(std::u16string path)
     CSearchResult target;
     if (!ResolvePath(*m_pRootFolder, path, target))
         return false;
-    UpdateAllViews(nullptr, HINT_JUMP_TO, &target);
+    UpdateAllViews(nullptr, UpdateHint::HINT_JUMP_TO, &target);
     return true;
 }

@@ -27,7 +27,7 @@ enum : uint32_t {
 };
 
 // View-update hints of CQuorrinDoc::UpdateAllViews.
-enum UpdateHint : int {
+enum class UpdateHint : int {
     HINT_REFRESH_ALL = 0,
     HINT_FOLDER_SELECTED = 1,
     HINT_JUMP_TO = 2,
@@ -36,12 +36,12 @@ enum UpdateHint : int {
 
 // Search type (which names are tested) and scope (where the walk starts). The numbers are
 // the ones the find dialog stores in the profile.
-enum SearchType : int {
+enum class SearchType : int {
     SEARCH_FILES = 0,
     SEARCH_FOLDERS = 1,
     SEARCH_BOTH = 2,
 };
-enum SearchScope : int {
+enum class SearchScope : int {
     SCOPE_CURRENT = 0,
     SCOPE_CURRENT_AND_BELOW = 1,
     SCOPE_ALL = 2,

@@ -38,7 +38,7 @@ CQuorrinView::~CQuorrinView() { m_doc.RemoveView(this); }
 
 void CQuorrinView::OnInitialUpdate()
 {
-    OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
+    OnUpdate(nullptr, UpdateHint::HINT_REFRESH_ALL, nullptr);
     // Also during a load: the columns exist from the first initial update on.
     CreateColumns();
 }
@@ -48,9 +48,9 @@ void CQuorrinView::OnLoadStarting() { m_pModel->Clear(); }
 void CQuorrinView::OnUpdate(IDocumentView*, UpdateHint hint, CObject* hintObject)
 {
     switch (hint) {
-    case HINT_REFRESH_ALL:
-    case HINT_FOLDER_SELECTED:
-    case HINT_JUMP_TO:
+    case UpdateHint::HINT_REFRESH_ALL:
+    case UpdateHint::HINT_FOLDER_SELECTED:
+    case UpdateHint::HINT_JUMP_TO:
         Refill(hintObject);
         break;
     default:

@@ -42,8 +42,8 @@ public:
     QLineEdit* NameEdit() const { return m_pName; }
     QRadioButton* Radio(int id) const;  // IDC_TYPE_FILES .. IDC_SCOPE_ALL
 
-    SearchType m_nSearchType = SEARCH_FILES;
-    SearchScope m_nSearchScope = SCOPE_CURRENT;
+    SearchType m_nSearchType = SearchType::SEARCH_FILES;
+    SearchScope m_nSearchScope = SearchScope::SCOPE_CURRENT;
     std::u16string m_strSearchText;
 
 private:

@@ -64,5 +64,5 @@ void CFrameCommands::OnToggleCounts(uint32_t id)
         menu.SetChecked(id, true);
         menu.SetChecked(other, false);
     }
-    m_parts.m_doc.UpdateAllViews(nullptr, HINT_REFRESH_ALL, nullptr);
+    m_parts.m_doc.UpdateAllViews(nullptr, UpdateHint::HINT_REFRESH_ALL, nullptr);
 }

@@ -53,7 +53,7 @@ CLeftView::~CLeftView() { m_doc.RemoveView(this); }
 
 void CLeftView::OnInitialUpdate()
 {
-    OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
+    OnUpdate(nullptr, UpdateHint::HINT_REFRESH_ALL, nullptr);
     if (!m_doc.IsLoading() && !m_doc.m_pRootFolder)
         m_pModel->Clear();
 }
@@ -71,10 +71,10 @@ void CLeftView::OnUpdate(IDocumentView*, UpdateHint hint, CObject* hintObject)
     if (m_doc.IsLoading())
         return;
     switch (hint) {
-    case HINT_REFRESH_ALL:
+    case UpdateHint::HINT_REFRESH_ALL:
         Refresh();
         break;
-    case HINT_JUMP_TO:
+    case UpdateHint::HINT_JUMP_TO:
         if (auto* target = dynamic_cast<CSearchResult*>(hintObject))
             JumpTo(target->m_pFolder);
         break;
@@ -155,7 +155,7 @@ void CLeftView::OnSelChanged()
     CFolderInfo* folder = SelectedFolder();
     m_doc.m_pCurrentFolder = folder;
     CFolderSelectedHint hint(folder);
-    m_doc.UpdateAllViews(this, HINT_FOLDER_SELECTED, &hint);
+    m_doc.UpdateAllViews(this, UpdateHint::HINT_FOLDER_SELECTED, &hint);
 }
 
 void CLeftView::OnCopyPath()

@@ -83,7 +83,7 @@ void CSearchCommand::FinishSearch()
     m_pFindStatusDlg->OnSearchShowing();
     if (m_hooks.m_setBusy)
         m_hooks.m_setBusy(false);
-    m_doc.UpdateAllViews(nullptr, HINT_SEARCH_DONE, nullptr);
+    m_doc.UpdateAllViews(nullptr, UpdateHint::HINT_SEARCH_DONE, nullptr);
     QMetaObject::invokeMethod(m_pFindStatusDlg.get(), &CFindStatusDlg::OnSearchClose, Qt::QueuedConnection);
     m_doc.m_nStatusMessageId = AFX_IDS_IDLEMESSAGE;
     m_hooks.m_showStatus(m_doc.m_nStatusMessageId);

@@ -40,7 +40,7 @@ CSearchResultView::~CSearchResultView() { m_doc.RemoveView(this); }
 
 void CSearchResultView::OnInitialUpdate()
 {
-    OnUpdate(nullptr, HINT_REFRESH_ALL, nullptr);
+    OnUpdate(nullptr, UpdateHint::HINT_REFRESH_ALL, nullptr);
     CreateColumns();
 }
 
@@ -50,7 +50,7 @@ void CSearchResultView::OnSearchStarting() { m_pModel->Clear(); }
 
 void CSearchResultView::OnUpdate(IDocumentView*, UpdateHint hint, CObject*)
 {
-    if ((hint == HINT_REFRESH_ALL || hint == HINT_SEARCH_DONE) && !m_doc.IsLoading())
+    if ((hint == UpdateHint::HINT_REFRESH_ALL || hint == UpdateHint::HINT_SEARCH_DONE) && !m_doc.IsLoading())
         Refill();
 }
 
@@ -68,7 +68,7 @@ void CSearchResultView::JumpToRow(int row)
         return;
     // The hint object lives for the call only; a copy keeps it apart from the list.
     CSearchResult target = *result;
-    m_doc.UpdateAllViews(this, HINT_JUMP_TO, &target);
+    m_doc.UpdateAllViews(this, UpdateHint::HINT_JUMP_TO, &target);
 }
 
 void CSearchResultView::OnJump()
