@@ -74,12 +74,12 @@ void LoadCatalogBench(benchmark::State& state)
 }
 BENCHMARK(LoadCatalogBench)->Name("LoadCatalog")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits, SearchType kinds = SEARCH_BOTH)
+void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits, SearchType kinds = SearchType::SEARCH_BOTH)
 {
     CQuorrinDoc& doc = LoadedDocument();
     const std::atomic<bool> never{false};
     for (auto _ : state) {
-        doc.RunSearch(text, kinds, SCOPE_ALL, never);
+        doc.RunSearch(text, kinds, SearchScope::SCOPE_ALL, never);
         benchmark::DoNotOptimize(doc.m_searchResults.GetCount());
     }
     if (doc.m_searchResults.GetCount() != expectedHits)
@@ -88,8 +88,8 @@ void SearchBench(benchmark::State& state, const char16_t* text, int64_t expected
 }
 BENCHMARK_CAPTURE(SearchBench, NoMatch, u"qqqq", 0)->Name("SearchNoMatch")->Unit(benchmark::kMillisecond)->UseRealTime();
 // The two halves of the walk on their own: where the time of a search goes.
-BENCHMARK_CAPTURE(SearchBench, NoMatchFiles, u"qqqq", 0, SEARCH_FILES)->Name("SearchNoMatchFilesOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchBench, NoMatchFolders, u"qqqq", 0, SEARCH_FOLDERS)->Name("SearchNoMatchFoldersOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, NoMatchFiles, u"qqqq", 0, SearchType::SEARCH_FILES)->Name("SearchNoMatchFilesOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, NoMatchFolders, u"qqqq", 0, SearchType::SEARCH_FOLDERS)->Name("SearchNoMatchFoldersOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SearchWalkOnly(benchmark::State& state)
 {

@@ -41,7 +41,7 @@ public:
     Answer MessageBox(QWidget*, const QString&, const QString& text, Buttons, Icon) override
     {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return ANSWER_OK;
+        return Answer::ANSWER_OK;
     }
     void Beep(BeepKind) override {}
     bool PickOpenFile(QWidget*, QString&) override { return false; }
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
             WaitLoaded(app);
         }));
         tree.push_back(Time([&] {
-            app.Doc().UpdateAllViews(nullptr, HINT_REFRESH_ALL, nullptr);
+            app.Doc().UpdateAllViews(nullptr, UpdateHint::HINT_REFRESH_ALL, nullptr);
             frame.LeftView()->expand(frame.LeftView()->model()->index(0, 0));
             frame.repaint();
         }));
@@ -139,9 +139,9 @@ int main(int argc, char** argv)
     std::vector<double> walk;
     for (int i = 0; i < runs; ++i) {
         frame.SearchView()->OnSearchStarting();
-        walk.push_back(Time([&] { app.Doc().RunSearch(u"_", SEARCH_BOTH, SCOPE_ALL, cancel); }));
+        walk.push_back(Time([&] { app.Doc().RunSearch(u"_", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, cancel); }));
         results.push_back(Time([&] {
-            app.Doc().UpdateAllViews(nullptr, HINT_SEARCH_DONE, nullptr);
+            app.Doc().UpdateAllViews(nullptr, UpdateHint::HINT_SEARCH_DONE, nullptr);
             frame.repaint();
         }));
     }
