@@ -2,7 +2,6 @@
 // The structure file as a whole: a header of two totals, then the root folder record.
 
 #include <cstdint>
-#include <string>
 
 class CArchive;
 class CFolderInfo;
@@ -17,7 +16,5 @@ void StoreStructure(CArchive& ar, const CStructureHeader& header, CFolderInfo& r
 
 CStructureHeader LoadStructureHeader(CArchive& ar);
 
-// Opens path, reads the header and the tree into the blank root. Throws CFileException
-// when the file cannot be opened or read, CArchiveException when its data ends early
-// (the records read so far stay in root).
-CStructureHeader LoadStructureFile(const std::string& path, CFolderInfo& root);
+// Opening a catalog file by its path is the viewer core's LoadCatalog (CatalogReader.h):
+// the one way from a path to a tree or a clear error.

@@ -3,6 +3,7 @@
 
 #include "RunProgram.h"
 
+#include "CatalogReader.h"
 #include "FolderInfo.h"
 #include "StructureFile.h"
 #include "TempDir.h"
@@ -47,8 +48,7 @@ struct CommandLineFixture : testing::Test {
     }
     static int64_t SavedFiles(const std::string& path)
     {
-        CFolderInfo root;
-        return LoadStructureFile(path, root).m_fileTotal;
+        return LoadCatalog(path).m_header.m_fileTotal;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "RunProgram.h"
 #include "SaveJob.h"
 
+#include "CatalogReader.h"
 #include "FolderInfo.h"
 #include "StructureFile.h"
 #include "SyntheticTree.h"
@@ -117,8 +118,7 @@ TEST_F(SaveFailure, UnreadableFoldersBelowAndChangedNamesAreReported)
     EXPECT_TRUE(Contains(run.m_strErr, "警告: 改行を含む名前を変えて保存しました: " + target + "/two\nlines\n"));
     EXPECT_TRUE(Contains(run.m_strErr, "警告: 読み取れなかったフォルダ 1 個、名前を変えたもの 1 個\n"));
     EXPECT_TRUE(Contains(run.m_strOut, "完了しました\n"));
-    CFolderInfo root;
-    EXPECT_EQ(LoadStructureFile(out, root).m_folderTotal, 2);
+    EXPECT_EQ(LoadCatalog(out).m_header.m_folderTotal, 2);
 }
 
 TEST_F(SaveFailure, CompleteSaveExitsWithZeroAndNoWarning)
@@ -175,9 +175,8 @@ TEST_F(SaveFailure, LinkedAndLongResultsSave)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    CFolderInfo first, second;
-    EXPECT_EQ(LoadStructureFile(out, first).m_fileTotal, 2);
-    EXPECT_EQ(LoadStructureFile(longName, second).m_fileTotal, 2);
+    EXPECT_EQ(LoadCatalog(out).m_header.m_fileTotal, 2);
+    EXPECT_EQ(LoadCatalog(longName).m_header.m_fileTotal, 2);
 }
 
 // Paths are bytes: a folder and a result whose names are not UTF-8 save as given.
@@ -189,8 +188,7 @@ TEST_F(SaveFailure, PathsThatAreNotUtf8Save)
     WriteFileBytes(oddTarget + "/x", "x");
     const CProgramRun run = RunProgram(BRINDLET_PATH, {"/target", oddTarget, "/saveto", oddOut});
     EXPECT_EQ(run.m_nExit, 0) << run.m_strErr;
-    CFolderInfo root;
-    EXPECT_EQ(LoadStructureFile(oddOut, root).m_fileTotal, 1);
+    EXPECT_EQ(LoadCatalog(oddOut).m_header.m_fileTotal, 1);
 }
 
 // A file-size limit ends in a message and the earlier catalog, not in a silent death. (The
@@ -303,8 +301,7 @@ TEST_F(SaveFailure, ConcurrentSavesLeaveOneCompleteCatalog)
         CRunning second({"/target", dir / "big", "/saveto", out}, logs.Path());
         EXPECT_EQ(first.Wait(), 0);
         EXPECT_EQ(second.Wait(), 0);
-        CFolderInfo root;
-        const CStructureHeader header = LoadStructureFile(out, root);
+        const CStructureHeader header = LoadCatalog(out).m_header;
         EXPECT_EQ(header.m_folderTotal + header.m_fileTotal, entries);
         EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"big", "out.qdx", "t"}));
     }

@@ -4,6 +4,7 @@
 #include "SaveJob.h"
 
 #include "ArchiveException.h"
+#include "CatalogReader.h"
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
 #include "RunProgram.h"
@@ -37,8 +38,10 @@ TEST(SaveJob, SavesTheTreeWithHeaderEqualToTheFinalCounters)
     EXPECT_EQ(observer.m_events, (std::vector<std::string>{"Reading folders", "Saving", "stopped"}));
     EXPECT_EQ(job.GetPhase(), CSaveJob::Phase::PHASE_SAVING);
 
-    CFolderInfo root;
-    const CStructureHeader header = LoadStructureFile(dir / "out.qdx", root);
+    const CCatalogLoad load = LoadCatalog(dir / "out.qdx");
+    ASSERT_NE(load.m_pRoot, nullptr);
+    const CFolderInfo& root = *load.m_pRoot;
+    const CStructureHeader header = load.m_header;
     const CProgressCounters& progress = job.GetProgress();
     EXPECT_EQ(header.m_folderTotal, ReadCounter(progress.m_scannedFolders));
     EXPECT_EQ(header.m_fileTotal, ReadCounter(progress.m_scannedFiles));
@@ -79,10 +82,10 @@ TEST(SaveJob, CatalogSavedInsideItsOwnTargetDoesNotListItsTemporary)
     WriteFileBytes(dir / "data.txt", "x");
     CSaveJob job(dir.Path(), dir / "self.qdx");
     ASSERT_TRUE(job.Run(nullptr).Succeeded());
-    CFolderInfo root;
-    LoadStructureFile(dir / "self.qdx", root);
-    ASSERT_EQ(root.m_files.size(), 1u);
-    EXPECT_EQ(root.m_files[0].m_findData.cFileName(), u"data.txt");
+    const CCatalogLoad load = LoadCatalog(dir / "self.qdx");
+    ASSERT_NE(load.m_pRoot, nullptr);
+    ASSERT_EQ(load.m_pRoot->m_files.size(), 1u);
+    EXPECT_EQ(load.m_pRoot->m_files[0].m_findData.cFileName(), u"data.txt");
 }
 
 TEST(SaveJob, CancelledJobLeavesTheEarlierFileAndNoTemporary)

@@ -1,6 +1,7 @@
 // 保存 (IDC_SAVE): the checks and their texts in order, the overwrite question, the job on its
 // worker, the completion message, command-line start, and closing during a job.
 
+#include "CatalogReader.h"
 #include "DialogTestSupport.h"
 #include "FakeUserPrompts.h"
 #include "FolderInfo.h"
@@ -125,8 +126,7 @@ TEST_F(SaveTest, SuccessfulSaveShowsCompletionOnceAndFinalTotals)
     EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, pDlg.get());
     EXPECT_TRUE(pDlg->LastSaveSucceeded());
 
-    CFolderInfo root;
-    const CStructureHeader header = LoadStructureFile(m_strResult.toStdString(), root);
+    const CStructureHeader header = LoadCatalog(m_strResult.toStdString()).m_header;
     EXPECT_EQ(header.m_folderTotal, 3);
     EXPECT_EQ(header.m_fileTotal, 4);
     // After the job the fields keep the final values of the saving phase.
@@ -184,8 +184,7 @@ TEST_F(SaveTest, ExistingResultAsksAndOkOverwrites)
     ASSERT_EQ(m_prompts.m_messages.size(), 2u);
     EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::Buttons::BUTTONS_OK_CANCEL);
     EXPECT_EQ(m_prompts.m_messages[1].m_strText, QStringLiteral("完了しました"));
-    CFolderInfo root;
-    EXPECT_EQ(LoadStructureFile(m_strResult.toStdString(), root).m_fileTotal, 4);
+    EXPECT_EQ(LoadCatalog(m_strResult.toStdString()).m_header.m_fileTotal, 4);
 }
 
 TEST_F(SaveTest, ExistingFolderUnderTheResultNameAlsoAsks)
@@ -208,8 +207,7 @@ TEST_F(SaveTest, CommandLineStartFillsFieldsAndSavesWithoutQuestion)
     ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
-    CFolderInfo root;
-    EXPECT_EQ(LoadStructureFile(m_strResult.toStdString(), root).m_folderTotal, 3);
+    EXPECT_EQ(LoadCatalog(m_strResult.toStdString()).m_header.m_folderTotal, 3);
     // The dialog stays open afterwards, as in interactive use.
     EXPECT_TRUE(pDlg->isVisible());
 }
@@ -285,8 +283,7 @@ TEST_F(SaveTest, ProgressCancelButtonOnlyHidesTheProgressDialog)
     hold.Release();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
     EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
-    CFolderInfo root;
-    EXPECT_EQ(LoadStructureFile(m_strResult.toStdString(), root).m_fileTotal, 4);
+    EXPECT_EQ(LoadCatalog(m_strResult.toStdString()).m_header.m_fileTotal, 4);
 
     // Esc hides it as well; the next save shows it again.
     ASSERT_TRUE(QFile::remove(m_strResult));
@@ -414,8 +411,7 @@ TEST_F(SaveTest, PathsThatAreNotUtf8AreKeptOrRefused)
         ASSERT_TRUE(WaitFor([&] { return !m_prompts.m_messages.empty(); }));
         ASSERT_TRUE(WaitForJobEnd(dlg));
         EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
-        CFolderInfo root;
-        EXPECT_EQ(LoadStructureFile(result, root).m_fileTotal, 1);
+        EXPECT_EQ(LoadCatalog(result).m_header.m_fileTotal, 1);
         EXPECT_TRUE(Edit(dlg, CBrindletDlg::IDC_TARGET)->text().contains(QChar(QChar::ReplacementCharacter)));
     }
 
