@@ -10,7 +10,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_TESTS
 cmake --build "$build" -j "$(nproc)" >/dev/null
 catalog=build/catalog.qdx
 # A terminal run: the job shows its progress on the terminal and prints the totals.
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/savetool/Brindlet" /target "$target" /saveto "$catalog"
+# Status 2 is a catalog that had to leave out unreadable folders: still worth showing.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$build/savetool/Brindlet" /target "$target" /saveto "$catalog" ||
+  status=$?
+if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+  exit "$status"
+fi
 echo "catalog: $(realpath "$catalog") ($(stat -c %s "$catalog") bytes)"
 if [ -x "$build/qdx/qdx" ]; then
   "$build/qdx/qdx" info "$catalog"
