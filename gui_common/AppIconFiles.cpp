@@ -68,8 +68,21 @@ private:
     {
         const QPainterPath mapped = m_transform.map(path);
         QString data;
+        // A closed shape ends where it began; "Z" joins its outline there instead of
+        // leaving two loose ends.
+        QPointF start, last;
+        auto closeShape = [&] {
+            if (bFill && !data.isEmpty() && last == start)
+                data += QStringLiteral("Z");
+        };
         for (int i = 0; i < mapped.elementCount(); ++i) {
             const QPainterPath::Element element = mapped.elementAt(i);
+            const QPointF point(element.x, element.y);
+            if (element.type == QPainterPath::MoveToElement) {
+                closeShape();
+                start = point;
+            }
+            last = point;
             switch (element.type) {
             case QPainterPath::MoveToElement: data += QStringLiteral("M"); break;
             case QPainterPath::LineToElement: data += QStringLiteral("L"); break;
@@ -78,6 +91,7 @@ private:
             }
             data += Number(element.x) + QLatin1Char(' ') + Number(element.y);
         }
+        closeShape();
         if (data.isEmpty())
             return;
         QString line = QStringLiteral("  <path d=\"%1\"").arg(data);
