@@ -3,13 +3,16 @@
 #include "AboutDlg.h"
 #include "BrindletProduct.h"
 #include "DialogUnits.h"
+#include "ProgressCounters.h"
 #include "Status.h"
 #include "TargetCheck.h"
 #include "UserPrompts.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +60,25 @@ QString CompletionText(const CScanReport& report)
     if (report.m_changedNames != 0)
         text += QStringLiteral("\n改行を含むため名前を変えて保存したもの: %1 個").arg(report.m_changedNames);
     return text;
+}
+
+// The name the result-file picker proposes for a target folder: its own name and ".qdx"
+// ("/mnt/usb" → "usb.qdx"), "root.qdx" for "/". A relative target counts from the current
+// folder, as the save does.
+QString ProposedCatalogName(const QString& target)
+{
+    QString name = QFileInfo(QDir::cleanPath(QDir::current().absoluteFilePath(target))).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("root");
+    return name + QStringLiteral(".qdx");
+}
+
+// The entries the running phase has done: read while reading, stored while saving.
+qint64 PhaseEntries(CSaveJob::Phase phase, const CProgressCounters& progress)
+{
+    if (phase == CSaveJob::Phase::PHASE_SAVING)
+        return ReadCounter(progress.m_storedFolders) + ReadCounter(progress.m_storedFiles);
+    return ReadCounter(progress.m_scannedFolders) + ReadCounter(progress.m_scannedFiles);
 }
 
 // Puts text into an edit, selects all of it and scrolls the caret into view.
@@ -163,6 +185,7 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
 
     m_pStatus = new CStatus(this);
     m_pStatus->hide();
+    connect(m_pStatus, &CStatus::CancelRequested, this, &CBrindletDlg::OnCancelJob);
 
     m_timer.setObjectName(QString::number(TIMER_PROGRESS));
     m_timer.setInterval(100);
@@ -238,7 +261,7 @@ void CBrindletDlg::OnAbout()
 void CBrindletDlg::OnBrowseTarget()
 {
     QString path;
-    switch (m_prompts.PickFolder(path)) {
+    switch (m_prompts.PickFolder(m_pTarget->text(), path)) {
     case IUserPrompts::PickResult::PICK_FAILED:
         ShowMessage(QStringLiteral("Failed to create dialog"));
         return;
@@ -262,7 +285,9 @@ void CBrindletDlg::OnBrowseSaveTo()
                       QString::fromLatin1(BrindletProduct::PROFILE_APPLICATION));
     profile.beginGroup(QString::fromLatin1(PROFILE_SECTION));
     const QString startFolder = profile.value(QString::fromLatin1(ENTRY_LAST_SAVED_PATH)).toString();
-    const QString proposedName = profile.value(QString::fromLatin1(ENTRY_LAST_SAVED_FILE)).toString();
+    const QString proposedName = m_pSaveTo->text().isEmpty() && !m_pTarget->text().isEmpty()
+                                     ? ProposedCatalogName(m_pTarget->text())
+                                     : profile.value(QString::fromLatin1(ENTRY_LAST_SAVED_FILE)).toString();
 
     QString path;
     if (m_prompts.PickSaveFile(QString::fromLatin1(SAVE_FILTER), startFolder, proposedName, path) !=
@@ -366,7 +391,14 @@ void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo
     m_pJob = std::make_unique<CSaveJob>(target, saveTo);
     m_bLastSaveSucceeded = false;
     m_bLastSaveHadWarnings = false;
+    m_bCancelRequested = false;
     m_bStopping.store(false, std::memory_order_relaxed);
+    m_jobClock.start();
+    m_timedPhase = CSaveJob::Phase::PHASE_READING;
+    m_nPhaseStartMs = 0;
+    m_pStatus->SetElapsed(ElapsedText(0));
+    m_pStatus->SetRate(QString());
+    m_pStatus->EnableCancel(true);
     const unsigned serial = ++m_nJobSerial;
     m_pObserver = std::make_unique<CJobObserver>(this, serial, m_workerHook);
     try {
@@ -394,6 +426,23 @@ void CBrindletDlg::StopJob()
     m_pStatus->hide();
 }
 
+void CBrindletDlg::OnCancelJob()
+{
+    if (!IsJobRunning() || m_bCancelRequested)
+        return;
+    const unsigned serial = m_nJobSerial;
+    if (m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME), QStringLiteral("保存を中止しますか？"),
+                             IUserPrompts::Buttons::BUTTONS_OK_CANCEL) != IUserPrompts::Answer::ANSWER_OK)
+        return;
+    // The job may have ended, or the dialog closed, while the question was open.
+    if (serial != m_nJobSerial || !IsJobRunning())
+        return;
+    m_bCancelRequested = true;
+    m_bStopping.store(true, std::memory_order_relaxed);
+    m_pStatus->EnableCancel(false);
+    m_pJob->Cancel();  // the job ends as cancelled; OnJobFinished says so
+}
+
 void CBrindletDlg::done(int result)
 {
     StopJob();
@@ -419,8 +468,18 @@ void CBrindletDlg::OnJobProgressStopped(unsigned serial)
 
 void CBrindletDlg::OnTimer()
 {
-    if (m_pJob)
-        DisplayProgress(m_pJob->GetPhase(), m_pJob->GetProgress());
+    if (!m_pJob)
+        return;
+    const CSaveJob::Phase phase = m_pJob->GetPhase();
+    DisplayProgress(phase, m_pJob->GetProgress());
+    // The rate is the running phase's own: saving goes over the entries read once more.
+    const qint64 now = m_jobClock.elapsed();
+    if (phase != m_timedPhase) {
+        m_timedPhase = phase;
+        m_nPhaseStartMs = now;
+    }
+    m_pStatus->SetElapsed(ElapsedText(now));
+    m_pStatus->SetRate(RateText(PhaseEntries(phase, m_pJob->GetProgress()), now - m_nPhaseStartMs));
 }
 
 void CBrindletDlg::DisplayProgress(CSaveJob::Phase phase, const CProgressCounters& progress)
@@ -445,6 +504,8 @@ void CBrindletDlg::OnJobFinished(unsigned serial)
     // "完了しました" only after a save that wrote its catalog, with what it had to leave out.
     if (result.Succeeded())
         ShowMessage(CompletionText(result.m_report));
+    else if (result.m_status == CSaveResult::Status::cancelled && m_bCancelRequested)
+        ShowMessage(QStringLiteral("中止しました"));
     else if (result.m_status != CSaveResult::Status::cancelled)
         ShowMessage(QString::fromStdString(result.m_strMessage));
     EnableControls(true);

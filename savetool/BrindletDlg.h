@@ -2,7 +2,10 @@
 // CBrindletDlg, dialog IDD: the save tool's main window. Two fields (target folder IDC_TARGET,
 // result file IDC_SAVETO), their browse buttons (IDC_BROWSE_TARGET, IDC_BROWSE_SAVETO) and
 // 保存 (IDC_SAVE), which checks the fields and starts one CSaveJob (a background job) while
-// the progress dialog CStatus shows the job's counters from a 100 ms timer (TIMER_PROGRESS).
+// the progress dialog CStatus shows the job's counters, the elapsed time and the entries per
+// second from a 100 ms timer (TIMER_PROGRESS). The progress dialog's キャンセル asks
+// "保存を中止しますか？"; on OK the job is cancelled and ends as any job does, without its
+// temporary and with an earlier catalog untouched, and "中止しました" is said.
 //
 // Threads: the job's observer calls arrive on the worker and are handed to this dialog's
 // thread with queued calls; the timer reads the job's phase and its counters; the result
@@ -14,6 +17,7 @@
 #include "SaveJob.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -54,10 +58,15 @@ public:
     static QString GetAppVersion();
 
     // Handlers of commands IDC_BROWSE_TARGET, IDC_BROWSE_SAVETO, IDC_SAVE and IDM_ABOUTBOX.
+    // The folder picker opens at the folder typed in IDC_TARGET. The result-file picker
+    // starts in the folder of the last choice; it proposes the target folder's name with
+    // ".qdx" while IDC_SAVETO is empty, else the last chosen name.
     void OnBrowseTarget();
     void OnBrowseSaveTo();
     void OnSave();
     void OnAbout();
+    // The progress dialog's キャンセル: asks, then cancels the running job.
+    void OnCancelJob();
     // The timer display: the running job's phase and the progress counters into the
     // progress dialog.
     void OnTimer();
@@ -80,7 +89,8 @@ public:
     // dialog ("Reading folders", "Saving"), so a test can hold a job in a phase.
     using WorkerHook = std::function<void(const char* stateText)>;
     void SetWorkerHookForTest(WorkerHook hook) { m_workerHook = std::move(hook); }
-    // True from the moment closing the dialog asks a running job to stop. Any thread.
+    // True from the moment the dialog asks a running job to stop (closing it, or the
+    // progress dialog's キャンセル confirmed). Any thread.
     bool IsStopping() const { return m_bStopping.load(std::memory_order_relaxed); }
 
     // Every way of closing (close box, Esc, accept/reject) ends here: stop the job first.
@@ -123,6 +133,10 @@ private:
     std::unique_ptr<CJobObserver> m_pObserver;  // the running job's; outlives its worker
     std::unique_ptr<CSaveJob> m_pJob;           // the running job; read by the timer
     unsigned m_nJobSerial = 0;
+    bool m_bCancelRequested = false;     // the user confirmed stopping the running job
+    QElapsedTimer m_jobClock;            // since the running job started
+    CSaveJob::Phase m_timedPhase = CSaveJob::Phase::PHASE_READING;
+    qint64 m_nPhaseStartMs = 0;          // m_jobClock's time when the timer first saw m_timedPhase
     bool m_bLastSaveSucceeded = false;
     bool m_bLastSaveHadWarnings = false;
     std::string m_strCommandLineTarget;  // bytes as given; the fields show them decoded

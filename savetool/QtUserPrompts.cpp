@@ -1,13 +1,17 @@
 #include "QtUserPrompts.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
-IUserPrompts::PickResult CQtUserPrompts::PickFolder(QString& path)
+IUserPrompts::PickResult CQtUserPrompts::PickFolder(const QString& startFolder, QString& path)
 {
     QFileDialog dialog(nullptr);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed folder that is not there would leave the picker nowhere useful.
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+        dialog.setDirectory(startFolder);
     if (dialog.exec() != QDialog::Accepted)
         return PickResult::PICK_CANCELLED;
     const QStringList chosen = dialog.selectedFiles();

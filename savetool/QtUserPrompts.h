@@ -15,7 +15,8 @@ public:
         return m_messages.MessageBox(owner, caption, text, buttons, icon);
     }
     void Beep(BeepKind kind) override { m_messages.Beep(kind); }
-    PickResult PickFolder(QString& path) override;
+    PickResult PickFolder(const QString& startFolder, QString& path) override;
+    PickResult PickFolder(QString& path) override { return PickFolder(QString(), path); }
     PickResult PickSaveFile(const QString& filter, const QString& startFolder, const QString& proposedName,
                             QString& path) override;
 

@@ -8,6 +8,34 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace {
+// 1234567 → "1,234,567": the grouping does not follow the locale, like the other texts.
+QString Grouped(qint64 value)
+{
+    QString digits = QString::number(value < 0 ? 0 : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+}  // namespace
+
+QString ElapsedText(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = seconds / 60 % 60;
+    const QString secs = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (hours == 0)
+        return QStringLiteral("%1:%2").arg(minutes).arg(secs);
+    return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secs);
+}
+
+QString RateText(qint64 entries, qint64 milliseconds)
+{
+    const qint64 perSecond = milliseconds <= 0 || entries <= 0 ? 0 : qint64(double(entries) * 1000.0 / double(milliseconds));
+    return QStringLiteral("毎秒 %1 件").arg(Grouped(perSecond));
+}
+
 CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
 {
     setObjectName(QString::number(IDD));
@@ -20,7 +48,9 @@ CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
     m_pFolders = MakeReadOnlyField(this, QString::number(IDC_FOLDERS));
     m_pFiles = MakeReadOnlyField(this, QString::number(IDC_FILES));
     m_pState = MakeReadOnlyField(this, QString::number(IDC_STATE));
-    for (QLineEdit* pEdit : {m_pFolders, m_pFiles, m_pState})
+    m_pElapsed = MakeReadOnlyField(this, QString::number(IDC_ELAPSED));
+    m_pRate = MakeReadOnlyField(this, QString::number(IDC_RATE));
+    for (QLineEdit* pEdit : {m_pFolders, m_pFiles, m_pState, m_pElapsed, m_pRate})
         pEdit->setMinimumWidth(du.X(72));
 
     auto* pGrid = new QGridLayout;
@@ -33,15 +63,19 @@ CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
     pGrid->addWidget(m_pFiles, 1, 1);
     pGrid->addWidget(new QLabel(QStringLiteral("状態"), this), 2, 0, labelAlign);
     pGrid->addWidget(m_pState, 2, 1);
+    pGrid->addWidget(new QLabel(QStringLiteral("経過時間"), this), 3, 0, labelAlign);
+    pGrid->addWidget(m_pElapsed, 3, 1);
+    pGrid->addWidget(new QLabel(QStringLiteral("速度"), this), 4, 0, labelAlign);
+    pGrid->addWidget(m_pRate, 4, 1);
 
-    auto* pCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    pCancel->setObjectName(QString::number(IDCANCEL));
-    pCancel->setMinimumWidth(du.X(50));
-    pCancel->setAutoDefault(false);
-    connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);  // hides; the job goes on
+    m_pCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    m_pCancel->setObjectName(QString::number(IDCANCEL));
+    m_pCancel->setMinimumWidth(du.X(50));
+    m_pCancel->setAutoDefault(false);
+    connect(m_pCancel, &QPushButton::clicked, this, &CStatus::reject);
     auto* pButtons = new QHBoxLayout;
     pButtons->addStretch();
-    pButtons->addWidget(pCancel);
+    pButtons->addWidget(m_pCancel);
     pButtons->addStretch();
 
     auto* pLayout = new QVBoxLayout(this);
@@ -58,3 +92,12 @@ void CStatus::SetState(const QString& text) { m_pState->setText(text); }
 QString CStatus::GetFolders() const { return m_pFolders->text(); }
 QString CStatus::GetFiles() const { return m_pFiles->text(); }
 QString CStatus::GetState() const { return m_pState->text(); }
+void CStatus::SetElapsed(const QString& text) { m_pElapsed->setText(text); }
+void CStatus::SetRate(const QString& text) { m_pRate->setText(text); }
+QString CStatus::GetElapsed() const { return m_pElapsed->text(); }
+QString CStatus::GetRate() const { return m_pRate->text(); }
+void CStatus::EnableCancel(bool bEnable) { m_pCancel->setEnabled(bEnable); }
+
+// Not QDialog::reject: the dialog would hide while the job goes on. A close box that is
+// refused this way is ignored by QDialog::closeEvent, so the dialog stays.
+void CStatus::reject() { emit CancelRequested(); }

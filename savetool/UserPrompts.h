@@ -22,8 +22,15 @@ public:
                           buttons == Buttons::BUTTONS_OK ? Icon::ICON_INFORMATION : Icon::ICON_QUESTION);
     }
 
-    // The folder picker: folders only, no start folder, no owner. PICK_FAILED when the
-    // picker cannot be made; PICK_CANCELLED also when the choice has no file-system path.
+    // The folder picker: folders only, no owner, opening at startFolder when that is a
+    // folder. PICK_FAILED when the picker cannot be made; PICK_CANCELLED also when the choice
+    // has no file-system path. Prompts that know no start folder open where they would.
+    virtual PickResult PickFolder(const QString& startFolder, QString& path)
+    {
+        (void)startFolder;
+        return PickFolder(path);
+    }
+    // The same without a start folder.
     virtual PickResult PickFolder(QString& path) = 0;
 
     // The save-as picker: no owner, no default extension, no overwrite question.

@@ -74,7 +74,8 @@ TEST(BrindletDlg, ProgressDialogExistsHiddenWithItsFields)
     EXPECT_FALSE(pStatus->isVisible());
     EXPECT_FALSE(pStatus->isModal());
     EXPECT_EQ(pStatus->windowTitle(), QStringLiteral("Working..."));
-    for (int id : {CStatus::IDC_FOLDERS, CStatus::IDC_FILES, CStatus::IDC_STATE}) {
+    for (int id : {CStatus::IDC_FOLDERS, CStatus::IDC_FILES, CStatus::IDC_STATE, CStatus::IDC_ELAPSED,
+                   CStatus::IDC_RATE}) {
         ASSERT_NE(Edit(*pStatus, id), nullptr) << id;
         EXPECT_TRUE(Edit(*pStatus, id)->isReadOnly()) << id;
     }
@@ -83,7 +84,8 @@ TEST(BrindletDlg, ProgressDialogExistsHiddenWithItsFields)
     QStringList labels;
     for (QLabel* pLabel : pStatus->findChildren<QLabel*>())
         labels << pLabel->text();
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("フォルダ数"), QStringLiteral("ファイル数"), QStringLiteral("状態")}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("フォルダ数"), QStringLiteral("ファイル数"), QStringLiteral("状態"),
+                                   QStringLiteral("経過時間"), QStringLiteral("速度")}));
 }
 
 TEST(BrindletDlg, AboutEntryIsOnTheContextMenuAndF1)

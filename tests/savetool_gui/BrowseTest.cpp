@@ -172,3 +172,46 @@ TEST_F(BrowseTest, ProfileLivesUnderQuorrinBrindletSectionCommon)
     EXPECT_TRUE(profile.fileName().startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))))
         << profile.fileName().toStdString();
 }
+
+TEST_F(BrowseTest, FolderPickerOpensAtTheTypedTarget)
+{
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
+    Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->setText(QStringLiteral("/srv/データ"));
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_TARGET)->click();
+    EXPECT_EQ(m_prompts.m_folderPickStarts, (QStringList{QString(), QStringLiteral("/srv/データ")}));
+}
+
+// While the result field is empty, the picker proposes the target folder's own name with
+// ".qdx", in the folder remembered from the last choice.
+TEST_F(BrowseTest, ResultPickerProposesTheTargetsNameWhileTheFieldIsEmpty)
+{
+    ChooseResultFile(QStringLiteral("/home/me/backup.qdx"));
+    QLineEdit* pSaveTo = Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/mnt/usb", "usb.qdx"},     {"/mnt/usb/", "usb.qdx"}, {"/", "root.qdx"},
+        {"/srv/データ", "データ.qdx"}, {"/a/b/../c/.", "c.qdx"}, {"rel/dir", "dir.qdx"},
+    };
+    for (const auto& [target, proposed] : cases) {
+        pSaveTo->clear();
+        Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->setText(QString::fromUtf8(target));
+        m_prompts.m_savePicks.clear();
+        Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
+        ASSERT_EQ(m_prompts.m_savePicks.size(), 1u) << target;
+        EXPECT_EQ(m_prompts.m_savePicks[0].m_strProposedName, QString::fromUtf8(proposed)) << target;
+        EXPECT_EQ(m_prompts.m_savePicks[0].m_strStartFolder, QStringLiteral("/home/me")) << target;
+    }
+
+    // A filled result field, or no target, keeps the remembered name.
+    m_prompts.m_savePicks.clear();
+    pSaveTo->setText(QStringLiteral("/elsewhere/kept.qdx"));
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
+    pSaveTo->clear();
+    Edit(*m_pDlg, CBrindletDlg::IDC_TARGET)->clear();
+    Button(*m_pDlg, CBrindletDlg::IDC_BROWSE_SAVETO)->click();
+    ASSERT_EQ(m_prompts.m_savePicks.size(), 2u);
+    for (const auto& pick : m_prompts.m_savePicks) {
+        EXPECT_EQ(pick.m_strProposedName, QStringLiteral("backup.qdx"));
+        EXPECT_EQ(pick.m_strStartFolder, QStringLiteral("/home/me"));
+    }
+    EXPECT_FALSE(HasProfileEntry("Path LastSavedFile") && ProfileEntry("Path LastSavedFile") != QStringLiteral("backup.qdx"));
+}

@@ -11,9 +11,10 @@ IUserPrompts::Answer CFakeUserPrompts::MessageBox(QWidget* owner, const QString&
     return answer;
 }
 
-IUserPrompts::PickResult CFakeUserPrompts::PickFolder(QString& path)
+IUserPrompts::PickResult CFakeUserPrompts::PickFolder(const QString& startFolder, QString& path)
 {
     ++m_nFolderPicks;
+    m_folderPickStarts << startFolder;
     if (m_folderAnswers.empty())
         return PickResult::PICK_CANCELLED;
     auto [result, chosen] = m_folderAnswers.front();

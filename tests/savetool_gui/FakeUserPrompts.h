@@ -29,7 +29,8 @@ public:
     Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons,
                       Icon icon) override;
     void Beep(BeepKind) override { ++m_nBeeps; }
-    PickResult PickFolder(QString& path) override;
+    PickResult PickFolder(const QString& startFolder, QString& path) override;
+    PickResult PickFolder(QString& path) override { return PickFolder(QString(), path); }
     PickResult PickSaveFile(const QString& filter, const QString& startFolder, const QString& proposedName,
                             QString& path) override;
 
@@ -39,6 +40,7 @@ public:
     std::vector<CMessage> m_messages;
     std::vector<CSavePick> m_savePicks;
     int m_nFolderPicks = 0;
+    QStringList m_folderPickStarts;  // the start folder of every folder pick, in order
     int m_nBeeps = 0;
     std::deque<Answer> m_answers;                                // then ANSWER_OK
     std::deque<std::pair<PickResult, QString>> m_folderAnswers;  // then PICK_CANCELLED

@@ -148,3 +148,25 @@ TEST(QtUserPrompts, FolderPickerShowsFoldersOnly)
     WhenModalOpens<QFileDialog>([](QFileDialog* pDialog) { pDialog->reject(); });
     EXPECT_EQ(prompts.PickFolder(path), IUserPrompts::PickResult::PICK_CANCELLED);
 }
+
+TEST(QtUserPrompts, FolderPickerOpensAtTheStartFolderWhenItIsOne)
+{
+    QTemporaryDir dir;
+    const QString start = dir.filePath(QStringLiteral("開始"));
+    QDir().mkpath(start);
+    CQtUserPrompts prompts;
+    auto openedAt = [&prompts](const QString& startFolder) {
+        QString directory;
+        WhenModalOpens<QFileDialog>([&directory](QFileDialog* pDialog) {
+            directory = pDialog->directory().absolutePath();
+            pDialog->reject();
+        });
+        QString path;
+        EXPECT_EQ(prompts.PickFolder(startFolder, path), IUserPrompts::PickResult::PICK_CANCELLED);
+        return directory;
+    };
+    EXPECT_EQ(openedAt(start), start);
+    // A start that is no folder is not where the picker opens.
+    const QString missing = dir.filePath(QStringLiteral("ない"));
+    EXPECT_NE(openedAt(missing), missing);
+}

@@ -1,5 +1,6 @@
 // 保存 (IDC_SAVE): the checks and their texts in order, the overwrite question, the job on its
-// worker, the completion message, command-line start, and closing during a job.
+// worker, the completion message, command-line start, stopping a job from the progress
+// dialog, and closing during a job.
 
 #include "CatalogReader.h"
 #include "DialogTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -245,6 +247,10 @@ TEST_F(SaveTest, DialogStaysResponsiveWhileTheJobRuns)
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Saving"); }));
     ASSERT_TRUE(WaitFor([&] { return pDlg->GetStatus()->GetFiles() == QStringLiteral("0 / 4"); }));
     EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("0 / 3"));
+    // Elapsed time as minutes and seconds; nothing stored yet in this phase.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+:[0-5][0-9]$")).match(pDlg->GetStatus()->GetElapsed()).hasMatch())
+        << pDlg->GetStatus()->GetElapsed().toStdString();
+    EXPECT_EQ(pDlg->GetStatus()->GetRate(), QStringLiteral("毎秒 0 件"));
     EXPECT_TRUE(AllEnabled(*pDlg, false));
     EXPECT_TRUE(pDlg->IsJobRunning());
     // Clicking disabled 保存 again does nothing.
@@ -265,37 +271,117 @@ TEST_F(SaveTest, ReadingPhaseShowsPlainCounts)
     ASSERT_TRUE(WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Reading folders"); }));
     ASSERT_TRUE(WaitFor([&] { return pDlg->GetStatus()->GetFiles() == QStringLiteral("0"); }));
     EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("0"));
+    EXPECT_EQ(pDlg->GetStatus()->GetRate(), QStringLiteral("毎秒 0 件"));
     hold.Release();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    // The last display after the job: every entry saved, at some rate.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^毎秒 [0-9,]+ 件$")).match(pDlg->GetStatus()->GetRate()).hasMatch())
+        << pDlg->GetStatus()->GetRate().toStdString();
 }
 
-TEST_F(SaveTest, ProgressCancelButtonOnlyHidesTheProgressDialog)
+namespace {
+const QString kStopQuestion = QStringLiteral("保存を中止しますか？");
+
+// The three ways of pressing the progress dialog's キャンセル.
+enum class CancelWay { button, escape, closeBox };
+void PressCancel(CStatus& status, CancelWay way)
+{
+    switch (way) {
+    case CancelWay::button: Button(status, CStatus::IDCANCEL)->click(); break;
+    case CancelWay::escape: QTest::keyClick(&status, Qt::Key_Escape); break;
+    case CancelWay::closeBox: status.close(); break;
+    }
+}
+}  // namespace
+
+TEST_F(SaveTest, ProgressCancelDeclinedLetsTheJobGoOn)
 {
     auto pDlg = MakeDialog();
-    CWorkerHold hold(*pDlg, "Saving");
+    Fill(*pDlg, m_strTarget, m_strResult);
+    for (CancelWay way : {CancelWay::button, CancelWay::escape, CancelWay::closeBox}) {
+        SCOPED_TRACE(int(way));
+        m_prompts.m_messages.clear();
+        QFile::remove(m_strResult);
+        CWorkerHold hold(*pDlg, "Saving");
+        Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
+        ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
+        m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_CANCEL);
+        PressCancel(*pDlg->GetStatus(), way);
+        ASSERT_EQ(m_prompts.Texts(), QStringList{kStopQuestion});
+        EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
+        EXPECT_EQ(m_prompts.m_messages[0].m_buttons, IUserPrompts::Buttons::BUTTONS_OK_CANCEL);
+        EXPECT_EQ(m_prompts.m_messages[0].m_icon, IUserPrompts::Icon::ICON_QUESTION);
+        EXPECT_TRUE(pDlg->GetStatus()->isVisible());
+        EXPECT_TRUE(pDlg->IsJobRunning());
+        EXPECT_FALSE(pDlg->IsStopping());
+        hold.Release();
+        ASSERT_TRUE(WaitForJobEnd(*pDlg));
+        EXPECT_EQ(m_prompts.Texts(), (QStringList{kStopQuestion, QStringLiteral("完了しました")}));
+        EXPECT_TRUE(pDlg->LastSaveSucceeded());
+        EXPECT_EQ(LoadCatalog(m_strResult.toStdString()).m_header.m_fileTotal, 4);
+        EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+    }
+}
+
+// Confirmed in either phase, by any of the three ways: the job ends as cancelled, the
+// earlier catalog is byte for byte what it was, no temporary stays, "中止しました" is said,
+// and the dialog is ready for the next save.
+TEST_F(SaveTest, ProgressCancelConfirmedStopsTheJobAndKeepsTheEarlierCatalog)
+{
+    const struct {
+        const char* phase;
+        CancelWay way;
+    } cases[] = {{"Reading folders", CancelWay::button}, {"Saving", CancelWay::button},
+                 {"Saving", CancelWay::escape}, {"Reading folders", CancelWay::closeBox}};
+    auto pDlg = MakeDialog();
+    Fill(*pDlg, m_strTarget, m_strResult);
+    const QByteArray earlier("earlier catalog");
+    WriteFile(m_strResult, earlier);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.phase) + " " + std::to_string(int(c.way)));
+        m_prompts.m_messages.clear();
+        CWorkerHold hold(*pDlg, c.phase);
+        m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_OK);  // overwrite
+        Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
+        ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
+        m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_OK);  // stop
+        PressCancel(*pDlg->GetStatus(), c.way);
+        EXPECT_TRUE(pDlg->IsStopping());
+        EXPECT_FALSE(Button(*pDlg->GetStatus(), CStatus::IDCANCEL)->isEnabled());
+        ASSERT_TRUE(WaitForJobEnd(*pDlg));
+        ASSERT_EQ(m_prompts.m_messages.size(), 3u);
+        EXPECT_EQ(m_prompts.m_messages[1].m_strText, kStopQuestion);
+        EXPECT_EQ(m_prompts.m_messages[2].m_strText, QStringLiteral("中止しました"));
+        EXPECT_EQ(m_prompts.m_messages[2].m_buttons, IUserPrompts::Buttons::BUTTONS_OK);
+        EXPECT_FALSE(pDlg->LastSaveSucceeded());
+        EXPECT_EQ(ReadFile(m_strResult), earlier);
+        EXPECT_EQ(Entries(m_strOut), QStringList{QStringLiteral("catalog.qdx")});
+        EXPECT_FALSE(pDlg->GetStatus()->isVisible());
+        EXPECT_TRUE(pDlg->isVisible());
+    }
+    // The next save runs to the end with キャンセル enabled again.
+    pDlg->SetWorkerHookForTest({});
+    m_prompts.m_messages.clear();
+    m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_OK);
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
+    EXPECT_TRUE(Button(*pDlg->GetStatus(), CStatus::IDCANCEL)->isEnabled());
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    EXPECT_EQ(m_prompts.Texts().last(), QStringLiteral("完了しました"));
+    EXPECT_EQ(LoadCatalog(m_strResult.toStdString()).m_header.m_fileTotal, 4);
+}
+
+// The question is answered after the job has ended on its own: nothing is stopped and
+// only the completion is said.
+TEST_F(SaveTest, ProgressCancelAfterTheJobEndedDoesNothing)
+{
+    auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
-    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld(); }));
-    Button(*pDlg->GetStatus(), CStatus::IDCANCEL)->click();
-    EXPECT_FALSE(pDlg->GetStatus()->isVisible());
-    EXPECT_TRUE(pDlg->IsJobRunning());
-    EXPECT_TRUE(pDlg->isVisible());
-    hold.Release();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
-    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました")});
-    EXPECT_EQ(LoadCatalog(m_strResult.toStdString()).m_header.m_fileTotal, 4);
-
-    // Esc hides it as well; the next save shows it again.
-    ASSERT_TRUE(QFile::remove(m_strResult));
-    CWorkerHold hold2(*pDlg, "Saving");
-    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
-    EXPECT_TRUE(pDlg->GetStatus()->isVisible());
-    ASSERT_TRUE(WaitFor([&] { return hold2.IsHeld(); }));
-    QTest::keyClick(pDlg->GetStatus(), Qt::Key_Escape);
-    EXPECT_FALSE(pDlg->GetStatus()->isVisible());
-    EXPECT_TRUE(pDlg->IsJobRunning());
-    hold2.Release();
-    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    m_prompts.m_messages.clear();
+    pDlg->OnCancelJob();
+    EXPECT_TRUE(m_prompts.m_messages.empty());
+    EXPECT_TRUE(pDlg->LastSaveSucceeded());
 }
 
 namespace {

@@ -71,3 +71,57 @@ TEST_F(TimerDisplayTest, TimerIsTheProgressTimerAt100ms)
     EXPECT_EQ(pTimer->interval(), 100);
     EXPECT_FALSE(pTimer->isActive());
 }
+
+TEST(ProgressTexts, ElapsedTimeInWholeSeconds)
+{
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "0:00"},         {999, "0:00"},          {12000, "0:12"},           {59999, "0:59"},
+        {60000, "1:00"},     {754000, "12:34"},      {3599999, "59:59"},        {3600000, "1:00:00"},
+        {3723000, "1:02:03"}, {363599000, "100:59:59"}, {-5, "0:00"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(ElapsedText(ms), QString::fromUtf8(text)) << ms;
+}
+
+TEST(ProgressTexts, EntriesPerSecondGroupedByThousands)
+{
+    const struct {
+        qint64 entries;
+        qint64 ms;
+        const char* text;
+    } cases[] = {
+        {0, 0, "毎秒 0 件"},          {100, 0, "毎秒 0 件"},         {0, 5000, "毎秒 0 件"},
+        {5, 2000, "毎秒 2 件"},       {999, 1000, "毎秒 999 件"},     {1000, 1000, "毎秒 1,000 件"},
+        {12345, 1000, "毎秒 12,345 件"}, {7, 3, "毎秒 2,333 件"},   {1234567, 100, "毎秒 12,345,670 件"},
+        {98765432100LL, 1000, "毎秒 98,765,432,100 件"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RateText(c.entries, c.ms), QString::fromUtf8(c.text)) << c.entries << " / " << c.ms;
+}
+
+// キャンセル, Esc and the close box leave the progress dialog up and ask its owner to stop
+// the job; the owner greys キャンセル once it has.
+TEST(StatusDialog, CancelEscAndCloseBoxAskToStopInsteadOfHiding)
+{
+    CStatus status(nullptr);
+    status.show();
+    int requests = 0;
+    QObject::connect(&status, &CStatus::CancelRequested, [&requests] { ++requests; });
+    Button(status, CStatus::IDCANCEL)->click();
+    QTest::keyClick(&status, Qt::Key_Escape);
+    EXPECT_FALSE(status.close());
+    EXPECT_EQ(requests, 3);
+    EXPECT_TRUE(status.isVisible());
+    status.EnableCancel(false);
+    EXPECT_FALSE(Button(status, CStatus::IDCANCEL)->isEnabled());
+
+    // The two new fields are read-only, like the others.
+    for (int id : {CStatus::IDC_ELAPSED, CStatus::IDC_RATE}) {
+        ASSERT_NE(Edit(status, id), nullptr) << id;
+        EXPECT_TRUE(Edit(status, id)->isReadOnly()) << id;
+    }
+    status.SetElapsed(QStringLiteral("0:12"));
+    status.SetRate(QStringLiteral("毎秒 12,345 件"));
+    EXPECT_EQ(status.GetElapsed(), QStringLiteral("0:12"));
+    EXPECT_EQ(status.GetRate(), QStringLiteral("毎秒 12,345 件"));
+}
