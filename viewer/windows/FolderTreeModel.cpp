@@ -1,5 +1,6 @@
 #include "FolderTreeModel.h"
 
+#include "EntryIcons.h"
 #include "FolderInfo.h"
 
 CFolderTreeModel::CFolderTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -94,6 +95,8 @@ bool CFolderTreeModel::hasChildren(const QModelIndex& parent) const { return row
 QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
 {
     CFolderInfo* folder = FolderAt(index);
+    if (folder && role == Qt::DecorationRole)
+        return FolderIcon();
     if (!folder || role != Qt::DisplayRole)
         return {};
     return Label(*folder);
