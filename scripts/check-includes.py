@@ -14,7 +14,8 @@ import re
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-SOURCE_DIRS = ["foldertree", "gui_common", "savetool", "viewer/core", "viewer/windows", "qdx", "fuzz", "bench", "tests"]
+SOURCE_DIRS = ["foldertree", "gui_common", "savetool", "viewer/core", "viewer/windows", "qdx", "icons", "fuzz", "bench",
+               "tests"]
 # Folder -> folders it may include from (itself always).
 ALLOWED = {
     "foldertree": [],
