@@ -164,3 +164,37 @@ TEST_F(NavigationTest, TheMatchedRowIsScrolledToTheTop)
     CQuorrinView* list = Frame().ListView();
     EXPECT_EQ(list->indexAt(QPoint(5, 2)).row(), 300);
 }
+
+TEST_F(NavigationTest, ThePathBarTakesSlashesAndTrailingSeparators)
+{
+    const struct {
+        const char* m_path;
+        const char* m_folder;
+        QStringList m_selected;
+    } cases[] = {
+        {"/Docs/Old", "\\Docs\\Old", {}},
+        {"/Docs/Old/", "\\Docs\\Old", {}},            // pasted from a file manager
+        {"\\Docs\\Old\\", "\\Docs\\Old", {}},
+        {"Docs/Old\\d.doc", "\\Docs\\Old", {"d.doc"}},  // both separators in one path
+        {"/docs//b.doc", "\\Docs", {"b.doc"}},
+        {"/Docs/b.doc/", "\\Docs", {"b.doc"}},
+        {"/", "", {}},                                  // the top folder
+    };
+    for (const auto& c : cases) {
+        TypePath(QString::fromUtf8(c.m_path));
+        QTest::mouseClick(Frame().PathBar()->Button(), Qt::LeftButton);
+        EXPECT_EQ(TreeSelection(), QString::fromUtf8(c.m_folder)) << c.m_path;
+        EXPECT_EQ(SelectedNames(), c.m_selected) << c.m_path;
+        // The field keeps what was typed.
+        EXPECT_EQ(Frame().PathBar()->Field()->text(), QString::fromUtf8(c.m_path));
+    }
+    EXPECT_TRUE(m_prompts.m_messages.empty()) << m_prompts.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(m_prompts.m_beeps.empty());
+
+    // What the viewer copies keeps its backslashes, however the path was typed.
+    TypePath("/Docs/Old/");
+    QTest::mouseClick(Frame().PathBar()->Button(), Qt::LeftButton);
+    Frame().LeftView()->setFocus();
+    ASSERT_TRUE(Route(ID_EDIT_COPY));
+    EXPECT_EQ(Clipboard(), "\\Docs\\Old");
+}

@@ -46,3 +46,12 @@ bool ResolvePath(CFolderInfo& root, std::u16string_view path, CSearchResult& tar
     target.m_pItem = file;
     return true;
 }
+
+std::u16string PathFromPathBar(std::u16string_view typed)
+{
+    std::u16string path(typed);
+    for (char16_t& c : path)
+        if (c == u'/')
+            c = u'\\';
+    return path;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Resolving a typed path against a loaded tree (JumpToPath steps 2-4).
 
+#include <string>
 #include <string_view>
 
 class CFolderInfo;
@@ -13,3 +14,8 @@ class CSearchResult;
 // On success fills target (m_pFolder, m_pItem; m_strPath = the path text) and returns true;
 // otherwise returns false and leaves target unchanged. Pointers refer into root's tree.
 bool ResolvePath(CFolderInfo& root, std::u16string_view path, CSearchResult& target);
+
+// The path bar's text in the form ResolvePath takes and the viewer shows: every "/" becomes
+// a backslash. No saved name holds a "/" (neither Linux nor Windows allows one), so a path
+// typed the Linux way, or pasted with a trailing separator, names the same place.
+std::u16string PathFromPathBar(std::u16string_view typed);

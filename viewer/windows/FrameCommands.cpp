@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "MainMenu.h"
+#include "PathNavigation.h"
 #include "QuorrinDoc.h"
 #include "ViewerPrompts.h"
 #include "ViewerStrings.h"
@@ -48,7 +49,7 @@ void CFrameCommands::OnJump()
     const QString text = m_parts.m_pathField.text();
     if (text.isEmpty())
         return;
-    if (!m_parts.m_doc.JumpToPath(text.toStdU16String()))
+    if (!m_parts.m_doc.JumpToPath(PathFromPathBar(text.toStdU16String())))
         m_parts.m_prompts.MessageBox(&m_parts.m_window, QString::fromStdU16String(std::u16string(APP_TITLE)),
                                      QString::fromStdU16String(std::u16string(TEXT_PATH_NOT_FOUND)),
                                      IViewerPrompts::Icon::ICON_NONE);
