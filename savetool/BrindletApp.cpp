@@ -5,6 +5,7 @@
 #include "CommandLineInfo.h"
 #include "ConsoleSave.h"
 #include "InterruptSignals.h"
+#include "JapaneseTranslations.h"
 #include "QtUserPrompts.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ CBrindletApp::CBrindletApp(int& argc, char** argv) : m_pApp(std::make_unique<QAp
     QApplication::setApplicationName(QString::fromLatin1(PROFILE_APPLICATION));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2").arg(VersionMajor()).arg(VersionMinor()));
     QApplication::setWindowIcon(AppIcon());
+    InstallJapaneseTranslations();
 }
 
 CBrindletApp::~CBrindletApp() = default;

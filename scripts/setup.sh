@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  hyperfine xvfb xauth imagemagick fonts-noto-cjk
+  hyperfine xvfb xauth imagemagick fonts-noto-cjk fonts-freefont-ttf qt6-translations-l10n
   python3 util-linux
 )
 missing=()

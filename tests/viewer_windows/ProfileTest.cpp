@@ -3,15 +3,23 @@
 
 #include "ViewerFixture.h"
 
+#include "CommandIds.h"
 #include "FileListView.h"
+#include "FolderTreeModel.h"
+#include "LeftView.h"
 #include "MainFrame.h"
+#include "MainMenu.h"
 #include "SearchResultView.h"
 #include "ViewerProfile.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
+
+#include <climits>
 
 #include <sys/stat.h>
 
@@ -25,15 +33,15 @@ protected:
     }
     std::vector<int> Widths(CReportListView* view) const
     {
-        return {view->header()->sectionSize(0), view->header()->sectionSize(1), view->header()->sectionSize(2)};
+        return {view->ColumnWidth(0), view->ColumnWidth(1), view->ColumnWidth(2)};
     }
 };
 
 TEST_F(ProfileTest, FirstStartUsesTheDefaults)
 {
     EXPECT_EQ(Layout(), (std::vector<int>{1000, 800, 300, 300}));
-    EXPECT_EQ(Widths(Frame().ListView()), (std::vector<int>{200, 100, 80}));
-    EXPECT_EQ(Widths(Frame().SearchView()), (std::vector<int>{200, 100, 80}));
+    EXPECT_EQ(Widths(Frame().ListView()), (std::vector<int>{200, Frame().ListView()->DefaultColumnWidth(1), 80}));
+    EXPECT_EQ(Widths(Frame().SearchView()), (std::vector<int>{200, Frame().SearchView()->DefaultColumnWidth(1), 80}));
     // The right column and the lower row take what is left.
     EXPECT_GT(Frame().OuterSplitter()->sizes().value(1), 500);
     EXPECT_GT(Frame().InnerSplitter()->sizes().value(1), 100);
@@ -60,7 +68,7 @@ TEST_F(ProfileTest, LayoutAndColumnWidthsSurviveARestart)
     Start();
     QApplication::processEvents();
     EXPECT_EQ(Layout(), before);
-    EXPECT_EQ(Widths(Frame().ListView()), (std::vector<int>{321, 100, 55}));
+    EXPECT_EQ(Widths(Frame().ListView()), (std::vector<int>{321, Frame().ListView()->DefaultColumnWidth(1), 55}));
     EXPECT_EQ(Widths(Frame().SearchView()), (std::vector<int>{200, 144, 80}));
 }
 
@@ -112,4 +120,81 @@ TEST_F(ProfileTest, AStartThatFailsLeavesTheProfileAsItWas)
         failedStart(c);
         EXPECT_EQ(ReadFileBytes(profile), before) << c.m_what;
     }
+}
+
+TEST_F(ProfileTest, PlaceAndCountDisplaySurviveARestart)
+{
+    Frame().move(120, 90);
+    Frame().resize(700, 500);
+    ASSERT_TRUE(Route(ID_COUNTS_WITHOUT_SUBFOLDERS));
+    QApplication::processEvents();
+    const QPoint place = Frame().pos();
+    Stop();
+    EXPECT_EQ(CViewerProfile::GetInt("Main", "X", -1), place.x());
+    EXPECT_EQ(CViewerProfile::GetInt("Main", "Y", -1), place.y());
+    EXPECT_EQ(CViewerProfile::GetInt("Main", "Width", 0), 700);
+    EXPECT_EQ(CViewerProfile::GetInt("Main", "Height", 0), 500);
+
+    Start();
+    QApplication::processEvents();
+    EXPECT_EQ(Frame().pos(), place);
+    EXPECT_EQ(Frame().size(), QSize(700, 500));
+    EXPECT_TRUE(Frame().Menu().IsChecked(ID_COUNTS_WITHOUT_SUBFOLDERS));
+    EXPECT_FALSE(Frame().Menu().IsChecked(ID_COUNTS_WITH_SUBFOLDERS));
+    Load(ExampleCatalog());
+    const QAbstractItemModel* tree = Frame().LeftView()->model();
+    EXPECT_EQ(tree->index(0, 0, tree->index(0, 0)).data().toString(), "Docs : 3 / 0.0MB");
+
+    // No mark: none comes back.
+    ASSERT_TRUE(Route(ID_COUNTS_WITHOUT_SUBFOLDERS));
+    Stop();
+    Start();
+    EXPECT_FALSE(Frame().Menu().IsChecked(ID_COUNTS_WITHOUT_SUBFOLDERS));
+    EXPECT_FALSE(Frame().Menu().IsChecked(ID_COUNTS_WITH_SUBFOLDERS));
+}
+
+// Runs on several screens (see CMakeLists.txt): whatever the screen, a remembered window
+// ends up inside its free area, title bar included.
+using ScreenFitTest = CViewerTest;
+
+TEST_F(ScreenFitTest, ARememberedWindowIsFittedIntoTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.width(), 4000);
+    ASSERT_LT(area.height(), 3000);
+    const QPoint none(INT_MIN, INT_MIN);
+    const struct {
+        const char* m_what;
+        QSize m_size;
+        QPoint m_place;
+        bool m_bKept;  // size and place as remembered
+    } cases[] = {
+        {"larger than the screen", {4000, 3000}, none, false},
+        {"larger, placed above and left of the screen", {4000, 3000}, {-900, -700}, false},
+        {"larger, placed far right", {4000, 3000}, {area.right() + 500, area.top() + 20}, false},
+        {"small, placed beyond the bottom right", {640, 360}, {area.right() + 100, area.bottom() + 100}, false},
+        {"small, on the screen", {640, 360}, {area.left() + 20, area.top() + 20}, true},
+    };
+    for (const auto& c : cases) {
+        Stop();
+        QSettings().clear();
+        CViewerProfile::WriteInt("Main", "Width", c.m_size.width());
+        CViewerProfile::WriteInt("Main", "Height", c.m_size.height());
+        if (c.m_place != none) {
+            CViewerProfile::WriteInt("Main", "X", c.m_place.x());
+            CViewerProfile::WriteInt("Main", "Y", c.m_place.y());
+        }
+        Start();
+        QApplication::processEvents();
+        const QRect frame = Frame().frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << c.m_what << ": frame " << frame.x() << "," << frame.y() << " "
+                                          << frame.width() << "x" << frame.height() << " on " << area.width() << "x"
+                                          << area.height();
+        if (c.m_bKept) {
+            EXPECT_EQ(Frame().size(), c.m_size) << c.m_what;
+            EXPECT_EQ(Frame().pos(), c.m_place) << c.m_what;
+        }
+    }
+    // The profile keeps the last size the user had until the window closes.
+    EXPECT_EQ(CViewerProfile::GetInt("Main", "Width", 0), 640);
 }

@@ -179,8 +179,8 @@ TEST_F(ViewCommandTest, CountDisplayTogglesMarksAndLabels)
     Route(ID_COUNTS_WITH_SUBFOLDERS);
     EXPECT_TRUE(Frame().Menu().IsChecked(ID_COUNTS_WITH_SUBFOLDERS));
     EXPECT_EQ(TreeLabels(), (QStringList{"example.qdx : 5 / 0.0MB", "Docs : 4 / 0.0MB", "Music : 0 / 0.0MB"}));
-    // The rebuild selects nothing, but the current folder and its list stay.
-    EXPECT_EQ(Frame().LeftView()->SelectedFolder(), nullptr);
+    // The relabelling keeps the selection, the current folder and its list.
+    EXPECT_EQ(Frame().LeftView()->SelectedFolder(), Doc().m_pCurrentFolder);
     EXPECT_EQ(Frame().ListView()->model()->rowCount(), 3);
 
     Route(ID_COUNTS_WITHOUT_SUBFOLDERS);  // moves the mark

@@ -15,6 +15,17 @@ void CFolderTreeModel::SetRoot(CFolderInfo* root, std::u16string fileName, Count
     endResetModel();
 }
 
+void CFolderTreeModel::SetCountMode(CountDisplayMode mode)
+{
+    if (mode == m_nMode)
+        return;
+    // A layout change makes the view ask for every label, and for its width, again; the
+    // indexes do not move, so no persistent index needs changing.
+    emit layoutAboutToBeChanged();
+    m_nMode = mode;
+    emit layoutChanged();
+}
+
 void CFolderTreeModel::Clear() { SetRoot(nullptr, {}, m_nMode); }
 
 CFolderInfo* CFolderTreeModel::FolderAt(const QModelIndex& index) const

@@ -23,6 +23,10 @@ public:
     // Shows root (not owned) with labels in mode; the top item's label starts with
     // fileName. A reset: no item is selected or expanded afterwards.
     void SetRoot(CFolderInfo* root, std::u16string fileName, CountDisplayMode mode);
+    // Relabels every item in mode. Not a reset: the items stay, and with them what the
+    // view has expanded and selected.
+    void SetCountMode(CountDisplayMode mode);
+    CountDisplayMode CountMode() const { return m_nMode; }
     // Drops every item and every pointer into the tree.
     void Clear();
 

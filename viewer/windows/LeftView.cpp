@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,6 +30,12 @@ CLeftView::CLeftView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompt
     setHeaderHidden(true);
     setRootIsDecorated(true);
     setUniformRowHeights(true);
+    // The one column is as wide as its widest shown label, so long names, deep folders and
+    // counts scroll sideways instead of being cut off.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(m_pModel);
@@ -98,6 +105,12 @@ void CLeftView::Refresh()
 {
     if (!m_doc.m_pRootFolder)
         return;
+    // The tree shown already: only the labels change (the count display), and the user's
+    // expanded folders and selection stay.
+    if (m_pModel->Root() == m_doc.m_pRootFolder.get()) {
+        m_pModel->SetCountMode(CountMode());
+        return;
+    }
     m_bSelecting = true;
     m_pModel->SetRoot(m_doc.m_pRootFolder.get(), m_doc.m_strFileName, CountMode());
     m_bSelecting = false;

@@ -3,6 +3,8 @@
 #include "CmdTarget.h"
 #include "CommandIds.h"
 #include "FileListView.h"
+#include "FolderInfo.h"
+#include "FolderLabel.h"
 #include "FrameCommands.h"
 #include "FrameHost.h"
 #include "LeftView.h"
@@ -15,6 +17,7 @@
 #include "ViewerStrings.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,11 +26,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,17 @@ const QString LIST = QStringLiteral("ListView");
 const QString SEARCH = QStringLiteral("SearchView");
 const QString WIDTH = QStringLiteral("Width");
 const QString HEIGHT = QStringLiteral("Height");
+const QString POS_X = QStringLiteral("X");
+const QString POS_Y = QStringLiteral("Y");
+const QString MAXIMIZED = QStringLiteral("Maximized");
+const QString COUNTS = QStringLiteral("Counts");
+
+// Before the window is on screen its frame is unknown: room for the title bar and borders
+// of a usual window manager, so that the title bar stays on the screen.
+const QMargins ASSUMED_FRAME(8, 40, 8, 8);
+
+QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+QString Number(int64_t value) { return Text(FormatWithCommas(uint64_t(std::max<int64_t>(value, 0)))); }
 
 // Commands that read the tree or replace it: greyed while a load or a search holds it.
 bool ReadsTree(uint32_t id)
@@ -81,6 +98,7 @@ CMainFrame::CMainFrame(IFrameHost& host, CCmdTarget& hostTarget, CQuorrinDoc& do
     setAcceptDrops(true);
     CreateBars();
     CreatePanes();
+    RestorePlacement();
     // After the panes: the frame's commands forward to the views.
     m_pCommands = std::make_unique<CFrameCommands>(CFrameCommands::CParts{
         .m_window = *this,
@@ -92,6 +110,22 @@ CMainFrame::CMainFrame(IFrameHost& host, CCmdTarget& hostTarget, CQuorrinDoc& do
         .m_listView = *m_pListView,
         .m_nextPane = [this](int step) { OnNextPane(step); },
     });
+    switch (CountDisplayMode(CViewerProfile::GetInt(TREE, COUNTS, int(CountDisplayMode::off)))) {
+    case CountDisplayMode::withSubfolders:
+        m_pMenu->SetChecked(ID_COUNTS_WITH_SUBFOLDERS, true);
+        break;
+    case CountDisplayMode::withoutSubfolders:
+        m_pMenu->SetChecked(ID_COUNTS_WITHOUT_SUBFOLDERS, true);
+        break;
+    default:
+        break;
+    }
+    connect(m_pLeftView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        m_strSearchSummary.clear();
+        UpdateInfoPane();
+    });
+    connect(m_pLeftView->model(), &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateInfoPane);
+    UpdateInfoPane();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget()) {
             if (w == m_pLeftView || w == m_pListView || w == m_pSearchView) {
@@ -124,7 +158,11 @@ void CMainFrame::CreateBars()
     // stay blank.
     m_pMessagePane = new QLabel(this);
     m_pMessagePane->setObjectName(QStringLiteral("MessagePane"));
+    m_pMessagePane->setText(Text(StatusMessageText(AFX_IDS_IDLEMESSAGE)));
     statusBar()->addWidget(m_pMessagePane, 1);
+    m_pInfoPane = new QLabel(this);
+    m_pInfoPane->setObjectName(QStringLiteral("InfoPane"));
+    statusBar()->addPermanentWidget(m_pInfoPane);
     for (const char* pane : {"CAP", "NUM", "SCRL"}) {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(pane));
@@ -138,9 +176,51 @@ void CMainFrame::CreateBars()
     });
 }
 
-void CMainFrame::CreatePanes()
+void CMainFrame::RestorePlacement()
 {
     resize(CViewerProfile::GetInt(MAIN, WIDTH, 1000), CViewerProfile::GetInt(MAIN, HEIGHT, 800));
+    const int x = CViewerProfile::GetInt(MAIN, POS_X, INT_MIN);
+    const int y = CViewerProfile::GetInt(MAIN, POS_Y, INT_MIN);
+    m_bHasPlace = x != INT_MIN && y != INT_MIN;
+    if (m_bHasPlace)
+        move(x, y);
+    FitIntoScreen(m_bHasPlace);
+    if (CViewerProfile::GetInt(MAIN, MAXIMIZED, 0) != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CMainFrame::FitIntoScreen(bool hasPlace)
+{
+    QScreen* screen = hasPlace ? QGuiApplication::screenAt(QRect(pos(), size()).center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame = ASSUMED_FRAME;
+    if (testAttribute(Qt::WA_WState_Created) && frameGeometry() != geometry()) {
+        const QRect outer = frameGeometry(), inner = geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    // The window never gets smaller than its contents need, whatever it is told.
+    const QSize wanted = size().expandedTo(minimumSizeHint());
+    const QSize fitted = wanted.boundedTo(room);
+    if (!hasPlace && fitted == size())
+        return;  // the system places a window that fits
+    QRect outer(pos(), fitted.grownBy(frame));
+    if (!hasPlace)
+        outer.moveCenter(area.center());
+    outer.moveLeft(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    resize(fitted);
+    move(outer.topLeft());
+    m_bHasPlace = true;
+}
+
+void CMainFrame::CreatePanes()
+{
     m_pOuter = new QSplitter(Qt::Horizontal, this);
     m_pOuter->setObjectName(QStringLiteral("OuterSplitter"));
     m_pOuter->setChildrenCollapsible(true);
@@ -175,8 +255,17 @@ void CMainFrame::SaveLayout() const
     CViewerProfile::WriteInt(LIST, WIDTH, columns.value(1));
     CViewerProfile::WriteInt(LIST, HEIGHT, rows.value(0));
     CViewerProfile::WriteInt(SEARCH, HEIGHT, rows.value(1));
-    CViewerProfile::WriteInt(MAIN, WIDTH, width());
-    CViewerProfile::WriteInt(MAIN, HEIGHT, height());
+    // A maximized window keeps the size and place it goes back to.
+    const bool maximized = isMaximized() && normalGeometry().isValid();
+    const QSize size = maximized ? normalGeometry().size() : this->size();
+    CViewerProfile::WriteInt(MAIN, WIDTH, size.width());
+    CViewerProfile::WriteInt(MAIN, HEIGHT, size.height());
+    if (!maximized) {
+        CViewerProfile::WriteInt(MAIN, POS_X, pos().x());
+        CViewerProfile::WriteInt(MAIN, POS_Y, pos().y());
+    }
+    CViewerProfile::WriteInt(MAIN, MAXIMIZED, isMaximized() ? 1 : 0);
+    CViewerProfile::WriteInt(TREE, COUNTS, int(GetCountDisplayMode().value_or(CountDisplayMode::off)));
     m_pListView->SaveColumnWidths();
     m_pSearchView->SaveColumnWidths();
 }
@@ -279,7 +368,13 @@ void CMainFrame::UpdatePopupMenu(QMenu& menu, CCmdTarget* view)
     m_pPopupView = previous;
 }
 
-void CMainFrame::UpdateCommandUI() { m_pMenu->UpdateToolBar(); }
+void CMainFrame::UpdateCommandUI()
+{
+    m_pMenu->UpdateToolBar();
+    // The counts of a running load or search change without any other sign.
+    if (m_doc.IsBusy())
+        UpdateInfoPane();
+}
 
 std::optional<CountDisplayMode> CMainFrame::GetCountDisplayMode() const
 {
@@ -313,9 +408,60 @@ void CMainFrame::OnNextPane(int step)
 void CMainFrame::OnShowStatus(uint32_t id)
 {
     m_pMessagePane->setText(QString::fromStdU16String(std::u16string(StatusMessageText(id))));
+    // A new load or search: the last search's summary is over.
+    if (id != AFX_IDS_IDLEMESSAGE)
+        m_strSearchSummary.clear();
+    UpdateInfoPane();
 }
 
 QString CMainFrame::StatusText() const { return m_pMessagePane->text(); }
+
+QString CMainFrame::InfoText() const { return m_pInfoPane->text(); }
+
+void CMainFrame::UpdateInfoPane()
+{
+    QString text;
+    switch (m_doc.GetState()) {
+    case CQuorrinDoc::State::empty:
+        text = QStringLiteral("カタログファイル (*.qdx) を開いてください");
+        break;
+    case CQuorrinDoc::State::loading: {
+        // The job's counters: the tree itself belongs to the load until it ends.
+        const CProgressCounters& c = m_doc.GetLoadProgress();
+        text = QStringLiteral("フォルダ %1  ファイル %2")
+                   .arg(Text(FormatLoadCount(ReadCounter(c.m_loadedFolders), ReadCounter(c.m_storedFolders))),
+                        Text(FormatLoadCount(ReadCounter(c.m_loadedFiles), ReadCounter(c.m_storedFiles))));
+        break;
+    }
+    case CQuorrinDoc::State::searching:
+        text = QStringLiteral("%1 件見つかりました").arg(Number(ReadCounter(m_doc.GetSearchProgress().m_found)));
+        break;
+    case CQuorrinDoc::State::ready:
+        if (!m_strSearchSummary.isEmpty()) {
+            text = m_strSearchSummary;
+        } else if (const CFolderInfo* folder = m_pLeftView->SelectedFolder()) {
+            uint64_t bytes = 0;
+            for (const CFileInfo& file : folder->m_files)
+                bytes += file.GetSize();
+            text = QStringLiteral("ファイル %1 個  %2 バイト")
+                       .arg(Number(int64_t(folder->m_files.size())), Number(int64_t(bytes)));
+        } else if (const CFolderInfo* root = m_doc.m_pRootFolder.get()) {
+            text = QStringLiteral("フォルダ %1 個  ファイル %2 個  %3 バイト")
+                       .arg(Number(root->m_folderCount), Number(root->m_fileCount), Number(root->m_totalSize));
+        }
+        break;
+    }
+    m_pInfoPane->setText(text);
+}
+
+void CMainFrame::ShowSearchSummary(int64_t hits, std::chrono::milliseconds elapsed, bool cancelled)
+{
+    const QString seconds = QString::number(double(elapsed.count()) / 1000.0, 'f', 2);
+    m_strSearchSummary = cancelled
+                             ? QStringLiteral("検索を中止しました  %1 件 (%2 秒)").arg(Number(hits), seconds)
+                             : QStringLiteral("%1 件見つかりました (%2 秒)").arg(Number(hits), seconds);
+    UpdateInfoPane();
+}
 
 void CMainFrame::SetSearchBusy(bool busy)
 {

@@ -4,6 +4,10 @@
 // right) and the search result view (lower right); their sizes come from the profile at
 // start and go back to it at close, if the window was ever shown.
 //
+// The window comes back where and as large as it was left, with the count display it had;
+// a remembered size or place that the screen cannot hold now (another monitor, another
+// scale factor) is fitted into the screen's free area with the title bar on it.
+//
 // The frame routes every command: path field (while it has the focus) → active view →
 // document → frame → application. Its own commands are in CFrameCommands, its menus in
 // CMainMenu.
@@ -17,6 +21,8 @@
 
 #include <QMainWindow>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 class CFrameCommands;
@@ -68,6 +74,13 @@ public:
     QSplitter* OuterSplitter() const { return m_pOuter; }
     QSplitter* InnerSplitter() const { return m_pInner; }
     QString StatusText() const;
+    // The status bar's second pane: what the window shows. The selected folder's files and
+    // bytes, the whole catalog's when none is selected, the counts during a load, the hits
+    // of the last search until another folder is selected.
+    QString InfoText() const;
+    void UpdateInfoPane();
+    // A search has ended: hits, found in elapsed; cancelled when the user stopped it.
+    void ShowSearchSummary(int64_t hits, std::chrono::milliseconds elapsed, bool cancelled);
     // The view the commands go to first: last clicked or reached with F6.
     QWidget* ActiveView() const { return m_pActiveView; }
     void SetActiveView(QWidget* view);
@@ -76,8 +89,9 @@ public:
     IViewerPrompts& Prompts() const { return m_prompts; }
 
     // Writes TreeView/Width, ListView/Width, ListView/Height, SearchView/Height,
-    // Main/Width, Main/Height and the column widths; nothing when the window was never
-    // shown.
+    // Main/Width, Main/Height (the size of the window when not maximized), Main/X, Main/Y,
+    // Main/Maximized, TreeView/Counts and the column widths; nothing when the window was
+    // never shown.
     void SaveLayout() const;
 
 protected:
@@ -89,6 +103,12 @@ protected:
 private:
     void CreatePanes();
     void CreateBars();
+    // Size, place and maximized state from the profile, fitted into the screen.
+    void RestorePlacement();
+    // Moves and shrinks the window so that its frame lies inside the free area of its
+    // screen. hasPlace: the window has a place of its own (else it stays where the system
+    // puts it, as long as it fits).
+    void FitIntoScreen(bool hasPlace);
     std::vector<CCmdTarget*> RoutingChain(CCmdTarget* activeView) const;
     CCmdTarget* ActiveTarget() const;
     bool IsBlocked(uint32_t id) const;
@@ -109,10 +129,13 @@ private:
     CSearchResultView* m_pSearchView = nullptr;
     QWidget* m_pActiveView = nullptr;
     QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pInfoPane = nullptr;
+    QString m_strSearchSummary;  // shown instead of the folder's files until the selection changes
     QTimer* m_pIdleTimer = nullptr;
     CCmdTarget* m_pPopupView = nullptr;  // the view whose popup is being updated or run
     bool m_bSearchBusy = false;
     bool m_bLayoutSaved = false;
     bool m_bShown = false;  // shown at least once: its sizes are the user's
+    bool m_bHasPlace = false;  // a remembered place, or one the fitting chose
     CCommandRouter m_router;
 };

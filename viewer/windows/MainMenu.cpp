@@ -42,9 +42,9 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     QMenu* counts = AddPopup(edit, QStringLiteral("ファイル数、サイズを表示"));
     for (QAction* a : {AddCommand(counts, ID_COUNTS_WITH_SUBFOLDERS, QStringLiteral("サブフォルダを含む"), run),
                        AddCommand(counts, ID_COUNTS_WITHOUT_SUBFOLDERS, QStringLiteral("サブフォルダを含まない"), run)})
-        a->setCheckable(true);  // no mark at start, and none is stored between runs
+        a->setCheckable(true);  // the frame puts back the mark of the last session
 
-    QMenu* find = bar->addMenu(QStringLiteral("検索(&F)"));
+    QMenu* find = bar->addMenu(QStringLiteral("検索(&S)"));  // F is ファイル's
     AddCommand(find, ID_FIND, QStringLiteral("検索(&F)\tCtrl+F"), run);
     QMenu* all = AddPopup(find, QStringLiteral("全検索結果をエクスポート(&X)"));
     AddCommand(all, ID_SEARCH_EXPORT_ALL, QStringLiteral("クリップボードへ"), run);

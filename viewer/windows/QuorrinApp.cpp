@@ -19,7 +19,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QThread>
+
+#include <chrono>
 
 #include <sys/stat.h>
 
@@ -30,6 +36,44 @@ const QString TEXT_NOT_A_CATALOG = QStringLiteral("カタログファイル (*.q
 const QString TEXT_NAME_NOT_EXACT =
     QStringLiteral("ファイル名に文字として読めないバイトが含まれているため、ここからは開けません。"
                    "コマンドラインで指定してください: %1");
+
+// A line break inside a saved name is stored as a control picture (␊, ␍). The CJK fonts
+// and the usual desktop fonts have none; when the system's own font fallback finds none
+// either, a name would show an empty box: the application font then gets a family behind
+// its own that has them.
+bool ShowsLineBreakSymbols(const QFont& font)
+{
+    QTextLayout layout(QStringLiteral("\u240A\u240D"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            if (glyph == 0)  // the font's empty box
+                return false;
+            ++glyphs;
+        }
+    }
+    return glyphs == 2;
+}
+
+void AddNameSymbolFallback()
+{
+    QFont font = QApplication::font();
+    if (ShowsLineBreakSymbols(font))
+        return;
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    // Only a family that is there: fontconfig would answer for a missing one with another.
+    const QString fallback = QStringLiteral("FreeSans");
+    if (families.contains(fallback) || QRawFont::fromFont(QFont(fallback)).familyName() != fallback)
+        return;
+    families << fallback;
+    font.setFamilies(families);
+    QApplication::setFont(font);
+}
 }  // namespace
 
 CViewerCommandLine::CViewerCommandLine(int argc, char** argv)
@@ -57,6 +101,7 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     hooks.m_postCommand = [this](uint32_t id) { PostCommand(id); };
     hooks.m_showStatus = [this](uint32_t id) { ShowStatus(id); };
     hooks.m_searchStarting = [this] {
+        m_searchClock.start();
         if (m_pFrame)
             m_pFrame->SearchView()->OnSearchStarting();
     };
@@ -69,6 +114,12 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     };
     hooks.m_mainWindow = [this]() -> QWidget* { return m_pFrame.get(); };
     m_pSearch = std::make_unique<CSearchCommand>(*m_pDoc, m_prompts, std::move(hooks));
+    connect(m_pSearch.get(), &CSearchCommand::SearchFinished, this, [this] {
+        if (m_pFrame)
+            m_pFrame->ShowSearchSummary(m_pDoc->m_searchResults.GetCount(),
+                                        std::chrono::milliseconds(m_searchClock.elapsed()),
+                                        m_pDoc->WasSearchCancelled());
+    });
     m_pDocCommands = std::make_unique<CDocumentCommands>(*m_pDoc, *m_pSearch, [this] {
         m_bLoadPending = false;
         // The next dropped file opens once this handler has returned.
@@ -113,6 +164,7 @@ bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
 
 bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo, bool show)
 {
+    AddNameSymbolFallback();
     m_pFrame = std::make_unique<CMainFrame>(*this, *this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
     m_pFrame->setWindowIcon(QuorrinProduct::AppIcon());
     RefreshRecentMenu();

@@ -12,6 +12,7 @@
 #include "DocumentHost.h"
 #include "FrameHost.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<CMainFrame> m_pFrame;
     std::deque<std::string> m_dropped;
     QString m_strDocPath;
+    QElapsedTimer m_searchClock;  // from the start of the last search walk
     bool m_bClosing = false;
     bool m_bLoadPending = false;  // from an accepted open until ID_LOAD_FINISHED is handled
 };

@@ -1,5 +1,6 @@
 // Quorrin: opens a structure file and shows the saved folder tree.
 
+#include "JapaneseTranslations.h"
 #include "QtClipboard.h"
 #include "QtViewerPrompts.h"
 #include "QuorrinApp.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QString::fromLatin1(CViewerProfile::ORGANIZATION));
     QApplication::setApplicationName(QString::fromLatin1(CViewerProfile::APPLICATION));
     QApplication::setDesktopFileName(QStringLiteral("quorrin"));
+    InstallJapaneseTranslations();
     CQtViewerPrompts prompts;
     CQtClipboard clipboard;
     // argv, not QApplication::arguments(): those are text, and a file name that is not
