@@ -85,9 +85,12 @@ TEST_F(ViewCommandTest, CopyPathFromEachView)
     SelectFolder({"Docs"});
     CQuorrinView* list = Frame().ListView();
     list->setFocus();
-    SelectRows(list, {2, 0, 1});
+    SelectRows(list, {1});
     QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(Clipboard(), "\\Docs\\b.doc");  // only the topmost selected row
+    EXPECT_EQ(Clipboard(), "\\Docs\\c.doc");  // one row: its path alone
+    SelectRows(list, {2, 0});
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "\\Docs\\b.doc\r\n\\Docs\\C.DOC\r\n");  // several: a line each, top down
 
     Search(u"O");  // the folder Old and the file C.DOC
     CSearchResultView* results = Frame().SearchView();
@@ -98,6 +101,9 @@ TEST_F(ViewCommandTest, CopyPathFromEachView)
     SelectRows(results, {1});
     QTest::keyClick(results, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), "\\Docs\\Old\\");  // a folder hit ends with a backslash
+    SelectRows(results, {0, 1});
+    QTest::keyClick(results, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "\\Docs\\C.DOC\r\n\\Docs\\Old\\\r\n");
 }
 
 TEST_F(ViewCommandTest, CopyInThePathFieldCopiesItsOwnText)
@@ -207,6 +213,36 @@ TEST_F(ViewCommandTest, MainMenuExportsReachTheirViewsWhicheverPaneIsActive)
     EXPECT_EQ(Clipboard(), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\C.DOC\r\n\\Docs\\Old\\d.doc\r\n");
     EXPECT_TRUE(Route(ID_MAIN_FOLDERLIST_CLIPBOARD));
     EXPECT_EQ(Clipboard(), "Docs\r\nDocs\\Old\r\n");
+}
+
+TEST_F(ViewCommandTest, TheFolderListExportTakesSeveralSelectedRowsInTheirShownOrder)
+{
+    SelectFolder({"Docs"});
+    CQuorrinView* list = Frame().ListView();
+    list->setFocus();
+    const struct {
+        std::initializer_list<int> m_rows;
+        QString m_strText;
+    } cases[] = {
+        {{}, "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\C.DOC\r\n"},
+        {{2}, "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\C.DOC\r\n"},  // one row: the whole folder
+        {{2, 0}, "\\Docs\\b.doc\r\n\\Docs\\C.DOC\r\n"},
+    };
+    for (const auto& c : cases) {
+        SelectRows(list, c.m_rows);
+        EXPECT_TRUE(Route(ID_LIST_EXPORT_CLIPBOARD));
+        EXPECT_EQ(Clipboard(), c.m_strText) << c.m_rows.size();
+    }
+    list->ClickColumnTitle(2);  // by size: C.DOC 5, b.doc 1,000, c.doc 2,000
+    SelectRows(list, {});
+    EXPECT_TRUE(Route(ID_LIST_EXPORT_CLIPBOARD));
+    EXPECT_EQ(Clipboard(), "\\Docs\\C.DOC\r\n\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n");
+    SelectRows(list, {2, 0});
+    EXPECT_TRUE(Route(ID_LIST_EXPORT_CLIPBOARD));
+    EXPECT_EQ(Clipboard(), "\\Docs\\C.DOC\r\n\\Docs\\c.doc\r\n");
+    // The exports of the tree read the catalog, not the view: stored order.
+    EXPECT_TRUE(Route(ID_MAIN_FILELIST_CLIPBOARD));
+    EXPECT_EQ(Clipboard(), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\C.DOC\r\n\\Docs\\Old\\d.doc\r\n");
 }
 
 TEST_F(ViewCommandTest, ExportsToAFileAskForThePathAndReport)

@@ -1,40 +1,36 @@
 #include "FileListModel.h"
 
-#include "ReportColumns.h"
 #include "FolderInfo.h"
 
-CFileListModel::CFileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+CFileListModel::CFileListModel(QObject* parent) : CReportModel(parent) {}
 
 void CFileListModel::SetFolder(CFolderInfo* folder)
 {
     beginResetModel();
     m_pFolder = folder;
+    ApplySortKey();
     endResetModel();
 }
 
 CFileInfo* CFileListModel::FileAt(int row) const
 {
-    if (!m_pFolder || row < 0 || size_t(row) >= m_pFolder->m_files.size())
-        return nullptr;
-    return &m_pFolder->m_files[size_t(row)];
+    const int stored = StoredIndex(row);
+    return stored < 0 ? nullptr : &m_pFolder->m_files[size_t(stored)];
 }
 
-int CFileListModel::rowCount(const QModelIndex& parent) const
+size_t CFileListModel::StoredCount() const { return m_pFolder ? m_pFolder->m_files.size() : 0; }
+
+std::u16string_view CFileListModel::StoredText(size_t stored) const
 {
-    return parent.isValid() || !m_pFolder ? 0 : int(m_pFolder->m_files.size());
+    return m_pFolder->m_files[stored].m_findData.cFileName();
 }
 
-int CFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+const CFileInfo* CFileListModel::StoredItem(size_t stored) const { return &m_pFolder->m_files[stored]; }
 
-QVariant CFileListModel::data(const QModelIndex& index, int role) const
+std::u16string CFileListModel::StoredPath(size_t stored) const
 {
-    const CFileInfo* item = index.isValid() ? FileAt(index.row()) : nullptr;
-    if (!item)
-        return {};
-    return ReportCellData(index.column(), role, item->m_findData.cFileName(), item);
-}
-
-QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return ReportHeaderData(section, orientation, role, QStringLiteral("名前"));
+    std::u16string path = m_pFolder->GetFullPath();
+    path += u'\\';
+    path += StoredText(stored);
+    return path;
 }

@@ -1,16 +1,16 @@
 #pragma once
 // The files of one folder as a three-column list model (名前, 更新日時, サイズ): one row
-// per record of the folder's m_files, in list order. Texts are made when a row is painted,
-// so a folder of any size lists at once.
+// per record of the folder's m_files, in list order unless sorted (CReportModel). Texts
+// are made when a row is painted, so a folder of any size lists at once.
 //
 // The folder belongs to the document; Clear must be called before its tree goes.
 
-#include <QAbstractTableModel>
+#include "ReportModel.h"
 
 class CFileInfo;
 class CFolderInfo;
 
-class CFileListModel : public QAbstractTableModel {
+class CFileListModel : public CReportModel {
     Q_OBJECT
 public:
     explicit CFileListModel(QObject* parent = nullptr);
@@ -18,12 +18,15 @@ public:
     void SetFolder(CFolderInfo* folder);
     void Clear() { SetFolder(nullptr); }
     CFolderInfo* Folder() const { return m_pFolder; }
+    // The record that row shows.
     CFileInfo* FileAt(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+protected:
+    size_t StoredCount() const override;
+    std::u16string_view StoredText(size_t stored) const override;
+    const CFileInfo* StoredItem(size_t stored) const override;
+    std::u16string StoredPath(size_t stored) const override;
+    QString FirstTitle() const override { return QStringLiteral("名前"); }
 
 private:
     CFolderInfo* m_pFolder = nullptr;

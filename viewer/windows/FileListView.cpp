@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <algorithm>
 #include <vector>
 
 CQuorrinView::CQuorrinView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompts, IClipboard& clipboard,
@@ -68,13 +69,15 @@ void CQuorrinView::Refill(CObject* hintObject)
     if (!target || !target->m_pItem)
         return;
     const std::u16string_view name = target->m_pItem->m_findData.cFileName();
+    // Rows follow the model's order, which may be sorted; the last matching row goes to the top.
     QItemSelection selection;
     int matched = -1;
     for (size_t i = 0; i < folder->m_files.size(); ++i) {
         if (!EqualsNoCase(folder->m_files[i].m_findData.cFileName(), name))
             continue;
-        matched = int(i);
-        selection.select(m_pModel->index(matched, 0), m_pModel->index(matched, 2));
+        const int row = m_pModel->RowOfStored(i);
+        selection.select(m_pModel->index(row, 0), m_pModel->index(row, 2));
+        matched = std::max(matched, row);
     }
     if (matched < 0)
         return;
@@ -85,15 +88,8 @@ void CQuorrinView::Refill(CObject* hintObject)
 
 void CQuorrinView::OnCopyPath()
 {
-    const int row = FirstSelectedRow();
-    CFolderInfo* folder = m_doc.m_pCurrentFolder;
-    const CFileInfo* file = m_pModel->FileAt(row);
-    if (row < 0 || !folder || !file)
-        return;
-    std::u16string path = folder->GetFullPath();
-    path += u'\\';
-    path += file->m_findData.cFileName();
-    CopyTextToClipboard(m_clipboard, m_prompts, path);
+    if (m_doc.m_pCurrentFolder && FirstSelectedRow() >= 0)
+        CopyTextToClipboard(m_clipboard, m_prompts, SelectedPathsText());
 }
 
 void CQuorrinView::OnExportClipboard()
@@ -102,10 +98,17 @@ void CQuorrinView::OnExportClipboard()
     if (!folder)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Several selected rows are the list the user means; otherwise the whole folder.
+    std::vector<int> selected = SelectedRows();
     std::vector<const CFileInfo*> rows;
-    rows.reserve(size_t(m_pModel->rowCount()));
-    for (int i = 0; i < m_pModel->rowCount(); ++i)
-        rows.push_back(m_pModel->FileAt(i));
+    if (selected.size() > 1) {
+        for (int row : selected)
+            rows.push_back(m_pModel->FileAt(row));
+    } else {
+        rows.reserve(size_t(m_pModel->rowCount()));
+        for (int i = 0; i < m_pModel->rowCount(); ++i)
+            rows.push_back(m_pModel->FileAt(i));
+    }
     const std::u16string text = BuildCurrentFolderFileList(rows, *folder);
     CopyTextToClipboard(m_clipboard, m_prompts, text);
     QApplication::restoreOverrideCursor();
@@ -118,11 +121,14 @@ std::unique_ptr<QMenu> CQuorrinView::CreateContextMenu()
     MenuBuilder::AddCommand(menu.get(), ID_EDIT_COPY, QStringLiteral("ファイルのパスをコピー(&C)\tCtrl+C"), run);
     QMenu* sub = MenuBuilder::AddPopup(menu.get(), QStringLiteral("フォルダ内のファイル一覧をエクスポート(&X)"));
     MenuBuilder::AddCommand(sub, ID_LIST_EXPORT_CLIPBOARD, QStringLiteral("クリップボードへ"), run);
+    AddRestoreOrderItem(menu.get());
     return menu;
 }
 
 void CQuorrinView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Mouse)
+        SelectRowForContextMenu(event->pos());
     std::unique_ptr<QMenu> menu = CreateContextMenu();
     m_frame.UpdatePopupMenu(*menu, this);
     menu->exec(event->globalPos());

@@ -2,8 +2,8 @@
 // CQuorrinView: the file list pane (the application's main view, hence its class name).
 // Lists the files of the document's current folder (CFileListModel); on a jump it selects
 // every row whose name equals the target's without regard to case and scrolls the last of
-// them to the top. Copies a file's path and exports the folder's file list to the
-// clipboard.
+// them to the top. Copies the selected files' paths and exports the folder's file list (or
+// the selected rows, when there are several) to the clipboard.
 //
 // Not owned: the document, the frame, the prompts and the clipboard outlive the view. The
 // view registers with the document itself and unregisters when destroyed.

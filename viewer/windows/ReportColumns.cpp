@@ -10,10 +10,21 @@ QVariant Alignment(int column)
 }
 }  // namespace
 
+QString ExactSizeText(uint64_t bytes)
+{
+    QString digits = QString::number(bytes);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return digits + QStringLiteral(" バイト");
+}
+
 QVariant ReportCellData(int column, int role, std::u16string_view firstText, const CFileInfo* item)
 {
     if (role == Qt::TextAlignmentRole)
         return Alignment(column);
+    // The column shows whole kilobytes; the exact count is a hover away.
+    if (role == Qt::ToolTipRole)
+        return column == 2 && item ? QVariant(ExactSizeText(item->GetSize())) : QVariant();
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {

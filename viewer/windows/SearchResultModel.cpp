@@ -1,41 +1,30 @@
 #include "SearchResultModel.h"
 
 #include "FileInfo.h"
-#include "ReportColumns.h"
 #include "SearchResultList.h"
 
+#include <algorithm>
 #include <climits>
 
-CSearchResultModel::CSearchResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+CSearchResultModel::CSearchResultModel(QObject* parent) : CReportModel(parent) {}
 
 void CSearchResultModel::Fill(const CSearchResultList* results, size_t rows)
 {
     beginResetModel();
     m_pResults = results;
     m_nRows = results ? int(std::min({rows, results->size(), size_t(INT_MAX)})) : 0;
+    ApplySortKey();
     endResetModel();
 }
 
 const CSearchResult* CSearchResultModel::ResultAt(int row) const
 {
-    if (!m_pResults || row < 0 || row >= m_nRows)
-        return nullptr;
-    return &(*m_pResults)[size_t(row)];
+    const int stored = StoredIndex(row);
+    return stored < 0 ? nullptr : &(*m_pResults)[size_t(stored)];
 }
 
-int CSearchResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_nRows; }
+std::u16string_view CSearchResultModel::StoredText(size_t stored) const { return (*m_pResults)[stored].m_strPath; }
 
-int CSearchResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+const CFileInfo* CSearchResultModel::StoredItem(size_t stored) const { return (*m_pResults)[stored].m_pItem; }
 
-QVariant CSearchResultModel::data(const QModelIndex& index, int role) const
-{
-    const CSearchResult* item = index.isValid() ? ResultAt(index.row()) : nullptr;
-    if (!item)
-        return {};
-    return ReportCellData(index.column(), role, item->m_strPath, item->m_pItem);
-}
-
-QVariant CSearchResultModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return ReportHeaderData(section, orientation, role, QStringLiteral("検索結果"));
-}
+std::u16string CSearchResultModel::StoredPath(size_t stored) const { return (*m_pResults)[stored].m_strPath; }

@@ -83,8 +83,8 @@ void CSearchResultView::OnJump()
 
 void CSearchResultView::OnCopyPath()
 {
-    if (const CSearchResult* result = m_pModel->ResultAt(FirstSelectedRow()))
-        CopyTextToClipboard(m_clipboard, m_prompts, result->m_strPath);
+    if (FirstSelectedRow() >= 0)
+        CopyTextToClipboard(m_clipboard, m_prompts, SelectedPathsText());
 }
 
 bool CSearchResultView::ExportAllSearchResults()
@@ -113,11 +113,14 @@ std::unique_ptr<QMenu> CSearchResultView::CreateContextMenu()
                             run);
     QMenu* sub = MenuBuilder::AddPopup(menu.get(), QStringLiteral("全検索結果をエクスポート(&X)"));
     MenuBuilder::AddCommand(sub, ID_SEARCH_EXPORT_ALL, QStringLiteral("クリップボードへ"), run);
+    AddRestoreOrderItem(menu.get());
     return menu;
 }
 
 void CSearchResultView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Mouse)
+        SelectRowForContextMenu(event->pos());
     std::unique_ptr<QMenu> menu = CreateContextMenu();
     m_frame.UpdatePopupMenu(*menu, this);
     menu->exec(event->globalPos());

@@ -1,7 +1,7 @@
 #pragma once
 // CSearchResultView: the search result pane. Lists the document's hits (CSearchResultModel)
 // after each search and each load; a double click, Enter or the context menu jumps to a
-// hit; copies a hit's path and exports the paths of all hits.
+// hit; copies the selected hits' paths and exports the paths of all hits.
 //
 // Not owned: the document, the frame, the prompts, the clipboard and the cancel flag
 // outlive the view. The view registers with the document itself.
