@@ -3,7 +3,9 @@
 //              views until the main window has been painted;
 //   list     - selecting a folder of 100,000 files until the window has been painted;
 //   results  - a search with about 1,000,000 hits has ended: the result view's refill
-//              until the window has been painted.
+//              until the window has been painted;
+//   sort     - a click on a column title of that 100,000-file list (name, date, size,
+//              each ascending) until the window has been painted.
 // Each is run several times; the median and the range are printed, in milliseconds.
 //
 // viewer_windows_timing [runs] [scratch folder]
@@ -165,6 +167,21 @@ int main(int argc, char** argv)
     }
     std::printf("listed: %d rows\n", frame.ListView()->model()->rowCount());
     Report("list", list);
+
+    const char* sortNames[] = {"sortname", "sortdate", "sortsize"};
+    for (int column = 0; column < 3; ++column) {
+        std::vector<double> sorted;
+        for (int i = 0; i < runs; ++i) {
+            frame.ListView()->RestoreStoredOrder();
+            frame.repaint();
+            sorted.push_back(Time([&] {
+                frame.ListView()->ClickColumnTitle(column);
+                frame.repaint();
+            }));
+        }
+        Report(sortNames[column], sorted);
+    }
+    frame.ListView()->RestoreStoredOrder();
     frame.close();
     return 0;
 }
