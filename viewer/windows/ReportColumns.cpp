@@ -1,5 +1,6 @@
 #include "ReportColumns.h"
 
+#include "EntryIcons.h"
 #include "FileInfo.h"
 #include "FileListText.h"
 
@@ -25,6 +26,17 @@ QVariant ReportCellData(int column, int role, std::u16string_view firstText, con
     // The column shows whole kilobytes; the exact count is a hover away.
     if (role == Qt::ToolTipRole)
         return column == 2 && item ? QVariant(ExactSizeText(item->GetSize())) : QVariant();
+    // The entry's kind from its name alone: a search hit's text is a path, its name is the
+    // part after the last backslash.
+    if (role == Qt::DecorationRole) {
+        if (column != 0 || !item)
+            return {};
+        if (item->m_findData.IsDirectory())
+            return FolderIcon();
+        const size_t slash = firstText.rfind(u'\\');
+        const std::u16string_view name = slash == std::u16string_view::npos ? firstText : firstText.substr(slash + 1);
+        return FileIcon(QString::fromStdU16String(std::u16string(name)));
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {

@@ -1,0 +1,249 @@
+// The programs on a real X display (Xvfb, 1280 x 800, a plain window manager), as a person
+// sees them: the main window with a catalog open, a sorted file list, the save dialog
+// during a save. Each picture is checked by what can be measured on it, and saved for the
+// documentation (scripts/screenshots.sh copies them into docs/).
+
+#include "BrindletDlg.h"
+#include "FindDlg.h"
+#include "FolderInfo.h"
+#include "MainFrame.h"
+#include "QtClipboard.h"
+#include "QuorrinApp.h"
+#include "QuorrinDoc.h"
+#include "SearchCommand.h"
+#include "Status.h"
+#include "SyntheticTree.h"
+#include "TempDir.h"
+#include "UserPrompts.h"
+#include "ViewerPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QSettings>
+#include <QTest>
+#include <QTreeView>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern std::string g_strPictureFolder;
+
+namespace {
+
+class CQuietViewerPrompts : public IViewerPrompts {
+public:
+    Answer MessageBox(QWidget*, const QString&, const QString& text, Buttons, Icon) override
+    {
+        m_texts << text;
+        return Answer::ANSWER_OK;
+    }
+    void Beep(BeepKind) override {}
+    bool PickOpenFile(QWidget*, QString&) override { return false; }
+    bool PickSaveFile(QWidget*, QString&) override { return false; }
+    QStringList m_texts;
+};
+
+void SavePicture(const char* name)
+{
+    QApplication::processEvents();
+    QTest::qWait(300);  // the window manager draws its frames
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    ASSERT_FALSE(screen.isNull());
+    if (!g_strPictureFolder.empty())
+        EXPECT_TRUE(screen.save(QString::fromStdString(g_strPictureFolder + "/" + name)));
+}
+
+// The window with its frame lies inside the screen's available area.
+void ExpectFitsTheScreen(const QWidget& window)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width()
+                                           << "x" << frame.height() << " on " << available.width() << "x"
+                                           << available.height();
+}
+
+// Every cell of column's displayed text fits the column in the view's font, with the
+// margins the style draws around a cell's text.
+void ExpectColumnShowsItsText(const QTreeView& view, int column, int rows)
+{
+    const QFontMetrics metrics(view.font());
+    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const int width = view.header()->sectionSize(column) - margins;
+    for (int row = 0; row < std::min(rows, view.model()->rowCount()); ++row) {
+        const QString text = view.model()->index(row, column).data().toString();
+        EXPECT_LE(metrics.horizontalAdvance(text), width) << "row " << row << " \"" << text.toStdString() << '"';
+    }
+}
+
+// The columns fill the view: no blank part of the pane right of the last column.
+void ExpectColumnsFillTheView(const QTreeView& view)
+{
+    EXPECT_GE(view.header()->length(), view.viewport()->width() - 1);
+}
+
+class Screenshots : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        CTreeShape shape;
+        shape.m_entries = 3000;
+        WriteSyntheticCatalog(m_dir / "disk.qdx", shape);
+    }
+    void StartViewer()
+    {
+        m_pApp = std::make_unique<CQuorrinApp>(m_prompts, m_clipboard);
+        m_pApp->Doc().SetLoadPause(std::chrono::milliseconds(1));
+        ASSERT_TRUE(m_pApp->InitInstance({QStringLiteral("Quorrin")}));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pApp->MainFrame()));
+    }
+    void Open(const std::string& path)
+    {
+        ASSERT_TRUE(m_pApp->OpenDocumentFile(QString::fromStdString(path)));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pApp->IsBusy(); }, 20000));
+    }
+    // Selects the first folder below the top that has files.
+    void SelectAFolderWithFiles()
+    {
+        QTreeView* tree = m_pApp->MainFrame()->findChild<QTreeView*>(QStringLiteral("LeftView"));
+        ASSERT_NE(tree, nullptr);
+        const QModelIndex top = tree->model()->index(0, 0);
+        tree->expand(top);
+        ASSERT_GT(tree->model()->rowCount(top), 0);
+        tree->selectionModel()->setCurrentIndex(tree->model()->index(0, 0, top), QItemSelectionModel::ClearAndSelect);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return FileList()->model()->rowCount() > 0; }, 5000));
+    }
+    QTreeView* FileList() const { return m_pApp->MainFrame()->findChild<QTreeView*>(QStringLiteral("QuorrinView")); }
+    QTreeView* ResultList() const
+    {
+        return m_pApp->MainFrame()->findChild<QTreeView*>(QStringLiteral("SearchResultView"));
+    }
+    void Search(const QString& text)
+    {
+        m_pApp->Search().m_runFindDlg = [text](CFindDlg& dlg) {
+            dlg.NameEdit()->setText(text);
+            dlg.OnSearchButton();
+            return dlg.result();
+        };
+        m_pApp->Search().OnFind();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pApp->IsBusy(); }, 20000));
+        QApplication::setActiveWindow(m_pApp->MainFrame());
+    }
+    void TearDown() override
+    {
+        if (m_pApp) {
+            m_pApp->MainFrame()->close();
+            m_pApp.reset();
+        }
+    }
+
+    CTempDir m_dir;
+    CQuietViewerPrompts m_prompts;
+    CQtClipboard m_clipboard;
+    std::unique_ptr<CQuorrinApp> m_pApp;
+};
+
+TEST_F(Screenshots, MainWindowWithACatalogOpen)
+{
+    StartViewer();
+    Open(m_dir / "disk.qdx");
+    SelectAFolderWithFiles();
+    Search(QStringLiteral("1"));
+    CMainFrame& frame = *m_pApp->MainFrame();
+    ExpectFitsTheScreen(frame);
+    ASSERT_NE(FileList(), nullptr);
+    ASSERT_NE(ResultList(), nullptr);
+    ASSERT_GT(ResultList()->model()->rowCount(), 0);
+    for (QTreeView* view : {FileList(), ResultList()}) {
+        // Dates and sizes in full; a long name may be elided, but only when the pane is full.
+        for (int column = 1; column < view->model()->columnCount(); ++column)
+            ExpectColumnShowsItsText(*view, column, 50);
+        ExpectColumnsFillTheView(*view);
+        const QVariant icon = view->model()->index(0, 0).data(Qt::DecorationRole);
+        EXPECT_FALSE(icon.value<QIcon>().isNull()) << view->objectName().toStdString() << " shows no icon";
+    }
+    SavePicture("quorrin-main.png");
+}
+
+TEST_F(Screenshots, AFileListSortedBySize)
+{
+    StartViewer();
+    Open(m_dir / "disk.qdx");
+    SelectAFolderWithFiles();
+    QTreeView* list = FileList();
+    QHeaderView* header = list->header();
+    const int sizeColumn = 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(sizeColumn) + 5, header->height() / 2));
+    // Sorted by bytes: each row's size is at most the next one's.
+    const int rows = list->model()->rowCount();
+    ASSERT_GT(rows, 1);
+    for (int row = 0; row + 1 < rows; ++row) {
+        const qlonglong a = list->model()->index(row, sizeColumn).data(Qt::UserRole).toLongLong();
+        const qlonglong b = list->model()->index(row + 1, sizeColumn).data(Qt::UserRole).toLongLong();
+        EXPECT_LE(a, b) << "row " << row;
+    }
+    SavePicture("quorrin-sorted.png");
+}
+
+TEST_F(Screenshots, ARememberedSizeLargerThanTheScreenIsClamped)
+{
+    QSettings profile;
+    profile.setValue(QStringLiteral("Main/Width"), 4000);
+    profile.setValue(QStringLiteral("Main/Height"), 3000);
+    profile.sync();
+    StartViewer();
+    QTest::qWait(300);
+    ExpectFitsTheScreen(*m_pApp->MainFrame());
+}
+
+class CQuietUserPrompts : public IUserPrompts {
+public:
+    Answer MessageBox(QWidget*, const QString&, const QString&, Buttons, Icon) override { return Answer::ANSWER_OK; }
+    void Beep(BeepKind) override {}
+    PickResult PickFolder(QString&) override { return PickResult::PICK_CANCELLED; }
+    PickResult PickSaveFile(const QString&, const QString&, const QString&, QString&) override
+    {
+        return PickResult::PICK_CANCELLED;
+    }
+};
+
+TEST(SaveDialogScreenshot, DuringASave)
+{
+    CTempDir dir;
+    CTreeShape shape;
+    shape.m_entries = 3000;
+    MakeSyntheticFolder(dir / "disk", shape);
+    CQuietUserPrompts prompts;
+    CBrindletDlg dlg(prompts, true, dir / "disk", dir / "disk.qdx");
+    std::atomic<bool> held{false}, release{false};
+    dlg.SetWorkerHookForTest([&](const char* state) {
+        if (std::strcmp(state, "Saving") != 0)
+            return;
+        held = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!release && !dlg.IsStopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 20000));
+    QTest::qWait(300);  // a timer tick shows the counts
+    ASSERT_TRUE(dlg.GetStatus()->isVisible());
+    ExpectFitsTheScreen(dlg);
+    ExpectFitsTheScreen(*dlg.GetStatus());
+    EXPECT_FALSE(dlg.GetStatus()->GetFolders().isEmpty());
+    SavePicture("brindlet-saving.png");
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsJobRunning(); }, 20000));
+}
+
+}  // namespace
