@@ -105,6 +105,18 @@ int CReportListView::FittedColumnWidth(int column) const
     return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
 }
 
+int CReportListView::VisibleRowsWidth(int column) const
+{
+    // Only what is on screen: the view's own measure also reads a thousand rows beyond it,
+    // which a refill of a million hits would pay for every time.
+    int width = header()->sectionSizeHint(column);
+    const int bottom = viewport()->height();
+    for (QModelIndex index = indexAt(QPoint(0, 0)).siblingAtColumn(column);
+         index.isValid() && visualRect(index).top() < bottom; index = indexBelow(index))
+        width = std::max(width, sizeHintForIndex(index).width());
+    return width;
+}
+
 void CReportListView::CreateColumns()
 {
     if (m_bColumnsCreated)
@@ -138,7 +150,7 @@ void CReportListView::ArrangeColumns()
     // rows on screen need it; the column's own width stays what is stored.
     int first = m_ownWidths[0];
     if (m_bGrowFirst && room > 0)
-        first += std::clamp(FittedColumnWidth(0) - first, 0, room);
+        first += std::clamp(VisibleRowsWidth(0) - first, 0, room);
     m_bArranging = true;
     header()->resizeSection(0, first);
     header()->resizeSection(1, m_ownWidths[1]);

@@ -39,6 +39,8 @@ public:
     // The width that fits the column's title and the texts of its rows on screen: what a
     // double click on the column's divider gives.
     int FittedColumnWidth(int column) const;
+    // The width that fits the title and the texts of the rows on screen only.
+    int VisibleRowsWidth(int column) const;
     // Selected rows, lowest first.
     std::vector<int> SelectedRows() const;
     // What copying the selection puts on the clipboard: one selected row gives its path
