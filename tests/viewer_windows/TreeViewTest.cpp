@@ -9,16 +9,21 @@
 #include "FolderTreeModel.h"
 #include "LeftView.h"
 #include "MainFrame.h"
+#include "MenuBuilder.h"
 #include "QuorrinDoc.h"
 #include "TestCatalog.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 
 class TreeViewTest : public CViewerTest {
 protected:
@@ -75,6 +80,44 @@ TEST_F(TreeViewTest, TheCountDisplayKeepsExpandedFoldersAndTheSelection)
     Load(ExampleCatalog());
     EXPECT_FALSE(Tree()->isExpanded(Item({})));
     EXPECT_EQ(Tree()->SelectedFolder(), nullptr);
+}
+
+// A right click acts on the folder under the mouse: it is selected first, and the menu's
+// commands then act on it; the menu key keeps acting on the selected folder.
+TEST_F(TreeViewTest, ARightClickActsOnTheFolderUnderTheMouse)
+{
+    Load(ExampleCatalog());
+    Tree()->expand(Item({}));
+    Tree()->expand(Item({"Docs"}));
+    SelectFolder({"Docs"});
+    QApplication::processEvents();
+    const struct {
+        QStringList m_under;
+        QContextMenuEvent::Reason m_reason;
+        QString m_copied;  // the file list of the folder the command acted on
+    } cases[] = {
+        {{"Docs", "Old"}, QContextMenuEvent::Mouse, "\\Docs\\Old\\d.doc\r\n"},
+        {{"Music"}, QContextMenuEvent::Mouse, ""},
+        {{"Docs", "Old"}, QContextMenuEvent::Keyboard, ""},  // Music stays selected
+    };
+    for (const auto& c : cases) {
+        const QString what = c.m_under.join('/');
+        SetClipboard("before");
+        QTimer::singleShot(0, Tree(), [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            if (QAction* action = MenuBuilder::FindCommand(menu, ID_TREE_FILELIST_CLIPBOARD))
+                action->trigger();
+            menu->close();
+        });
+        const QPoint at = Tree()->visualRect(Item(c.m_under)).center();
+        QContextMenuEvent event(c.m_reason, at, Tree()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Tree()->viewport(), &event);
+        QApplication::processEvents();
+        const QStringList selected = c.m_reason == QContextMenuEvent::Mouse ? c.m_under : QStringList{"Music"};
+        EXPECT_EQ(Tree()->currentIndex(), Item(selected)) << what.toStdString();
+        EXPECT_EQ(Clipboard(), c.m_copied.isEmpty() ? QString() : c.m_copied) << what.toStdString();
+    }
 }
 
 TEST_F(TreeViewTest, LabelsWiderThanThePaneScrollSideways)

@@ -241,7 +241,13 @@ std::unique_ptr<QMenu> CLeftView::CreateContextMenu()
 
 void CLeftView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The commands act on the selected item, never on the one under the mouse.
+    // A right click acts on the folder under the mouse, as everywhere on the desktop: it
+    // becomes the selected folder first. The menu key keeps acting on the selected one.
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex under = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+        if (under.isValid() && under != currentIndex())
+            selectionModel()->setCurrentIndex(under, QItemSelectionModel::ClearAndSelect);
+    }
     std::unique_ptr<QMenu> menu = CreateContextMenu();
     m_frame.UpdatePopupMenu(*menu, this);
     menu->exec(event->globalPos());
@@ -249,7 +255,7 @@ void CLeftView::contextMenuEvent(QContextMenuEvent* event)
 
 void CLeftView::mousePressEvent(QMouseEvent* event)
 {
-    // A right click opens the context menu without moving the selection.
+    // A right click selects through the context menu's event, which knows the item.
     if (event->button() == Qt::RightButton) {
         event->accept();
         return;
