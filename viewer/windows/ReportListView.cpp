@@ -108,12 +108,18 @@ int CReportListView::FittedColumnWidth(int column) const
 int CReportListView::VisibleRowsWidth(int column) const
 {
     // Only what is on screen: the view's own measure also reads a thousand rows beyond it,
-    // which a refill of a million hits would pay for every time.
+    // which a refill of a million hits would pay for every time. The rows are all of one
+    // height and the list is flat, so the rows on screen follow from the first one.
     int width = header()->sectionSizeHint(column);
-    const int bottom = viewport()->height();
-    for (QModelIndex index = indexAt(QPoint(0, 0)).siblingAtColumn(column);
-         index.isValid() && visualRect(index).top() < bottom; index = indexBelow(index))
-        width = std::max(width, sizeHintForIndex(index).width());
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    if (!first.isValid())
+        return width;
+    const int height = std::max(1, rowHeight(first));
+    const int last = std::min(model()->rowCount(), first.row() + viewport()->height() / height + 2);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = first.row(); row < last; ++row)
+        width = std::max(width, itemDelegate()->sizeHint(option, model()->index(row, column)).width());
     return width;
 }
 
