@@ -34,6 +34,8 @@ CLeftView::CLeftView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompt
     // counts scroll sideways instead of being cut off.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Measured from the rows on screen only: a tree of a million folders is not read for it.
+    header()->setResizeContentsPrecision(0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);

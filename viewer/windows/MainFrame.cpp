@@ -124,7 +124,10 @@ CMainFrame::CMainFrame(IFrameHost& host, CCmdTarget& hostTarget, CQuorrinDoc& do
         m_strSearchSummary.clear();
         UpdateInfoPane();
     });
-    connect(m_pLeftView->model(), &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateInfoPane);
+    connect(m_pLeftView->model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_pSummedFolder = nullptr;  // a new tree: the pointer may name another folder now
+        UpdateInfoPane();
+    });
     UpdateInfoPane();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget()) {
@@ -440,11 +443,16 @@ void CMainFrame::UpdateInfoPane()
         if (!m_strSearchSummary.isEmpty()) {
             text = m_strSearchSummary;
         } else if (const CFolderInfo* folder = m_pLeftView->SelectedFolder()) {
-            uint64_t bytes = 0;
-            for (const CFileInfo& file : folder->m_files)
-                bytes += file.GetSize();
+            // The folder's own files (its byte total also counts its subfolders). Summed
+            // once per folder: going back to a folder of 100,000 files costs nothing.
+            if (folder != m_pSummedFolder) {
+                m_nSummedBytes = 0;
+                for (const CFileInfo& file : folder->m_files)
+                    m_nSummedBytes += file.GetSize();
+                m_pSummedFolder = folder;
+            }
             text = QStringLiteral("ファイル %1 個  %2 バイト")
-                       .arg(Number(int64_t(folder->m_files.size())), Number(int64_t(bytes)));
+                       .arg(Number(int64_t(folder->m_files.size())), Number(int64_t(m_nSummedBytes)));
         } else if (const CFolderInfo* root = m_doc.m_pRootFolder.get()) {
             text = QStringLiteral("フォルダ %1 個  ファイル %2 個  %3 バイト")
                        .arg(Number(root->m_folderCount), Number(root->m_fileCount), Number(root->m_totalSize));
