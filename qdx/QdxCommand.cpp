@@ -1,6 +1,7 @@
 #include "QdxCommand.h"
 
 #include "CatalogReader.h"
+#include "CatalogStream.h"
 #include "FileListText.h"
 #include "FolderInfo.h"
 #include "FolderLabel.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +57,12 @@ constexpr const char* USAGE =
     "byte of a control character (U+0000-U+001F, U+007F-U+009F) and each byte that is not\n"
     "UTF-8 shown as \\ and three octal digits, as in \\033 for ESC, so that no name can steer\n"
     "the terminal; the backslash itself stays as it is, as it separates the path.\n"
-    "Exit status: 0 success, 1 find without hits, 2 any error.\n";
+    "Exit status: 0 success, 1 find without hits, 2 any error.\n"
+    "\n"
+    "info and find (without --from) read the catalog in one pass without holding its tree;\n"
+    "find still keeps its hits until the end, as a folder's files follow its subfolders in\n"
+    "the file. On a damaged catalog the message and exit status are those of a whole load;\n"
+    "lines printed before the damage was reached may differ.\n";
 
 // Text for a terminal: the bytes of control characters (C0, DEL, C1) and bytes that are not
 // UTF-8 become \ooo, the way `ls -b` shows them; everything else passes unchanged.
@@ -85,6 +92,15 @@ std::string TerminalBytes(std::string_view bytes)
     return out;
 }
 
+// A hit's path, whether the hit keeps it as text or makes it when asked.
+template <typename Hit> std::u16string HitPath(const Hit& hit)
+{
+    if constexpr (requires { hit.Path(); })
+        return hit.Path();
+    else
+        return hit.m_strPath;
+}
+
 bool IsTerminal(FILE* stream)
 {
     const int fd = fileno(stream);
@@ -97,9 +113,123 @@ struct Arguments {
     std::optional<std::string> type, from, encoding, counts, output;
 };
 
+// The hits of a streamed search, kept in the reference order: a folder's own hit, its
+// files, then its subfolders' hits. The file holds a folder's files after its subfolders,
+// so each open folder collects its own hits and its finished subfolders' lists apart, and
+// joins them when it is left. Lists are chains of lines in one byte buffer: joining costs
+// nothing, whatever the depth.
+class CStreamedFind final : public CCatalogEvents {
+public:
+    using LineBytes = std::function<void(std::u16string_view text, std::string& bytes)>;
+
+    CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, LineBytes lineBytes)
+        : m_pattern(pattern), m_bTestFolders(testFolders), m_bTestFiles(testFiles), m_lineBytes(std::move(lineBytes))
+    {
+    }
+
+    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
+    {
+        const size_t outer = m_strPath.size();
+        if (m_stack.empty()) {
+            m_strPath.assign(u"\\");  // the top folder's path is empty: its hit is "\"
+        } else {
+            m_strPath += entry.name;
+            m_strPath += u'\\';
+        }
+        m_stack.push_back({outer, {}, {}});
+        if (m_bTestFolders && m_pattern.Matches(entry.name))
+            Add(m_stack.back().own, m_strPath);
+    }
+
+    void File(const CStreamEntry& entry) override
+    {
+        if (!m_bTestFiles || !m_pattern.Matches(entry.name))
+            return;
+        const size_t length = m_strPath.size();
+        m_strPath += entry.name;
+        Add(m_stack.back().own, m_strPath);
+        m_strPath.resize(length);
+    }
+
+    void LeaveFolder() override
+    {
+        const Frame done = m_stack.back();
+        m_stack.pop_back();
+        m_strPath.resize(done.outerPath);
+        const List all = Join(done.own, done.below);
+        if (m_stack.empty())
+            m_result = all;
+        else
+            m_stack.back().below = Join(m_stack.back().below, all);
+    }
+
+    size_t Hits() const { return m_pieces.size(); }
+
+    void Write(FILE* out) const
+    {
+        for (uint32_t i = m_result.head; i != NONE; i = m_pieces[i].next)
+            std::fwrite(m_bytes.data() + m_pieces[i].offset, 1, m_pieces[i].length, out);
+    }
+
+private:
+    static constexpr uint32_t NONE = UINT32_MAX;
+    struct Piece {
+        uint64_t offset;
+        uint32_t length;  // one line: a path of at most a few thousand units
+        uint32_t next;
+    };
+    struct List {
+        uint32_t head = NONE, tail = NONE;
+    };
+    struct Frame {
+        size_t outerPath;  // the path's length outside this folder
+        List own;          // the folder's own hit and its file hits
+        List below;        // its finished subfolders' lists, in order
+    };
+
+    void Add(List& list, std::u16string_view text)
+    {
+        m_lineBytes(text, m_line);
+        m_pieces.push_back({m_bytes.size(), uint32_t(m_line.size()), NONE});
+        m_bytes += m_line;
+        const auto index = uint32_t(m_pieces.size() - 1);
+        list = Join(list, {index, index});
+    }
+
+    List Join(List a, List b)
+    {
+        if (a.head == NONE)
+            return b;
+        if (b.head == NONE)
+            return a;
+        m_pieces[a.tail].next = b.head;
+        return {a.head, b.tail};
+    }
+
+    const CNamePattern& m_pattern;
+    const bool m_bTestFolders;
+    const bool m_bTestFiles;
+    const LineBytes m_lineBytes;
+    std::u16string m_strPath;  // the open folder's path and a "\"
+    std::vector<Frame> m_stack;
+    std::vector<Piece> m_pieces;
+    std::string m_bytes;
+    std::string m_line;
+    List m_result;
+};
+
+// Reading through without looking: for the totals, and to check the catalog.
+class CSkipAll final : public CCatalogEvents {
+public:
+    void EnterFolder(const CStreamEntry&, int64_t, int64_t) override {}
+    void File(const CStreamEntry&) override {}
+    void LeaveFolder() override {}
+};
+
 class CQdx {
 public:
-    CQdx(FILE* out, FILE* err) : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err))
+    CQdx(FILE* out, FILE* err, QdxReading reading)
+        : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err)), m_reading(reading)
     {
     }
 
@@ -117,10 +247,15 @@ private:
     // One line of out: text (names; exact bytes, or shown safely on a terminal), then tail
     // (the command's own text) as it is.
     void Line(std::u16string_view text, std::u16string_view tail = {});
+    // The bytes of Line(text), newline included.
+    void LineBytes(std::u16string_view text, std::u16string_view tail, std::string& bytes) const;
     // A text holding names or paths for err, by the same rule.
     std::string ErrText(std::string_view bytes) const { return m_bErrTerminal ? TerminalBytes(bytes) : std::string(bytes); }
 
     int Info();
+    // The streaming forms: the catalog is read here; a damaged one is reported as Load does.
+    int StreamedInfo(const std::string& path);
+    int StreamedFind(const Arguments& args);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
     int Export(const Arguments& args, bool folders);
@@ -129,17 +264,23 @@ private:
     FILE* m_err;
     bool m_bOutTerminal;
     bool m_bErrTerminal;
+    QdxReading m_reading;
     CCatalogLoad m_load;
     std::string m_buffer;
 };
 
+void CQdx::LineBytes(std::u16string_view text, std::u16string_view tail, std::string& bytes) const
+{
+    bytes = EncodeNativeName(text);
+    if (m_bOutTerminal)
+        bytes = TerminalBytes(bytes);
+    bytes += EncodeNativeName(tail);
+    bytes += '\n';
+}
+
 void CQdx::Line(std::u16string_view text, std::u16string_view tail)
 {
-    m_buffer = EncodeNativeName(text);
-    if (m_bOutTerminal)
-        m_buffer = TerminalBytes(m_buffer);
-    m_buffer += EncodeNativeName(tail);
-    m_buffer += '\n';
+    LineBytes(text, tail, m_buffer);
     std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out);
 }
 
@@ -245,6 +386,53 @@ int CQdx::Info()
     return EXIT_OK;
 }
 
+int CQdx::StreamedInfo(const std::string& path)
+{
+    CSkipAll none;
+    const CStreamOutcome read = StreamCatalog(path, none);
+    if (read.m_status != LoadStatus::loaded)
+        return Fail(read.m_strMessage);
+    std::fprintf(m_out, "folder total: %lld\n", (long long)read.m_header.m_folderTotal);
+    std::fprintf(m_out, "file total: %lld\n", (long long)read.m_header.m_fileTotal);
+    std::fprintf(m_out, "folders read: %lld\n", (long long)read.m_loadedFolders);
+    std::fprintf(m_out, "files read: %lld\n", (long long)read.m_loadedFiles);
+    std::fprintf(m_out, "total bytes: %llu\n", (unsigned long long)read.m_totalBytes);
+    return EXIT_OK;
+}
+
+int CQdx::StreamedFind(const Arguments& args)
+{
+    const std::string& path = args.positional[0];
+    // The argument checks come after the catalog's, as with a whole load.
+    auto usage = [&](const char* problem) {
+        CSkipAll none;
+        const CStreamOutcome read = StreamCatalog(path, none);
+        return read.m_status != LoadStatus::loaded ? Fail(read.m_strMessage) : Usage(problem);
+    };
+    if (args.positional.size() != 2)
+        return usage(args.positional.size() < 2 ? "find needs FILE and TEXT" : "too many arguments");
+    const std::u16string text = Utf8ToUtf16(args.positional[1]);
+    if (text.empty())
+        return usage("the search text is empty");
+    SearchType type = SearchType::SEARCH_BOTH;
+    if (args.type) {
+        if (*args.type == "files")
+            type = SearchType::SEARCH_FILES;
+        else if (*args.type == "folders")
+            type = SearchType::SEARCH_FOLDERS;
+        else if (*args.type != "both")
+            return usage("--type takes files, folders or both");
+    }
+    const CNamePattern pattern(MakeSearchPattern(text));
+    CStreamedFind find(pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS,
+                       [this](std::u16string_view line, std::string& bytes) { LineBytes(line, {}, bytes); });
+    const CStreamOutcome read = StreamCatalog(path, find);
+    if (read.m_status != LoadStatus::loaded)
+        return Fail(read.m_strMessage);
+    find.Write(m_out);
+    return find.Hits() == 0 ? EXIT_NO_HITS : EXIT_OK;
+}
+
 int CQdx::Ls(const Arguments& args)
 {
     if (args.positional.size() > 2)
@@ -291,7 +479,7 @@ int CQdx::Find(const Arguments& args)
     SearchFolder(*start, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
                  type != SearchType::SEARCH_FOLDERS, never, results);
     for (const CSearchResult& hit : results)
-        Line(hit.m_strPath);
+        Line(HitPath(hit));
     return results.empty() ? EXIT_NO_HITS : EXIT_OK;
 }
 
@@ -372,6 +560,12 @@ int CQdx::Run(int argc, char** argv)
         return Usage("--encoding and -o belong to the files and folders commands");
     if (command == "info" && args.positional.size() > 1)
         return Usage("too many arguments");
+    if (m_reading == QdxReading::streaming) {
+        if (command == "info")
+            return StreamedInfo(args.positional[0]);
+        if (command == "find" && !args.from)
+            return StreamedFind(args);
+    }
     if (!Load(args.positional[0]))
         return EXIT_ERROR;
     if (command == "info")
@@ -384,9 +578,9 @@ int CQdx::Run(int argc, char** argv)
 }
 }  // namespace
 
-int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce)
+int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce, QdxReading reading)
 {
-    CQdx qdx(out, err);
+    CQdx qdx(out, err, reading);
     int status = qdx.Run(argc, argv);
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "qdx: cannot write the output: %s\n", std::strerror(errno));

@@ -16,6 +16,12 @@
 
 #include <cstdio>
 
+// How the catalog is read: info and find (without --from) stream it record by record in
+// one pass, holding no tree; the other commands build the tree. QdxReading::tree builds it
+// for every command (the reference the streaming output is compared with).
+enum class QdxReading { streaming, tree };
+
 // exitAtOnce: flush out and err and end the process without destroying the tree (for the
 // program; tests call with false).
-int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce = false);
+int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce = false,
+           QdxReading reading = QdxReading::streaming);

@@ -409,6 +409,7 @@ TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
             {{"files", catalog}, list},
             {{"folders", catalog}, shown(folder) + "\n"},
             {{"find", catalog, "dir"}, "\\" + shown(folder) + "\\\n"},
+            {{"find", catalog, "x.txt"}, "\\" + shown(folder) + "\\x.txt\n"},
         };
         for (const auto& c : commands) {
             SCOPED_TRACE(c.args[0]);

@@ -1,0 +1,45 @@
+#pragma once
+// Reading a structure file in one pass without building its tree: the records are handed
+// to callbacks as they are read, so memory stays the same whatever the catalog's size.
+//
+// The events come in the file's order: a folder's entry, then each of its subfolders
+// (entered and left in turn), then its own files, then its leave. Exactly what the tree
+// reader (CFolderInfo::Serialize) refuses is refused here, with the same message.
+
+#include "CatalogReader.h"
+#include "FindData.h"
+#include "StructureFile.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// One record's own fields; name is valid during the callback only.
+struct CStreamEntry {
+    std::u16string_view name;
+    uint64_t size = 0;
+};
+
+class CCatalogEvents {
+public:
+    virtual ~CCatalogEvents() = default;
+    // storedFolders and storedFiles are the head's counts as stored (the loader adds its
+    // subtree's files to the file count afterwards; these are not that).
+    virtual void EnterFolder(const CStreamEntry& entry, int64_t storedFolders, int64_t storedFiles) = 0;
+    virtual void File(const CStreamEntry& entry) = 0;
+    virtual void LeaveFolder() = 0;
+};
+
+struct CStreamOutcome {
+    LoadStatus m_status = LoadStatus::failed;
+    std::u16string m_strMessage;
+    bool m_bEmpty = false;  // a zero-length file: an empty catalog, no events
+    CStructureHeader m_header;
+    int64_t m_loadedFolders = 0;  // below the root, as the tree reader counts them
+    int64_t m_loadedFiles = 0;
+    uint64_t m_totalBytes = 0;    // the root's total size (wrapping like the loader's sum)
+};
+
+// Reads path from its header to the end of the root's record. An exception thrown by a
+// callback ends the read and is classified like a load error.
+CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events);

@@ -1,0 +1,191 @@
+// The commands that read a catalog in one pass print what the tree-building commands print:
+// same lines, same order, same bytes, same exit status and messages.
+#include "QdxCommand.h"
+#include "SyntheticTree.h"
+#include "TestTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace testtree;
+
+namespace {
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string Slurp(FILE* f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        s.append(buffer, n);
+    return s;
+}
+
+Outcome Qdx(std::vector<std::string> args, QdxReading reading)
+{
+    args.insert(args.begin(), "qdx");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    Outcome o;
+    o.status = RunQdx(int(args.size()), argv.data(), out, err, false, reading);
+    o.out = Slurp(out);
+    o.err = Slurp(err);
+    std::fclose(out);
+    std::fclose(err);
+    return o;
+}
+
+std::string Shown(const std::vector<std::string>& args)
+{
+    std::string s;
+    for (const std::string& a : args)
+        s += "[" + a + "] ";
+    return s;
+}
+
+// Both readings of one command line; returns the streamed outcome.
+Outcome ExpectSame(const std::vector<std::string>& args)
+{
+    SCOPED_TRACE(Shown(args));
+    const Outcome tree = Qdx(args, QdxReading::tree);
+    const Outcome streamed = Qdx(args, QdxReading::streaming);
+    EXPECT_EQ(streamed.status, tree.status);
+    EXPECT_EQ(streamed.out, tree.out);
+    EXPECT_EQ(streamed.err, tree.err);
+    return streamed;
+}
+
+// Every command with a table of options, on one catalog.
+void ExpectSameForEveryCommand(const std::string& catalog, const std::vector<std::string>& texts)
+{
+    ExpectSame({"info", catalog});
+    ExpectSame({"info", catalog, "extra"});
+    ExpectSame({"find", catalog});
+    ExpectSame({"find", catalog, ""});
+    ExpectSame({"find", catalog, "a", "b"});
+    for (const std::string& text : texts) {
+        ExpectSame({"find", catalog, text});
+        for (const char* type : {"files", "folders", "both", "neither"})
+            ExpectSame({"find", catalog, text, "--type", type});
+        ExpectSame({"find", catalog, "--", text});
+    }
+    ExpectSame({"ls", catalog});
+    ExpectSame({"files", catalog});
+    for (const char* counts : {"off", "with", "without"})
+        ExpectSame({"folders", catalog, "--counts", counts});
+}
+
+// Names a search walk must keep apart: Japanese letters, a byte that is not UTF-8, control
+// characters, a folder whose name and files both match, empty folders, and a chain of
+// folders deeper than any recursion should go, with files at several depths.
+void StoreMixedTree(const std::string& path)
+{
+    CTestTree t;
+    CFolderInfo& root = t.Root();
+    t.AddFile(root, u"top.txt", 10);
+    CFolderInfo& docs = t.AddFolder(root, u"Docs");
+    t.AddFile(docs, u"b.doc", 1000);
+    CFolderInfo& old = t.AddFolder(docs, u"Old docs");
+    t.AddFile(old, u"d.doc", 3000);
+    t.AddFolder(old, u"empty");
+    t.AddFile(docs, u"c.doc", 2000);
+    CFolderInfo& music = t.AddFolder(root, u"音楽");
+    t.AddFile(music, u"caf\xDCE9.mp3", 2500);
+    t.AddFile(music, u"写真\u00E9.jpg", 999);
+    t.AddFile(music, u"red\x1b[31m.txt", 1);
+    CFolderInfo& odd = t.AddFolder(music, u"dir\x1b[2J\xDCFF");
+    t.AddFile(odd, u"x.doc", 5);
+    CFolderInfo* deep = &t.AddFolder(root, u"deep");
+    for (int level = 0; level < 1000; ++level) {
+        deep = &t.AddFolder(*deep, u"d" + std::u16string(1, char16_t(u'0' + level % 10)), false);
+        if (level % 250 == 0)
+            t.AddFile(*deep, u"at-depth.doc", uint64_t(level));
+    }
+    t.AddFile(root, u"last.doc", 7);
+    t.Store(path);
+}
+
+const std::vector<std::string> MIXED_TEXTS = {"o", "doc", "*.doc", "d?", "*", "写", "\xE9", "\x1b", "音楽", "zzz",
+                                              "*o*c*", "D"};
+}  // namespace
+
+TEST(QdxStream, SameAsTheTreeOnAMixedCatalog)
+{
+    CTempFolder dir;
+    const std::string catalog = dir / "mixed.qdx";
+    StoreMixedTree(catalog);
+    ExpectSameForEveryCommand(catalog, MIXED_TEXTS);
+    // The order of a folder's own hit, its files, then its subfolders, and the path that
+    // goes back out of a deep chain.
+    const Outcome o = ExpectSame({"find", catalog, "d"});
+    EXPECT_TRUE(o.out.starts_with("\\last.doc\n\\Docs\\b.doc\n\\Docs\\c.doc\n\\Docs\\Old docs\\\n"
+                                  "\\Docs\\Old docs\\d.doc\n"))
+        << o.out.substr(0, 200);
+}
+
+TEST(QdxStream, SameAsTheTreeOnGeneratedCatalogs)
+{
+    CTempFolder dir;
+    const CTreeShape shapes[] = {{3000, 20, 6, 1}, {2000, 3, 2, 7}, {500, 0, 3, 3}, {800, 50, 1, 5}};
+    int n = 0;
+    for (const CTreeShape& shape : shapes) {
+        const std::string catalog = dir / ("gen" + std::to_string(n++) + ".qdx");
+        WriteSyntheticCatalog(catalog, shape);
+        SCOPED_TRACE(catalog);
+        ExpectSameForEveryCommand(catalog, {"file_0001", "*.dat", "0", "写", "f?l", "zzz"});
+    }
+}
+
+TEST(QdxStream, SameEndOnMissingEmptyAndFolderPaths)
+{
+    CTempFolder dir;
+    WriteBytes(dir / "empty.qdx", "");
+    for (const std::string& catalog : {dir / "empty.qdx", dir / "missing.qdx", dir.Path()}) {
+        ExpectSame({"info", catalog});
+        ExpectSame({"find", catalog, "x"});
+        ExpectSame({"find", catalog, "x", "--type", "neither"});
+        ExpectSame({"find", catalog, ""});
+    }
+}
+
+// At every cut the streamed commands end as the tree-building ones do: the same message
+// and exit status (both print nothing before it).
+TEST(QdxStream, EveryCutEndsTheSame)
+{
+    CTempFolder dir;
+    CExampleTree t;
+    t.tree.AddFile(*t.music, u"caf\xDCE9.mp3", 2500);
+    t.tree.AddFile(*t.music, u"写真\u00E9.jpg", 999);
+    t.tree.AddFolder(*t.old, u"deeper");
+    const std::string catalog = dir / "disk.qdx";
+    t.tree.Store(catalog);
+    const std::string bytes = ReadBytes(catalog);
+    const std::string cut = dir / "cut.qdx";
+    for (size_t size = 1; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        WriteBytes(cut, bytes.substr(0, size));
+        EXPECT_EQ(ExpectSame({"info", cut}).status, 2);
+        EXPECT_EQ(ExpectSame({"find", cut, "o"}).status, 2);
+        ExpectSame({"find", cut, "o", "--type", "files"});
+        ExpectSame({"find", cut, "o", "--type", "bogus"});
+        ExpectSame({"find", cut});
+    }
+    // The whole file, and trailing bytes after the root's record, as the tree reader.
+    ExpectSame({"find", catalog, "o"});
+    WriteBytes(cut, bytes + "trailing");
+    ExpectSame({"info", cut});
+    ExpectSame({"find", cut, "o"});
+}
