@@ -1,18 +1,23 @@
 #include "ScanFolder.h"
 
 #include "ArchiveException.h"
+#include "FolderEntries.h"
 #include "FolderInfo.h"
 #include "NameCodec.h"
 #include "ProgressCounters.h"
+#include "ReadAheadPool.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <utility>
 
 namespace {
 constexpr int64_t EPOCH_DIFFERENCE_SECONDS = 11644473600;  // 1601-01-01 to 1970-01-01
@@ -58,10 +63,12 @@ CFolderId IdOf(int fd)
     return {st.st_dev, st.st_ino};
 }
 
-int OpenFolderAt(int dirFd, const char* name)
-{
-    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+// With workers reading ahead: folders read but not yet taken into the tree, at most. Each
+// holds its descriptor and its entries, so this bounds both.
+constexpr size_t MAX_LISTINGS_AHEAD = 256;
+// Child folders of one folder read ahead at most, so one wide folder leaves room for the
+// folders below the first of them.
+constexpr size_t MAX_CHILDREN_AHEAD = 64;
 
 // One folder whose entries have been read and whose child folders are being scanned.
 struct CFrame {
@@ -72,6 +79,12 @@ struct CFrame {
     std::vector<CFolderId> childIds;      // as the listing saw them
     size_t nextChild = 0;
     int fd = -1;                          // kept open near the top only
+    // Reading ahead: the listings of children [nextChild, nextRequest), in order, and
+    // this folder's descriptor for the requests.
+    size_t nextRequest = 0;
+    std::vector<std::unique_ptr<CFolderListing>> ahead;  // from aheadFirst on
+    size_t aheadFirst = 0;
+    std::shared_ptr<CSharedFolderFd> shared;
 };
 
 class CScanner {
@@ -82,9 +95,13 @@ public:
         if (options)
             m_options = *options;
         m_pProgress = m_options.m_pProgress ? m_options.m_pProgress : &m_ownProgress;
+        m_leaveOut = {m_options.m_bSkip, m_options.m_skipDevice, m_options.m_skipInode};
+        if (m_options.m_nThreads > 1)
+            m_pReadAhead = std::make_unique<CReadAheadPool>(m_options.m_nThreads - 1, m_leaveOut, m_options.m_pCancel);
     }
     ~CScanner()
     {
+        m_pReadAhead.reset();  // no worker uses a descriptor or a listing any more
         for (CFrame& frame : m_stack)
             if (frame.fd >= 0)
                 ::close(frame.fd);
@@ -96,6 +113,9 @@ public:
 private:
     bool ReadEntries(CFrame& frame, int fd);
     bool ListEntries(CFrame& frame, int fd);
+    void AttachEntries(CFrame& frame);
+    void RequestAhead(size_t depth);
+    bool EnterListed(size_t depth, CFolderListing& listing);
     void AddEntry(CFrame& frame, std::string_view name, const struct statx& sx);
     int FolderFd(size_t depth);
     void CloseCurrent()
@@ -131,6 +151,7 @@ private:
     CNamePool& m_pool;
     CScanReport* m_pReport;
     CScanOptions m_options;
+    CLeftOutEntry m_leaveOut;
     CProgressCounters m_ownProgress;
     CProgressCounters* m_pProgress;
     int64_t m_nFolders = 0;
@@ -146,6 +167,8 @@ private:
     // exact size.
     std::vector<CFileInfo> m_newFiles;
     std::vector<CFolderInfo*> m_newFolders;
+    size_t m_nListingsAhead = 0;
+    std::unique_ptr<CReadAheadPool> m_pReadAhead;  // none: one thread reads everything
 };
 
 void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx& sx)
@@ -190,6 +213,12 @@ bool CScanner::ReadEntries(CFrame& frame, int fd)
     m_newFiles.clear();
     m_newFolders.clear();
     const bool complete = ListEntries(frame, fd);
+    AttachEntries(frame);
+    return complete;
+}
+
+void CScanner::AttachEntries(CFrame& frame)
+{
     CFolderInfo& folder = *frame.folder;
     folder.ReserveFiles(m_newFiles.size());
     for (const CFileInfo& file : m_newFiles)
@@ -197,38 +226,81 @@ bool CScanner::ReadEntries(CFrame& frame, int fd)
     folder.ReserveSubFolders(m_newFolders.size());
     for (CFolderInfo* child : m_newFolders)
         folder.AttachSubFolder(child);
-    return complete;
+}
+
+// Asks the workers for the next child folders of m_stack[depth], the ones this thread is
+// about to enter, as far as the bounds allow. Children not asked for are read here.
+void CScanner::RequestAhead(size_t depth)
+{
+    CFrame& frame = m_stack[depth];
+    const size_t end = std::min(frame.childNames.size(), frame.nextChild + MAX_CHILDREN_AHEAD);
+    if (frame.nextRequest < frame.nextChild)
+        frame.nextRequest = frame.nextChild;  // the ones before were read here
+    if (frame.nextRequest >= end || m_nListingsAhead >= MAX_LISTINGS_AHEAD)
+        return;
+    if (!frame.shared) {
+        if (frame.fd >= 0) {
+            frame.shared = std::make_shared<CSharedFolderFd>(frame.fd, false);  // outlives its children's requests
+        } else {
+            const int fd = FolderFd(depth);
+            const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+            if (copy < 0)
+                return;
+            frame.shared = std::make_shared<CSharedFolderFd>(copy, true);
+        }
+    }
+    CFolderListing* batch[MAX_CHILDREN_AHEAD];
+    size_t count = 0;
+    while (frame.nextRequest < end && m_nListingsAhead < MAX_LISTINGS_AHEAD) {
+        frame.ahead.push_back(
+            std::make_unique<CFolderListing>(frame.shared, frame.childNames[frame.nextRequest++]));
+        batch[count++] = frame.ahead.back().get();
+        ++m_nListingsAhead;
+    }
+    m_pReadAhead->Request(batch, count);
+}
+
+// Enters the child folder that a worker has read, as ReadEntries would have read it here.
+// False when it could not be opened (nothing entered) or its listing broke off.
+bool CScanner::EnterListed(size_t depth, CFolderListing& listing)
+{
+    m_pReadAhead->Wait(listing);
+    if (m_options.m_pCancel && m_options.m_pCancel->load(std::memory_order_relaxed))
+        throw CCancelledException();
+    if (listing.m_bOutOfMemory)
+        throw std::bad_alloc();
+    if (listing.m_fd < 0) {
+        m_nListError = listing.m_nOpenError;
+        return false;
+    }
+    CFrame& parent = m_stack[depth];
+    const size_t i = parent.nextChild - 1;
+    CFrame frame{parent.folder->m_subFolders[i], parent.childIds[i], std::move(parent.childNames[i]), {}, {}, 0, -1,
+                 0, {}, 0, {}};
+    const int fd = std::exchange(listing.m_fd, -1);
+    if (depth + 1 < KEEP_OPEN_DEPTH) {
+        frame.fd = fd;
+    } else {
+        CloseCurrent();
+        m_cur = fd, m_curDepth = depth + 1;
+        parent.shared.reset();  // deep folders hold no descriptor while below them
+    }
+    m_stack.push_back(std::move(frame));
+    CFrame& top = m_stack.back();
+    m_newFiles.clear();
+    m_newFolders.clear();
+    for (const CFolderListing::CEntry& entry : listing.m_entries)
+        AddEntry(top, std::string_view(listing.m_names.data() + entry.m_nameOffset), entry.m_sx);
+    AttachEntries(top);
+    if (!listing.m_bComplete)
+        Unreadable(depth, top.name, listing.m_nListError);
+    return true;
 }
 
 bool CScanner::ListEntries(CFrame& frame, int fd)
 {
-    struct statx sx;
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
-    for (;;) {
-        const ssize_t n = ::getdents64(fd, m_buffer.data(), m_buffer.size());
-        if (n <= 0) {
-            m_nListError = n == 0 ? 0 : errno;
-            return n == 0;  // an error ends the listing like its end
-        }
-        for (ssize_t offset = 0; offset < n;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(m_buffer.data() + offset);
-            offset += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
-                if (errno == ENOENT)
-                    continue;  // gone since it was listed
-                // Still record the entry, with what the listing itself says.
-                std::memset(&sx, 0, sizeof sx);
-                sx.stx_mode = S_IWUSR | (entry->d_type == DT_DIR ? S_IFDIR : entry->d_type == DT_LNK ? S_IFLNK : S_IFREG);
-            }
-            if (m_options.m_bSkip && sx.stx_ino == m_options.m_skipInode &&
-                makedev(sx.stx_dev_major, sx.stx_dev_minor) == m_options.m_skipDevice)
-                continue;
-            AddEntry(frame, name, sx);
-        }
-    }
+    return ForEachFolderEntry(fd, m_buffer, m_leaveOut, m_nListError,
+                              [&](std::string_view name, const struct statx& sx) { AddEntry(frame, name, sx); });
 }
 
 // A descriptor of the folder m_stack[depth], or -1. Deep folders are reached from the one
@@ -297,7 +369,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
             m_pReport->m_nRootError = errno;
         return 0;
     }
-    m_stack.push_back({&root, IdOf(rootFd), {}, {}, {}, 0, rootFd});
+    m_stack.push_back({&root, IdOf(rootFd), {}, {}, {}, 0, rootFd, 0, {}, 0, {}});
     if (!ReadEntries(m_stack.back(), rootFd)) {
         if (m_pReport)
             m_pReport->m_nRootError = m_nListError;
@@ -307,6 +379,21 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
         const size_t depth = m_stack.size() - 1;
         CFrame& top = m_stack.back();
         if (top.nextChild < top.childNames.size()) {
+            if (m_pReadAhead) {
+                RequestAhead(depth);
+                if (top.aheadFirst < top.ahead.size()) {
+                    std::unique_ptr<CFolderListing> listing = std::move(top.ahead[top.aheadFirst++]);
+                    if (top.aheadFirst == top.ahead.size())
+                        top.ahead.clear(), top.aheadFirst = 0;
+                    --m_nListingsAhead;
+                    const size_t i = top.nextChild++;
+                    if (!EnterListed(depth, *listing)) {
+                        Unreadable(depth, top.childNames[i], m_nListError);
+                        AddChild(*top.folder, *top.folder->m_subFolders[i]);
+                    }
+                    continue;
+                }
+            }
             const size_t i = top.nextChild++;
             CFolderInfo& child = *top.folder->m_subFolders[i];
             const int parentFd = FolderFd(depth);
@@ -318,10 +405,11 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
                 AddChild(*top.folder, child);
                 continue;
             }
-            CFrame frame{&child, top.childIds[i], std::move(top.childNames[i]), {}, {}, 0, -1};
+            CFrame frame{&child, top.childIds[i], std::move(top.childNames[i]), {}, {}, 0, -1, 0, {}, 0, {}};
             if (depth + 1 < KEEP_OPEN_DEPTH) {
                 frame.fd = fd;
             } else {
+                top.shared.reset();  // deep folders hold no descriptor while below them
                 CloseCurrent();
                 m_cur = fd, m_curDepth = depth + 1;
             }
@@ -353,4 +441,10 @@ int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pR
 {
     CScanner scanner(folder, pReport, pOptions);
     return scanner.Run(folder, path);
+}
+
+int DefaultScanThreads()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return int(std::clamp(processors, 1u, 8u));
 }

@@ -42,7 +42,13 @@ struct CScanOptions {
     bool m_bSkip = false;
     uint64_t m_skipDevice = 0;
     uint64_t m_skipInode = 0;
+    // Threads reading folders: 1 reads all on the calling thread; more add workers that
+    // read ahead of it. The result is the same either way.
+    int m_nThreads = 1;
 };
+
+// Threads for a scan unless told otherwise: one per processor, at most 8.
+int DefaultScanThreads();
 
 // Scans the folder at path (bytes, as the system takes them) into the blank record folder,
 // depth-first in listing order, and returns the byte total of all files below it.

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 namespace {
+constexpr long MAX_THREADS = 64;
+
 const char* const EXIT_STATUS_TEXT =
     "終了コード:\n"
     "  0  完了しました\n"
@@ -34,6 +36,8 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool /
             m_nPendingFlag = 1;
         } else if (param == "saveto") {
             m_nPendingFlag = 2;
+        } else if (param == "threads") {
+            m_nPendingFlag = 3;
         } else {
             ShowUsage();
         }
@@ -51,6 +55,14 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool /
     case 2:
         m_strSaveTo = param;
         break;
+    case 3: {
+        char* end = nullptr;
+        const long threads = std::strtol(param.c_str(), &end, 10);
+        if (param.empty() || *end != 0 || param[0] < '0' || param[0] > '9' || threads < 1 || threads > MAX_THREADS)
+            ShowUsage();
+        m_nThreads = int(threads);
+        break;
+    }
     }
     m_nPendingFlag = 0;
     m_bCommandLine = true;
@@ -67,7 +79,7 @@ void CMyCommandLineInfo::ParseCommandLine(int argc, char** argv)
         if (!arg.empty() && arg[0] == '-')
             flag = true;
         else if (!arg.empty() && arg[0] == '/')
-            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto";
+            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads";
         ParseParam(flag ? arg.substr(1) : arg, flag, last);
     }
 }
@@ -101,7 +113,8 @@ void CMyCommandLineInfo::ShowUsage()
 {
     OpenConsole();
     std::fprintf(m_pConsoleOut, "渡された引数: %s\n", m_strArguments.c_str());
-    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]]\n", m_pConsoleOut);
+    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]\n", m_pConsoleOut);
+    std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定はプロセッサの数で最大 8)\n", m_pConsoleOut);
     std::fputs(EXIT_STATUS_TEXT, m_pConsoleOut);
     std::fputs("リターンキーを押してください", m_pConsoleOut);
     std::fflush(m_pConsoleOut);

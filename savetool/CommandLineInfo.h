@@ -1,5 +1,5 @@
 #pragma once
-// The save tool's command line: /target FOLDER and /saveto FILE, in any order.
+// The save tool's command line: /target FOLDER, /saveto FILE and /threads N, in any order.
 
 #include <cstdio>
 #include <string>
@@ -13,7 +13,7 @@ public:
 
     // Splits argv into flags and plain parameters and feeds ParseParam. "-" always marks a
     // flag; "/" marks one unless a flag waits for its value, since on this system "/" also
-    // begins every absolute path ("/target" and "/saveto" themselves stay flags).
+    // begins every absolute path ("/target", "/saveto" and "/threads" themselves stay flags).
     void ParseCommandLine(int argc, char** argv);
 
     // Checks after parsing: command-line mode needs both values.
@@ -28,8 +28,9 @@ public:
 
     std::string m_strTarget;
     std::string m_strSaveTo;
+    int m_nThreads = 0;  // threads reading folders; 0: the default
     bool m_bCommandLine = false;
-    int m_nPendingFlag = 0;  // which field the next plain parameter fills: 0 none, 1 target, 2 saveto
+    int m_nPendingFlag = 0;  // which field the next plain parameter fills: 0 none, 1 target, 2 saveto, 3 threads
     FILE* m_pConsoleIn = nullptr;
     FILE* m_pConsoleOut = nullptr;
     std::string m_strArguments;  // the argument part of the command line, for the usage text

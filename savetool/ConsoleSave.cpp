@@ -74,7 +74,7 @@ std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal)
     return text + line;
 }
 
-int RunSaveOnConsole(const std::string& target, const std::string& saveTo)
+int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads)
 {
     // The same checks as the save button, with the same texts.
     if (target.empty()) {
@@ -90,7 +90,7 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo)
         return int(SaveExitStatus::failed);
     }
 
-    CSaveJob job(target, saveTo);
+    CSaveJob job(target, saveTo, threads > 0 ? threads : DefaultScanThreads());
     SetInterruptedJob(&job);
     CConsoleObserver observer;
     std::mutex mutex;

@@ -16,7 +16,8 @@ enum class SaveExitStatus : int {
 // Prints "完了しました" after a written catalog, each warning and a summary on standard
 // error, and errors on standard error. Returns the exit status; a signal that stops the
 // save ends the process by that signal once the temporary is gone.
-int RunSaveOnConsole(const std::string& target, const std::string& saveTo);
+// threads read the folders; 0: the default.
+int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads = 0);
 
 // The warning lines of a save: one per folder that could not be read and per changed
 // name, then one summary line; empty for a complete save. Control characters in paths

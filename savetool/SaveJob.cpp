@@ -20,8 +20,8 @@ std::string RemoveTrailingSlash(std::string path)
     return path;
 }
 
-CSaveJob::CSaveJob(std::string target, std::string saveTo)
-    : m_strTarget(std::move(target)), m_strSaveTo(std::move(saveTo))
+CSaveJob::CSaveJob(std::string target, std::string saveTo, int threads)
+    : m_strTarget(std::move(target)), m_strSaveTo(std::move(saveTo)), m_nThreads(threads)
 {
 }
 
@@ -81,6 +81,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         CScanOptions options;
         options.m_pCancel = &cancel;
         options.m_pProgress = &progress;
+        options.m_nThreads = m_nThreads;
         struct stat st;
         if (fstat(file->Descriptor(), &st) == 0) {
             options.m_bSkip = true;

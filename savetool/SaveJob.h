@@ -40,8 +40,9 @@ class CSaveJob {
 public:
     enum class Phase { PHASE_READING = 0, PHASE_SAVING = 1 };
 
-    // target is the folder as typed (one trailing "/" is dropped), saveTo the result file.
-    CSaveJob(std::string target, std::string saveTo);
+    // target is the folder as typed (one trailing "/" is dropped), saveTo the result file;
+    // threads read the folders (the catalog is the same for any number).
+    CSaveJob(std::string target, std::string saveTo, int threads = DefaultScanThreads());
 
     // Starts the save on a worker thread of its own: scan, then write. The result file is
     // written aside and put in place at the end, so a failure leaves any earlier file as it
@@ -73,6 +74,7 @@ public:
 private:
     std::string m_strTarget;
     std::string m_strSaveTo;
+    int m_nThreads;
     CSaveResult Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress);
 
     std::atomic<Phase> m_nPhase{Phase::PHASE_READING};

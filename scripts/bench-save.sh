@@ -8,13 +8,15 @@
 # Usage: scripts/bench-save.sh [ENTRIES]        (default 100000)
 # Environment: BUILD_DIR (default build/bench, configured and built here if needed; a
 #              release build of your own stays as it is),
-#              RUNS (default 20), TMPDIR (where the tree is made; removed at the end).
+#              RUNS (default 20), TMPDIR (where the tree is made; removed at the end),
+#              THREADS (Brindlet's /threads; default: Brindlet's own default).
 # Exit status: 0 target met, 3 target missed, other: the run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 entries=${1:-100000}
 build=${BUILD_DIR:-build/bench}
 runs=${RUNS:-20}
+threads=${THREADS:+/threads $THREADS}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF >/dev/null
@@ -26,12 +28,12 @@ gen=$(realpath "$build/bench/foldertree/gen_tree")
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorrin-bench-save.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 made=$("$gen" folder "$work/tree" "$entries")
-echo "tree: $made entries in $work/tree ($(uname -r), $(nproc) CPUs, $(df --output=fstype "$work" | tail -1))"
+echo "tree: $made entries in $work/tree ($(uname -r), $(nproc) CPUs, $(df --output=fstype "$work" | tail -1))${THREADS:+, threads $THREADS}"
 
 # -N: no shell between hyperfine and the command; output goes to /dev/null (hyperfine's
 # default), as with >/dev/null. Brindlet runs on the terminal: no display variables.
 hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/save.csv" \
-  -n Brindlet "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $brindlet /target $work/tree /saveto $work/out.qdx" \
+  -n Brindlet "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $brindlet $threads /target $work/tree /saveto $work/out.qdx" \
   -n find "find $work/tree -printf '%y %s %T@ %A@ %C@ %m %p\n'"
 
 echo "catalog: $(stat -c %s "$work/out.qdx") bytes"

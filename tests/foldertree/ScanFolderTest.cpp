@@ -6,7 +6,9 @@
 #include "FolderInfo.h"
 #include "NameCodec.h"
 #include "ProgressCounters.h"
+#include "SyntheticTree.h"
 #include "TempDir.h"
+#include "TreeBytes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -266,6 +270,146 @@ TEST(ScanFolder, RecordsMatchLstatOnAnAwkwardTree)
     EXPECT_EQ(find(u"readonly.txt").dwFileAttributes, 0x01u);
     EXPECT_EQ(find(u"line\u240Abreak").FileSize(), 4u);
     EXPECT_EQ(EncodeNativeName(find(u"bad\xDCFF\xDCFE").cFileName()), "bad\xff\xfe");
+}
+
+// One scan with a thread count: the catalog's bytes, the report and the final counters.
+struct CScanOutcome {
+    std::string m_catalog;
+    CScanReport m_report;
+    int64_t m_progressFolders = 0;
+    int64_t m_progressFiles = 0;
+};
+
+CScanOutcome ScanWithThreads(const std::string& path, int threads)
+{
+    CScanOutcome outcome;
+    CFolderInfo root;
+    CProgressCounters progress;
+    CScanOptions options;
+    options.m_pProgress = &progress;
+    options.m_nThreads = threads;
+    ScanFolder(root, path, &outcome.m_report, &options);
+    CStructureHeader header;
+    header.m_folderTotal = outcome.m_report.m_folders;
+    header.m_fileTotal = outcome.m_report.m_files;
+    outcome.m_catalog = StoreToBytes(root, header);
+    outcome.m_progressFolders = ReadCounter(progress.m_scannedFolders);
+    outcome.m_progressFiles = ReadCounter(progress.m_scannedFiles);
+    return outcome;
+}
+
+void ExpectSameOutcome(const CScanOutcome& one, const CScanOutcome& many)
+{
+    EXPECT_TRUE(one.m_catalog == many.m_catalog) << "the catalogs differ";
+    EXPECT_EQ(one.m_report.m_folders, many.m_report.m_folders);
+    EXPECT_EQ(one.m_report.m_files, many.m_report.m_files);
+    EXPECT_EQ(one.m_report.m_unreadableFolders, many.m_report.m_unreadableFolders);
+    EXPECT_EQ(one.m_report.m_changedNames, many.m_report.m_changedNames);
+    EXPECT_EQ(one.m_report.m_nRootError, many.m_report.m_nRootError);
+    ASSERT_EQ(one.m_report.m_problems.size(), many.m_report.m_problems.size());
+    for (size_t i = 0; i < one.m_report.m_problems.size(); ++i) {
+        EXPECT_EQ(one.m_report.m_problems[i].m_kind, many.m_report.m_problems[i].m_kind);
+        EXPECT_EQ(one.m_report.m_problems[i].m_strPath, many.m_report.m_problems[i].m_strPath);
+        EXPECT_EQ(one.m_report.m_problems[i].m_nErrno, many.m_report.m_problems[i].m_nErrno);
+    }
+    EXPECT_EQ(many.m_progressFolders, many.m_report.m_folders);
+    EXPECT_EQ(many.m_progressFiles, many.m_report.m_files);
+}
+
+// A generated tree plus what stresses reading ahead: a folder wider than the listings kept
+// ahead, a chain deeper than the folders kept open with side branches on the way, and
+// names that the catalog stores changed.
+void MakeAwkwardBigTree(const std::string& path)
+{
+    CTreeShape shape;
+    shape.m_entries = 2500;
+    shape.m_filesPerFolder = 7;
+    shape.m_subFoldersPerFolder = 4;
+    MakeSyntheticFolder(path, shape);
+    MakeDir(path + "/wide");
+    for (int i = 0; i < 300; ++i) {
+        const std::string folder = path + "/wide/w" + std::to_string(i);
+        MakeDir(folder);
+        if (i % 3 == 0)
+            MakeFile(folder + "/f", i);
+        if (i % 50 == 0)
+            MakeDir(folder + "/inner");
+    }
+    std::string deep = path + "/deep";
+    MakeDir(deep);
+    for (int i = 0; i < 120; ++i) {
+        deep += "/d" + std::to_string(i);
+        MakeDir(deep);
+        if (i % 10 == 0) {
+            MakeDir(deep + "/side");
+            MakeFile(deep + "/side/s", i);
+            MakeFile(deep + "/line\nbreak", 1);
+        }
+    }
+    MakeFile(path + "/after", 3);
+    ListEverything(path);  // settles the folders' access times before the scans compare them
+}
+
+TEST(ScanFolder, AnyNumberOfThreadsGivesTheSameCatalogAndReport)
+{
+    CTempDir dir;
+    const std::string t = dir / "t";
+    MakeAwkwardBigTree(t);
+    const CScanOutcome one = ScanWithThreads(t, 1);
+    EXPECT_GT(one.m_report.m_folders, 1000);
+    EXPECT_EQ(one.m_report.m_changedNames, 12);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        ExpectSameOutcome(one, ScanWithThreads(t, threads));
+    }
+}
+
+TEST(ScanFolder, AnyNumberOfThreadsGivesTheSameCatalogOfARealTree)
+{
+    const std::string doc = "/usr/share/doc";
+    struct stat st;
+    if (::stat(doc.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        GTEST_SKIP() << doc << " is not there";
+    ScanWithThreads(doc, 1);  // settles access times that reading folders may change
+    const CScanOutcome one = ScanWithThreads(doc, 1);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        ExpectSameOutcome(one, ScanWithThreads(doc, threads));
+    }
+}
+
+// Cancelled while workers read ahead: the scan ends by the exception, with every worker
+// stopped (the scan has returned, so the pool is gone), and a rerun still works.
+TEST(ScanFolder, CancelInTheMiddleOfAParallelScanStopsIt)
+{
+    CTempDir dir;
+    const std::string t = dir / "t";
+    CTreeShape shape;
+    shape.m_entries = 3000;
+    shape.m_filesPerFolder = 2;
+    const int64_t made = MakeSyntheticFolder(t, shape);
+    std::atomic<bool> cancel{false};
+    CProgressCounters progress;
+    CScanOptions options;
+    options.m_pCancel = &cancel;
+    options.m_pProgress = &progress;
+    options.m_nThreads = 4;
+    std::thread canceller([&] {
+        while (ReadCounter(progress.m_scannedFolders) < 20)
+            std::this_thread::yield();
+        cancel = true;
+    });
+    CFolderInfo root;
+    CScanReport report;
+    EXPECT_THROW(ScanFolder(root, t, &report, &options), CCancelledException);
+    canceller.join();
+    EXPECT_LT(ReadCounter(progress.m_scannedFolders) + ReadCounter(progress.m_scannedFiles), made);
+
+    cancel = false;
+    CFolderInfo again;
+    CScanReport full;
+    ScanFolder(again, t, &full, &options);
+    EXPECT_EQ(full.m_folders + full.m_files, made);
 }
 
 }  // namespace

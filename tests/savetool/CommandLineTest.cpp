@@ -15,7 +15,8 @@
 namespace {
 
 const std::string USAGE =
-    "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]]\n"
+    "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]\n"
+    "  /threads  フォルダを読むスレッドの数 (1 から 64、既定はプロセッサの数で最大 8)\n"
     "終了コード:\n"
     "  0  完了しました\n"
     "  1  失敗しました (以前の結果ファイルはそのままです)\n"
@@ -113,7 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/target", "/nonexistent/folder", "/saveto", "OUT"}, 1,
                         "保存対象のフォルダが見つかりません: /nonexistent/folder\n", false, -1},
         CommandLineCase{{"/target", "B/one", "/saveto", "OUT"}, 1, "保存対象としてフォルダを設定してください\n", false, -1},
-        CommandLineCase{{"/target", "", "/saveto", "OUT"}, 1, "対象フォルダが指定されていません。\n", true, -1}),
+        CommandLineCase{{"/target", "", "/saveto", "OUT"}, 1, "対象フォルダが指定されていません。\n", true, -1},
+        CommandLineCase{{"-threads", "2", "/target", "B", "/saveto", "OUT"}, 0, "", false, 2},
+        CommandLineCase{{"/target", "B", "/threads", "1", "/saveto", "OUT"}, 0, "", false, 2},
+        CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "0"}, 1, "", true, -1},
+        CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "two"}, 1, "", true, -1},
+        CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "-3"}, 1, "", true, -1},
+        CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "2x"}, 1, "", true, -1}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(CommandLineFixture, ArgumentsWithSpacesAreShownQuoted)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class CRecordingObserver : public ISaveJobObserver {
@@ -102,6 +104,27 @@ TEST(SaveJob, CancelledJobLeavesTheEarlierFileAndNoTemporary)
         CSaveJob& m_job;
     } observer(job);
     const CSaveResult result = job.Run(&observer);
+    EXPECT_EQ(result.m_status, CSaveResult::Status::cancelled);
+    EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
+    EXPECT_EQ(SortedEntries(dir.Path()).size(), 2u);
+}
+
+// Stopped while workers read folders ahead: the job ends cancelled, the earlier catalog
+// stays and no temporary is left.
+TEST(SaveJob, CancelWhileReadingWithThreadsLeavesTheEarlierFile)
+{
+    CTempDir dir;
+    CTreeShape shape;
+    shape.m_entries = 3000;
+    shape.m_filesPerFolder = 2;
+    MakeSyntheticFolder(dir / "t", shape);
+    WriteFileBytes(dir / "out.qdx", "earlier catalog");
+    CSaveJob job(dir / "t", dir / "out.qdx", 4);
+    job.Start(nullptr);
+    while (ReadCounter(job.GetProgress().m_scannedFolders) < 20 && job.GetPhase() == CSaveJob::Phase::PHASE_READING)
+        std::this_thread::yield();
+    job.Cancel();
+    const CSaveResult result = job.TakeResult();
     EXPECT_EQ(result.m_status, CSaveResult::Status::cancelled);
     EXPECT_EQ(ReadFileBytes(dir / "out.qdx"), "earlier catalog");
     EXPECT_EQ(SortedEntries(dir.Path()).size(), 2u);

@@ -1,0 +1,69 @@
+#pragma once
+// Reading one open folder's entries: the system-call part of a scan, shared by the scanning
+// thread and the workers that read ahead of it, so both see a folder the same way.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// One entry a scan leaves out, by device and inode (the save's own temporary file).
+struct CLeftOutEntry {
+    bool m_bAny = false;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
+};
+
+// Calls add(name, statx) for each entry of the folder open as fd, in listing order, except
+// "." and "..", entries gone since they were listed and the entry to leave out.
+// Returns true when the listing is complete; else listError holds why it broke off (0 when
+// stop became true).
+template <typename Add>
+bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& leaveOut, int& listError, Add&& add,
+                        const std::atomic<bool>* stop = nullptr)
+{
+    struct statx sx;
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            listError = 0;
+            return false;
+        }
+        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n <= 0) {
+            listError = n == 0 ? 0 : errno;
+            return n == 0;  // an error ends the listing like its end
+        }
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+                if (errno == ENOENT)
+                    continue;  // gone since it was listed
+                // Still record the entry, with what the listing itself says.
+                std::memset(&sx, 0, sizeof sx);
+                sx.stx_mode = S_IWUSR | (entry->d_type == DT_DIR ? S_IFDIR : entry->d_type == DT_LNK ? S_IFLNK : S_IFREG);
+            }
+            if (leaveOut.m_bAny && sx.stx_ino == leaveOut.m_inode &&
+                makedev(sx.stx_dev_major, sx.stx_dev_minor) == leaveOut.m_device)
+                continue;
+            add(std::string_view(name), sx);
+        }
+    }
+}
+
+inline int OpenFolderAt(int dirFd, const char* name)
+{
+    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Worker threads that read folders ahead of a scan: each request opens one folder below an
+// open parent and lists it with the status of every entry. The scanning thread takes the
+// results in its own order and builds the tree alone, so what it builds does not depend on
+// which worker read what, or when.
+
+#include "FolderEntries.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A parent folder's descriptor, shared by the requests below it; closed with the last
+// one when owned.
+class CSharedFolderFd {
+public:
+    CSharedFolderFd(int fd, bool owned) : m_fd(fd), m_bOwned(owned) {}
+    ~CSharedFolderFd();
+    CSharedFolderFd(const CSharedFolderFd&) = delete;
+    CSharedFolderFd& operator=(const CSharedFolderFd&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+    bool m_bOwned;
+};
+
+// One folder to read, and what reading it gave. The requester owns it; a worker fills it
+// between Request and the end of Wait.
+struct CFolderListing {
+    struct CEntry {
+        size_t m_nameOffset;  // into m_names, NUL terminated
+        struct statx m_sx;
+    };
+    CFolderListing(std::shared_ptr<CSharedFolderFd> parent, std::string name)
+        : m_parent(std::move(parent)), m_strName(std::move(name))
+    {
+    }
+    ~CFolderListing();
+    CFolderListing(const CFolderListing&) = delete;
+    CFolderListing& operator=(const CFolderListing&) = delete;
+
+    std::shared_ptr<CSharedFolderFd> m_parent;  // dropped once the folder is open
+    std::string m_strName;                      // bytes, in the parent
+    int m_fd = -1;                              // the folder, open; the taker may keep it
+    int m_nOpenError = 0;                       // when it could not be opened
+    bool m_bComplete = false;                   // the listing reached its end
+    int m_nListError = 0;                       // why it broke off
+    bool m_bOutOfMemory = false;
+    std::vector<char> m_names;
+    std::vector<CEntry> m_entries;
+    bool m_bDone = false;  // under the pool's lock
+};
+
+class CReadAheadPool {
+public:
+    // Starts that many worker threads, which skip leaveOut and stop early once cancel
+    // (optional) is true.
+    CReadAheadPool(int workers, const CLeftOutEntry& leaveOut, const std::atomic<bool>* cancel);
+    ~CReadAheadPool();  // waits for the workers; pending requests stay unread
+    CReadAheadPool(const CReadAheadPool&) = delete;
+    CReadAheadPool& operator=(const CReadAheadPool&) = delete;
+
+    // Queues listings, to be read first to last, before anything queued earlier.
+    void Request(CFolderListing* const* listings, size_t count);
+    // Until the listing has been read.
+    void Wait(CFolderListing& listing);
+
+private:
+    void WorkerLoop();
+    void StopAll();
+    void Read(CFolderListing& listing, std::vector<char>& buffer);
+
+    CLeftOutEntry m_leaveOut;
+    const std::atomic<bool>* m_pCancel;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    std::vector<CFolderListing*> m_pending;  // the next to read at the back
+    bool m_bStop = false;
+    std::vector<std::thread> m_threads;
+};
