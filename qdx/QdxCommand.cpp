@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -113,87 +114,159 @@ struct Arguments {
     std::optional<std::string> type, from, encoding, counts, output;
 };
 
-// The hits of a streamed search, kept in the reference order: a folder's own hit, its
-// files, then its subfolders' hits. The file holds a folder's files after its subfolders,
-// so each open folder collects its own hits and its finished subfolders' lists apart, and
-// joins them when it is left. Lists are chains of lines in one byte buffer: joining costs
-// nothing, whatever the depth.
+// The hits of a streamed search, in the reference order: a folder's own hit, its files,
+// then its subfolders' hits. The file holds a folder's files after its subfolders, so the
+// order is only known at the end. Each folder's own lines (its hit, then its file hits)
+// go to a temporary file as one segment when the folder is left; a chain of segments per
+// open folder is joined when it is left (no cost whatever the depth), and at the end the
+// segments are copied out in chain order. Memory: one link per folder with hits.
 class CStreamedFind final : public CCatalogEvents {
 public:
-    using LineBytes = std::function<void(std::u16string_view text, std::string& bytes)>;
+    // encode: a name's bytes as a line of output shows them (no newline); whole: true when
+    // a line must be made from its whole text at once (the terminal's escaping reads it
+    // as one), false when a path's bytes may be joined from its names' bytes.
+    using Encode = std::function<void(std::u16string_view text, std::string& bytes)>;
 
-    CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, LineBytes lineBytes)
-        : m_pattern(pattern), m_bTestFolders(testFolders), m_bTestFiles(testFiles), m_lineBytes(std::move(lineBytes))
+    CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, Encode encode, bool whole)
+        : m_pattern(pattern), m_bTestFolders(testFolders), m_bTestFiles(testFiles), m_encode(std::move(encode)),
+          m_bWhole(whole), m_pSpill(std::tmpfile())
     {
     }
+    ~CStreamedFind() override
+    {
+        if (m_pSpill)
+            std::fclose(m_pSpill);
+    }
+    CStreamedFind(const CStreamedFind&) = delete;
+    CStreamedFind& operator=(const CStreamedFind&) = delete;
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
         const size_t outer = m_strPath.size();
+        const size_t outerBytes = m_pathBytes.size();
         if (m_stack.empty()) {
-            m_strPath.assign(u"\\");  // the top folder's path is empty: its hit is "\"
+            m_strPath.assign(1, u'\\');  // the top folder's path is empty: its hit is "\"
+            m_pathBytes.assign(1, '\\');
         } else {
             m_strPath += entry.name;
             m_strPath += u'\\';
+            if (!m_bWhole) {
+                m_encode(entry.name, m_line);
+                m_pathBytes += m_line;
+                m_pathBytes += '\\';
+            }
         }
-        m_stack.push_back({outer, {}, {}});
-        if (m_bTestFolders && m_pattern.Matches(entry.name))
-            Add(m_stack.back().own, m_strPath);
+        m_stack.push_back({outer, outerBytes, m_bTestFolders && m_pattern.Matches(entry.name), {}});
     }
 
     void File(const CStreamEntry& entry) override
     {
         if (!m_bTestFiles || !m_pattern.Matches(entry.name))
             return;
-        const size_t length = m_strPath.size();
-        m_strPath += entry.name;
-        Add(m_stack.back().own, m_strPath);
-        m_strPath.resize(length);
+        Frame& top = m_stack.back();
+        if (top.hit) {
+            AddLine({});
+            top.hit = false;
+        }
+        AddLine(entry.name);
     }
 
     void LeaveFolder() override
     {
-        const Frame done = m_stack.back();
+        Frame done = m_stack.back();
+        if (done.hit)
+            AddLine({});
+        List own;
+        if (!m_segment.empty()) {
+            own = NewPiece();
+            std::fwrite(m_segment.data(), 1, m_segment.size(), m_pSpill);
+            m_nSpilled += m_segment.size();
+            m_segment.clear();
+        }
         m_stack.pop_back();
         m_strPath.resize(done.outerPath);
-        const List all = Join(done.own, done.below);
+        m_pathBytes.resize(done.outerBytes);
+        const List all = Join(own, done.below);
         if (m_stack.empty())
             m_result = all;
         else
             m_stack.back().below = Join(m_stack.back().below, all);
     }
 
-    size_t Hits() const { return m_pieces.size(); }
+    // False when no temporary file could be made.
+    bool Ready() const { return m_pSpill != nullptr; }
+    uint64_t Hits() const { return m_nHits; }
 
-    void Write(FILE* out) const
+    // Copies the segments out in order; false when the temporary file could not be read.
+    bool Write(FILE* out)
     {
-        for (uint32_t i = m_result.head; i != NONE; i = m_pieces[i].next)
-            std::fwrite(m_bytes.data() + m_pieces[i].offset, 1, m_pieces[i].length, out);
+        if (std::fflush(m_pSpill) != 0)
+            return false;
+        const int fd = fileno(m_pSpill);
+        std::vector<char> buffer(1 << 16);
+        for (uint32_t i = m_result.head; i != NONE;) {
+            // Segments that lie one after the other in the file are copied in one go.
+            const uint64_t begin = m_pieces[i].offset;
+            uint64_t end = End(i);
+            i = m_pieces[i].next;
+            while (i != NONE && m_pieces[i].offset == end) {
+                end = End(i);
+                i = m_pieces[i].next;
+            }
+            for (uint64_t at = begin; at < end;) {
+                const ssize_t n = ::pread(fd, buffer.data(), size_t(std::min<uint64_t>(buffer.size(), end - at)), off_t(at));
+                if (n <= 0)
+                    return false;
+                std::fwrite(buffer.data(), 1, size_t(n), out);
+                at += uint64_t(n);
+            }
+        }
+        return true;
     }
 
 private:
     static constexpr uint32_t NONE = UINT32_MAX;
     struct Piece {
-        uint64_t offset;
-        uint32_t length;  // one line: a path of at most a few thousand units
+        uint64_t offset;  // in the temporary file; it ends where the next piece begins
         uint32_t next;
     };
     struct List {
         uint32_t head = NONE, tail = NONE;
     };
     struct Frame {
-        size_t outerPath;  // the path's length outside this folder
-        List own;          // the folder's own hit and its file hits
-        List below;        // its finished subfolders' lists, in order
+        size_t outerPath;   // the path's length outside this folder
+        size_t outerBytes;  // the same in bytes
+        bool hit;           // the folder's own name matched and is not written yet
+        List below;         // its finished subfolders' segments, in order
     };
 
-    void Add(List& list, std::u16string_view text)
+    uint64_t End(uint32_t i) const { return i + 1 < m_pieces.size() ? m_pieces[i + 1].offset : m_nSpilled; }
+
+    // One line of the open folder's segment: its path and, for a file, the file's name.
+    void AddLine(std::u16string_view name)
     {
-        m_lineBytes(text, m_line);
-        m_pieces.push_back({m_bytes.size(), uint32_t(m_line.size()), NONE});
-        m_bytes += m_line;
+        ++m_nHits;
+        if (m_bWhole) {
+            const size_t length = m_strPath.size();
+            m_strPath += name;
+            m_encode(m_strPath, m_line);
+            m_strPath.resize(length);
+            m_segment += m_line;
+        } else {
+            m_segment += m_pathBytes;
+            if (!name.empty()) {
+                m_encode(name, m_line);
+                m_segment += m_line;
+            }
+        }
+        m_segment += '\n';
+    }
+
+    List NewPiece()
+    {
+        m_pieces.push_back({m_nSpilled, NONE});
         const auto index = uint32_t(m_pieces.size() - 1);
-        list = Join(list, {index, index});
+        return {index, index};
     }
 
     List Join(List a, List b)
@@ -209,12 +282,17 @@ private:
     const CNamePattern& m_pattern;
     const bool m_bTestFolders;
     const bool m_bTestFiles;
-    const LineBytes m_lineBytes;
+    const Encode m_encode;
+    const bool m_bWhole;
+    FILE* m_pSpill;
     std::u16string m_strPath;  // the open folder's path and a "\"
+    std::string m_pathBytes;   // its bytes (when lines are joined from names)
     std::vector<Frame> m_stack;
     std::vector<Piece> m_pieces;
-    std::string m_bytes;
+    std::string m_segment;     // the open folder's own lines, not yet in the file
     std::string m_line;
+    uint64_t m_nSpilled = 0;
+    uint64_t m_nHits = 0;
     List m_result;
 };
 
@@ -424,12 +502,26 @@ int CQdx::StreamedFind(const Arguments& args)
             return usage("--type takes files, folders or both");
     }
     const CNamePattern pattern(MakeSearchPattern(text));
-    CStreamedFind find(pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS,
-                       [this](std::u16string_view line, std::string& bytes) { LineBytes(line, {}, bytes); });
+    const bool terminal = m_bOutTerminal;
+    CStreamedFind find(
+        pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS,
+        [terminal](std::u16string_view name, std::string& bytes) {
+            bytes = EncodeNativeName(name);
+            if (terminal)
+                bytes = TerminalBytes(bytes);
+        },
+        terminal);
+    if (!find.Ready()) {
+        std::fprintf(m_err, "qdx: cannot make a temporary file: %s\n", std::strerror(errno));
+        return EXIT_ERROR;
+    }
     const CStreamOutcome read = StreamCatalog(path, find);
     if (read.m_status != LoadStatus::loaded)
         return Fail(read.m_strMessage);
-    find.Write(m_out);
+    if (!find.Write(m_out)) {
+        std::fprintf(m_err, "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
+        return EXIT_ERROR;
+    }
     return find.Hits() == 0 ? EXIT_NO_HITS : EXIT_OK;
 }
 
