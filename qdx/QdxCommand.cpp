@@ -60,10 +60,11 @@ constexpr const char* USAGE =
     "the terminal; the backslash itself stays as it is, as it separates the path.\n"
     "Exit status: 0 success, 1 find without hits, 2 any error.\n"
     "\n"
-    "info and find (without --from) read the catalog in one pass without holding its tree;\n"
-    "find still keeps its hits until the end, as a folder's files follow its subfolders in\n"
-    "the file. On a damaged catalog the message and exit status are those of a whole load;\n"
-    "lines printed before the damage was reached may differ.\n";
+    "info, find (without --from) and files (without PATH and -o) read the catalog in one\n"
+    "pass without holding its tree; find and files keep their lines in a temporary file\n"
+    "until the end, as a folder's files follow its subfolders in the catalog. On a damaged\n"
+    "catalog the message and exit status are those of a whole load; lines printed before\n"
+    "the damage was reached may differ.\n";
 
 // Text for a terminal: the bytes of control characters (C0, DEL, C1) and bytes that are not
 // UTF-8 become \ooo, the way `ls -b` shows them; everything else passes unchanged.
@@ -334,6 +335,11 @@ private:
     // The streaming forms: the catalog is read here; a damaged one is reported as Load does.
     int StreamedInfo(const std::string& path);
     int StreamedFind(const Arguments& args);
+    // The file list of the whole catalog: every file as a hit of a search that takes all.
+    int StreamedFiles(const std::string& path);
+    // Streams the hits of find into out; status as Find's, hits or not.
+    int StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
+                   bool anyHits);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
     int Export(const Arguments& args, bool folders);
@@ -501,10 +507,18 @@ int CQdx::StreamedFind(const Arguments& args)
         else if (*args.type != "both")
             return usage("--type takes files, folders or both");
     }
-    const CNamePattern pattern(MakeSearchPattern(text));
+    return StreamHits(path, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
+                      type != SearchType::SEARCH_FOLDERS, false);
+}
+
+int CQdx::StreamedFiles(const std::string& path) { return StreamHits(path, CNamePattern(u"*"), false, true, true); }
+
+int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
+                     bool anyHits)
+{
     const bool terminal = m_bOutTerminal;
     CStreamedFind find(
-        pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS,
+        pattern, testFolders, testFiles,
         [terminal](std::u16string_view name, std::string& bytes) {
             bytes = EncodeNativeName(name);
             if (terminal)
@@ -522,7 +536,7 @@ int CQdx::StreamedFind(const Arguments& args)
         std::fprintf(m_err, "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
         return EXIT_ERROR;
     }
-    return find.Hits() == 0 ? EXIT_NO_HITS : EXIT_OK;
+    return anyHits || find.Hits() != 0 ? EXIT_OK : EXIT_NO_HITS;
 }
 
 int CQdx::Ls(const Arguments& args)
@@ -657,6 +671,10 @@ int CQdx::Run(int argc, char** argv)
             return StreamedInfo(args.positional[0]);
         if (command == "find" && !args.from)
             return StreamedFind(args);
+        // The whole file list, when no argument could make it an error after the load.
+        const bool encodingKnown = !args.encoding || *args.encoding == "utf16le" || *args.encoding == "ansi";
+        if (command == "files" && args.positional.size() == 1 && !args.output && !args.counts && encodingKnown)
+            return StreamedFiles(args.positional[0]);
     }
     if (!Load(args.positional[0]))
         return EXIT_ERROR;

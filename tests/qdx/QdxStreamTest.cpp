@@ -84,6 +84,10 @@ void ExpectSameForEveryCommand(const std::string& catalog, const std::vector<std
     }
     ExpectSame({"ls", catalog});
     ExpectSame({"files", catalog});
+    ExpectSame({"files", catalog, "--encoding", "ansi"});
+    ExpectSame({"files", catalog, "--encoding", "latin1"});
+    ExpectSame({"files", catalog, "--counts", "with"});
+    ExpectSame({"files", catalog, "\\", "x"});
     for (const char* counts : {"off", "with", "without"})
         ExpectSame({"folders", catalog, "--counts", counts});
 }
@@ -158,6 +162,7 @@ TEST(QdxStream, SameEndOnMissingEmptyAndFolderPaths)
         ExpectSame({"find", catalog, "x"});
         ExpectSame({"find", catalog, "x", "--type", "neither"});
         ExpectSame({"find", catalog, ""});
+        ExpectSame({"files", catalog});
     }
 }
 
@@ -182,10 +187,13 @@ TEST(QdxStream, EveryCutEndsTheSame)
         ExpectSame({"find", cut, "o", "--type", "files"});
         ExpectSame({"find", cut, "o", "--type", "bogus"});
         ExpectSame({"find", cut});
+        EXPECT_EQ(ExpectSame({"files", cut}).status, 2);
+        ExpectSame({"files", cut, "--encoding", "latin1"});
     }
     // The whole file, and trailing bytes after the root's record, as the tree reader.
     ExpectSame({"find", catalog, "o"});
     WriteBytes(cut, bytes + "trailing");
     ExpectSame({"info", cut});
     ExpectSame({"find", cut, "o"});
+    ExpectSame({"files", cut});
 }
