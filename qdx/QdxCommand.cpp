@@ -60,9 +60,9 @@ constexpr const char* USAGE =
     "the terminal; the backslash itself stays as it is, as it separates the path.\n"
     "Exit status: 0 success, 1 find without hits, 2 any error.\n"
     "\n"
-    "info, find (without --from) and files (without PATH and -o) read the catalog in one\n"
-    "pass without holding its tree; find and files keep their lines in a temporary file\n"
-    "until the end, as a folder's files follow its subfolders in the catalog. On a damaged\n"
+    "info, find (without --from), files and folders (without PATH and -o) read the catalog\n"
+    "in one pass without holding its tree; they keep their lines in a temporary file until\n"
+    "the end, as a folder's files and totals follow its subfolders in the catalog. On a damaged\n"
     "catalog the message and exit status are those of a whole load; lines printed before\n"
     "the damage was reached may differ.\n";
 
@@ -93,6 +93,9 @@ std::string TerminalBytes(std::string_view bytes)
     }
     return out;
 }
+
+// Damaged files may hold any counts; sums of them wrap, as the loader's do.
+int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
 // A hit's path, whether the hit keeps it as text or makes it when asked.
 template <typename Hit> std::u16string HitPath(const Hit& hit)
@@ -141,7 +144,11 @@ public:
     CStreamedFind(const CStreamedFind&) = delete;
     CStreamedFind& operator=(const CStreamedFind&) = delete;
 
-    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
+    // Also (or instead, without tests) the folder list's lines, each folder's before its
+    // subfolders', as ForEachFolderListLine makes them from the start folder with no prefix.
+    void SetFolderList(CountDisplayMode mode) { m_listMode = mode; }
+
+    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t storedFiles) override
     {
         const size_t outer = m_strPath.size();
         const size_t outerBytes = m_pathBytes.size();
@@ -158,10 +165,22 @@ public:
             }
         }
         m_stack.push_back({outer, outerBytes, m_bTestFolders && m_pattern.Matches(entry.name), {}});
+        if (m_listMode) {
+            // As the folder-list walk: the names from the top down, "\" between them.
+            Frame& top = m_stack.back();
+            top.listOuter = m_listPath.size();
+            if (!m_listPath.empty())
+                m_listPath += u'\\';
+            m_listPath += entry.name;
+            top.fileCount = storedFiles;
+        }
     }
 
     void File(const CStreamEntry& entry) override
     {
+        Frame& own = m_stack.back();
+        own.ownFiles = WrapAdd(own.ownFiles, 1);
+        own.ownSize = WrapAdd(own.ownSize, int64_t(entry.size));
         if (!m_bTestFiles || !m_pattern.Matches(entry.name))
             return;
         Frame& top = m_stack.back();
@@ -177,6 +196,8 @@ public:
         Frame done = m_stack.back();
         if (done.hit)
             AddLine({});
+        if (m_listMode)
+            AddFolderListLine(done);
         List own;
         if (!m_segment.empty()) {
             own = NewPiece();
@@ -188,10 +209,14 @@ public:
         m_strPath.resize(done.outerPath);
         m_pathBytes.resize(done.outerBytes);
         const List all = Join(own, done.below);
-        if (m_stack.empty())
+        if (m_stack.empty()) {
             m_result = all;
-        else
-            m_stack.back().below = Join(m_stack.back().below, all);
+        } else {
+            Frame& parent = m_stack.back();
+            parent.below = Join(parent.below, all);
+            parent.fileCount = WrapAdd(parent.fileCount, done.fileCount);
+            parent.totalSize = WrapAdd(parent.totalSize, WrapAdd(done.totalSize, done.ownSize));
+        }
     }
 
     // False when no temporary file could be made.
@@ -239,6 +264,13 @@ private:
         size_t outerBytes;  // the same in bytes
         bool hit;           // the folder's own name matched and is not written yet
         List below;         // its finished subfolders' segments, in order
+        // The folder list: m_listPath's length outside this folder, and the counts a loaded
+        // tree would hold.
+        size_t listOuter = 0;
+        int64_t fileCount = 0;  // as loaded: the stored count plus the subfolders' counts
+        int64_t totalSize = 0;  // the files of the subtree
+        int64_t ownFiles = 0;
+        int64_t ownSize = 0;
     };
 
     uint64_t End(uint32_t i) const { return i + 1 < m_pieces.size() ? m_pieces[i + 1].offset : m_nSpilled; }
@@ -260,6 +292,25 @@ private:
                 m_segment += m_line;
             }
         }
+        m_segment += '\n';
+    }
+
+    void AddFolderListLine(const Frame& folder)
+    {
+        std::u16string line = m_listPath;
+        m_listPath.resize(folder.listOuter);
+        if (*m_listMode != CountDisplayMode::off) {
+            // The label's counts, by the viewer's own text: a blank folder holding them.
+            const bool subtree = *m_listMode == CountDisplayMode::withSubfolders;
+            m_blank.m_fileCount = subtree ? folder.fileCount : folder.ownFiles;
+            m_blank.m_totalSize = subtree ? WrapAdd(folder.totalSize, folder.ownSize) : folder.ownSize;
+            line += MakeFolderLabel(m_blank, CountDisplayMode::withSubfolders);
+        }
+        if (line.empty())
+            return;
+        ++m_nHits;
+        m_encode(line, m_line);
+        m_segment += m_line;
         m_segment += '\n';
     }
 
@@ -295,6 +346,9 @@ private:
     uint64_t m_nSpilled = 0;
     uint64_t m_nHits = 0;
     List m_result;
+    std::optional<CountDisplayMode> m_listMode;
+    std::u16string m_listPath;  // the folder list's names down to the open folder
+    CFolderInfo m_blank;
 };
 
 // Reading through without looking: for the totals, and to check the catalog.
@@ -337,9 +391,11 @@ private:
     int StreamedFind(const Arguments& args);
     // The file list of the whole catalog: every file as a hit of a search that takes all.
     int StreamedFiles(const std::string& path);
+    // The folder list of the whole catalog.
+    int StreamedFolders(const std::string& path, CountDisplayMode mode);
     // Streams the hits of find into out; status as Find's, hits or not.
     int StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                   bool anyHits);
+                   bool anyHits, std::optional<CountDisplayMode> folderList = std::nullopt);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
     int Export(const Arguments& args, bool folders);
@@ -513,8 +569,13 @@ int CQdx::StreamedFind(const Arguments& args)
 
 int CQdx::StreamedFiles(const std::string& path) { return StreamHits(path, CNamePattern(u"*"), false, true, true); }
 
+int CQdx::StreamedFolders(const std::string& path, CountDisplayMode mode)
+{
+    return StreamHits(path, CNamePattern(u"*"), false, false, true, mode);
+}
+
 int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                     bool anyHits)
+                     bool anyHits, std::optional<CountDisplayMode> folderList)
 {
     const bool terminal = m_bOutTerminal;
     CStreamedFind find(
@@ -524,7 +585,9 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
             if (terminal)
                 bytes = TerminalBytes(bytes);
         },
-        terminal);
+        terminal || folderList);
+    if (folderList)
+        find.SetFolderList(*folderList);
     if (!find.Ready()) {
         std::fprintf(m_err, "qdx: cannot make a temporary file: %s\n", std::strerror(errno));
         return EXIT_ERROR;
@@ -675,6 +738,14 @@ int CQdx::Run(int argc, char** argv)
         const bool encodingKnown = !args.encoding || *args.encoding == "utf16le" || *args.encoding == "ansi";
         if (command == "files" && args.positional.size() == 1 && !args.output && !args.counts && encodingKnown)
             return StreamedFiles(args.positional[0]);
+        if (command == "folders" && args.positional.size() == 1 && !args.output && encodingKnown) {
+            if (!args.counts || *args.counts == "off")
+                return StreamedFolders(args.positional[0], CountDisplayMode::off);
+            if (*args.counts == "with")
+                return StreamedFolders(args.positional[0], CountDisplayMode::withSubfolders);
+            if (*args.counts == "without")
+                return StreamedFolders(args.positional[0], CountDisplayMode::withoutSubfolders);
+        }
     }
     if (!Load(args.positional[0]))
         return EXIT_ERROR;

@@ -88,17 +88,23 @@ void ExpectSameForEveryCommand(const std::string& catalog, const std::vector<std
     ExpectSame({"files", catalog, "--encoding", "latin1"});
     ExpectSame({"files", catalog, "--counts", "with"});
     ExpectSame({"files", catalog, "\\", "x"});
-    for (const char* counts : {"off", "with", "without"})
+    for (const char* counts : {"off", "with", "without", "bogus"}) {
         ExpectSame({"folders", catalog, "--counts", counts});
+        ExpectSame({"folders", catalog, "--counts", counts, "--encoding", "ansi"});
+    }
+    ExpectSame({"folders", catalog});
+    ExpectSame({"folders", catalog, "--encoding", "latin1"});
+    ExpectSame({"folders", catalog, "\\", "x"});
 }
 
 // Names a search walk must keep apart: Japanese letters, a byte that is not UTF-8, control
 // characters, a folder whose name and files both match, empty folders, and a chain of
 // folders deeper than any recursion should go, with files at several depths.
-void StoreMixedTree(const std::string& path)
+void StoreMixedTree(const std::string& path, std::u16string_view rootName = {})
 {
     CTestTree t;
     CFolderInfo& root = t.Root();
+    root.m_findData.names = root.NamePool().Add(rootName, {});
     t.AddFile(root, u"top.txt", 10);
     CFolderInfo& docs = t.AddFolder(root, u"Docs");
     t.AddFile(docs, u"b.doc", 1000);
@@ -140,6 +146,16 @@ TEST(QdxStream, SameAsTheTreeOnAMixedCatalog)
         << o.out.substr(0, 200);
 }
 
+// The top folder's name starts every folder-list line, and is a line of its own.
+TEST(QdxStream, SameAsTheTreeWithANamedTopFolder)
+{
+    CTempFolder dir;
+    const std::string catalog = dir / "named.qdx";
+    StoreMixedTree(catalog, u"E:\\");
+    ExpectSameForEveryCommand(catalog, {"o", "E", "*"});
+    EXPECT_TRUE(ExpectSame({"folders", catalog}).out.starts_with("E:\\\nE:\\\\Docs\n"));
+}
+
 TEST(QdxStream, SameAsTheTreeOnGeneratedCatalogs)
 {
     CTempFolder dir;
@@ -163,6 +179,7 @@ TEST(QdxStream, SameEndOnMissingEmptyAndFolderPaths)
         ExpectSame({"find", catalog, "x", "--type", "neither"});
         ExpectSame({"find", catalog, ""});
         ExpectSame({"files", catalog});
+        ExpectSame({"folders", catalog, "--counts", "with"});
     }
 }
 
@@ -189,6 +206,8 @@ TEST(QdxStream, EveryCutEndsTheSame)
         ExpectSame({"find", cut});
         EXPECT_EQ(ExpectSame({"files", cut}).status, 2);
         ExpectSame({"files", cut, "--encoding", "latin1"});
+        EXPECT_EQ(ExpectSame({"folders", cut, "--counts", "with"}).status, 2);
+        ExpectSame({"folders", cut});
     }
     // The whole file, and trailing bytes after the root's record, as the tree reader.
     ExpectSame({"find", catalog, "o"});
