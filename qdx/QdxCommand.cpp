@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -327,6 +328,13 @@ private:
             return b;
         if (b.head == NONE)
             return a;
+        // A lone newest segment that lies right after a's last one in the file (as sibling
+        // folders without subfolders do) becomes part of it: most links are never made.
+        const auto newest = uint32_t(m_pieces.size() - 1);
+        if (b.head == newest && b.tail == newest && a.tail + 1 == newest) {
+            m_pieces.pop_back();
+            return a;
+        }
         m_pieces[a.tail].next = b.head;
         return {a.head, b.tail};
     }
@@ -340,7 +348,7 @@ private:
     std::u16string m_strPath;  // the open folder's path and a "\"
     std::string m_pathBytes;   // its bytes (when lines are joined from names)
     std::vector<Frame> m_stack;
-    std::vector<Piece> m_pieces;
+    std::deque<Piece> m_pieces;  // grows without copying, or holding twice its size
     std::string m_segment;     // the open folder's own lines, not yet in the file
     std::string m_line;
     uint64_t m_nSpilled = 0;
