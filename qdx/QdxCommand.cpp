@@ -1,6 +1,7 @@
 #include "QdxCommand.h"
 
 #include "CatalogReader.h"
+#include "CaseFold.h"
 #include "CatalogStream.h"
 #include "FileListText.h"
 #include "FolderInfo.h"
@@ -61,11 +62,11 @@ constexpr const char* USAGE =
     "the terminal; the backslash itself stays as it is, as it separates the path.\n"
     "Exit status: 0 success, 1 find without hits, 2 any error.\n"
     "\n"
-    "info, find (without --from), files and folders (without PATH and -o) read the catalog\n"
-    "in one pass without holding its tree; they keep their lines in a temporary file until\n"
-    "the end, as a folder's files and totals follow its subfolders in the catalog. On a damaged\n"
-    "catalog the message and exit status are those of a whole load; lines printed before\n"
-    "the damage was reached may differ.\n";
+    "info, find, files and folders (without -o) read the catalog in one pass (two when PATH\n"
+    "names a file) without holding its tree; they keep their\n"
+    "lines in a temporary file until the end, as a folder's files and totals follow its\n"
+    "subfolders in the catalog. On a damaged catalog the message and exit status are those\n"
+    "of a whole load; lines printed before the damage was reached may differ.\n";
 
 // Text for a terminal: the bytes of control characters (C0, DEL, C1) and bytes that are not
 // UTF-8 become \ooo, the way `ls -b` shows them; everything else passes unchanged.
@@ -149,31 +150,51 @@ public:
     // subfolders', as ForEachFolderListLine makes them from the start folder with no prefix.
     void SetFolderList(CountDisplayMode mode) { m_listMode = mode; }
 
+    // A folder above the start folder, on the way down to it: only its name is kept, for
+    // the paths of the hits below.
+    void EnterAbove(std::u16string_view name)
+    {
+        const std::pair<size_t, size_t> outer(m_strPath.size(), m_pathBytes.size());
+        AppendToPath(name);
+        m_above.push_back(outer);
+    }
+    void LeaveAbove()
+    {
+        m_strPath.resize(m_above.back().first);
+        m_pathBytes.resize(m_above.back().second);
+        m_above.pop_back();
+    }
+
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t storedFiles) override
     {
         const size_t outer = m_strPath.size();
         const size_t outerBytes = m_pathBytes.size();
-        if (m_stack.empty()) {
-            m_strPath.assign(1, u'\\');  // the top folder's path is empty: its hit is "\"
-            m_pathBytes.assign(1, '\\');
-        } else {
-            m_strPath += entry.name;
-            m_strPath += u'\\';
-            if (!m_bWhole) {
-                m_encode(entry.name, m_line);
-                m_pathBytes += m_line;
-                m_pathBytes += '\\';
-            }
-        }
+        AppendToPath(entry.name);
         m_stack.push_back({outer, outerBytes, m_bTestFolders && m_pattern.Matches(entry.name), {}});
         if (m_listMode) {
-            // As the folder-list walk: the names from the top down, "\" between them.
+            // As the folder-list walk: the names from the start folder down, "\\" between.
             Frame& top = m_stack.back();
             top.listOuter = m_listPath.size();
             if (!m_listPath.empty())
                 m_listPath += u'\\';
             m_listPath += entry.name;
             top.fileCount = storedFiles;
+        }
+    }
+
+    void AppendToPath(std::u16string_view name)
+    {
+        if (m_stack.empty() && m_above.empty()) {
+            m_strPath.assign(1, u'\\');  // the top folder's path is empty: its hit is "\"
+            m_pathBytes.assign(1, '\\');
+        } else {
+            m_strPath += name;
+            m_strPath += u'\\';
+            if (!m_bWhole) {
+                m_encode(name, m_line);
+                m_pathBytes += m_line;
+                m_pathBytes += '\\';
+            }
         }
     }
 
@@ -348,6 +369,7 @@ private:
     std::u16string m_strPath;  // the open folder's path and a "\"
     std::string m_pathBytes;   // its bytes (when lines are joined from names)
     std::vector<Frame> m_stack;
+    std::vector<std::pair<size_t, size_t>> m_above;  // path lengths outside each folder above
     std::deque<Piece> m_pieces;  // grows without copying, or holding twice its size
     std::string m_segment;     // the open folder's own lines, not yet in the file
     std::string m_line;
@@ -357,6 +379,106 @@ private:
     std::optional<CountDisplayMode> m_listMode;
     std::u16string m_listPath;  // the folder list's names down to the open folder
     CFolderInfo m_blank;
+};
+
+// The part of a streamed catalog below a path, by ResolvePath's rules: each component
+// names the first subfolder in list order that equals it without case, else - only in last
+// place - a file of the folder reached, which stands for that folder. Records outside are
+// read past without a look; the folders above the start only lend their names to paths.
+class CPathScope final : public CCatalogEvents {
+public:
+    CPathScope(std::u16string_view path, CStreamedFind& inner) : m_inner(inner)
+    {
+        for (size_t pos = 0; pos < path.size();) {
+            if (path[pos] == u'\\') {
+                ++pos;
+                continue;
+            }
+            const size_t end = std::min(path.find(u'\\', pos), path.size());
+            m_components.emplace_back(path.substr(pos, end - pos));
+            pos = end;
+        }
+        m_taken.assign(m_components.size() + 1, false);
+    }
+
+    // The path without its last component: for the second read when it named a file.
+    std::u16string FolderPath() const
+    {
+        std::u16string path;
+        for (size_t i = 0; i + 1 < m_components.size(); ++i) {
+            path += u'\\';
+            path += m_components[i];
+        }
+        return path;
+    }
+
+    bool Found() const { return m_bFound; }
+    bool NamesAFile() const { return m_bFile; }
+
+    void EnterFolder(const CStreamEntry& entry, int64_t storedFolders, int64_t storedFiles) override
+    {
+        const size_t level = m_depth++;
+        if (m_bInside) {
+            m_inner.EnterFolder(entry, storedFolders, storedFiles);
+            return;
+        }
+        if (level > 0) {
+            if (m_chain != level || level > m_components.size() || m_taken[level - 1] ||
+                !EqualsNoCase(entry.name, m_components[level - 1]))
+                return;
+            m_taken[level - 1] = true;
+        }
+        m_chain = level + 1;
+        m_taken[level] = false;
+        if (level == m_components.size()) {
+            m_bInside = true;
+            m_nStart = level;
+            m_inner.EnterFolder(entry, storedFolders, storedFiles);
+        } else {
+            m_inner.EnterAbove(entry.name);
+        }
+    }
+
+    void File(const CStreamEntry& entry) override
+    {
+        if (m_bInside) {
+            m_inner.File(entry);
+            return;
+        }
+        const size_t level = m_depth - 1;
+        if (m_chain == m_depth && level + 1 == m_components.size() && !m_taken[level] &&
+            EqualsNoCase(entry.name, m_components.back()))
+            m_bFile = true;
+    }
+
+    void LeaveFolder() override
+    {
+        const size_t level = --m_depth;
+        if (m_bInside) {
+            m_inner.LeaveFolder();
+            if (level == m_nStart) {
+                m_bInside = false;
+                m_bFound = true;
+                m_chain = level;
+            }
+            return;
+        }
+        if (m_chain > level) {
+            m_chain = level;
+            m_inner.LeaveAbove();
+        }
+    }
+
+private:
+    CStreamedFind& m_inner;
+    std::vector<std::u16string> m_components;
+    std::vector<bool> m_taken;  // per level of the chain: a subfolder already took the name
+    size_t m_depth = 0;         // folders open
+    size_t m_chain = 0;         // how many of the open folders are the path's, from the top
+    size_t m_nStart = 0;
+    bool m_bInside = false;
+    bool m_bFound = false;
+    bool m_bFile = false;
 };
 
 // Reading through without looking: for the totals, and to check the catalog.
@@ -398,12 +520,13 @@ private:
     int StreamedInfo(const std::string& path);
     int StreamedFind(const Arguments& args);
     // The file list of the whole catalog: every file as a hit of a search that takes all.
-    int StreamedFiles(const std::string& path);
+    int StreamedFiles(const std::string& path, const std::optional<std::string>& scope);
     // The folder list of the whole catalog.
-    int StreamedFolders(const std::string& path, CountDisplayMode mode);
+    int StreamedFolders(const std::string& path, CountDisplayMode mode, const std::optional<std::string>& scope);
     // Streams the hits of find into out; status as Find's, hits or not.
     int StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                   bool anyHits, std::optional<CountDisplayMode> folderList = std::nullopt);
+                   bool anyHits, std::optional<CountDisplayMode> folderList = std::nullopt,
+                   const std::optional<std::string>& scope = std::nullopt);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
     int Export(const Arguments& args, bool folders);
@@ -572,42 +695,59 @@ int CQdx::StreamedFind(const Arguments& args)
             return usage("--type takes files, folders or both");
     }
     return StreamHits(path, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
-                      type != SearchType::SEARCH_FOLDERS, false);
+                      type != SearchType::SEARCH_FOLDERS, false, std::nullopt, args.from);
 }
 
-int CQdx::StreamedFiles(const std::string& path) { return StreamHits(path, CNamePattern(u"*"), false, true, true); }
-
-int CQdx::StreamedFolders(const std::string& path, CountDisplayMode mode)
+int CQdx::StreamedFiles(const std::string& path, const std::optional<std::string>& scope)
 {
-    return StreamHits(path, CNamePattern(u"*"), false, false, true, mode);
+    return StreamHits(path, CNamePattern(u"*"), false, true, true, std::nullopt, scope);
+}
+
+int CQdx::StreamedFolders(const std::string& path, CountDisplayMode mode, const std::optional<std::string>& scope)
+{
+    return StreamHits(path, CNamePattern(u"*"), false, false, true, mode, scope);
 }
 
 int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                     bool anyHits, std::optional<CountDisplayMode> folderList)
+                     bool anyHits, std::optional<CountDisplayMode> folderList, const std::optional<std::string>& scope)
 {
-    const bool terminal = m_bOutTerminal;
-    CStreamedFind find(
-        pattern, testFolders, testFiles,
-        [terminal](std::u16string_view name, std::string& bytes) {
-            bytes = EncodeNativeName(name);
-            if (terminal)
-                bytes = TerminalBytes(bytes);
-        },
-        terminal || folderList);
-    if (folderList)
-        find.SetFolderList(*folderList);
-    if (!find.Ready()) {
-        std::fprintf(m_err, "qdx: cannot make a temporary file: %s\n", std::strerror(errno));
-        return EXIT_ERROR;
+    std::optional<std::u16string> within;
+    if (scope)
+        within = Utf8ToUtf16(*scope);
+    for (;;) {
+        const bool terminal = m_bOutTerminal;
+        CStreamedFind find(
+            pattern, testFolders, testFiles,
+            [terminal](std::u16string_view name, std::string& bytes) {
+                bytes = EncodeNativeName(name);
+                if (terminal)
+                    bytes = TerminalBytes(bytes);
+            },
+            terminal || folderList);
+        if (folderList)
+            find.SetFolderList(*folderList);
+        if (!find.Ready()) {
+            std::fprintf(m_err, "qdx: cannot make a temporary file: %s\n", std::strerror(errno));
+            return EXIT_ERROR;
+        }
+        std::optional<CPathScope> part;
+        if (within)
+            part.emplace(*within, find);
+        const CStreamOutcome read = StreamCatalog(path, part ? static_cast<CCatalogEvents&>(*part) : find);
+        if (read.m_status != LoadStatus::loaded)
+            return Fail(read.m_strMessage);
+        if (part && !part->Found()) {
+            if (read.m_bEmpty || !part->NamesAFile())
+                return Fail(TEXT_PATH_NOT_FOUND);
+            within = part->FolderPath();  // the folder holding the file: read again for it
+            continue;
+        }
+        if (!find.Write(m_out)) {
+            std::fprintf(m_err, "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
+            return EXIT_ERROR;
+        }
+        return anyHits || find.Hits() != 0 ? EXIT_OK : EXIT_NO_HITS;
     }
-    const CStreamOutcome read = StreamCatalog(path, find);
-    if (read.m_status != LoadStatus::loaded)
-        return Fail(read.m_strMessage);
-    if (!find.Write(m_out)) {
-        std::fprintf(m_err, "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
-        return EXIT_ERROR;
-    }
-    return anyHits || find.Hits() != 0 ? EXIT_OK : EXIT_NO_HITS;
 }
 
 int CQdx::Ls(const Arguments& args)
@@ -740,19 +880,21 @@ int CQdx::Run(int argc, char** argv)
     if (m_reading == QdxReading::streaming) {
         if (command == "info")
             return StreamedInfo(args.positional[0]);
-        if (command == "find" && !args.from)
+        if (command == "find")
             return StreamedFind(args);
-        // The whole file list, when no argument could make it an error after the load.
+        // The lists, when no argument could make it an error after the load.
         const bool encodingKnown = !args.encoding || *args.encoding == "utf16le" || *args.encoding == "ansi";
-        if (command == "files" && args.positional.size() == 1 && !args.output && !args.counts && encodingKnown)
-            return StreamedFiles(args.positional[0]);
-        if (command == "folders" && args.positional.size() == 1 && !args.output && encodingKnown) {
+        const std::optional<std::string> scope =
+            args.positional.size() == 2 ? std::optional<std::string>(args.positional[1]) : std::nullopt;
+        if (command == "files" && args.positional.size() <= 2 && !args.output && !args.counts && encodingKnown)
+            return StreamedFiles(args.positional[0], scope);
+        if (command == "folders" && args.positional.size() <= 2 && !args.output && encodingKnown) {
             if (!args.counts || *args.counts == "off")
-                return StreamedFolders(args.positional[0], CountDisplayMode::off);
+                return StreamedFolders(args.positional[0], CountDisplayMode::off, scope);
             if (*args.counts == "with")
-                return StreamedFolders(args.positional[0], CountDisplayMode::withSubfolders);
+                return StreamedFolders(args.positional[0], CountDisplayMode::withSubfolders, scope);
             if (*args.counts == "without")
-                return StreamedFolders(args.positional[0], CountDisplayMode::withoutSubfolders);
+                return StreamedFolders(args.positional[0], CountDisplayMode::withoutSubfolders, scope);
         }
     }
     if (!Load(args.positional[0]))

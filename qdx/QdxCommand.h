@@ -16,8 +16,8 @@
 
 #include <cstdio>
 
-// How the catalog is read: info, find (without --from), files and folders (without PATH
-// and -o) stream it record by record in one pass, holding no tree; ls and the rest build it. QdxReading::tree builds it
+// How the catalog is read: info, find, files and folders (without -o) stream it record by
+// record, holding no tree; ls and the exports to a file build it. QdxReading::tree builds it
 // for every command (the reference the streaming output is compared with).
 enum class QdxReading { streaming, tree };
 

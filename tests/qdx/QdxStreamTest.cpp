@@ -69,8 +69,17 @@ Outcome ExpectSame(const std::vector<std::string>& args)
 }
 
 // Every command with a table of options, on one catalog.
-void ExpectSameForEveryCommand(const std::string& catalog, const std::vector<std::string>& texts)
+void ExpectSameForEveryCommand(const std::string& catalog, const std::vector<std::string>& texts,
+                               const std::vector<std::string>& paths = {})
 {
+    for (const std::string& path : paths) {
+        ExpectSame({"find", catalog, "o", "--from", path});
+        ExpectSame({"find", catalog, "*", "--type", "folders", "--from", path});
+        ExpectSame({"files", catalog, path});
+        ExpectSame({"folders", catalog, path});
+        ExpectSame({"folders", catalog, "--counts", "with", path});
+        ExpectSame({"folders", catalog, "--counts", "without", path});
+    }
     ExpectSame({"info", catalog});
     ExpectSame({"info", catalog, "extra"});
     ExpectSame({"find", catalog});
@@ -88,6 +97,7 @@ void ExpectSameForEveryCommand(const std::string& catalog, const std::vector<std
     ExpectSame({"files", catalog, "--encoding", "latin1"});
     ExpectSame({"files", catalog, "--counts", "with"});
     ExpectSame({"files", catalog, "\\", "x"});
+    ExpectSame({"find", catalog, "o", "--from", "\\", "x"});
     for (const char* counts : {"off", "with", "without", "bogus"}) {
         ExpectSame({"folders", catalog, "--counts", counts});
         ExpectSame({"folders", catalog, "--counts", counts, "--encoding", "ansi"});
@@ -125,9 +135,20 @@ void StoreMixedTree(const std::string& path, std::u16string_view rootName = {})
             t.AddFile(*deep, u"at-depth.doc", uint64_t(level));
     }
     t.AddFile(root, u"last.doc", 7);
+    // Names that differ in case only: a path takes the first in list order; a file named
+    // as a folder is never taken for it.
+    CFolderInfo& dup = t.AddFolder(root, u"Dup");
+    t.AddFile(dup, u"one.doc", 1);
+    t.AddFolder(dup, u"In");
+    t.AddFile(t.AddFolder(root, u"dup"), u"two.doc", 2);
+    t.AddFile(root, u"DUP", 3);
     t.Store(path);
 }
 
+const std::vector<std::string> MIXED_PATHS = {
+    "\\", "", "\\Docs", "docs\\old docs", "\\Docs\\b.doc", "\\DOCS\\\\Old Docs\\\\", "\\Docs\\Old docs\\d.doc",
+    "\\nope", "\\Docs\\b.doc\\x", "\\Docs\\nope\\x", "\\音楽\\caf\xE9.mp3", "\\音楽\\dir\x1b[2J\xFF",
+    "\\deep\\d0\\d1\\d2", "\\deep\\d0\\d1\\x", "top.txt", "\\DUP", "\\dup\\two.doc", "\\dup\\in", "last.doc\\"};
 const std::vector<std::string> MIXED_TEXTS = {"o", "doc", "*.doc", "d?", "*", "写", "\xE9", "\x1b", "音楽", "zzz",
                                               "*o*c*", "D"};
 }  // namespace
@@ -137,7 +158,7 @@ TEST(QdxStream, SameAsTheTreeOnAMixedCatalog)
     CTempFolder dir;
     const std::string catalog = dir / "mixed.qdx";
     StoreMixedTree(catalog);
-    ExpectSameForEveryCommand(catalog, MIXED_TEXTS);
+    ExpectSameForEveryCommand(catalog, MIXED_TEXTS, MIXED_PATHS);
     // The order of a folder's own hit, its files, then its subfolders, and the path that
     // goes back out of a deep chain.
     const Outcome o = ExpectSame({"find", catalog, "d"});
@@ -152,7 +173,7 @@ TEST(QdxStream, SameAsTheTreeWithANamedTopFolder)
     CTempFolder dir;
     const std::string catalog = dir / "named.qdx";
     StoreMixedTree(catalog, u"E:\\");
-    ExpectSameForEveryCommand(catalog, {"o", "E", "*"});
+    ExpectSameForEveryCommand(catalog, {"o", "E", "*"}, MIXED_PATHS);
     EXPECT_TRUE(ExpectSame({"folders", catalog}).out.starts_with("E:\\\nE:\\\\Docs\n"));
 }
 
@@ -180,6 +201,8 @@ TEST(QdxStream, SameEndOnMissingEmptyAndFolderPaths)
         ExpectSame({"find", catalog, ""});
         ExpectSame({"files", catalog});
         ExpectSame({"folders", catalog, "--counts", "with"});
+        ExpectSame({"files", catalog, "\\"});
+        ExpectSame({"find", catalog, "x", "--from", ""});
     }
 }
 
@@ -202,6 +225,10 @@ TEST(QdxStream, EveryCutEndsTheSame)
         EXPECT_EQ(ExpectSame({"info", cut}).status, 2);
         EXPECT_EQ(ExpectSame({"find", cut, "o"}).status, 2);
         ExpectSame({"find", cut, "o", "--type", "files"});
+        ExpectSame({"find", cut, "o", "--from", "\\Docs"});
+        ExpectSame({"files", cut, "\\docs\\b.doc"});
+        ExpectSame({"folders", cut, "\\Music", "--counts", "with"});
+        ExpectSame({"files", cut, "\\nope"});
         ExpectSame({"find", cut, "o", "--type", "bogus"});
         ExpectSame({"find", cut});
         EXPECT_EQ(ExpectSame({"files", cut}).status, 2);
