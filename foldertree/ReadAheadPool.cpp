@@ -59,6 +59,21 @@ void CReadAheadPool::Request(CFolderListing* const* listings, size_t count)
 void CReadAheadPool::Wait(CFolderListing& listing)
 {
     std::unique_lock lock(m_mutex);
+    if (!listing.m_bTaken) {
+        for (size_t i = m_pending.size(); i-- > 0;)
+            if (m_pending[i] == &listing) {
+                m_pending.erase(m_pending.begin() + ptrdiff_t(i));
+                break;
+            }
+        listing.m_bTaken = true;
+        lock.unlock();
+        if (m_buffer.empty())
+            m_buffer.resize(64 * 1024);
+        Read(listing, m_buffer);
+        lock.lock();
+        listing.m_bDone = true;
+        return;
+    }
     m_done.wait(lock, [&] { return listing.m_bDone; });
 }
 
@@ -74,6 +89,7 @@ void CReadAheadPool::WorkerLoop()
                 return;
             listing = m_pending.back();
             m_pending.pop_back();
+            listing->m_bTaken = true;
         }
         Read(*listing, buffer);
         {

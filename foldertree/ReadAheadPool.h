@@ -55,7 +55,8 @@ struct CFolderListing {
     bool m_bOutOfMemory = false;
     std::vector<char> m_names;
     std::vector<CEntry> m_entries;
-    bool m_bDone = false;  // under the pool's lock
+    bool m_bTaken = false;  // a thread reads it or has read it; under the pool's lock
+    bool m_bDone = false;   // under the pool's lock
 };
 
 class CReadAheadPool {
@@ -69,7 +70,8 @@ public:
 
     // Queues listings, to be read first to last, before anything queued earlier.
     void Request(CFolderListing* const* listings, size_t count);
-    // Until the listing has been read.
+    // Until the listing has been read; reads it on the calling thread when no worker has
+    // taken it yet, so the caller reads instead of waiting.
     void Wait(CFolderListing& listing);
 
 private:
@@ -83,6 +85,7 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::vector<CFolderListing*> m_pending;  // the next to read at the back
+    std::vector<char> m_buffer;              // the waiting thread's, when it reads itself
     bool m_bStop = false;
     std::vector<std::thread> m_threads;
 };
