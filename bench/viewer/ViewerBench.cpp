@@ -6,6 +6,8 @@
 //   SearchNoMatchFilesOnly, SearchNoMatchFoldersOnly - the same over one kind of names
 //   SearchWalkOnly     - the same walk testing no name at all: the floor under the three
 //   Search100kHits     - the same with "_0", which names exactly 100,000 entries
+//   Search1MHits       - the same with "*", which names every entry; its counter
+//                        bytes_per_hit is the heap the kept hit list holds per hit
 //   MatchNameManyStars - one name against a pattern of many stars
 #include "CatalogReader.h"
 #include "DocumentHost.h"
@@ -17,6 +19,7 @@
 #include "WildcardMatch.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -78,13 +81,19 @@ void SearchBench(benchmark::State& state, const char16_t* text, int64_t expected
 {
     CQuorrinDoc& doc = LoadedDocument();
     const std::atomic<bool> never{false};
+    doc.m_searchResults.RemoveAll();
+    const size_t heapBefore = mallinfo2().uordblks;
     for (auto _ : state) {
         doc.RunSearch(text, kinds, SearchScope::SCOPE_ALL, never);
         benchmark::DoNotOptimize(doc.m_searchResults.GetCount());
     }
-    if (doc.m_searchResults.GetCount() != expectedHits)
+    const int64_t hits = doc.m_searchResults.GetCount();
+    if (expectedHits >= 0 && hits != expectedHits)
         state.SkipWithError("unexpected number of hits");
-    state.counters["hits"] = double(doc.m_searchResults.GetCount());
+    state.counters["hits"] = double(hits);
+    if (hits > 0)
+        state.counters["bytes_per_hit"] = double(mallinfo2().uordblks - heapBefore) / double(hits);
+    doc.m_searchResults.RemoveAll();
 }
 BENCHMARK_CAPTURE(SearchBench, NoMatch, u"qqqq", 0)->Name("SearchNoMatch")->Unit(benchmark::kMillisecond)->UseRealTime();
 // The two halves of the walk on their own: where the time of a search goes.
@@ -104,6 +113,7 @@ void SearchWalkOnly(benchmark::State& state)
 BENCHMARK(SearchWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)->Name("Search100kHits")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, AllHits, u"*", -1)->Name("Search1MHits")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MatchNameManyStars(benchmark::State& state)
 {

@@ -115,14 +115,15 @@ public:
     {
         std::string entry = m_strName + " hint " + std::to_string(int(hint));
         if (auto* result = dynamic_cast<CSearchResult*>(object)) {
-            m_lastTarget = *result;
+            const auto* typed = dynamic_cast<CJumpTarget*>(object);
+            m_lastTarget = typed ? *typed : CJumpTarget(*result);
             entry += " jump";
         }
         m_log.push_back(entry);
     }
     void OnLoadStarting() override { m_log.push_back(m_strName + " drop"); }
 
-    CSearchResult m_lastTarget;
+    CJumpTarget m_lastTarget;
 
 private:
     std::string m_strName;

@@ -29,7 +29,7 @@ struct DocWithTree {
     {
         std::vector<std::u16string> paths;
         for (const CSearchResult& r : doc.m_searchResults)
-            paths.push_back(r.m_strPath);
+            paths.push_back(r.Path());
         return paths;
     }
 };
@@ -184,6 +184,28 @@ TEST(SearchJob, CountsWhileItRunsAndHandsItsHitsOverOnce)
     EXPECT_TRUE(d.doc.m_searchResults.empty());
 }
 
+TEST(SearchFolder, OnlyAWalkThatLeftNamesUntestedIsCut)
+{
+    CTestTree tree;
+    CFolderInfo& sub = tree.AddFolder(tree.Root(), u"sub");
+    tree.AddFile(sub, u"a.txt");
+    const std::atomic<bool> cancelled{true};
+    CSearchResultList results;
+    SearchFolder(tree.Root(), CNamePattern(u"*"), true, true, notCancelled, results);
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_FALSE(results.WasCut());
+    results.RemoveAll();
+    SearchFolder(tree.Root(), CNamePattern(u"*"), true, true, cancelled, results);
+    EXPECT_EQ(results.size(), 1u);  // the start folder's own name is tested before any poll
+    EXPECT_TRUE(results.WasCut());
+    results.RemoveAll();
+    EXPECT_FALSE(results.WasCut());
+    // Nothing is left to test below a folder without entries: a set flag cuts nothing.
+    SearchFolder(sub, CNamePattern(u"*"), true, false, cancelled, results);
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results.WasCut());
+}
+
 TEST(SearchFolder, DeepTreesDoNotExhaustTheStack)
 {
     CTestTree tree;
@@ -195,21 +217,28 @@ TEST(SearchFolder, DeepTreesDoNotExhaustTheStack)
     const std::atomic<bool> never{false};
     SearchFolder(tree.Root(), CNamePattern(u"*bottom*"), true, true, never, results);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].m_strPath.size(), 200000u * 2 + 11);
+    EXPECT_EQ(results[0].Path().size(), 200000u * 2 + 11);
 }
 
 namespace {
+// A hit as the reference walk finds it: where it is and its path text, made at once.
+struct CExpectedHit {
+    std::u16string m_strPath;
+    CFolderInfo* m_pFolder;
+    CFileInfo* m_pItem;
+};
+
 // The reference SearchFolder, recursive, step by step.
 void ReferenceSearch(CFolderInfo& folder, std::u16string_view pattern, bool folders, bool files,
-                     std::vector<CSearchResult>& out)
+                     std::vector<CExpectedHit>& out)
 {
     if (folders && MatchName(pattern, folder.m_findData.cFileName()))
-        out.emplace_back(folder.GetFullPath() + u"\\", &folder, &folder);
+        out.push_back({folder.GetFullPath() + u"\\", &folder, &folder});
     if (files)
         for (CFileInfo& file : folder.m_files)
             if (MatchName(pattern, file.m_findData.cFileName()))
-                out.emplace_back(folder.GetFullPath() + u"\\" + std::u16string(file.m_findData.cFileName()), &folder,
-                                 &file);
+                out.push_back(
+                    {folder.GetFullPath() + u"\\" + std::u16string(file.m_findData.cFileName()), &folder, &file});
     for (auto& sub : folder.m_subFolders)
         ReferenceSearch(*sub, pattern, folders, files, out);
 }
@@ -249,13 +278,13 @@ std::vector<CFolderInfo*> FoldersOf(CFolderInfo& root)
 
 void ExpectSameAsReference(CFolderInfo& start, const std::u16string& pattern, bool testFolders, bool testFiles)
 {
-    std::vector<CSearchResult> expected;
+    std::vector<CExpectedHit> expected;
     ReferenceSearch(start, pattern, testFolders, testFiles, expected);
     CSearchResultList results;
     SearchFolder(start, CNamePattern(pattern), testFolders, testFiles, notCancelled, results);
     ASSERT_EQ(results.size(), expected.size()) << "pattern " << pattern.size() << " units";
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(results[i].m_strPath, expected[i].m_strPath);
+        EXPECT_EQ(results[i].Path(), expected[i].m_strPath);
         EXPECT_EQ(results[i].m_pFolder, expected[i].m_pFolder);
         EXPECT_EQ(results[i].m_pItem, expected[i].m_pItem);
     }

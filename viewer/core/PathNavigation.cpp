@@ -4,6 +4,14 @@
 #include "FolderInfo.h"
 #include "SearchResult.h"
 
+bool ResolvePath(CFolderInfo& root, std::u16string_view path, CJumpTarget& target)
+{
+    if (!ResolvePath(root, path, static_cast<CSearchResult&>(target)))
+        return false;
+    target.m_strPath = std::u16string(path);
+    return true;
+}
+
 bool ResolvePath(CFolderInfo& root, std::u16string_view path, CSearchResult& target)
 {
     CFolderInfo* folder = &root;
@@ -41,7 +49,6 @@ bool ResolvePath(CFolderInfo& root, std::u16string_view path, CSearchResult& tar
         if (!file)
             return false;
     }
-    target.m_strPath = std::u16string(path);
     target.m_pFolder = folder;
     target.m_pItem = file;
     return true;

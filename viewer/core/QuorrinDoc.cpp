@@ -262,6 +262,7 @@ void CQuorrinDoc::FinishSearch()
     m_bSearchCancelled = m_searchJob.IsCancelRequested();
     try {
         m_searchResults = std::move(*m_searchJob.TakeResult());  // the one hand-over of the hits
+        m_bSearchCancelled = m_searchResults.WasCut();  // a cancel after the walk's end cut nothing
     } catch (const std::bad_alloc&) {
         m_searchResults.RemoveAll();  // out of memory in the walk: no hits rather than a crash
         m_bSearchCancelled = true;
@@ -293,7 +294,7 @@ bool CQuorrinDoc::JumpToPath(std::u16string path)
         m_host.Beep();
         return false;
     }
-    CSearchResult target;
+    CJumpTarget target;
     if (!ResolvePath(*m_pRootFolder, path, target))
         return false;
     UpdateAllViews(nullptr, UpdateHint::HINT_JUMP_TO, &target);

@@ -5,7 +5,6 @@
 #include "SearchResultList.h"
 #include "WildcardMatch.h"
 
-#include <algorithm>
 #include <vector>
 
 std::u16string MakeSearchPattern(std::u16string_view text)
@@ -21,43 +20,25 @@ std::u16string MakeSearchPattern(std::u16string_view text)
 namespace {
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
-// Appends one hit; the folder's path is made once per folder with hits, and only then.
+// Appends one hit: where it is in the tree, no text (the path is made when it is shown).
 class CHitWriter {
 public:
     CHitWriter(CSearchResultList& results, std::vector<uint32_t>& keys) : m_results(results), m_keys(keys) {}
 
     void Folder(CFolderInfo& folder, uint32_t key)
     {
-        m_results.AddTail(CSearchResult(PathOf(folder), &folder, &folder));
+        m_results.AddTail(CSearchResult(&folder, &folder));
         m_keys.push_back(key);
     }
     void File(CFolderInfo& folder, CFileInfo& file, uint32_t key)
     {
-        const std::u16string& prefix = PathOf(folder);
-        const std::u16string_view name = file.m_findData.cFileName();
-        std::u16string path;
-        path.reserve(prefix.size() + name.size());
-        path += prefix;
-        path += name;
-        m_results.AddTail(CSearchResult(std::move(path), &folder, &file));
+        m_results.AddTail(CSearchResult(&folder, &file));
         m_keys.push_back(key);
     }
 
 private:
-    const std::u16string& PathOf(CFolderInfo& folder)
-    {
-        if (m_pPathFolder != &folder) {
-            m_strPath = folder.GetFullPath();
-            m_strPath += u'\\';
-            m_pPathFolder = &folder;
-        }
-        return m_strPath;
-    }
-
     CSearchResultList& m_results;
     std::vector<uint32_t>& m_keys;
-    const CFolderInfo* m_pPathFolder = nullptr;
-    std::u16string m_strPath;
 };
 
 // A loaded tree lies in memory in the order this walk visits it, but the walk cannot
@@ -87,6 +68,8 @@ private:
 bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, const std::atomic<bool>& cancel,
                std::vector<uint32_t>& indexes, CReadAhead& ahead, CHitWriter& hits)
 {
+    if (folder.m_files.empty())
+        return true;  // nothing left untested here, so a cancel cuts nothing
     if (Cancelled(cancel))
         return false;
     if (const std::u16string_view packed = folder.PackedFileNames(); !packed.empty()) {
@@ -136,6 +119,7 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     std::vector<uint32_t> fileHits;  // one folder's, reused
     CReadAhead ahead;
     CFolderInfo* folder = &start;  // the folder entered next
+    bool cut = false;              // ended on the cancel flag
     for (;;) {
         // Entering: its own name, then its subfolders. Written out here, not called: this
         // runs for every folder of the tree.
@@ -150,24 +134,36 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
             if (top.nextChild < top.folder->m_subFolders.size()) {
                 if (!Cancelled(cancel))
                     folder = top.folder->m_subFolders[top.nextChild++];
+                else
+                    cut = true;
                 break;
             }
             const Frame done = top;
             stack.pop_back();
-            if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, fileHits, ahead, hits))
+            if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, fileHits, ahead, hits)) {
+                cut = true;
                 break;
+            }
         }
         if (!folder)
             break;
     }
+    if (cut)
+        results.MarkCut();
     // Into the reference order (the list held nothing before this walk's hits when
     // called from RunSearch; earlier records keep their places).
     if (keys.size() < 2)
         return;
+    // The keys are folder numbers below nextKey: a counting sort is stable and linear.
+    std::vector<uint32_t> starts(size_t(nextKey) + 1, 0);
+    for (const uint32_t key : keys)
+        ++starts[size_t(key) + 1];
+    for (size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
     std::vector<uint32_t> order(results.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
+    for (uint32_t i = 0; i < first; ++i)
         order[i] = i;
-    std::stable_sort(order.begin() + ptrdiff_t(first), order.end(),
-                     [&](uint32_t a, uint32_t b) { return keys[a - first] < keys[b - first]; });
+    for (size_t j = 0; j < keys.size(); ++j)
+        order[first + starts[keys[j]]++] = uint32_t(first + j);
     results.Reorder(order);
 }

@@ -20,7 +20,7 @@ CFileInfo* CFileListModel::FileAt(int row) const
 
 size_t CFileListModel::StoredCount() const { return m_pFolder ? m_pFolder->m_files.size() : 0; }
 
-std::u16string_view CFileListModel::StoredText(size_t stored) const
+std::u16string_view CFileListModel::StoredText(size_t stored, std::u16string&) const
 {
     return m_pFolder->m_files[stored].m_findData.cFileName();
 }
@@ -31,6 +31,6 @@ std::u16string CFileListModel::StoredPath(size_t stored) const
 {
     std::u16string path = m_pFolder->GetFullPath();
     path += u'\\';
-    path += StoredText(stored);
+    path += m_pFolder->m_files[stored].m_findData.cFileName();
     return path;
 }

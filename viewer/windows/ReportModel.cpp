@@ -51,13 +51,19 @@ std::vector<uint32_t> CReportModel::Ordered(int column, Qt::SortOrder order) con
         CFoldedNames folded;
         folded.m_starts.reserve(count + 1);
         folded.m_starts.push_back(0);
-        for (size_t i = 0; i < count; ++i)
-            folded.Add(StoredText(i));
+        std::u16string scratch, scratchB;
+        for (size_t i = 0; i < count; ++i) {
+            scratch.clear();
+            folded.Add(StoredText(i, scratch));
+        }
+        // Texts equal without regard to case are made again here, seldom enough.
         const auto less = [&](uint32_t a, uint32_t b) {
             const auto fa = folded.Name(a), fb = folded.Name(b);
             if (!std::equal(fa.begin(), fa.end(), fb.begin(), fb.end()))
                 return std::lexicographical_compare(fa.begin(), fa.end(), fb.begin(), fb.end());
-            return StoredText(a) < StoredText(b);
+            scratch.clear();
+            scratchB.clear();
+            return StoredText(a, scratch) < StoredText(b, scratchB);
         };
         std::stable_sort(rows.begin(), rows.end(),
                          [&](uint32_t a, uint32_t b) { return descending ? less(b, a) : less(a, b); });
@@ -152,7 +158,11 @@ QVariant CReportModel::data(const QModelIndex& index, int role) const
     const int stored = index.isValid() ? StoredIndex(index.row()) : -1;
     if (stored < 0)
         return {};
-    return ReportCellData(index.column(), role, StoredText(size_t(stored)), StoredItem(size_t(stored)));
+    // Only the first column's text and icon read the text, which a hit makes on each call.
+    const bool withText = index.column() == 0 && (role == Qt::DisplayRole || role == Qt::DecorationRole);
+    std::u16string scratch;
+    const std::u16string_view text = withText ? StoredText(size_t(stored), scratch) : std::u16string_view();
+    return ReportCellData(index.column(), role, text, StoredItem(size_t(stored)));
 }
 
 QVariant CReportModel::headerData(int section, Qt::Orientation orientation, int role) const

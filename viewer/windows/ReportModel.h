@@ -50,9 +50,11 @@ public:
     Qt::DropActions supportedDragActions() const override;
 
 protected:
-    // The records in the stored order. Text is column 0's; item may be null.
+    // The records in the stored order. Text is column 0's: a view of the record's own text,
+    // or of scratch when the text has to be made (a hit keeps no text), valid until scratch
+    // changes; item may be null.
     virtual size_t StoredCount() const = 0;
-    virtual std::u16string_view StoredText(size_t stored) const = 0;
+    virtual std::u16string_view StoredText(size_t stored, std::u16string& scratch) const = 0;
     virtual const CFileInfo* StoredItem(size_t stored) const = 0;
     virtual std::u16string StoredPath(size_t stored) const = 0;
     virtual QString FirstTitle() const = 0;

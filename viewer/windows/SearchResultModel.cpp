@@ -23,8 +23,13 @@ const CSearchResult* CSearchResultModel::ResultAt(int row) const
     return stored < 0 ? nullptr : &(*m_pResults)[size_t(stored)];
 }
 
-std::u16string_view CSearchResultModel::StoredText(size_t stored) const { return (*m_pResults)[stored].m_strPath; }
+std::u16string_view CSearchResultModel::StoredText(size_t stored, std::u16string& scratch) const
+{
+    scratch.clear();
+    (*m_pResults)[stored].AppendPath(scratch);
+    return scratch;
+}
 
 const CFileInfo* CSearchResultModel::StoredItem(size_t stored) const { return (*m_pResults)[stored].m_pItem; }
 
-std::u16string CSearchResultModel::StoredPath(size_t stored) const { return (*m_pResults)[stored].m_strPath; }
+std::u16string CSearchResultModel::StoredPath(size_t stored) const { return (*m_pResults)[stored].Path(); }

@@ -25,7 +25,7 @@ public:
 
 protected:
     size_t StoredCount() const override { return size_t(m_nRows); }
-    std::u16string_view StoredText(size_t stored) const override;
+    std::u16string_view StoredText(size_t stored, std::u16string& scratch) const override;
     const CFileInfo* StoredItem(size_t stored) const override;
     std::u16string StoredPath(size_t stored) const override;
     QString FirstTitle() const override { return QStringLiteral("検索結果"); }

@@ -97,7 +97,7 @@ bool CSearchResultView::ExportAllSearchResults()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::u16string text;
     for (const CSearchResult& result : m_doc.m_searchResults) {
-        text += result.m_strPath;
+        result.AppendPath(text);
         text += u"\r\n";
     }
     QApplication::restoreOverrideCursor();
