@@ -19,10 +19,12 @@ std::u16string MakeSearchPattern(std::u16string_view text);
 // list order, then everything below each subfolder in list order - and are appended to
 // results. Internally the names are tested in the order a loaded tree lies in memory (a
 // folder's files after its subtree) and the hits are put back in order at the end, which
-// makes a walk over millions of names stream through memory. The cancel flag is polled
-// before each folder's files, at least every thousand files (or every 64 Ki units of
-// names), and before each subfolder (never before the start folder's own name); once it
-// is seen set the walk ends and the hits found so far stay, in that order (after a cancel
-// they need not be a leading part of the full list). No recursion: any depth is safe.
+// makes a walk over millions of names stream through memory. A hit holds no text, only
+// where it is in the tree. The cancel flag is polled before each folder's files (when it
+// has any), at least every thousand files (or every 64 Ki units of names), and before each
+// subfolder (never before the start folder's own name); once it is seen set the walk ends,
+// marks results as cut (MarkCut) and the hits found so far stay, in that order (after a
+// cancel they need not be a leading part of the full list). A walk that tested every name
+// is not cut, however late the flag was set. No recursion: any depth is safe.
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,
                   const std::atomic<bool>& cancel, CSearchResultList& results);
