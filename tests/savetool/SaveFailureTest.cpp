@@ -271,7 +271,7 @@ private:
 TEST_F(SaveFailure, InterruptedSavesKeepTheEarlierCatalog)
 {
     CTreeShape shape;
-    shape.m_entries = 20000;
+    shape.m_entries = 40000;  // a save long enough that the signal always finds it running
     MakeSyntheticFolder(dir / "big", shape);
     CTempDir logs;
     const std::string results = dir / "results";
@@ -279,7 +279,8 @@ TEST_F(SaveFailure, InterruptedSavesKeepTheEarlierCatalog)
     const std::string result = results + "/out.qdx";
     for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
         WriteFileBytes(result, EARLIER);
-        CRunning brindlet({"/target", dir / "big", "/saveto", result}, logs.Path());
+        // One reading thread: the slower save leaves the signal more time on a busy machine.
+        CRunning brindlet({"/threads", "1", "/target", dir / "big", "/saveto", result}, logs.Path());
         ASSERT_GT(brindlet.Pid(), 0);
         ASSERT_TRUE(brindlet.WaitForFileIn(results));
         ::kill(brindlet.Pid(), sig);
