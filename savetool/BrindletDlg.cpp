@@ -313,7 +313,9 @@ void CBrindletDlg::OnBrowseSaveTo()
         path += QStringLiteral(".qdx");
         extension = QStringLiteral(".qdx");
     }
-    if (extension == QStringLiteral(".qdx"))  // case-sensitive, as specified
+    // Case-sensitive: ".QDX" is refused, since the viewer's file type and the picker's
+    // filter both match the lower-case extension only.
+    if (extension == QStringLiteral(".qdx"))
         SetEditText(m_pSaveTo, path);
     else
         ShowMessage(QStringLiteral("拡張子qdxのファイルを選んでください"));

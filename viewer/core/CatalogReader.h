@@ -1,6 +1,7 @@
 #pragma once
-// Reading one structure file into a tree (Parts 1.2 and 3.1), in the steps the document's
-// load thread takes between its posted commands; also used whole by the qdx command.
+// Reading one structure file into a tree, in the steps the document's load takes between
+// its posted commands (open, header, tree); LoadCatalog does all of them at once for the
+// qdx command, the tests and the benchmarks.
 //
 // The reader owns the open file and its archive and closes them when destroyed. It does
 // not own the tree it fills. One thread at a time.
