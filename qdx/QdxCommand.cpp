@@ -34,6 +34,22 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_HITS = 1;
 constexpr int EXIT_ERROR = 2;
+constexpr const char* TYPE_USAGE = "--type takes files, folders or both";
+
+// --type's value (both when it is not given); false for any other word.
+bool ParseSearchType(const std::optional<std::string>& word, SearchType& type)
+{
+    type = SearchType::SEARCH_BOTH;
+    if (!word || *word == "both")
+        return true;
+    if (*word == "files")
+        type = SearchType::SEARCH_FILES;
+    else if (*word == "folders")
+        type = SearchType::SEARCH_FOLDERS;
+    else
+        return false;
+    return true;
+}
 
 constexpr const char* USAGE =
     "Usage:\n"
@@ -685,15 +701,9 @@ int CQdx::StreamedFind(const Arguments& args)
     const std::u16string text = Utf8ToUtf16(args.positional[1]);
     if (text.empty())
         return usage("the search text is empty");
-    SearchType type = SearchType::SEARCH_BOTH;
-    if (args.type) {
-        if (*args.type == "files")
-            type = SearchType::SEARCH_FILES;
-        else if (*args.type == "folders")
-            type = SearchType::SEARCH_FOLDERS;
-        else if (*args.type != "both")
-            return usage("--type takes files, folders or both");
-    }
+    SearchType type;
+    if (!ParseSearchType(args.type, type))
+        return usage(TYPE_USAGE);
     return StreamHits(path, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
                       type != SearchType::SEARCH_FOLDERS, false, std::nullopt, args.from);
 }
@@ -778,15 +788,9 @@ int CQdx::Find(const Arguments& args)
     const std::u16string text = Utf8ToUtf16(args.positional[1]);
     if (text.empty())
         return Usage("the search text is empty");
-    SearchType type = SearchType::SEARCH_BOTH;
-    if (args.type) {
-        if (*args.type == "files")
-            type = SearchType::SEARCH_FILES;
-        else if (*args.type == "folders")
-            type = SearchType::SEARCH_FOLDERS;
-        else if (*args.type != "both")
-            return Usage("--type takes files, folders or both");
-    }
+    SearchType type;
+    if (!ParseSearchType(args.type, type))
+        return Usage(TYPE_USAGE);
     bool empty;
     CFolderInfo* start = Folder(args.from, empty);
     if (!start)

@@ -1,6 +1,7 @@
 // The commands that read a catalog in one pass print what the tree-building commands print:
 // same lines, same order, same bytes, same exit status and messages.
 #include "QdxCommand.h"
+#include "RunQdxInProcess.h"
 #include "SyntheticTree.h"
 #include "TestTree.h"
 
@@ -13,41 +14,6 @@
 using namespace testtree;
 
 namespace {
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(FILE* f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        s.append(buffer, n);
-    return s;
-}
-
-Outcome Qdx(std::vector<std::string> args, QdxReading reading)
-{
-    args.insert(args.begin(), "qdx");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    Outcome o;
-    o.status = RunQdx(int(args.size()), argv.data(), out, err, false, reading);
-    o.out = Slurp(out);
-    o.err = Slurp(err);
-    std::fclose(out);
-    std::fclose(err);
-    return o;
-}
-
 std::string Shown(const std::vector<std::string>& args)
 {
     std::string s;

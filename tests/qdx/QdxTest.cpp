@@ -1,6 +1,7 @@
 #include "FileListText.h"
 #include "NameCodec.h"
 #include "QdxCommand.h"
+#include "RunQdxInProcess.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
@@ -27,41 +28,6 @@ extern char** environ;
 using namespace testtree;
 
 namespace {
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(FILE* f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        s.append(buffer, n);
-    return s;
-}
-
-Outcome Qdx(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "qdx");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    Outcome o;
-    o.status = RunQdx(int(args.size()), argv.data(), out, err);
-    o.out = Slurp(out);
-    o.err = Slurp(err);
-    std::fclose(out);
-    std::fclose(err);
-    return o;
-}
-
 // Where the program's standard output or error goes: a pipe, or a pseudo-terminal (raw, so
 // the bytes arrive as written).
 enum class Sink { pipe, terminal };

@@ -1,0 +1,44 @@
+#pragma once
+// Runs the qdx command in this process, with its standard output and error captured.
+
+#include "QdxCommand.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+inline std::string Slurp(FILE* f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        s.append(buffer, n);
+    return s;
+}
+
+// args without the program name; reading picks the one-pass or the tree-building commands.
+inline Outcome Qdx(std::vector<std::string> args, QdxReading reading = QdxReading::streaming)
+{
+    args.insert(args.begin(), "qdx");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    Outcome o;
+    o.status = RunQdx(int(args.size()), argv.data(), out, err, false, reading);
+    o.out = Slurp(out);
+    o.err = Slurp(err);
+    std::fclose(out);
+    std::fclose(err);
+    return o;
+}
