@@ -128,7 +128,8 @@ CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
     }
 
     // A process killed between naming its temporary and the rename leaves one behind.
-    RemoveStaleTemporaries(m_strDir, TemporaryPrefix(m_strDir, m_strBase));
+    m_strTempPrefix = TemporaryPrefix(m_strDir, m_strBase);
+    RemoveStaleTemporaries(m_strDir, m_strTempPrefix);
     m_fd = g_bForceNamedTemporary ? -1 : ::open(FolderForCalls(m_strDir).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         if (!g_bForceNamedTemporary && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -147,9 +148,8 @@ CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
 
 void CAtomicFile::CreateNamedTemporary()
 {
-    const std::string prefix = TemporaryPrefix(m_strDir, m_strBase);
     for (;;) {
-        std::string temp = m_strDir + prefix + "XXXXXX";
+        std::string temp = m_strDir + m_strTempPrefix + "XXXXXX";
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0)
             Fail(CFileException::open, errno);
@@ -208,10 +208,9 @@ void CAtomicFile::Commit()
         Fail(CFileException::write, errno);
     if (m_strTempPath.empty()) {
         // Give the unnamed file a short name of its own, then rename that over the result.
-        const std::string prefix = TemporaryPrefix(m_strDir, m_strBase);
         const std::string procPath = "/proc/self/fd/" + std::to_string(m_fd);
         for (;;) {
-            std::string temp = m_strDir + prefix + RandomChars();
+            std::string temp = m_strDir + m_strTempPrefix + RandomChars();
             int linked = ::linkat(m_fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
             if (linked != 0 && (errno == ENOENT || errno == EPERM))  // without the right to link by descriptor
                 linked = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);

@@ -49,6 +49,7 @@ private:
     std::string m_strTarget;  // symbolic links resolved
     std::string m_strDir;     // folder of the target, with a trailing "/" unless empty
     std::string m_strBase;    // name of the target inside m_strDir
+    std::string m_strTempPrefix;  // every temporary's name begins so: ".", the name cut to fit, "~"
     std::string m_strTempPath;
     int m_fd = -1;
     bool m_bTargetExists = false;
