@@ -305,6 +305,19 @@ TEST(SearchFolder, SameHitsInTheSameOrderAsTheRecursiveWalk)
     }
 }
 
+// The walk keeps its hits in blocks of about 131,000 until it ends and gives each block
+// back once the hits are in order: a search with several blocks' worth, where folders with
+// subfolders hold files (their hits lie blocks after the subfolders' and are taken first),
+// must still give every hit once, in order.
+TEST(SearchFolder, HitsOfManyBlocksComeOutInTheReferenceOrder)
+{
+    std::mt19937 rng(11);
+    CTestTree tree;
+    GrowRandomly(tree, rng, 300000, 40, [&] { return RandomName(rng); });
+    for (const char16_t* text : {u"*", u"a"})
+        ExpectSameAsReference(tree.Root(), MakeSearchPattern(text), true, true);
+}
+
 // A loaded tree's file names lie packed, and the search reads them without the records:
 // "*text*" by scanning a folder's whole run of names at once. Names here are made to
 // trip that scan: hits that would run from one name into the next, units equal to the

@@ -5,6 +5,9 @@
 #include "SearchResultList.h"
 #include "WildcardMatch.h"
 
+#include <sys/mman.h>
+
+#include <new>
 #include <vector>
 
 std::u16string MakeSearchPattern(std::u16string_view text)
@@ -20,25 +23,100 @@ std::u16string MakeSearchPattern(std::u16string_view text)
 namespace {
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
-// Appends one hit: where it is in the tree, no text (the path is made when it is shown).
-class CHitWriter {
-public:
-    CHitWriter(CSearchResultList& results, std::vector<uint32_t>& keys) : m_results(results), m_keys(keys) {}
+using Record = CSearchResultList::Record;
 
-    void Folder(CFolderInfo& folder, uint32_t key)
+// The hits in the order the walk finds them, until it ends: in blocks of memory of their
+// own, each given back as soon as the hand-over (TakeInto) has passed it, so that the hits
+// are never held twice and a list that grows never copies itself. Hits that follow each
+// other with the same key (a leaf folder's own hit and its files) form one group.
+class CHitStore {
+public:
+    explicit CHitStore(CSearchResultList& counter) : m_counter(counter) {}
+    ~CHitStore()
     {
-        m_results.AddTail(CSearchResult(&folder, &folder));
-        m_keys.push_back(key);
+        for (Record* block : m_blocks)
+            if (block)
+                ::munmap(block, BLOCK_BYTES);
     }
-    void File(CFolderInfo& folder, CFileInfo& file, uint32_t key)
+    CHitStore(const CHitStore&) = delete;
+    CHitStore& operator=(const CHitStore&) = delete;
+
+    void Add(CFolderInfo& folder, CFileInfo* item, uint32_t key)
     {
-        m_results.AddTail(CSearchResult(&folder, &file));
-        m_keys.push_back(key);
+        if (m_nInBlock == BLOCK_RECORDS || m_blocks.empty())
+            NewBlock();
+        m_blocks.back()[m_nInBlock++] = {&folder, item};
+        ++m_nCount;
+        if (!m_groups.empty() && m_groups.back().key == key)
+            ++m_groups.back().count;
+        else
+            m_groups.push_back({key, 1});
+        m_counter.ShowCount(int64_t(m_nCount));
+    }
+
+    size_t Count() const { return m_nCount; }
+
+    // Appends the hits to results ordered by key (stable: within a key, in the order they
+    // were found); keys are below keyCount. The store is empty afterwards.
+    void TakeInto(CSearchResultList& results, uint32_t keyCount)
+    {
+        // A counting sort of the groups by key: stable and linear.
+        std::vector<uint32_t> order(m_groups.size());
+        {
+            std::vector<uint32_t> starts(size_t(keyCount) + 1, 0);
+            for (const Group& group : m_groups)
+                ++starts[size_t(group.key) + 1];
+            for (size_t k = 1; k < starts.size(); ++k)
+                starts[k] += starts[k - 1];
+            for (size_t g = 0; g < m_groups.size(); ++g)
+                order[starts[m_groups[g].key]++] = uint32_t(g);
+        }
+        // The key has done its work: each group now keeps where its first hit lies.
+        size_t at = 0;
+        for (Group& group : m_groups) {
+            group.key = uint32_t(at);  // the hits are counted in 32 bits, as the keys
+            at += group.count;
+        }
+        std::vector<uint32_t> taken(m_blocks.size(), 0);
+        results.Reserve(m_nCount);
+        for (const uint32_t g : order) {
+            for (size_t i = m_groups[g].key, end = i + m_groups[g].count; i < end; ++i) {
+                const size_t b = i / BLOCK_RECORDS;
+                results.AddTail(m_blocks[b][i % BLOCK_RECORDS]);
+                if (++taken[b] == (b + 1 < m_blocks.size() ? BLOCK_RECORDS : m_nInBlock)) {
+                    ::munmap(m_blocks[b], BLOCK_BYTES);
+                    m_blocks[b] = nullptr;
+                }
+            }
+        }
+        m_blocks.clear();
+        m_groups.clear();
+        m_nCount = m_nInBlock = 0;
     }
 
 private:
-    CSearchResultList& m_results;
-    std::vector<uint32_t>& m_keys;
+    static constexpr size_t BLOCK_BYTES = size_t(2) << 20;
+    static constexpr size_t BLOCK_RECORDS = BLOCK_BYTES / sizeof(Record);
+    struct Group {
+        uint32_t key;  // the folder's pre-order number (later: where its hits start)
+        uint32_t count;
+    };
+
+    void NewBlock()
+    {
+        // Straight from the system, so that a block given back really goes back.
+        void* block = ::mmap(nullptr, BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        m_blocks.push_back(static_cast<Record*>(block));
+        m_nInBlock = 0;
+    }
+
+    CSearchResultList& m_counter;  // only its progress counter
+    std::vector<Record*> m_blocks;
+    size_t m_nInBlock = 0;  // records in the last block
+    size_t m_nCount = 0;
+    std::vector<Group> m_groups;
 };
 
 // A loaded tree lies in memory in the order this walk visits it, but the walk cannot
@@ -66,7 +144,7 @@ private:
 // Tests a folder's files; false when the cancel flag ended the loop. Names that lie packed
 // (as a loaded catalog's do) are tested without reading the records.
 bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, const std::atomic<bool>& cancel,
-               std::vector<uint32_t>& indexes, CReadAhead& ahead, CHitWriter& hits)
+               std::vector<uint32_t>& indexes, CReadAhead& ahead, CHitStore& hits)
 {
     if (folder.m_files.empty())
         return true;  // nothing left untested here, so a cancel cuts nothing
@@ -78,7 +156,7 @@ bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, c
         const bool finished = FindPackedMatches(packed, pattern, cancel, indexes);
         for (const uint32_t i : indexes) {
             if (i < folder.m_files.size())  // one block per record, so always; but never read past the list
-                hits.File(folder, folder.m_files[i], key);
+                hits.Add(folder, &folder.m_files[i], key);
         }
         return finished;
     }
@@ -86,7 +164,7 @@ bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, c
         if (Cancelled(cancel))
             return false;
         if (pattern.Matches(file.m_findData.cFileName()))
-            hits.File(folder, file, key);
+            hits.Add(folder, &file, key);
     }
     return true;
 }
@@ -106,9 +184,7 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     // files, at least every thousand files, and before each subfolder; once it is seen
     // set the walk ends, and the hits found so far stay, in order. No recursion: any depth
     // is safe.
-    const size_t first = results.size();
-    std::vector<uint32_t> keys;
-    CHitWriter hits(results, keys);
+    CHitStore hits(results);
     struct Frame {
         CFolderInfo* folder;
         size_t nextChild;
@@ -125,7 +201,7 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
         // runs for every folder of the tree.
         const uint32_t key = nextKey++;
         if (testFolders && pattern.Matches(folder->m_findData.cFileName()))
-            hits.Folder(*folder, key);
+            hits.Add(*folder, folder, key);
         stack.push_back({folder, 0, key});
         ahead.At(folder);
         folder = nullptr;
@@ -148,22 +224,9 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
         if (!folder)
             break;
     }
+    // Into the reference order, after whatever the list held before (nothing, when called
+    // from RunSearch).
+    hits.TakeInto(results, nextKey);
     if (cut)
         results.MarkCut();
-    // Into the reference order (the list held nothing before this walk's hits when
-    // called from RunSearch; earlier records keep their places).
-    if (keys.size() < 2)
-        return;
-    // The keys are folder numbers below nextKey: a counting sort is stable and linear.
-    std::vector<uint32_t> starts(size_t(nextKey) + 1, 0);
-    for (const uint32_t key : keys)
-        ++starts[size_t(key) + 1];
-    for (size_t k = 1; k < starts.size(); ++k)
-        starts[k] += starts[k - 1];
-    std::vector<uint32_t> order(results.size());
-    for (uint32_t i = 0; i < first; ++i)
-        order[i] = i;
-    for (size_t j = 0; j < keys.size(); ++j)
-        order[first + starts[keys[j]]++] = uint32_t(first + j);
-    results.Reorder(order);
 }

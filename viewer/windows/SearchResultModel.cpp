@@ -17,10 +17,12 @@ void CSearchResultModel::Fill(const CSearchResultList* results, size_t rows)
     endResetModel();
 }
 
-const CSearchResult* CSearchResultModel::ResultAt(int row) const
+std::optional<CSearchResult> CSearchResultModel::ResultAt(int row) const
 {
     const int stored = StoredIndex(row);
-    return stored < 0 ? nullptr : &(*m_pResults)[size_t(stored)];
+    if (stored < 0)
+        return std::nullopt;
+    return (*m_pResults)[size_t(stored)];
 }
 
 std::u16string_view CSearchResultModel::StoredText(size_t stored, std::u16string& scratch) const

@@ -8,8 +8,10 @@
 // The records belong to the document; Clear must be called before they go.
 
 #include "ReportModel.h"
+#include "SearchResult.h"
 
-class CSearchResult;
+#include <optional>
+
 class CSearchResultList;
 
 class CSearchResultModel : public CReportModel {
@@ -20,8 +22,8 @@ public:
     // Shows the first rows records of results (not owned).
     void Fill(const CSearchResultList* results, size_t rows);
     void Clear() { Fill(nullptr, 0); }
-    // The record that row shows.
-    const CSearchResult* ResultAt(int row) const;
+    // The record that row shows (none for a row that is not there).
+    std::optional<CSearchResult> ResultAt(int row) const;
 
 protected:
     size_t StoredCount() const override { return size_t(m_nRows); }

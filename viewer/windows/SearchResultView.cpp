@@ -63,12 +63,11 @@ void CSearchResultView::Refill()
 
 void CSearchResultView::JumpToRow(int row)
 {
-    const CSearchResult* result = m_pModel->ResultAt(row);
-    if (!result || m_doc.IsLoading())
+    std::optional<CSearchResult> target = m_pModel->ResultAt(row);
+    if (!target || m_doc.IsLoading())
         return;
-    // The hint object lives for the call only; a copy keeps it apart from the list.
-    CSearchResult target = *result;
-    m_doc.UpdateAllViews(this, UpdateHint::HINT_JUMP_TO, &target);
+    // The hint object is a copy that lives for the call only.
+    m_doc.UpdateAllViews(this, UpdateHint::HINT_JUMP_TO, &*target);
 }
 
 void CSearchResultView::OnJump()
