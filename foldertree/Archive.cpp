@@ -2,6 +2,7 @@
 
 #include "ArchiveException.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -141,35 +142,74 @@ size_t CArchive::ReadLine(char16_t* buffer, size_t limit)
         // A line always ends in its line feed: data that stops before it was cut off.
         if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
             throw CArchiveException(CArchiveException::endOfFile);
-        // Scan the buffered units without further bounds checks.
+        // Scan the buffered units, up to the limit, without further bounds checks.
         const uint8_t* p = m_pCur;
-        const uint8_t* end = p + ((m_pEnd - p) & ~ptrdiff_t(1));
+        const size_t units = std::min(size_t(m_pEnd - p) / 2, limit - stored);
+        const uint8_t* end = p + 2 * units;
         while (p < end) {
-            char16_t unit = char16_t(p[0] | (p[1] << 8));
+            const auto unit = char16_t(p[0] | (p[1] << 8));
             p += 2;
-            if (unit == u'\n') {
+            if (unit <= u'\r' && (unit == u'\n' || unit == u'\r')) {
                 m_pCur = p;
-                return stored;
-            }
-            if (unit == u'\r') {
-                m_pCur = p;
-                // The unit after a CR belongs to the line end, whatever it is.
-                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                    throw CArchiveException(CArchiveException::endOfFile);
-                m_pCur += 2;
+                if (unit == u'\r') {
+                    // The unit after a CR belongs to the line end, whatever it is.
+                    if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                        throw CArchiveException(CArchiveException::endOfFile);
+                    m_pCur += 2;
+                }
                 return stored;
             }
             buffer[stored++] = unit;
-            if (stored == limit) {
-                m_pCur = p;
-                // The line's rest, or at least its line feed, is still to come.
-                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                    throw CArchiveException(CArchiveException::endOfFile);
-                return stored;
-            }
         }
         m_pCur = p;
+        if (stored == limit) {
+            // The line's rest, or at least its line feed, is still to come.
+            if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                throw CArchiveException(CArchiveException::endOfFile);
+            return stored;
+        }
     }
+}
+
+void CArchive::SkipLine(size_t limit)
+{
+    RequireLoading();
+    size_t seen = 0;
+    for (;;) {
+        if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+            throw CArchiveException(CArchiveException::endOfFile);
+        const uint8_t* p = m_pCur;
+        const size_t units = std::min(size_t(m_pEnd - p) / 2, limit - seen);
+        const uint8_t* end = p + 2 * units;
+        while (p < end) {
+            const auto unit = char16_t(p[0] | (p[1] << 8));
+            p += 2;
+            if (unit <= u'\r' && (unit == u'\n' || unit == u'\r')) {
+                m_pCur = p;
+                if (unit == u'\r') {
+                    if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                        throw CArchiveException(CArchiveException::endOfFile);
+                    m_pCur += 2;
+                }
+                return;
+            }
+        }
+        seen += units;
+        m_pCur = p;
+        if (seen == limit) {
+            if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                throw CArchiveException(CArchiveException::endOfFile);
+            return;
+        }
+    }
+}
+
+void CArchive::Skip(size_t bytes)
+{
+    RequireLoading();
+    if (size_t(m_pEnd - m_pCur) < bytes && !Refill(bytes))
+        throw CArchiveException(CArchiveException::endOfFile);
+    m_pCur += bytes;
 }
 
 uint64_t CArchive::Position() const

@@ -48,6 +48,10 @@ public:
     // Throws CArchiveException(endOfFile) when the data ends before the line's end: a
     // line cut off there is a cut-off file, not a shorter name.
     size_t ReadLine(char16_t* buffer, size_t limit);
+    // Reads past one text line by the same rule as ReadLine, keeping nothing.
+    void SkipLine(size_t limit);
+    // Reads past that many bytes (fields nobody looks at).
+    void Skip(size_t bytes);
     // An upper bound of the bytes still to come, for sizing containers from counts that
     // the data itself cannot back: a count larger than BytesLeft() / record size is a lie.
     uint64_t BytesLeft() const;

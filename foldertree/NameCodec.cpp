@@ -116,10 +116,28 @@ std::u16string DecodeNativeName(std::string_view bytes, bool* pChanged)
 std::string EncodeNativeName(std::u16string_view text)
 {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    AppendEncodedNativeName(text, out);
+    return out;
+}
+
+void AppendEncodedNativeName(std::u16string_view text, std::string& out)
+{
+    size_t i = 0;
+    // Most names are ASCII: those units are copied as they are, without a look at the rest.
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    char* ascii = out.data() + at;
+    for (; i < text.size() && text[i] < 0x80; ++i)
+        ascii[i] = char(text[i]);
+    out.resize(at + i);
+    if (i == text.size())
+        return;
+    out.reserve(out.size() + (text.size() - i) * 3);
+    for (; i < text.size(); ++i) {
         const char16_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (u >= ESCAPE_BASE + 0x80 && u <= ESCAPE_BASE + 0xFF) {
@@ -130,7 +148,6 @@ std::string EncodeNativeName(std::u16string_view text)
             AppendUtf8(out, u);
         }
     }
-    return out;
 }
 
 void ReplaceLoneSurrogates(std::span<char16_t> text)

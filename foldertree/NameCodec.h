@@ -23,6 +23,8 @@ bool AppendNativeName(std::string_view bytes, std::u16string& out);
 // Turns tree text back into bytes: escaped bytes are restored, the rest is UTF-8
 // (an unpaired surrogate that is no escape becomes U+FFFD).
 std::string EncodeNativeName(std::u16string_view text);
+// The same, appended to out (for callers that join many names into one buffer).
+void AppendEncodedNativeName(std::u16string_view text, std::string& out);
 
 // The code point of the UTF-8 sequence at the start of bytes, and its length; 0 when the
 // bytes do not start with a valid sequence (by the same rules the decoder keeps bytes by).

@@ -137,11 +137,14 @@ struct Arguments {
 };
 
 // The hits of a streamed search, in the reference order: a folder's own hit, its files,
-// then its subfolders' hits. The file holds a folder's files after its subfolders, so the
-// order is only known at the end. Each folder's own lines (its hit, then its file hits)
-// go to a temporary file as one segment when the folder is left; a chain of segments per
-// open folder is joined when it is left (no cost whatever the depth), and at the end the
-// segments are copied out in chain order. Memory: one link per folder with hits.
+// then its subfolders' hits. Read in list order (StreamCatalogInListOrder) they come in
+// that order and go straight out (direct). Read in the file's order, which holds a folder's
+// files after its subfolders, the order is only known at the end: each folder's own lines
+// (its hit, then its file hits) go to a temporary file as one segment when the folder is
+// left; a chain of segments per open folder is joined when it is left (no cost whatever
+// the depth), and at the end the segments are copied out in chain order. Memory: one link
+// per folder with hits. The folder list needs the file's order (a folder's line carries
+// its subtree's counts).
 class CStreamedFind final : public CCatalogEvents {
 public:
     // encode: a name's bytes as a line of output shows them (no newline); whole: true when
@@ -149,9 +152,12 @@ public:
     // as one), false when a path's bytes may be joined from its names' bytes.
     using Encode = std::function<void(std::u16string_view text, std::string& bytes)>;
 
-    CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, Encode encode, bool whole)
+    // direct: where the lines go as they are made, for events in list order; null for the
+    // file's order (through a temporary file).
+    CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, Encode encode, bool whole,
+                  FILE* direct)
         : m_pattern(pattern), m_bTestFolders(testFolders), m_bTestFiles(testFiles), m_encode(std::move(encode)),
-          m_bWhole(whole), m_pSpill(std::tmpfile())
+          m_bWhole(whole), m_pDirect(direct), m_pSpill(direct ? nullptr : std::tmpfile())
     {
     }
     ~CStreamedFind() override
@@ -187,6 +193,10 @@ public:
         const size_t outerBytes = m_pathBytes.size();
         AppendToPath(entry.name);
         m_stack.push_back({outer, outerBytes, m_bTestFolders && m_pattern.Matches(entry.name), {}});
+        if (m_pDirect && m_stack.back().hit) {
+            AddLine({});
+            m_stack.back().hit = false;
+        }
         if (m_listMode) {
             // As the folder-list walk: the names from the start folder down, "\\" between.
             Frame& top = m_stack.back();
@@ -231,6 +241,15 @@ public:
 
     void LeaveFolder() override
     {
+        if (m_pDirect) {
+            const Frame& done = m_stack.back();
+            m_strPath.resize(done.outerPath);
+            m_pathBytes.resize(done.outerBytes);
+            m_stack.pop_back();
+            if (m_segment.size() >= DIRECT_CHUNK)
+                FlushDirect();
+            return;
+        }
         Frame done = m_stack.back();
         if (done.hit)
             AddLine({});
@@ -258,12 +277,16 @@ public:
     }
 
     // False when no temporary file could be made.
-    bool Ready() const { return m_pSpill != nullptr; }
+    bool Ready() const { return m_pDirect || m_pSpill != nullptr; }
     uint64_t Hits() const { return m_nHits; }
 
     // Copies the segments out in order; false when the temporary file could not be read.
     bool Write(FILE* out)
     {
+        if (m_pDirect) {
+            FlushDirect();
+            return true;
+        }
         if (std::fflush(m_pSpill) != 0)
             return false;
         const int fd = fileno(m_pSpill);
@@ -290,6 +313,13 @@ public:
 
 private:
     static constexpr uint32_t NONE = UINT32_MAX;
+    static constexpr size_t DIRECT_CHUNK = 256 * 1024;
+
+    void FlushDirect()
+    {
+        std::fwrite(m_segment.data(), 1, m_segment.size(), m_pDirect);
+        m_segment.clear();
+    }
     struct Piece {
         uint64_t offset;  // in the temporary file; it ends where the next piece begins
         uint32_t next;
@@ -381,6 +411,7 @@ private:
     const bool m_bTestFiles;
     const Encode m_encode;
     const bool m_bWhole;
+    FILE* const m_pDirect;
     FILE* m_pSpill;
     std::u16string m_strPath;  // the open folder's path and a "\"
     std::string m_pathBytes;   // its bytes (when lines are joined from names)
@@ -675,8 +706,7 @@ int CQdx::Info()
 
 int CQdx::StreamedInfo(const std::string& path)
 {
-    CSkipAll none;
-    const CStreamOutcome read = StreamCatalog(path, none);
+    const CStreamOutcome read = CheckCatalog(path);
     if (read.m_status != LoadStatus::loaded)
         return Fail(read.m_strMessage);
     std::fprintf(m_out, "folder total: %lld\n", (long long)read.m_header.m_folderTotal);
@@ -726,14 +756,17 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
         within = Utf8ToUtf16(*scope);
     for (;;) {
         const bool terminal = m_bOutTerminal;
+        // Hits stream out in list order; the folder list needs the file's order.
+        const bool direct = !folderList;
         CStreamedFind find(
             pattern, testFolders, testFiles,
             [terminal](std::u16string_view name, std::string& bytes) {
-                bytes = EncodeNativeName(name);
+                bytes.clear();
+                AppendEncodedNativeName(name, bytes);
                 if (terminal)
                     bytes = TerminalBytes(bytes);
             },
-            terminal || folderList);
+            terminal || folderList, direct ? m_out : nullptr);
         if (folderList)
             find.SetFolderList(*folderList);
         if (!find.Ready()) {
@@ -743,7 +776,8 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
         std::optional<CPathScope> part;
         if (within)
             part.emplace(*within, find);
-        const CStreamOutcome read = StreamCatalog(path, part ? static_cast<CCatalogEvents&>(*part) : find);
+        CCatalogEvents& events = part ? static_cast<CCatalogEvents&>(*part) : find;
+        const CStreamOutcome read = direct ? StreamCatalogInListOrder(path, events) : StreamCatalog(path, events);
         if (read.m_status != LoadStatus::loaded)
             return Fail(read.m_strMessage);
         if (part && !part->Found()) {

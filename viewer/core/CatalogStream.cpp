@@ -4,11 +4,15 @@
 #include "ArchiveException.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -30,31 +34,228 @@ private:
 // The fields of CFileInfo::Serialize, in its order; only the name and size are kept.
 class CRecordReader {
 public:
-    explicit CRecordReader(CArchive& ar) : m_ar(ar) {}
+    // names: false for a reader that only checks the records (the names are skipped).
+    explicit CRecordReader(bool names = true) : m_bNames(names) {}
 
-    CStreamEntry Read()
+    CStreamEntry Read(CArchive& ar)
     {
-        m_ar.ReadU32();                  // attributes
-        for (int i = 0; i < 6; ++i)      // creation, access and write times
-            m_ar.ReadU32();
-        const uint32_t high = m_ar.ReadU32();
-        const uint32_t low = m_ar.ReadU32();
-        m_ar.ReadU32();                  // reserved
-        m_ar.ReadU32();
-        const size_t length = m_ar.ReadLine(m_name, MAX_FILE_NAME);
-        m_ar.ReadLine(m_shortName, MAX_ALTERNATE_NAME);
+        ar.Skip(7 * 4);                  // attributes; creation, access and write times
+        const uint32_t high = ar.ReadU32();
+        const uint32_t low = ar.ReadU32();
+        ar.Skip(2 * 4);                  // reserved
+        size_t length = 0;
+        if (m_bNames)
+            length = ar.ReadLine(m_name, MAX_FILE_NAME);
+        else
+            ar.SkipLine(MAX_FILE_NAME);
+        ar.SkipLine(MAX_ALTERNATE_NAME);  // the short name, which no reader here shows
         return {std::u16string_view(m_name, length), (uint64_t{high} << 32) | low};
     }
 
 private:
-    CArchive& m_ar;
+    bool m_bNames;
     char16_t m_name[MAX_FILE_NAME + 1];
-    char16_t m_shortName[MAX_ALTERNATE_NAME + 1];
 };
 
-void Walk(CArchive& ar, CCatalogEvents& events, CStreamOutcome& outcome)
+// Opens path for reading as CCatalogReader::Open does, so that a file that cannot be read
+// gets the same text. length: its size, or 0 for anything that is not a regular file.
+int OpenCatalogFile(const std::string& path, uint64_t& length)
 {
-    CRecordReader records(ar);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CFileException(CFileException::open, errno, path);
+    struct stat st;
+    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error != 0) {
+        ::close(fd);
+        throw CFileException(CFileException::open, error, path);
+    }
+    length = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    return fd;
+}
+
+// Events that keep nothing: the first pass of a read in list order only checks the file.
+class CNoEvents final : public CCatalogEvents {
+public:
+    void EnterFolder(const CStreamEntry&, int64_t, int64_t) override {}
+    void File(const CStreamEntry&) override {}
+    void LeaveFolder() override {}
+};
+
+// A memory map of a whole file, read-only. Pages that a reader is done with are handed
+// back (ReleaseBelow, Release), so that the process holds a few megabytes of the file at a
+// time, not all of it; a page handed back that is read again is only mapped again.
+class CMappedFile {
+public:
+    CMappedFile(int fd, uint64_t length, const std::string& path) : m_nLength(size_t(length))
+    {
+        m_pData = ::mmap(nullptr, m_nLength, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m_pData == MAP_FAILED)
+            throw CFileException(CFileException::read, errno, path);
+        m_nPage = size_t(::sysconf(_SC_PAGESIZE));
+    }
+    ~CMappedFile() { ::munmap(m_pData, m_nLength); }
+    CMappedFile(const CMappedFile&) = delete;
+    CMappedFile& operator=(const CMappedFile&) = delete;
+
+    // The bytes from at to the end; none past the end.
+    std::span<const uint8_t> From(uint64_t at) const
+    {
+        if (at > m_nLength)
+            throw CArchiveException(CArchiveException::endOfFile);
+        return {Base() + at, m_nLength - size_t(at)};
+    }
+
+    // Everything before at is done with: handed back in steps of a few megabytes.
+    void ReleaseBelow(uint64_t at)
+    {
+        if (at < m_nReleased + RELEASE_STEP)
+            return;
+        Release(m_nReleased, at);
+        m_nReleased = at & ~uint64_t(m_nPage - 1);
+    }
+    // The whole pages of [from, to), when there are enough of them to be worth a call.
+    void Release(uint64_t from, uint64_t to)
+    {
+        const uint64_t first = (from + m_nPage - 1) & ~uint64_t(m_nPage - 1);
+        const uint64_t end = std::min<uint64_t>(to, m_nLength) & ~uint64_t(m_nPage - 1);
+        if (end >= first + MIN_RELEASE)
+            ::madvise(const_cast<uint8_t*>(Base()) + first, size_t(end - first), MADV_DONTNEED);
+    }
+
+private:
+    static constexpr uint64_t RELEASE_STEP = 8 << 20;
+    static constexpr uint64_t MIN_RELEASE = 64 << 10;
+
+    const uint8_t* Base() const { return static_cast<const uint8_t*>(m_pData); }
+
+    void* m_pData;
+    size_t m_nLength;
+    size_t m_nPage;
+    uint64_t m_nReleased = 0;
+};
+
+// Where each folder's files begin, noted by the first pass: the distance from the end of
+// the folder's head. It is zero for a folder without subfolders (most of them), which is
+// not stored; the others' are kept in the order of their heads, in 32 bits unless larger.
+class CFilesAt {
+public:
+    // keep: false when only the pages are handed back (nothing needs the places).
+    CFilesAt(CMappedFile& file, bool keep) : m_file(file), m_bKeep(keep) {}
+
+    void Entered(uint64_t headEnd, uint32_t subfolders)
+    {
+        m_file.ReleaseBelow(headEnd);  // the first pass reads straight through
+        if (!m_bKeep)
+            return;
+        m_open.push_back({subfolders > 0 ? m_distances.size() : NONE, headEnd});
+        if (subfolders > 0)
+            m_distances.push_back(0);
+    }
+    void BeforeFiles(uint64_t at)
+    {
+        if (!m_bKeep)
+            return;
+        const Open folder = m_open.back();
+        m_open.pop_back();
+        if (folder.slot == NONE)
+            return;  // the files follow the head; the second pass checks it by itself
+        const uint64_t distance = at - folder.headEnd;
+        if (distance < LARGE) {
+            m_distances[folder.slot] = uint32_t(distance);
+        } else {
+            m_distances[folder.slot] = LARGE;
+            m_large.emplace(folder.slot, distance);
+        }
+    }
+
+    // The distance of the next folder with subfolders, in the order of their heads; the
+    // data is damaged when there is none (the file changed since the first pass).
+    uint64_t Next()
+    {
+        if (m_nRead == m_distances.size())
+            throw CArchiveException(CArchiveException::endOfFile);
+        const size_t slot = m_nRead++;
+        return m_distances[slot] < LARGE ? m_distances[slot] : m_large.at(slot);
+    }
+
+private:
+    static constexpr size_t NONE = SIZE_MAX;
+    static constexpr uint32_t LARGE = UINT32_MAX;
+    struct Open {
+        size_t slot;
+        uint64_t headEnd;
+    };
+    CMappedFile& m_file;
+    const bool m_bKeep;
+    std::vector<Open> m_open;  // folders whose files are still to come
+    std::vector<uint32_t> m_distances;
+    std::unordered_map<size_t, uint64_t> m_large;
+    size_t m_nRead = 0;
+};
+
+// The second pass: the records again, in list order, each folder's files read where the
+// first pass found them.
+void WalkInListOrder(CMappedFile& file, uint64_t rootAt, CFilesAt& filesAt, CCatalogEvents& events)
+{
+    CRecordReader records;
+    struct Frame {
+        uint32_t left;  // subfolders still to read
+        uint64_t next;  // where the next one's record begins
+        uint64_t end;   // where the folder's record ends
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](uint64_t at) {
+        // Heads come in the file's order, and everything before one is read by then.
+        file.ReleaseBelow(at);
+        CArchive head(file.From(at));
+        const CStreamEntry entry = records.Read(head);
+        const int64_t folders = head.ReadI64();
+        const int64_t files = head.ReadI64();
+        const uint32_t n = head.ReadU32();
+        const uint64_t headEnd = at + head.Position();
+        events.EnterFolder(entry, folders, files);
+        const uint64_t distance = n > 0 ? filesAt.Next() : 0;
+        if (distance > UINT64_MAX - headEnd)
+            throw CArchiveException(CArchiveException::endOfFile);
+        CArchive list(file.From(headEnd + distance));
+        const uint32_t m = list.ReadU32();
+        for (uint32_t i = 0; i < m; ++i)
+            events.File(records.Read(list));
+        const uint64_t end = headEnd + distance + list.Position();
+        if (distance > 0)
+            file.Release(headEnd + distance, end);  // files read ahead of the heads before them
+        stack.push_back({n, headEnd, end});
+    };
+    enter(rootAt);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.left > 0) {
+            --top.left;
+            enter(top.next);
+            continue;
+        }
+        const uint64_t end = top.end;
+        events.LeaveFolder();
+        stack.pop_back();
+        if (!stack.empty())
+            stack.back().next = end;
+    }
+}
+
+// Where a walk stands, for a reader that needs positions: Entered after a folder's head
+// (its end, and the number of subfolders), BeforeFiles when the folder's file count is
+// next, after its subfolders.
+struct CNoPositions {
+    void Entered(uint64_t, uint32_t) {}
+    void BeforeFiles(uint64_t) {}
+};
+
+// names: false when events does not look at them.
+template <typename Positions>
+void Walk(CArchive& ar, CCatalogEvents& events, CStreamOutcome& outcome, Positions& positions, bool names = true)
+{
+    CRecordReader records(names);
     struct Frame {
         uint32_t left;   // subfolders still to read
         uint64_t bytes;  // the folder's total size so far
@@ -63,10 +264,11 @@ void Walk(CArchive& ar, CCatalogEvents& events, CStreamOutcome& outcome)
     // size bounds the stack as it bounds the tree reader's.
     std::vector<Frame> stack;
     auto enter = [&] {
-        const CStreamEntry entry = records.Read();
+        const CStreamEntry entry = records.Read(ar);
         const int64_t folders = ar.ReadI64();
         const int64_t files = ar.ReadI64();
         const uint32_t n = ar.ReadU32();
+        positions.Entered(ar.Position(), n);
         events.EnterFolder(entry, folders, files);
         stack.push_back({n, 0});
     };
@@ -77,10 +279,11 @@ void Walk(CArchive& ar, CCatalogEvents& events, CStreamOutcome& outcome)
             enter();
             continue;
         }
+        positions.BeforeFiles(ar.Position());
         const uint32_t m = ar.ReadU32();
         uint64_t bytes = stack.back().bytes;
         for (uint32_t i = 0; i < m; ++i) {
-            const CStreamEntry file = records.Read();
+            const CStreamEntry file = records.Read(ar);
             ++outcome.m_loadedFiles;
             bytes += file.size;
             events.File(file);
@@ -101,24 +304,17 @@ CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events)
 {
     CStreamOutcome outcome;
     try {
-        // As CCatalogReader::Open, so that a file that cannot be read gets the same text.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw CFileException(CFileException::open, errno, path);
-        const CFd file(fd);
-        struct stat st;
-        if (::fstat(fd, &st) != 0)
-            throw CFileException(CFileException::open, errno, path);
-        if (S_ISDIR(st.st_mode))
-            throw CFileException(CFileException::open, EISDIR, path);
-        const uint64_t length = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+        uint64_t length;
+        const CFd file(OpenCatalogFile(path, length));
+        const int fd = file.Get();
         if (length == 0) {
             outcome.m_bEmpty = true;
         } else {
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             CArchive ar(fd, CArchive::load, path, READ_BUFFER_BYTES);
             outcome.m_header = LoadStructureHeader(ar);
-            Walk(ar, events, outcome);
+            CNoPositions none;
+            Walk(ar, events, outcome, none);
         }
         outcome.m_status = LoadStatus::loaded;
     } catch (...) {
@@ -126,3 +322,43 @@ CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events)
     }
     return outcome;
 }
+
+namespace {
+// The mapped reads: the first pass alone (events null), or both.
+CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* events)
+{
+    CStreamOutcome outcome;
+    try {
+        uint64_t length;
+        const CFd file(OpenCatalogFile(path, length));
+        const int fd = file.Get();
+        if (length == 0) {
+            outcome.m_bEmpty = true;
+        } else {
+            CMappedFile first(fd, length, path);
+            CArchive ar(first.From(0));
+            outcome.m_header = LoadStructureHeader(ar);
+            const uint64_t rootAt = ar.Position();
+            CNoEvents none;
+            CFilesAt filesAt(first, events != nullptr);
+            Walk(ar, none, outcome, filesAt, false);
+            if (events) {
+                // A map of its own, so that the second pass hands back pages from the start.
+                CMappedFile second(fd, length, path);
+                WalkInListOrder(second, rootAt, filesAt, *events);
+            }
+        }
+        outcome.m_status = LoadStatus::loaded;
+    } catch (...) {
+        outcome.m_status = ClassifyLoadError(outcome.m_strMessage);
+    }
+    return outcome;
+}
+}  // namespace
+
+CStreamOutcome StreamCatalogInListOrder(const std::string& path, CCatalogEvents& events)
+{
+    return ReadMapped(path, &events);
+}
+
+CStreamOutcome CheckCatalog(const std::string& path) { return ReadMapped(path, nullptr); }

@@ -43,3 +43,16 @@ struct CStreamOutcome {
 // Reads path from its header to the end of the root's record. An exception thrown by a
 // callback ends the read and is classified like a load error.
 CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events);
+
+// The same events in list order: a folder's entry, its own files, then each of its
+// subfolders (entered and left in turn), then its leave - the order of a search's hits and
+// of the file list, which needs nothing held back. The file is read twice: a first pass
+// checks all of it (a damaged file is refused before any event, with StreamCatalog's
+// message) and notes where each folder's files begin; the second gives the events. Memory:
+// four bytes per folder that has subfolders. The file is mapped into memory: a caller
+// whose file another program may cut short meanwhile must expect SIGBUS.
+CStreamOutcome StreamCatalogInListOrder(const std::string& path, CCatalogEvents& events);
+
+// The first pass of StreamCatalogInListOrder alone: the header and the counts and totals
+// of the outcome, or why the file cannot be read, with no events.
+CStreamOutcome CheckCatalog(const std::string& path);
