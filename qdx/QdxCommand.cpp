@@ -152,12 +152,18 @@ public:
     // as one), false when a path's bytes may be joined from its names' bytes.
     using Encode = std::function<void(std::u16string_view text, std::string& bytes)>;
 
-    // direct: where the lines go as they are made, for events in list order; null for the
-    // file's order (through a temporary file).
+    // Where the lines go: straight out (events in list order), or held back for the file's
+    // order in a temporary file, or in memory while they stay below a limit (beyond it the
+    // finder gives up: Overflowed, and nothing more is done).
+    enum class Output { direct, spillFile, spillMemory };
+
+    // memoryLimit: for Output::spillMemory, the bytes of lines it may hold.
     CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, Encode encode, bool whole,
-                  FILE* direct)
+                  Output output, FILE* direct = nullptr, uint64_t memoryLimit = 4 << 20)
         : m_pattern(pattern), m_bTestFolders(testFolders), m_bTestFiles(testFiles), m_encode(std::move(encode)),
-          m_bWhole(whole), m_pDirect(direct), m_pSpill(direct ? nullptr : std::tmpfile())
+          m_bWhole(whole), m_output(output), m_nMemoryLimit(memoryLimit),
+          m_pDirect(output == Output::direct ? direct : nullptr),
+          m_pSpill(output == Output::spillFile ? std::tmpfile() : nullptr)
     {
     }
     ~CStreamedFind() override
@@ -176,12 +182,16 @@ public:
     // the paths of the hits below.
     void EnterAbove(std::u16string_view name)
     {
+        if (m_bOverflowed)
+            return;
         const std::pair<size_t, size_t> outer(m_strPath.size(), m_pathBytes.size());
         AppendToPath(name);
         m_above.push_back(outer);
     }
     void LeaveAbove()
     {
+        if (m_bOverflowed)
+            return;
         m_strPath.resize(m_above.back().first);
         m_pathBytes.resize(m_above.back().second);
         m_above.pop_back();
@@ -189,6 +199,8 @@ public:
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t storedFiles) override
     {
+        if (m_bOverflowed)
+            return;
         const size_t outer = m_strPath.size();
         const size_t outerBytes = m_pathBytes.size();
         AppendToPath(entry.name);
@@ -226,6 +238,8 @@ public:
 
     void File(const CStreamEntry& entry) override
     {
+        if (m_bOverflowed)
+            return;
         Frame& own = m_stack.back();
         own.ownFiles = WrapAdd(own.ownFiles, 1);
         own.ownSize = WrapAdd(own.ownSize, int64_t(entry.size));
@@ -241,6 +255,8 @@ public:
 
     void LeaveFolder() override
     {
+        if (m_bOverflowed)
+            return;
         if (m_pDirect) {
             const Frame& done = m_stack.back();
             m_strPath.resize(done.outerPath);
@@ -258,9 +274,17 @@ public:
         List own;
         if (!m_segment.empty()) {
             own = NewPiece();
-            std::fwrite(m_segment.data(), 1, m_segment.size(), m_pSpill);
+            if (m_output == Output::spillMemory)
+                m_memory += m_segment;
+            else
+                std::fwrite(m_segment.data(), 1, m_segment.size(), m_pSpill);
             m_nSpilled += m_segment.size();
             m_segment.clear();
+            if (m_output == Output::spillMemory && m_nSpilled > m_nMemoryLimit) {
+                m_bOverflowed = true;
+                std::string().swap(m_memory);
+                m_pieces.clear();
+            }
         }
         m_stack.pop_back();
         m_strPath.resize(done.outerPath);
@@ -277,7 +301,9 @@ public:
     }
 
     // False when no temporary file could be made.
-    bool Ready() const { return m_pDirect || m_pSpill != nullptr; }
+    bool Ready() const { return m_output != Output::spillFile || m_pSpill != nullptr; }
+    // The lines held in memory grew beyond the limit: this finder has stopped.
+    bool Overflowed() const { return m_bOverflowed; }
     uint64_t Hits() const { return m_nHits; }
 
     // Copies the segments out in order; false when the temporary file could not be read.
@@ -285,6 +311,11 @@ public:
     {
         if (m_pDirect) {
             FlushDirect();
+            return true;
+        }
+        if (m_output == Output::spillMemory) {
+            for (uint32_t i = m_result.head; i != NONE; i = m_pieces[i].next)
+                std::fwrite(m_memory.data() + m_pieces[i].offset, 1, size_t(End(i) - m_pieces[i].offset), out);
             return true;
         }
         if (std::fflush(m_pSpill) != 0)
@@ -411,6 +442,8 @@ private:
     const bool m_bTestFiles;
     const Encode m_encode;
     const bool m_bWhole;
+    const Output m_output;
+    const uint64_t m_nMemoryLimit;
     FILE* const m_pDirect;
     FILE* m_pSpill;
     std::u16string m_strPath;  // the open folder's path and a "\"
@@ -419,6 +452,8 @@ private:
     std::vector<std::pair<size_t, size_t>> m_above;  // path lengths outside each folder above
     std::deque<Piece> m_pieces;  // grows without copying, or holding twice its size
     std::string m_segment;     // the open folder's own lines, not yet in the file
+    std::string m_memory;      // Output::spillMemory: the segments
+    bool m_bOverflowed = false;
     std::string m_line;
     uint64_t m_nSpilled = 0;
     uint64_t m_nHits = 0;
@@ -754,38 +789,64 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
     std::optional<std::u16string> within;
     if (scope)
         within = Utf8ToUtf16(*scope);
+    const bool terminal = m_bOutTerminal;
+    const auto encode = [terminal](std::u16string_view name, std::string& bytes) {
+        bytes.clear();
+        AppendEncodedNativeName(name, bytes);
+        if (terminal)
+            bytes = TerminalBytes(bytes);
+    };
+    const bool whole = terminal || folderList;
+    using Output = CStreamedFind::Output;
     for (;;) {
-        const bool terminal = m_bOutTerminal;
-        // Hits stream out in list order; the folder list needs the file's order.
-        const bool direct = !folderList;
-        CStreamedFind find(
-            pattern, testFolders, testFiles,
-            [terminal](std::u16string_view name, std::string& bytes) {
-                bytes.clear();
-                AppendEncodedNativeName(name, bytes);
-                if (terminal)
-                    bytes = TerminalBytes(bytes);
-            },
-            terminal || folderList, direct ? m_out : nullptr);
+        // The folder list needs the file's order (a folder's line carries its subtree's
+        // counts): through a temporary file. Hits go out in list order, read in a second
+        // pass; but most searches have few hits, and those are gathered in memory during
+        // the first pass, which then is the only one.
+        const bool listOnly = folderList.has_value();
+        const bool fewLikely = !listOnly && pattern.Pattern() != u"*";
+        CStreamedFind first(pattern, testFolders, testFiles, encode, whole,
+                            listOnly ? Output::spillFile : Output::spillMemory, nullptr,
+                            m_reading == QdxReading::secondPass ? 0 : 4 << 20);
         if (folderList)
-            find.SetFolderList(*folderList);
-        if (!find.Ready()) {
+            first.SetFolderList(*folderList);
+        if (!first.Ready()) {
             std::fprintf(m_err, "qdx: cannot make a temporary file: %s\n", std::strerror(errno));
             return EXIT_ERROR;
         }
-        std::optional<CPathScope> part;
+        std::optional<CPathScope> firstPart;
         if (within)
-            part.emplace(*within, find);
-        CCatalogEvents& events = part ? static_cast<CCatalogEvents&>(*part) : find;
-        const CStreamOutcome read = direct ? StreamCatalogInListOrder(path, events) : StreamCatalog(path, events);
+            firstPart.emplace(*within, first);
+        CCatalogEvents& firstEvents = firstPart ? static_cast<CCatalogEvents&>(*firstPart) : first;
+        // The second pass, when the first did not do.
+        std::optional<CStreamedFind> second;
+        std::optional<CPathScope> secondPart;
+        const auto secondPass = [&](bool afterFirst) -> CCatalogEvents* {
+            if (afterFirst && firstPart && !firstPart->Found())
+                return nullptr;  // nothing to print: the path is settled below
+            second.emplace(pattern, testFolders, testFiles, encode, whole, Output::direct, m_out);
+            if (!within)
+                return &*second;
+            secondPart.emplace(*within, *second);
+            return &*secondPart;
+        };
+        CStreamOutcome read;
+        if (listOnly)
+            read = StreamCatalog(path, firstEvents);
+        else if (fewLikely)
+            read = StreamCatalogTwice(path, firstEvents, [&] { return first.Overflowed() ? secondPass(true) : nullptr; });
+        else
+            read = StreamCatalogInListOrder(path, *secondPass(false));
         if (read.m_status != LoadStatus::loaded)
             return Fail(read.m_strMessage);
+        CPathScope* part = secondPart ? &*secondPart : firstPart ? &*firstPart : nullptr;
         if (part && !part->Found()) {
             if (read.m_bEmpty || !part->NamesAFile())
                 return Fail(TEXT_PATH_NOT_FOUND);
             within = part->FolderPath();  // the folder holding the file: read again for it
             continue;
         }
+        CStreamedFind& find = second ? *second : first;
         if (!find.Write(m_out)) {
             std::fprintf(m_err, "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
             return EXIT_ERROR;
@@ -915,7 +976,7 @@ int CQdx::Run(int argc, char** argv)
         return Usage("--encoding and -o belong to the files and folders commands");
     if (command == "info" && args.positional.size() > 1)
         return Usage("too many arguments");
-    if (m_reading == QdxReading::streaming) {
+    if (m_reading != QdxReading::tree) {
         if (command == "info")
             return StreamedInfo(args.positional[0]);
         if (command == "find")

@@ -22,7 +22,8 @@ std::string Shown(const std::vector<std::string>& args)
     return s;
 }
 
-// Both readings of one command line; returns the streamed outcome.
+// Every reading of one command line (the tree, the stream, the stream forced into its
+// second pass); returns the streamed outcome.
 Outcome ExpectSame(const std::vector<std::string>& args)
 {
     SCOPED_TRACE(Shown(args));
@@ -31,6 +32,10 @@ Outcome ExpectSame(const std::vector<std::string>& args)
     EXPECT_EQ(streamed.status, tree.status);
     EXPECT_EQ(streamed.out, tree.out);
     EXPECT_EQ(streamed.err, tree.err);
+    const Outcome twice = Qdx(args, QdxReading::secondPass);
+    EXPECT_EQ(twice.status, tree.status) << "second pass";
+    EXPECT_EQ(twice.out, tree.out) << "second pass";
+    EXPECT_EQ(twice.err, tree.err) << "second pass";
     return streamed;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -324,8 +325,10 @@ CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events)
 }
 
 namespace {
-// The mapped reads: the first pass alone (events null), or both.
-CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* events)
+// The mapped reads: the first pass (its events to fileOrder when given), then the second
+// when listOrder (given when one may follow) names events for it.
+CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* fileOrder,
+                          const std::function<CCatalogEvents*()>* listOrder)
 {
     CStreamOutcome outcome;
     try {
@@ -340,9 +343,9 @@ CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* events)
             outcome.m_header = LoadStructureHeader(ar);
             const uint64_t rootAt = ar.Position();
             CNoEvents none;
-            CFilesAt filesAt(first, events != nullptr);
-            Walk(ar, none, outcome, filesAt, false);
-            if (events) {
+            CFilesAt filesAt(first, listOrder != nullptr);
+            Walk(ar, fileOrder ? *fileOrder : none, outcome, filesAt, fileOrder != nullptr);
+            if (CCatalogEvents* events = listOrder ? (*listOrder)() : nullptr) {
                 // A map of its own, so that the second pass hands back pages from the start.
                 CMappedFile second(fd, length, path);
                 WalkInListOrder(second, rootAt, filesAt, *events);
@@ -358,7 +361,14 @@ CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* events)
 
 CStreamOutcome StreamCatalogInListOrder(const std::string& path, CCatalogEvents& events)
 {
-    return ReadMapped(path, &events);
+    const std::function<CCatalogEvents*()> second = [&] { return &events; };
+    return ReadMapped(path, nullptr, &second);
 }
 
-CStreamOutcome CheckCatalog(const std::string& path) { return ReadMapped(path, nullptr); }
+CStreamOutcome StreamCatalogTwice(const std::string& path, CCatalogEvents& fileOrder,
+                                  const std::function<CCatalogEvents*()>& listOrder)
+{
+    return ReadMapped(path, &fileOrder, &listOrder);
+}
+
+CStreamOutcome CheckCatalog(const std::string& path) { return ReadMapped(path, nullptr, nullptr); }

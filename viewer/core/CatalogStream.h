@@ -11,6 +11,7 @@
 #include "StructureFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,12 @@ CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events);
 // four bytes per folder that has subfolders. The file is mapped into memory: a caller
 // whose file another program may cut short meanwhile must expect SIGBUS.
 CStreamOutcome StreamCatalogInListOrder(const std::string& path, CCatalogEvents& events);
+
+// Both passes with events: the first pass's in the file's order to fileOrder, then, when
+// listOrder (asked once the first pass has read the whole file) names events, the second
+// pass's in list order to them. For a reader that can often finish in the first pass.
+CStreamOutcome StreamCatalogTwice(const std::string& path, CCatalogEvents& fileOrder,
+                                  const std::function<CCatalogEvents*()>& listOrder);
 
 // The first pass of StreamCatalogInListOrder alone: the header and the counts and totals
 // of the outcome, or why the file cannot be read, with no events.
