@@ -1,0 +1,45 @@
+# Sourced by the benchmark scripts: one row of the figures table.
+#   bench_row CASE MEASURED YARDSTICK RATIO TARGET VERDICT
+# prints the row, and appends it (tab-separated) to $BENCH_TABLE when scripts/bench.sh runs
+# the script, which prints every row in one table at the end.
+bench_row() {
+  printf '  %-58s %-18s %-22s %-8s %-12s %s\n' "$1" "$2" "$3" "$4" "$5" "$6"
+  if [ -n "${BENCH_TABLE:-}" ]; then
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" >>"$BENCH_TABLE"
+  fi
+}
+
+# median_ms FILE NAME: the median of a hyperfine JSON export's command NAME, in ms.
+median_ms() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    if r["command"] == sys.argv[2]:
+        print(f'{r["median"] * 1000:.1f}')
+        break
+else:
+    sys.exit(f"no command {sys.argv[2]!r} in {sys.argv[1]}")
+PY
+}
+
+# verdict VALUE OP LIMIT: "met" or "MISSED" (OP is <= or >=).
+verdict() {
+  awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN { ok = (op == "<=") ? (v <= l) : (v >= l); print ok ? "met" : "MISSED" }'
+}
+
+# ratio A B: A / B with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+
+# peak_kb COMMAND...: the largest peak resident set (KiB) of ${MEM_RUNS:-3} runs, output
+# thrown away.
+peak_kb() {
+  local best=0 kb report
+  report=$(mktemp)
+  for _ in $(seq "${MEM_RUNS:-3}"); do
+    /usr/bin/time -o "$report" -f %M "$@" >/dev/null 2>/dev/null || true
+    kb=$(tail -1 "$report")
+    [ "$kb" -gt "$best" ] && best=$kb
+  done
+  rm -f "$report"
+  echo "$best"
+}
