@@ -1,5 +1,6 @@
 #include "ReadAheadPool.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <new>
@@ -16,8 +17,9 @@ CFolderListing::~CFolderListing()
         ::close(m_fd);
 }
 
-CReadAheadPool::CReadAheadPool(int workers, const CLeftOutEntry& leaveOut, const std::atomic<bool>* cancel)
-    : m_leaveOut(leaveOut), m_pCancel(cancel)
+CReadAheadPool::CReadAheadPool(int workers, const CLeftOutEntry& leaveOut, const std::atomic<bool>* cancel,
+                               size_t limit, size_t childrenAhead)
+    : m_leaveOut(leaveOut), m_nLimit(limit), m_nChildrenAhead(childrenAhead), m_pCancel(cancel)
 {
     try {
         for (int i = 0; i < workers; ++i)
@@ -43,12 +45,19 @@ void CReadAheadPool::StopAll()
     m_threads.clear();
 }
 
+size_t CReadAheadPool::Room()
+{
+    std::lock_guard lock(m_mutex);
+    return m_nLimit > m_nOutstanding ? m_nLimit - m_nOutstanding : 0;
+}
+
 void CReadAheadPool::Request(CFolderListing* const* listings, size_t count)
 {
     {
         std::lock_guard lock(m_mutex);
         for (size_t i = count; i-- > 0;)
             m_pending.push_back(listings[i]);
+        m_nOutstanding += count;
     }
     if (count == 1)
         m_work.notify_one();
@@ -59,6 +68,7 @@ void CReadAheadPool::Request(CFolderListing* const* listings, size_t count)
 void CReadAheadPool::Wait(CFolderListing& listing)
 {
     std::unique_lock lock(m_mutex);
+    --m_nOutstanding;
     if (!listing.m_bTaken) {
         for (size_t i = m_pending.size(); i-- > 0;)
             if (m_pending[i] == &listing) {
@@ -77,6 +87,49 @@ void CReadAheadPool::Wait(CFolderListing& listing)
     m_done.wait(lock, [&] { return listing.m_bDone; });
 }
 
+void CReadAheadPool::Withdraw(CFolderListing& listing)
+{
+    std::unique_lock lock(m_mutex);
+    --m_nOutstanding;
+    if (!listing.m_bTaken) {
+        for (size_t i = m_pending.size(); i-- > 0;)
+            if (m_pending[i] == &listing) {
+                m_pending.erase(m_pending.begin() + ptrdiff_t(i));
+                break;
+            }
+        listing.m_bTaken = listing.m_bDone = true;
+        return;
+    }
+    m_done.wait(lock, [&] { return listing.m_bDone; });
+    lock.unlock();
+    for (const std::unique_ptr<CFolderListing>& child : listing.m_children)
+        Withdraw(*child);
+}
+
+std::vector<std::unique_ptr<CFolderListing>> CReadAheadPool::ChildrenOf(const CFolderListing& listing)
+{
+    std::vector<std::unique_ptr<CFolderListing>> children;
+    if (m_nChildrenAhead == 0 || listing.m_fd < 0 || !listing.m_bComplete || listing.m_bOutOfMemory || Room() == 0)
+        return children;
+    std::shared_ptr<CSharedFolderFd> parent;
+    for (const CFolderListing::CEntry& entry : listing.m_entries) {
+        // The scan takes exactly the folders of a listing as its child folders, in order.
+        if (!S_ISDIR(entry.m_sx.stx_mode))
+            continue;
+        if (!parent) {
+            // A descriptor of its own: the scanning thread may close the folder's own one.
+            const int copy = ::fcntl(listing.m_fd, F_DUPFD_CLOEXEC, 0);
+            if (copy < 0)
+                return children;
+            parent = std::make_shared<CSharedFolderFd>(copy, true);
+        }
+        children.push_back(std::make_unique<CFolderListing>(parent, std::string(listing.m_names.data() + entry.m_nameOffset)));
+        if (children.size() == m_nChildrenAhead)
+            break;
+    }
+    return children;
+}
+
 void CReadAheadPool::WorkerLoop()
 {
     std::vector<char> buffer(64 * 1024);
@@ -87,16 +140,48 @@ void CReadAheadPool::WorkerLoop()
             m_work.wait(lock, [&] { return m_bStop || !m_pending.empty(); });
             if (m_bStop)
                 return;
-            listing = m_pending.back();
-            m_pending.pop_back();
+            // The last request is the one the scanning thread needs next: it reads that one
+            // itself (Wait) while a worker reads the one after, so the two seldom meet on
+            // one folder and wait for each other.
+            const size_t pick = m_pending.size() >= 2 ? m_pending.size() - 2 : 0;
+            listing = m_pending[pick];
+            m_pending.erase(m_pending.begin() + ptrdiff_t(pick));
             listing->m_bTaken = true;
         }
         Read(*listing, buffer);
+        std::vector<std::unique_ptr<CFolderListing>> children;
+        try {
+            children = ChildrenOf(*listing);
+        } catch (const std::bad_alloc&) {
+            children.clear();  // the scan asks for them itself, or reads them
+        }
+        bool more = false;
         {
             std::lock_guard lock(m_mutex);
+            const size_t room = m_nLimit > m_nOutstanding ? m_nLimit - m_nOutstanding : 0;
+            if (children.size() > room)
+                children.resize(room);
+            if (!children.empty()) {
+                // Right after the request the scanning thread needs next (the last one), so
+                // that workers take them next and go on below this folder.
+                const size_t at = m_pending.empty() ? 0 : m_pending.size() - 1;
+                try {
+                    std::vector<CFolderListing*> order;
+                    for (size_t i = children.size(); i-- > 0;)
+                        order.push_back(children[i].get());
+                    m_pending.insert(m_pending.begin() + ptrdiff_t(at), order.begin(), order.end());
+                    m_nOutstanding += children.size();
+                    listing->m_children = std::move(children);
+                    more = true;
+                } catch (const std::bad_alloc&) {
+                    children.clear();  // nothing was queued: the scan asks for them itself
+                }
+            }
             listing->m_bDone = true;
         }
         m_done.notify_all();
+        if (more)
+            m_work.notify_all();
     }
 }
 

@@ -3,6 +3,11 @@
 // open parent and lists it with the status of every entry. The scanning thread takes the
 // results in its own order and builds the tree alone, so what it builds does not depend on
 // which worker read what, or when.
+//
+// A worker that has read a folder also asks for its first child folders at once (while
+// there is room ahead), so the workers go on below it on their own instead of waiting
+// until the scanning thread gets there and asks; the scanning thread adopts those
+// listings when it enters the folder.
 
 #include "FolderEntries.h"
 
@@ -55,6 +60,9 @@ struct CFolderListing {
     bool m_bOutOfMemory = false;
     std::vector<char> m_names;
     std::vector<CEntry> m_entries;
+    // The listings of this folder's first child folders, in list order, asked for by the
+    // worker that read it; set before m_bDone. The taker adopts them (or withdraws them).
+    std::vector<std::unique_ptr<CFolderListing>> m_children;
     bool m_bTaken = false;  // a thread reads it or has read it; under the pool's lock
     bool m_bDone = false;   // under the pool's lock
 };
@@ -62,24 +70,38 @@ struct CFolderListing {
 class CReadAheadPool {
 public:
     // Starts that many worker threads, which skip leaveOut and stop early once cancel
-    // (optional) is true.
-    CReadAheadPool(int workers, const CLeftOutEntry& leaveOut, const std::atomic<bool>* cancel);
+    // (optional) is true. limit: listings asked for and not yet taken, at most (each holds
+    // a descriptor and its entries); childrenAhead: child listings a worker asks for below
+    // one folder it read, at most.
+    CReadAheadPool(int workers, const CLeftOutEntry& leaveOut, const std::atomic<bool>* cancel, size_t limit,
+                   size_t childrenAhead);
     ~CReadAheadPool();  // waits for the workers; pending requests stay unread
     CReadAheadPool(const CReadAheadPool&) = delete;
     CReadAheadPool& operator=(const CReadAheadPool&) = delete;
 
+    // How many more listings may be asked for now.
+    size_t Room();
     // Queues listings, to be read first to last, before anything queued earlier.
     void Request(CFolderListing* const* listings, size_t count);
     // Until the listing has been read; reads it on the calling thread when no worker has
-    // taken it yet, so the caller reads instead of waiting.
+    // taken it yet, so the caller reads instead of waiting. The listing is the caller's
+    // from then on and no longer counts against the limit.
     void Wait(CFolderListing& listing);
+    // For a listing that will not be taken: until no worker reads it, and it no longer
+    // counts against the limit (nor do the child listings it holds).
+    void Withdraw(CFolderListing& listing);
 
 private:
     void WorkerLoop();
     void StopAll();
     void Read(CFolderListing& listing, std::vector<char>& buffer);
+    // The listings of the first child folders of a listing just read, not yet queued.
+    std::vector<std::unique_ptr<CFolderListing>> ChildrenOf(const CFolderListing& listing);
 
     CLeftOutEntry m_leaveOut;
+    const size_t m_nLimit;
+    const size_t m_nChildrenAhead;
+    size_t m_nOutstanding = 0;  // listings asked for and not yet taken; under the lock
     const std::atomic<bool>* m_pCancel;
     std::mutex m_mutex;
     std::condition_variable m_work;

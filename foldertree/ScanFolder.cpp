@@ -97,7 +97,8 @@ public:
         m_pProgress = m_options.m_pProgress ? m_options.m_pProgress : &m_ownProgress;
         m_leaveOut = {m_options.m_bSkip, m_options.m_skipDevice, m_options.m_skipInode};
         if (m_options.m_nThreads > 1)
-            m_pReadAhead = std::make_unique<CReadAheadPool>(m_options.m_nThreads - 1, m_leaveOut, m_options.m_pCancel);
+            m_pReadAhead = std::make_unique<CReadAheadPool>(m_options.m_nThreads - 1, m_leaveOut, m_options.m_pCancel,
+                                                            MAX_LISTINGS_AHEAD, MAX_CHILDREN_AHEAD);
     }
     ~CScanner()
     {
@@ -167,7 +168,6 @@ private:
     // exact size.
     std::vector<CFileInfo> m_newFiles;
     std::vector<CFolderInfo*> m_newFolders;
-    size_t m_nListingsAhead = 0;
     std::unique_ptr<CReadAheadPool> m_pReadAhead;  // none: one thread reads everything
 };
 
@@ -236,7 +236,10 @@ void CScanner::RequestAhead(size_t depth)
     const size_t end = std::min(frame.childNames.size(), frame.nextChild + MAX_CHILDREN_AHEAD);
     if (frame.nextRequest < frame.nextChild)
         frame.nextRequest = frame.nextChild;  // the ones before were read here
-    if (frame.nextRequest >= end || m_nListingsAhead >= MAX_LISTINGS_AHEAD)
+    if (frame.nextRequest >= end)
+        return;
+    size_t room = m_pReadAhead->Room();
+    if (room == 0)
         return;
     if (!frame.shared) {
         if (frame.fd >= 0) {
@@ -251,11 +254,10 @@ void CScanner::RequestAhead(size_t depth)
     }
     CFolderListing* batch[MAX_CHILDREN_AHEAD];
     size_t count = 0;
-    while (frame.nextRequest < end && m_nListingsAhead < MAX_LISTINGS_AHEAD) {
+    while (frame.nextRequest < end && count < room) {
         frame.ahead.push_back(
             std::make_unique<CFolderListing>(frame.shared, frame.childNames[frame.nextRequest++]));
         batch[count++] = frame.ahead.back().get();
-        ++m_nListingsAhead;
     }
     m_pReadAhead->Request(batch, count);
 }
@@ -292,6 +294,21 @@ bool CScanner::EnterListed(size_t depth, CFolderListing& listing)
     for (const CFolderListing::CEntry& entry : listing.m_entries)
         AddEntry(top, std::string_view(listing.m_names.data() + entry.m_nameOffset), entry.m_sx);
     AttachEntries(top);
+    // The child folders the worker already asked for: the first of top's, unless the names
+    // differ (they never should: both take a listing's folders in order).
+    std::vector<std::unique_ptr<CFolderListing>>& children = listing.m_children;
+    bool same = children.size() <= top.childNames.size();
+    for (size_t i = 0; same && i < children.size(); ++i)
+        same = children[i]->m_strName == top.childNames[i];
+    if (same && !children.empty()) {
+        top.ahead = std::move(children);
+        top.aheadFirst = 0;
+        top.nextRequest = top.ahead.size();
+    } else {
+        for (const std::unique_ptr<CFolderListing>& child : children)
+            m_pReadAhead->Withdraw(*child);
+        children.clear();
+    }
     if (!listing.m_bComplete)
         Unreadable(depth, top.name, listing.m_nListError);
     return true;
@@ -385,7 +402,6 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
                     std::unique_ptr<CFolderListing> listing = std::move(top.ahead[top.aheadFirst++]);
                     if (top.aheadFirst == top.ahead.size())
                         top.ahead.clear(), top.aheadFirst = 0;
-                    --m_nListingsAhead;
                     const size_t i = top.nextChild++;
                     if (!EnterListed(depth, *listing)) {
                         Unreadable(depth, top.childNames[i], m_nListError);
