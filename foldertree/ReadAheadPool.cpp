@@ -65,16 +65,21 @@ void CReadAheadPool::Request(CFolderListing* const* listings, size_t count)
         m_work.notify_all();
 }
 
+void CReadAheadPool::Unqueue(const CFolderListing& listing)
+{
+    for (size_t i = m_pending.size(); i-- > 0;)
+        if (m_pending[i] == &listing) {
+            m_pending.erase(m_pending.begin() + ptrdiff_t(i));
+            return;
+        }
+}
+
 void CReadAheadPool::Wait(CFolderListing& listing)
 {
     std::unique_lock lock(m_mutex);
     --m_nOutstanding;
     if (!listing.m_bTaken) {
-        for (size_t i = m_pending.size(); i-- > 0;)
-            if (m_pending[i] == &listing) {
-                m_pending.erase(m_pending.begin() + ptrdiff_t(i));
-                break;
-            }
+        Unqueue(listing);
         listing.m_bTaken = true;
         lock.unlock();
         if (m_buffer.empty())
@@ -92,11 +97,7 @@ void CReadAheadPool::Withdraw(CFolderListing& listing)
     std::unique_lock lock(m_mutex);
     --m_nOutstanding;
     if (!listing.m_bTaken) {
-        for (size_t i = m_pending.size(); i-- > 0;)
-            if (m_pending[i] == &listing) {
-                m_pending.erase(m_pending.begin() + ptrdiff_t(i));
-                break;
-            }
+        Unqueue(listing);
         listing.m_bTaken = listing.m_bDone = true;
         return;
     }

@@ -94,6 +94,8 @@ public:
 private:
     void WorkerLoop();
     void StopAll();
+    // Takes a listing nobody has taken out of the queue; under the lock.
+    void Unqueue(const CFolderListing& listing);
     void Read(CFolderListing& listing, std::vector<char>& buffer);
     // The listings of the first child folders of a listing just read, not yet queued.
     std::vector<std::unique_ptr<CFolderListing>> ChildrenOf(const CFolderListing& listing);

@@ -299,24 +299,19 @@ void Walk(CArchive& ar, CCatalogEvents& events, CStreamOutcome& outcome, Positio
         ++outcome.m_loadedFolders;
     }
 }
-}  // namespace
 
-CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events)
+// Opens path and runs read(fd, length, outcome) on a file that is not empty; whatever is
+// thrown is classified as a load error.
+template <typename Read> CStreamOutcome ReadCatalogFile(const std::string& path, Read read)
 {
     CStreamOutcome outcome;
     try {
         uint64_t length;
         const CFd file(OpenCatalogFile(path, length));
-        const int fd = file.Get();
-        if (length == 0) {
+        if (length == 0)
             outcome.m_bEmpty = true;
-        } else {
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-            CArchive ar(fd, CArchive::load, path, READ_BUFFER_BYTES);
-            outcome.m_header = LoadStructureHeader(ar);
-            CNoPositions none;
-            Walk(ar, events, outcome, none);
-        }
+        else
+            read(file.Get(), length, outcome);
         outcome.m_status = LoadStatus::loaded;
     } catch (...) {
         outcome.m_status = ClassifyLoadError(outcome.m_strMessage);
@@ -324,40 +319,38 @@ CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events)
     return outcome;
 }
 
-namespace {
 // The mapped reads: the first pass (its events to fileOrder when given), then the second
 // when listOrder (given when one may follow) names events for it.
 CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* fileOrder,
                           const std::function<CCatalogEvents*()>* listOrder)
 {
-    CStreamOutcome outcome;
-    try {
-        uint64_t length;
-        const CFd file(OpenCatalogFile(path, length));
-        const int fd = file.Get();
-        if (length == 0) {
-            outcome.m_bEmpty = true;
-        } else {
-            CMappedFile first(fd, length, path);
-            CArchive ar(first.From(0));
-            outcome.m_header = LoadStructureHeader(ar);
-            const uint64_t rootAt = ar.Position();
-            CNoEvents none;
-            CFilesAt filesAt(first, listOrder != nullptr);
-            Walk(ar, fileOrder ? *fileOrder : none, outcome, filesAt, fileOrder != nullptr);
-            if (CCatalogEvents* events = listOrder ? (*listOrder)() : nullptr) {
-                // A map of its own, so that the second pass hands back pages from the start.
-                CMappedFile second(fd, length, path);
-                WalkInListOrder(second, rootAt, filesAt, *events);
-            }
+    return ReadCatalogFile(path, [&](int fd, uint64_t length, CStreamOutcome& outcome) {
+        CMappedFile first(fd, length, path);
+        CArchive ar(first.From(0));
+        outcome.m_header = LoadStructureHeader(ar);
+        const uint64_t rootAt = ar.Position();
+        CNoEvents none;
+        CFilesAt filesAt(first, listOrder != nullptr);
+        Walk(ar, fileOrder ? *fileOrder : none, outcome, filesAt, fileOrder != nullptr);
+        if (CCatalogEvents* events = listOrder ? (*listOrder)() : nullptr) {
+            // A map of its own, so that the second pass hands back pages from the start.
+            CMappedFile second(fd, length, path);
+            WalkInListOrder(second, rootAt, filesAt, *events);
         }
-        outcome.m_status = LoadStatus::loaded;
-    } catch (...) {
-        outcome.m_status = ClassifyLoadError(outcome.m_strMessage);
-    }
-    return outcome;
+    });
 }
 }  // namespace
+
+CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events)
+{
+    return ReadCatalogFile(path, [&](int fd, uint64_t, CStreamOutcome& outcome) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        CArchive ar(fd, CArchive::load, path, READ_BUFFER_BYTES);
+        outcome.m_header = LoadStructureHeader(ar);
+        CNoPositions none;
+        Walk(ar, events, outcome, none);
+    });
+}
 
 CStreamOutcome StreamCatalogInListOrder(const std::string& path, CCatalogEvents& events)
 {
