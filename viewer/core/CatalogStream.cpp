@@ -27,23 +27,27 @@ private:
     int m_fd;
 };
 
-// The fields of CFileInfo::Serialize, in its order; only the name and size are kept.
+// The fields of CFileInfo::Serialize, in its order; the name, size, attributes and write
+// time are kept.
 class CRecordReader {
 public:
     explicit CRecordReader(CArchive& ar) : m_ar(ar) {}
 
     CStreamEntry Read()
     {
-        m_ar.ReadU32();                  // attributes
-        for (int i = 0; i < 6; ++i)      // creation, access and write times
+        const uint32_t attributes = m_ar.ReadU32();
+        for (int i = 0; i < 4; ++i)      // creation and access times
             m_ar.ReadU32();
+        const uint32_t writeHigh = m_ar.ReadU32();  // stored high half first, as LoadTime reads it
+        const uint32_t writeLow = m_ar.ReadU32();
         const uint32_t high = m_ar.ReadU32();
         const uint32_t low = m_ar.ReadU32();
         m_ar.ReadU32();                  // reserved
         m_ar.ReadU32();
         const size_t length = m_ar.ReadLine(m_name, MAX_FILE_NAME);
         m_ar.ReadLine(m_shortName, MAX_ALTERNATE_NAME);
-        return {std::u16string_view(m_name, length), (uint64_t{high} << 32) | low};
+        return {std::u16string_view(m_name, length), (uint64_t{high} << 32) | low, attributes,
+                (uint64_t{writeHigh} << 32) | writeLow};
     }
 
 private:
