@@ -124,7 +124,7 @@ TEST_F(FindFilterTest, AnEmptyNameIsTakenWithAConditionAndABadValueKeepsTheDialo
     SetDialog(dlg, {.sizeMore = "10X"});
     dlg.OnSearchButton();
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
-    EXPECT_TRUE(m_prompts.Texts()[0].startsWith("サイズの指定が正しくありません: +10X")) << m_prompts.Texts()[0].toStdString();
+    EXPECT_TRUE(m_prompts.Texts()[0].startsWith("サイズの指定が正しくありません: 10X\n")) << m_prompts.Texts()[0].toStdString();
     EXPECT_TRUE(dlg.isVisible());
     dlg.FilterPanel()->SizeMore()->setText("");
     dlg.FilterPanel()->Extensions()->setText("*");

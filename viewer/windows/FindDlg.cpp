@@ -114,7 +114,7 @@ void CFindDlg::OnSearchButton()
     m_strSearchText = m_pName->text().toStdU16String();
     m_filter = CSearchFilter();
     if (m_pFilterToggle->isChecked()) {
-        const CFilterParse parse = BuildSearchFilter(m_pFilterPanel->FilterText());
+        const CFilterParse parse = m_pFilterPanel->Parse();
         if (!parse.Ok()) {
             m_prompts.MessageBox(this, QString::fromStdU16String(std::u16string(APP_TITLE)),
                                  QString::fromStdU16String(FilterErrorMessage(parse)), IViewerPrompts::Icon::ICON_NONE);

@@ -1,7 +1,6 @@
 #include "FindFilterPanel.h"
 
 #include "DialogUnits.h"
-#include "SearchFilter.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -142,4 +141,12 @@ CSearchFilterText CFindFilterPanel::FilterText() const
     if (const QString extensions = m_pExtensions->text(); !extensions.trimmed().isEmpty())
         text.m_extensions.push_back(extensions.toStdU16String());
     return text;
+}
+
+CFilterParse CFindFilterPanel::Parse() const
+{
+    CFilterParse parse = BuildSearchFilter(FilterText());
+    if (parse.m_errorField == FilterField::size && !parse.m_strErrorValue.empty())
+        parse.m_strErrorValue.erase(0, 1);
+    return parse;
 }

@@ -11,9 +11,10 @@
 // Controls are named by their ids below (kept apart from the dialog's own ids); the dialog's
 // toggle button that shows and hides the part is IDC_FILTER_TOGGLE.
 
+#include "SearchFilter.h"
+
 #include <QWidget>
 
-struct CSearchFilterText;
 class CDialogUnits;
 class QCheckBox;
 class QDateEdit;
@@ -45,6 +46,9 @@ public:
 
     // The conditions as typed; empty fields, unchecked dates and boxes left at ■ add nothing.
     CSearchFilterText FilterText() const;
+    // FilterText read by BuildSearchFilter; a refused size names the field's text as typed
+    // (without the sign the field stands for).
+    CFilterParse Parse() const;
 
     QLineEdit* SizeMore() const { return m_pSizeMore; }
     QLineEdit* SizeLess() const { return m_pSizeLess; }
