@@ -74,9 +74,11 @@ bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, c
         return true;  // nothing left untested here, so a cancel cuts nothing
     if (Cancelled(cancel))
         return false;
-    // Only stars: every name matches, so the packed names need not be read at all.
-    const bool everyName = !pattern.Pattern().empty() && pattern.Pattern().find_first_not_of(u'*') == std::u16string::npos;
-    if (const std::u16string_view packed = folder.PackedFileNames(); !packed.empty() && !(filter && everyName)) {
+    // With a filter and a pattern of stars only, every name matches: the records are read
+    // straight away, without the packed names.
+    const bool recordsOnly =
+        filter && !pattern.Pattern().empty() && pattern.Pattern().find_first_not_of(u'*') == std::u16string::npos;
+    if (const std::u16string_view packed = folder.PackedFileNames(); !packed.empty() && !recordsOnly) {
         ahead.At(packed.data());
         indexes.clear();
         const bool finished = FindPackedMatches(packed, pattern, cancel, indexes);
