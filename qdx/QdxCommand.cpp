@@ -10,6 +10,7 @@
 #include "NameCodec.h"
 #include "PathNavigation.h"
 #include "SearchEngine.h"
+#include "SearchFilter.h"
 #include "SearchResult.h"
 #include "SearchResultList.h"
 #include "ViewerIds.h"
@@ -58,6 +59,7 @@ constexpr const char* USAGE =
     "  qdx ls FILE [PATH]\n"
     "      the files of a folder: name TAB date TAB size (as the file list shows them)\n"
     "  qdx find FILE TEXT [--type files|folders|both] [--from PATH]\n"
+    "           [--size [+|-]N] [--newer DATE] [--older DATE] [--attr LIST] [--ext LIST]\n"
     "      the paths of the hits in search order (exit 1 when there is none)\n"
     "  qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]\n"
     "      the file-list export of a folder and everything below it\n"
@@ -77,6 +79,23 @@ constexpr const char* USAGE =
     "UTF-8 shown as \\ and three octal digits, as in \\033 for ESC, so that no name can steer\n"
     "the terminal; the backslash itself stays as it is, as it separates the path.\n"
     "Exit status: 0 success, 1 find without hits, 2 any error.\n"
+    "\n"
+    "find's filters narrow the name search; all given must hold. With a filter, TEXT may be\n"
+    "empty or left out: the filters alone choose.\n"
+    "  --size +N    more than N bytes; -N less than N; N exactly N. N takes a unit:\n"
+    "               k M G T (also KiB MiB GiB TiB) are powers of 1024, kB MB GB TB powers\n"
+    "               of 1000, any case. Sizes are compared exactly, not rounded up to the\n"
+    "               unit first. Repeat for a range: --size +1M --size -1G\n"
+    "  --newer DATE written at or after DATE; --older DATE written before DATE. DATE is\n"
+    "               YYYY-MM-DD or YYYY/MM/DD, optionally with \" HH:MM[:SS]\", local time\n"
+    "               as the viewer shows times.\n"
+    "  --attr LIST  hidden, readonly, system, archive, separated by commas, as stored in\n"
+    "               the catalog; -NAME or no-NAME asks for entries without it\n"
+    "               (--attr hidden,-system).\n"
+    "  --ext LIST   extensions separated by commas (mp4,mkv; .mp4 and *.mp4 too; case is\n"
+    "               ignored; tar.gz finds a.tar.gz).\n"
+    "Size and extension describe files only: with either, no folder is a hit. Write time\n"
+    "and attributes apply to folders as well.\n"
     "\n"
     "info, find, files and folders (without -o) read the catalog in one pass (two when PATH\n"
     "names a file) without holding its tree; they keep their\n"
@@ -134,7 +153,37 @@ struct Arguments {
     std::string command;
     std::vector<std::string> positional;
     std::optional<std::string> type, from, encoding, counts, output;
+    CSearchFilterText filters;  // find's --size, --newer, --older, --attr, --ext, as typed
+    bool anyFilterOption = false;
 };
+
+// Why find's filter options were refused, in the usage's words.
+std::string FilterProblem(const CFilterParse& parse)
+{
+    std::string option;
+    const char* rule = "";
+    switch (parse.m_errorField) {
+    case FilterField::none: return {};
+    case FilterField::size:
+        option = "--size";
+        rule = "takes +N, -N or N with a unit k, M, G, T (1024) or kB, MB, GB, TB (1000)";
+        break;
+    case FilterField::newer:
+    case FilterField::older:
+        option = parse.m_errorField == FilterField::newer ? "--newer" : "--older";
+        rule = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists";
+        break;
+    case FilterField::attributes:
+        option = "--attr";
+        rule = "takes hidden, readonly, system, archive, each optionally as -NAME, none twice";
+        break;
+    case FilterField::extensions:
+        option = "--ext";
+        rule = "takes extensions separated by commas, without wildcards or slashes";
+        break;
+    }
+    return option + " " + rule + ": " + EncodeNativeName(parse.m_strErrorValue);
+}
 
 // The hits of a streamed search, in the reference order: a folder's own hit, its files,
 // then its subfolders' hits. Read in list order (StreamCatalogInListOrder) they come in
@@ -157,11 +206,14 @@ public:
     // finder gives up: Overflowed, and nothing more is done).
     enum class Output { direct, spillFile, spillMemory };
 
+    // filter: null, or conditions a hit's record must meet as well (see SearchFolder).
     // memoryLimit: for Output::spillMemory, the bytes of lines it may hold.
     CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, Encode encode, bool whole,
-                  Output output, FILE* direct = nullptr, uint64_t memoryLimit = 4 << 20)
-        : m_pattern(pattern), m_bTestFolders(testFolders), m_bTestFiles(testFiles), m_encode(std::move(encode)),
-          m_bWhole(whole), m_output(output), m_nMemoryLimit(memoryLimit),
+                  const CSearchFilter* filter, Output output, FILE* direct = nullptr,
+                  uint64_t memoryLimit = 4 << 20)
+        : m_pattern(pattern), m_pFilter(filter && !filter->IsEmpty() ? filter : nullptr),
+          m_bTestFolders(testFolders && !(m_pFilter && m_pFilter->FilesOnly())), m_bTestFiles(testFiles),
+          m_encode(std::move(encode)), m_bWhole(whole), m_output(output), m_nMemoryLimit(memoryLimit),
           m_pDirect(output == Output::direct ? direct : nullptr),
           m_pSpill(output == Output::spillFile ? std::tmpfile() : nullptr)
     {
@@ -204,7 +256,10 @@ public:
         const size_t outer = m_strPath.size();
         const size_t outerBytes = m_pathBytes.size();
         AppendToPath(entry.name);
-        m_stack.push_back({outer, outerBytes, m_bTestFolders && m_pattern.Matches(entry.name), {}});
+        m_stack.push_back({outer, outerBytes,
+                           m_bTestFolders && m_pattern.Matches(entry.name) &&
+                               (!m_pFilter || m_pFilter->AcceptsFolder(entry.attributes, entry.writeTime)),
+                           {}});
         if (m_pDirect && m_stack.back().hit) {
             AddLine({});
             m_stack.back().hit = false;
@@ -243,7 +298,8 @@ public:
         Frame& own = m_stack.back();
         own.ownFiles = WrapAdd(own.ownFiles, 1);
         own.ownSize = WrapAdd(own.ownSize, int64_t(entry.size));
-        if (!m_bTestFiles || !m_pattern.Matches(entry.name))
+        if (!m_bTestFiles || !m_pattern.Matches(entry.name) ||
+            (m_pFilter && !m_pFilter->AcceptsFile(entry.name, entry.size, entry.attributes, entry.writeTime)))
             return;
         Frame& top = m_stack.back();
         if (top.hit) {
@@ -438,6 +494,7 @@ private:
     }
 
     const CNamePattern& m_pattern;
+    const CSearchFilter* m_pFilter;
     const bool m_bTestFolders;
     const bool m_bTestFiles;
     const Encode m_encode;
@@ -608,7 +665,10 @@ private:
     // Streams the hits of find into out; status as Find's, hits or not.
     int StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
                    bool anyHits, std::optional<CountDisplayMode> folderList = std::nullopt,
-                   const std::optional<std::string>& scope = std::nullopt);
+                   const std::optional<std::string>& scope = std::nullopt, const CSearchFilter* filter = nullptr);
+    // find's TEXT and filters, checked alike by both forms; a usage problem, or null.
+    static const char* FindArguments(const Arguments& args, std::u16string& text, CFilterParse& filter,
+                                     std::string& problem);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
     int Export(const Arguments& args, bool folders);
@@ -671,6 +731,17 @@ bool CQdx::Parse(int argc, char** argv, Arguments& args, std::string& problem)
             value = arg.substr(eq + 1);
             haveValue = true;
         }
+        std::vector<std::u16string>* filterSlot = nullptr;
+        if (name == "--size")
+            filterSlot = &args.filters.m_sizes;
+        else if (name == "--newer")
+            filterSlot = &args.filters.m_newer;
+        else if (name == "--older")
+            filterSlot = &args.filters.m_older;
+        else if (name == "--attr")
+            filterSlot = &args.filters.m_attributes;
+        else if (name == "--ext")
+            filterSlot = &args.filters.m_extensions;
         std::optional<std::string>* slot = nullptr;
         if (name == "--type")
             slot = &args.type;
@@ -682,7 +753,7 @@ bool CQdx::Parse(int argc, char** argv, Arguments& args, std::string& problem)
             slot = &args.counts;
         else if (name == "-o" || name == "--output")
             slot = &args.output;
-        if (!slot) {
+        if (!slot && !filterSlot) {
             problem = "unknown option " + arg;
             return false;
         }
@@ -691,9 +762,14 @@ bool CQdx::Parse(int argc, char** argv, Arguments& args, std::string& problem)
                 problem = "option " + name + " needs a value";
                 return false;
             }
-            value = argv[++i];
+            value = argv[++i];  // may begin with "-": --size -1k
         }
-        *slot = value;
+        if (filterSlot) {
+            filterSlot->push_back(Utf8ToUtf16(value));
+            args.anyFilterOption = true;
+        } else {
+            *slot = value;
+        }
     }
     return true;
 }
@@ -761,16 +837,39 @@ int CQdx::StreamedFind(const Arguments& args)
         const CStreamOutcome read = StreamCatalog(path, none);
         return read.m_status != LoadStatus::loaded ? Fail(read.m_strMessage) : Usage(problem);
     };
-    if (args.positional.size() != 2)
-        return usage(args.positional.size() < 2 ? "find needs FILE and TEXT" : "too many arguments");
-    const std::u16string text = Utf8ToUtf16(args.positional[1]);
-    if (text.empty())
-        return usage("the search text is empty");
+    std::u16string text;
+    CFilterParse filter;
+    std::string problem;
+    if (const char* wrong = FindArguments(args, text, filter, problem))
+        return usage(wrong);
+    if (!problem.empty())
+        return usage(problem.c_str());
     SearchType type;
     if (!ParseSearchType(args.type, type))
         return usage(TYPE_USAGE);
     return StreamHits(path, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
-                      type != SearchType::SEARCH_FOLDERS, false, std::nullopt, args.from);
+                      type != SearchType::SEARCH_FOLDERS, false, std::nullopt, args.from, &filter.m_filter);
+}
+
+const char* CQdx::FindArguments(const Arguments& args, std::u16string& text, CFilterParse& filter,
+                                std::string& problem)
+{
+    filter = BuildSearchFilter(args.filters);
+    if (!filter.Ok()) {
+        problem = FilterProblem(filter);
+        return nullptr;
+    }
+    // With a filter the text may be left out or empty: the filters alone choose.
+    const bool filtered = !filter.m_filter.IsEmpty();
+    if (args.positional.size() > 2)
+        return "too many arguments";
+    if (args.positional.size() < 2 && !filtered)
+        return "find needs FILE and TEXT";
+    if (args.positional.size() == 2)
+        text = Utf8ToUtf16(args.positional[1]);
+    if (text.empty() && !filtered)
+        return "the search text is empty";
+    return nullptr;
 }
 
 int CQdx::StreamedFiles(const std::string& path, const std::optional<std::string>& scope)
@@ -784,7 +883,8 @@ int CQdx::StreamedFolders(const std::string& path, CountDisplayMode mode, const 
 }
 
 int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                     bool anyHits, std::optional<CountDisplayMode> folderList, const std::optional<std::string>& scope)
+                     bool anyHits, std::optional<CountDisplayMode> folderList, const std::optional<std::string>& scope,
+                     const CSearchFilter* filter)
 {
     std::optional<std::u16string> within;
     if (scope)
@@ -804,8 +904,8 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
         // pass; but most searches have few hits, and those are gathered in memory during
         // the first pass, which then is the only one.
         const bool listOnly = folderList.has_value();
-        const bool fewLikely = !listOnly && pattern.Pattern() != u"*";
-        CStreamedFind first(pattern, testFolders, testFiles, encode, whole,
+        const bool fewLikely = !listOnly && (pattern.Pattern() != u"*" || (filter && !filter->IsEmpty()));
+        CStreamedFind first(pattern, testFolders, testFiles, encode, whole, filter,
                             listOnly ? Output::spillFile : Output::spillMemory, nullptr,
                             m_reading == QdxReading::secondPass ? 0 : 4 << 20);
         if (folderList)
@@ -824,7 +924,7 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
         const auto secondPass = [&](bool afterFirst) -> CCatalogEvents* {
             if (afterFirst && firstPart && !firstPart->Found())
                 return nullptr;  // nothing to print: the path is settled below
-            second.emplace(pattern, testFolders, testFiles, encode, whole, Output::direct, m_out);
+            second.emplace(pattern, testFolders, testFiles, encode, whole, filter, Output::direct, m_out);
             if (!within)
                 return &*second;
             secondPart.emplace(*within, *second);
@@ -878,11 +978,13 @@ int CQdx::Ls(const Arguments& args)
 
 int CQdx::Find(const Arguments& args)
 {
-    if (args.positional.size() != 2)
-        return Usage(args.positional.size() < 2 ? "find needs FILE and TEXT" : "too many arguments");
-    const std::u16string text = Utf8ToUtf16(args.positional[1]);
-    if (text.empty())
-        return Usage("the search text is empty");
+    std::u16string text;
+    CFilterParse filter;
+    std::string problem;
+    if (const char* wrong = FindArguments(args, text, filter, problem))
+        return Usage(wrong);
+    if (!problem.empty())
+        return Usage(problem.c_str());
     SearchType type;
     if (!ParseSearchType(args.type, type))
         return Usage(TYPE_USAGE);
@@ -893,7 +995,7 @@ int CQdx::Find(const Arguments& args)
     CSearchResultList results;
     const std::atomic<bool> never{false};
     SearchFolder(*start, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
-                 type != SearchType::SEARCH_FOLDERS, never, results);
+                 type != SearchType::SEARCH_FOLDERS, never, results, &filter.m_filter);
     for (const CSearchResult& hit : results)
         Line(HitPath(hit));
     return results.empty() ? EXIT_NO_HITS : EXIT_OK;
@@ -972,6 +1074,8 @@ int CQdx::Run(int argc, char** argv)
         return Usage("FILE is missing");
     if ((args.type || args.from) && command != "find")
         return Usage("--type and --from belong to the find command");
+    if (args.anyFilterOption && command != "find")
+        return Usage("--size, --newer, --older, --attr and --ext belong to the find command");
     if ((args.encoding || args.output) && command != "files" && command != "folders")
         return Usage("--encoding and -o belong to the files and folders commands");
     if (command == "info" && args.positional.size() > 1)

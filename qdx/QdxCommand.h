@@ -4,9 +4,12 @@
 //   qdx info FILE
 //   qdx ls FILE [PATH]
 //   qdx find FILE TEXT [--type files|folders|both] [--from PATH]
+//            [--size [+|-]N] [--newer DATE] [--older DATE] [--attr LIST] [--ext LIST]
 //   qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]
 //   qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]
 //
+// find's filters are read by BuildSearchFilter (SearchFilter.h), as the viewer's find dialog
+// reads its own; with one given, TEXT may be empty or left out.
 // PATH follows the path bar's rules. Lines go to out as UTF-8 with LF (escaped
 // name bytes restored); with -o, OUT gets exactly the bytes of the viewer's export file.
 // When out (or, for messages, err) is a terminal, names are shown with each byte of a

@@ -8,12 +8,20 @@
 //   Search100kHits     - the same with "_0", which names exactly 100,000 entries
 //   Search1MHits       - the same with "*", which names every entry; its counter
 //                        bytes_per_hit is the heap the kept hit list holds per hit
+//   Search100kHitsFiltered, SearchNoMatchFiltered - Search100kHits and SearchNoMatch with a
+//                        size and a date filter (--size +100k --newer 2090-01-01: the
+//                        generated sizes and times pass about one file in four)
+//   Search100kHitsAllPass - Search100kHits with a date filter every record passes
+//                        (--newer 1601-01-02): the bare cost of reading the hits' records
+//   SearchFiltersOnly  - the same filter with no name (every name taken), against
+//                        Search1MHits
 //   MatchNameManyStars - one name against a pattern of many stars
 #include "CatalogReader.h"
 #include "DocumentHost.h"
 #include "FolderInfo.h"
 #include "QuorrinDoc.h"
 #include "SearchEngine.h"
+#include "SearchFilter.h"
 #include "SearchResultList.h"
 #include "SyntheticTree.h"
 #include "WildcardMatch.h"
@@ -77,14 +85,15 @@ void LoadCatalogBench(benchmark::State& state)
 }
 BENCHMARK(LoadCatalogBench)->Name("LoadCatalog")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits, SearchType kinds = SearchType::SEARCH_BOTH)
+void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits, SearchType kinds = SearchType::SEARCH_BOTH,
+                 const CSearchFilter& filter = {})
 {
     CQuorrinDoc& doc = LoadedDocument();
     const std::atomic<bool> never{false};
     doc.m_searchResults.RemoveAll();
     const size_t heapBefore = mallinfo2().uordblks;
     for (auto _ : state) {
-        doc.RunSearch(text, kinds, SearchScope::SCOPE_ALL, never);
+        doc.RunSearch(text, kinds, SearchScope::SCOPE_ALL, never, filter);
         benchmark::DoNotOptimize(doc.m_searchResults.GetCount());
     }
     const int64_t hits = doc.m_searchResults.GetCount();
@@ -114,6 +123,18 @@ BENCHMARK(SearchWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)->Name("Search100kHits")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, AllHits, u"*", -1)->Name("Search1MHits")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A size and a date condition, parsed as both front ends parse them.
+CSearchFilter SizeAndDate()
+{
+    const CFilterParse parse = BuildSearchFilter({.m_sizes = {u"+100k"}, .m_newer = {u"2090-01-01"}});
+    return parse.m_filter;
+}
+BENCHMARK_CAPTURE(SearchBench, HitsFiltered, u"_0", -1, SearchType::SEARCH_BOTH, SizeAndDate())->Name("Search100kHitsFiltered")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, HitsAllPass, u"_0", -1, SearchType::SEARCH_BOTH,
+                  BuildSearchFilter({.m_newer = {u"1601-01-02"}}).m_filter)->Name("Search100kHitsAllPass")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, NoMatchFiltered, u"qqqq", 0, SearchType::SEARCH_BOTH, SizeAndDate())->Name("SearchNoMatchFiltered")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, FiltersOnly, u"", -1, SearchType::SEARCH_BOTH, SizeAndDate())->Name("SearchFiltersOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void MatchNameManyStars(benchmark::State& state)
 {

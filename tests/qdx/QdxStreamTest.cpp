@@ -214,3 +214,74 @@ TEST(QdxStream, EveryCutEndsTheSame)
     ExpectSame({"find", cut, "o"});
     ExpectSame({"files", cut});
 }
+
+// find's filters read the records as the tree walk does: the streamed hits are the tree's,
+// with and without TEXT, with --from and --type, and a refused value ends both the same way.
+TEST(QdxStream, FiltersGiveTheTreesHits)
+{
+    CTempFolder dir;
+    const std::string mixed = dir / "mixed.qdx";
+    StoreMixedTree(mixed);
+    const std::string generated = dir / "gen.qdx";
+    WriteSyntheticCatalog(generated, {3000, 20, 6, 1});
+    // Hidden, read-only and system entries, times on both sides of a date.
+    CExampleTree t;
+    t.tree.AddFile(*t.music, u".hidden.mp4", 5000, 133000000000000000ull).m_findData.dwFileAttributes =
+        FILE_ATTRIBUTE_HIDDEN;
+    t.tree.AddFile(*t.music, u"song.MP4", 7000, 134000000000000000ull).m_findData.dwFileAttributes =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    t.music->m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | 0x04;
+    t.music->m_findData.ftLastWriteTime = FILETIME::FromValue(134000000000000000ull);
+    const std::string attributes = dir / "attributes.qdx";
+    t.tree.Store(attributes);
+    const std::vector<std::vector<std::string>> filters = {
+        {"--size", "+1k"},
+        {"--size", "-1000"},
+        {"--size", "+100", "--size", "-3kB"},
+        {"--size", "2000"},
+        {"--newer", "2023-01-01"},
+        {"--older", "2023-01-01 12:00"},
+        {"--attr", "hidden"},
+        {"--attr", "-hidden,no-readonly"},
+        {"--attr", "system", "--type", "folders"},
+        {"--ext", "doc,MP4"},
+        {"--ext", ".jpg", "--ext", "dat"},
+        {"--ext", "doc", "--from", "\\Docs"},
+        {"--newer", "2022-06-01", "--size", "+10k", "--type", "files"},
+        {"--size", "+1k", "--type", "folders"},
+        {"--size", "10X"},
+        {"--newer", "2023-02-30"},
+        {"--attr", "hidden,-hidden"},
+        {"--ext", "*"},
+        {"--size"},
+    };
+    for (const std::string& catalog : {mixed, generated, attributes, dir / "missing.qdx"}) {
+        for (const std::vector<std::string>& filter : filters) {
+            for (const std::vector<std::string>& text : {std::vector<std::string>{"o"}, {""}, {}, {"*"}}) {
+                std::vector<std::string> args = {"find", catalog};
+                args.insert(args.end(), text.begin(), text.end());
+                args.insert(args.end(), filter.begin(), filter.end());
+                ExpectSame(args);
+            }
+        }
+        ExpectSame({"files", catalog, "--size", "+1k"});
+    }
+    // What the hits are, on the small catalog.
+    EXPECT_EQ(ExpectSame({"find", attributes, "--ext", "mp4"}).out, "\\Music\\.hidden.mp4\n\\Music\\song.MP4\n");
+    EXPECT_EQ(ExpectSame({"find", attributes, "--attr", "hidden"}).out,
+              "\\Music\\\n\\Music\\.hidden.mp4\n\\Music\\song.MP4\n");
+    EXPECT_EQ(ExpectSame({"find", attributes, "h", "--attr", "-readonly", "--size", "+2000"}).out,
+              "\\Music\\.hidden.mp4\n");
+    const Outcome none = ExpectSame({"find", attributes, "--size", "+1G"});
+    EXPECT_EQ(none.status, 1);
+    const Outcome bad = ExpectSame({"find", attributes, "x", "--size", "-5 apples"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.err.starts_with("qdx: --size takes ")) << bad.err;
+    EXPECT_NE(bad.err.find("-5 apples"), std::string::npos);
+    const Outcome elsewhere = ExpectSame({"files", attributes, "--ext", "mp4"});
+    EXPECT_EQ(elsewhere.status, 2);
+    EXPECT_TRUE(elsewhere.err.starts_with("qdx: --size, --newer, --older, --attr and --ext belong to the find command"));
+    // Without a filter an empty or missing TEXT is still refused.
+    EXPECT_EQ(ExpectSame({"find", attributes, ""}).status, 2);
+    EXPECT_EQ(ExpectSame({"find", attributes, "--ext", ","}).status, 2);
+}

@@ -4,6 +4,7 @@
 #include "QuorrinDoc.h"
 #include "RandomText.h"
 #include "SearchEngine.h"
+#include "SearchFilter.h"
 #include "TestTree.h"
 #include "WildcardMatch.h"
 
@@ -354,6 +355,124 @@ TEST(SearchFolder, PackedNamesOfALoadedTreeGiveTheReferenceHits)
             const std::u16string pattern = MakeSearchPattern(text);
             ExpectSameAsReference(*load.m_pRoot, pattern, true, true);
             ExpectSameAsReference(*loaded[rng() % loaded.size()], pattern, false, true);
+        }
+    }
+}
+
+// Filters: the hits are those of the name search whose records pass, in the same order;
+// an empty text with a filter takes every name; size and extension drop folder hits, the
+// write time and the attributes test folders' own records.
+TEST(RunSearch, FiltersNarrowTheNameSearch)
+{
+    CTestTree tree;
+    CFolderInfo& root = tree.Root();
+    tree.AddFile(root, u"small.mp4", 100, 1000);
+    tree.AddFile(root, u"big.MKV", 5000, 3000).m_findData.dwFileAttributes = FILE_ATTRIBUTE_HIDDEN;
+    CFolderInfo& clips = tree.AddFolder(root, u"clips.mp4");
+    clips.m_findData.ftLastWriteTime = FILETIME::FromValue(3000);
+    tree.AddFile(clips, u"old.txt", 5000, 1000);
+    CFileInfo& hidden = tree.AddFile(clips, u"new.mp4", 2000, 2000);
+    hidden.m_findData.dwFileAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+    DocWithTree d(tree);
+    struct Case {
+        const char16_t* text;
+        CSearchFilterText filter;
+        std::vector<std::u16string> hits;
+    };
+    const Case cases[] = {
+        {u"mp4", {}, {u"\\small.mp4", u"\\clips.mp4\\", u"\\clips.mp4\\new.mp4"}},
+        {u"mp4", {.m_sizes = {u"+1000"}}, {u"\\clips.mp4\\new.mp4"}},
+        {u"", {.m_sizes = {u"+1000", u"-5000"}}, {u"\\clips.mp4\\new.mp4"}},
+        {u"", {.m_sizes = {u"5000"}}, {u"\\big.MKV", u"\\clips.mp4\\old.txt"}},
+        {u"", {.m_extensions = {u"mp4,mkv"}}, {u"\\small.mp4", u"\\big.MKV", u"\\clips.mp4\\new.mp4"}},
+        {u"", {.m_newer = {u"1970-01-01 00:00"}, .m_older = {u"1970-01-01 00:00"}}, {}},
+        {u"", {.m_attributes = {u"hidden"}}, {u"\\big.MKV", u"\\clips.mp4\\new.mp4"}},
+        {u"", {.m_attributes = {u"hidden,-readonly"}}, {u"\\big.MKV"}},
+        {u"", {.m_attributes = {u"-hidden"}}, {u"\\", u"\\small.mp4", u"\\clips.mp4\\", u"\\clips.mp4\\old.txt"}},
+        {u"b", {.m_attributes = {u"-hidden"}}, {}},
+    };
+    for (const Case& c : cases) {
+        const CFilterParse parse = BuildSearchFilter(c.filter);
+        ASSERT_TRUE(parse.Ok());
+        d.doc.RunSearch(c.text, SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, notCancelled, parse.m_filter);
+        EXPECT_EQ(d.Paths(), c.hits) << "case " << (&c - cases);
+    }
+}
+
+namespace {
+// Random sizes, times and attributes on every record of a tree.
+void Scatter(CFolderInfo& root, std::mt19937& rng)
+{
+    const uint32_t attributes[] = {FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_READONLY,
+                                   FILE_ATTRIBUTE_HIDDEN | FILTER_ATTRIBUTE_SYSTEM, FILTER_ATTRIBUTE_ARCHIVE};
+    for (CFolderInfo* folder : FoldersOf(root)) {
+        folder->m_findData.ftLastWriteTime = FILETIME::FromValue(rng() % 100);
+        folder->m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (attributes[rng() % 5] & ~FILE_ATTRIBUTE_NORMAL);
+        for (CFileInfo& file : folder->m_files) {
+            const uint64_t size = rng() % 100;
+            file.m_findData.nFileSizeLow = uint32_t(size);
+            file.m_findData.ftLastWriteTime = FILETIME::FromValue(rng() % 100);
+            file.m_findData.dwFileAttributes = attributes[rng() % 5];
+        }
+    }
+}
+
+// A filter with one to three random conditions.
+CSearchFilter RandomFilter(std::mt19937& rng)
+{
+    CSearchFilter filter;
+    for (unsigned n = 1 + rng() % 3; n-- > 0;) {
+        switch (rng() % 5) {
+        case 0: filter.SizeAtLeast(rng() % 100); break;
+        case 1: filter.SizeAtMost(rng() % 100); break;
+        case 2: filter.WrittenAtOrAfter(rng() % 100); break;
+        case 3: filter.WrittenBefore(rng() % 100); break;
+        case 4: rng() % 2 ? filter.RequireAttributes(FILE_ATTRIBUTE_HIDDEN) : filter.ExcludeAttributes(FILE_ATTRIBUTE_HIDDEN); break;
+        }
+    }
+    if (rng() % 4 == 0)
+        filter.AddExtension(u"b");
+    return filter;
+}
+
+void ExpectSameAsFilteredReference(CFolderInfo& start, const std::u16string& pattern, const CSearchFilter& filter)
+{
+    std::vector<CExpectedHit> expected;
+    ReferenceSearch(start, pattern, true, true, expected);
+    std::erase_if(expected, [&](const CExpectedHit& hit) {
+        const WIN32_FIND_DATAW& fd = hit.m_pItem->m_findData;
+        return hit.m_pItem == hit.m_pFolder ? !filter.AcceptsFolder(fd.dwFileAttributes, fd.ftLastWriteTime.Value())
+                                            : !filter.AcceptsFile(fd);
+    });
+    CSearchResultList results;
+    SearchFolder(start, CNamePattern(pattern), true, true, notCancelled, results, &filter);
+    ASSERT_EQ(results.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(results[i].m_pItem, expected[i].m_pItem);
+}
+}  // namespace
+
+// The filtered walk reads a record only for a name that matched, or every record when the
+// pattern takes every name: both ways, on packed (loaded) and unpacked lists, give the
+// reference hits filtered one by one.
+TEST(SearchFolder, FilteredHitsAreTheReferenceHitsThatPass)
+{
+    CTempFolder dir;
+    std::mt19937 rng(11);
+    for (int round = 0; round < 6; ++round) {
+        CTestTree tree;
+        GrowRandomly(tree, rng, 600, 4, [&] { return RandomName(rng) + (rng() % 3 ? u"" : u".b"); });
+        Scatter(tree.Root(), rng);
+        const std::string path = dir / "tree.qdx";
+        tree.Store(path);
+        CCatalogLoad load = LoadCatalog(path);
+        ASSERT_EQ(load.m_status, LoadStatus::loaded);
+        for (int n = 0; n < 20; ++n) {
+            const CSearchFilter filter = RandomFilter(rng);
+            for (const char16_t* text : {u"*", u"a", u"b?", u"ab"}) {
+                ExpectSameAsFilteredReference(tree.Root(), MakeSearchPattern(text), filter);
+                ExpectSameAsFilteredReference(*load.m_pRoot, MakeSearchPattern(text), filter);
+            }
         }
     }
 }

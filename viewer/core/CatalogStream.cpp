@@ -32,7 +32,8 @@ private:
     int m_fd;
 };
 
-// The fields of CFileInfo::Serialize, in its order; only the name and size are kept.
+// The fields of CFileInfo::Serialize, in its order; the name, size, attributes and write
+// time are kept.
 class CRecordReader {
 public:
     // names: false for a reader that only checks the records (the names are skipped).
@@ -40,7 +41,10 @@ public:
 
     CStreamEntry Read(CArchive& ar)
     {
-        ar.Skip(7 * 4);                  // attributes; creation, access and write times
+        const uint32_t attributes = ar.ReadU32();
+        ar.Skip(4 * 4);                  // creation and access times
+        const uint32_t writeHigh = ar.ReadU32();  // stored high half first, as LoadTime reads it
+        const uint32_t writeLow = ar.ReadU32();
         const uint32_t high = ar.ReadU32();
         const uint32_t low = ar.ReadU32();
         ar.Skip(2 * 4);                  // reserved
@@ -50,7 +54,8 @@ public:
         else
             ar.SkipLine(MAX_FILE_NAME);
         ar.SkipLine(MAX_ALTERNATE_NAME);  // the short name, which no reader here shows
-        return {std::u16string_view(m_name, length), (uint64_t{high} << 32) | low};
+        return {std::u16string_view(m_name, length), (uint64_t{high} << 32) | low, attributes,
+                (uint64_t{writeHigh} << 32) | writeLow};
     }
 
 private:

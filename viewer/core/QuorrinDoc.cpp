@@ -208,16 +208,17 @@ void CQuorrinDoc::UpdateAllViews(IDocumentView* sender, UpdateHint hint, CObject
 }
 
 void CQuorrinDoc::RunSearch(std::u16string_view searchText, SearchType searchType, SearchScope searchScope,
-                            const std::atomic<bool>& cancel)
+                            const std::atomic<bool>& cancel, const CSearchFilter& filter)
 {
     if (!m_pRootFolder)
         return;
     CProgressCounters progress;
-    m_searchResults = std::move(*Walk(std::u16string(searchText), searchType, searchScope, cancel, progress));
+    m_searchResults = std::move(*Walk(std::u16string(searchText), searchType, searchScope, filter, cancel, progress));
 }
 
 std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searchText, SearchType searchType,
-                                                     SearchScope searchScope, const std::atomic<bool>& cancel,
+                                                     SearchScope searchScope, const CSearchFilter& filter,
+                                                     const std::atomic<bool>& cancel,
                                                      CProgressCounters& progress) const
 {
     auto hits = std::make_unique<CSearchResultList>();
@@ -228,7 +229,7 @@ std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searc
     const bool testFiles = searchType == SearchType::SEARCH_FILES || searchType == SearchType::SEARCH_BOTH;
     const bool testFolders = searchType == SearchType::SEARCH_FOLDERS || searchType == SearchType::SEARCH_BOTH;
     const CNamePattern pattern(MakeSearchPattern(searchText));
-    ::SearchFolder(*start, pattern, testFolders, testFiles, cancel, *hits);
+    ::SearchFolder(*start, pattern, testFolders, testFiles, cancel, *hits, &filter);
     hits->CountInto(nullptr);
     return hits;
 }
@@ -242,15 +243,15 @@ bool CQuorrinDoc::BeginSearch()
 }
 
 void CQuorrinDoc::StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
-                              std::function<void()> finished)
+                              std::function<void()> finished, CSearchFilter filter)
 {
     if (m_job != Job::search || m_searchJob.IsRunning())
         return;
     m_searchResults.RemoveAll();
     m_searchJob.Start(
-        [this, text = std::move(searchText), searchType, searchScope](const std::atomic<bool>& cancel,
-                                                                      CProgressCounters& progress) {
-            return Walk(text, searchType, searchScope, cancel, progress);
+        [this, text = std::move(searchText), searchType, searchScope, filter = std::move(filter)](
+            const std::atomic<bool>& cancel, CProgressCounters& progress) {
+            return Walk(text, searchType, searchScope, filter, cancel, progress);
         },
         std::move(finished));
 }

@@ -24,6 +24,7 @@
 
 #include "BackgroundJob.h"
 #include "ProgressCounters.h"
+#include "SearchFilter.h"
 #include "SearchResultList.h"
 #include "ViewerIds.h"
 
@@ -110,8 +111,9 @@ public:
     // While searching: clears the result list and starts the walk as a background job
     // (see RunSearch for what it finds); finished() is the worker's last act (queue, never
     // wait). Throws std::system_error when no thread can be started (still searching).
+    // filter narrows the hits (see RunSearch).
     void StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
-                     std::function<void()> finished);
+                     std::function<void()> finished, CSearchFilter filter = {});
     // A walk was started and its hits not yet taken or dropped.
     bool IsSearchRunning() const { return m_searchJob.IsRunning(); }
     // Asks the walk to stop; it ends soon and keeps the hits found so far. Any thread.
@@ -129,9 +131,11 @@ public:
     // The walk itself, on the calling thread, into m_searchResults (cleared first): from the
     // root (SCOPE_ALL) or the current folder (the root when there is none), testing file
     // names, folder names or both (SEARCH_*). Does nothing when no tree is loaded. cancel is
-    // polled before every file and folder. Only when ready.
+    // polled before every file and folder. Only when ready. Only hits that filter passes are
+    // kept (an empty filter passes everything); with a filter an empty searchText takes
+    // every name, as "*" does.
     void RunSearch(std::u16string_view searchText, SearchType searchType, SearchScope searchScope,
-                   const std::atomic<bool>& cancel);
+                   const std::atomic<bool>& cancel, const CSearchFilter& filter = {});
     // The walk below folder; appends hits to m_searchResults.
     void SearchFolder(CFolderInfo& folder, const CNamePattern& pattern, bool testFolders, bool testFiles,
                       const std::atomic<bool>& cancel);
@@ -168,8 +172,8 @@ private:
     // Waits m_loadPause, or throws CCancelledException as soon as cancel is set.
     void Pause(const std::atomic<bool>& cancel) const;
     std::unique_ptr<CSearchResultList> Walk(const std::u16string& searchText, SearchType searchType,
-                                            SearchScope searchScope, const std::atomic<bool>& cancel,
-                                            CProgressCounters& progress) const;
+                                            SearchScope searchScope, const CSearchFilter& filter,
+                                            const std::atomic<bool>& cancel, CProgressCounters& progress) const;
 
     IDocumentHost& m_host;
     ILoadProgress* m_pLoadProgress = nullptr;

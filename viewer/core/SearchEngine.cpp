@@ -2,6 +2,7 @@
 
 #include "FolderInfo.h"
 #include "PackedNameSearch.h"
+#include "SearchFilter.h"
 #include "SearchResultList.h"
 #include "WildcardMatch.h"
 
@@ -142,20 +143,26 @@ private:
 };
 
 // Tests a folder's files; false when the cancel flag ended the loop. Names that lie packed
-// (as a loaded catalog's do) are tested without reading the records.
-bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, const std::atomic<bool>& cancel,
-               std::vector<uint32_t>& indexes, CReadAhead& ahead, CHitStore& hits)
+// (as a loaded catalog's do) are tested without reading the records; with a filter, only
+// the records of the names that matched are read, except when every name matches anyway.
+bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, const CSearchFilter* filter,
+               const std::atomic<bool>& cancel, std::vector<uint32_t>& indexes, CReadAhead& ahead, CHitStore& hits)
 {
     if (folder.m_files.empty())
         return true;  // nothing left untested here, so a cancel cuts nothing
     if (Cancelled(cancel))
         return false;
-    if (const std::u16string_view packed = folder.PackedFileNames(); !packed.empty()) {
+    // With a filter and a pattern of stars only, every name matches: the records are read
+    // straight away, without the packed names.
+    const bool recordsOnly =
+        filter && !pattern.Pattern().empty() && pattern.Pattern().find_first_not_of(u'*') == std::u16string::npos;
+    if (const std::u16string_view packed = folder.PackedFileNames(); !packed.empty() && !recordsOnly) {
         ahead.At(packed.data());
         indexes.clear();
         const bool finished = FindPackedMatches(packed, pattern, cancel, indexes);
         for (const uint32_t i : indexes) {
-            if (i < folder.m_files.size())  // one block per record, so always; but never read past the list
+            // One block per record, so always in the list; but never read past it.
+            if (i < folder.m_files.size() && (!filter || filter->AcceptsFile(folder.m_files[i].m_findData)))
                 hits.Add(folder, &folder.m_files[i], key);
         }
         return finished;
@@ -163,7 +170,7 @@ bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, c
     for (CFileInfo& file : folder.m_files) {
         if (Cancelled(cancel))
             return false;
-        if (pattern.Matches(file.m_findData.cFileName()))
+        if (pattern.Matches(file.m_findData.cFileName()) && (!filter || filter->AcceptsFile(file.m_findData)))
             hits.Add(folder, &file, key);
     }
     return true;
@@ -171,8 +178,12 @@ bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, c
 }  // namespace
 
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                  const std::atomic<bool>& cancel, CSearchResultList& results)
+                  const std::atomic<bool>& cancel, CSearchResultList& results, const CSearchFilter* filter)
 {
+    if (filter && filter->IsEmpty())
+        filter = nullptr;  // the plain name search, exactly
+    if (filter && filter->FilesOnly())
+        testFolders = false;
     // The reference walk is recursive and pre-order: a folder's name, its files, then
     // each subfolder's walk. Its hits come out in that order here too, but the names are
     // tested in the order a loaded tree lies in memory - a folder's own entry before its
@@ -200,7 +211,9 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
         // Entering: its own name, then its subfolders. Written out here, not called: this
         // runs for every folder of the tree.
         const uint32_t key = nextKey++;
-        if (testFolders && pattern.Matches(folder->m_findData.cFileName()))
+        if (testFolders && pattern.Matches(folder->m_findData.cFileName()) &&
+            (!filter ||
+             filter->AcceptsFolder(folder->m_findData.dwFileAttributes, folder->m_findData.ftLastWriteTime.Value())))
             hits.Add(*folder, folder, key);
         stack.push_back({folder, 0, key});
         ahead.At(folder);
@@ -216,7 +229,7 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
             }
             const Frame done = top;
             stack.pop_back();
-            if (testFiles && !TestFiles(*done.folder, done.key, pattern, cancel, fileHits, ahead, hits)) {
+            if (testFiles && !TestFiles(*done.folder, done.key, pattern, filter, cancel, fileHits, ahead, hits)) {
                 cut = true;
                 break;
             }

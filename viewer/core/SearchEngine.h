@@ -8,6 +8,7 @@
 
 class CFolderInfo;
 class CNamePattern;
+class CSearchFilter;
 class CSearchResultList;
 
 // The search text with one "*" put in front unless it starts with one, then one appended
@@ -26,5 +27,8 @@ std::u16string MakeSearchPattern(std::u16string_view text);
 // marks results as cut (MarkCut) and the hits found so far stay, in that order (after a
 // cancel they need not be a leading part of the full list). A walk that tested every name
 // is not cut, however late the flag was set. No recursion: any depth is safe.
+// filter (when given and not empty) must pass as well: the name is tested first and the
+// record only for names that match, unless the pattern takes every name.
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                  const std::atomic<bool>& cancel, CSearchResultList& results);
+                  const std::atomic<bool>& cancel, CSearchResultList& results,
+                  const CSearchFilter* filter = nullptr);

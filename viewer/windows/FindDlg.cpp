@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "DialogUnits.h"
+#include "FindFilterPanel.h"
 #include "ViewerPrompts.h"
 #include "ViewerProfile.h"
 
@@ -34,7 +35,6 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
 {
     setWindowTitle(QStringLiteral("検索"));
     const CDialogUnits du(font());
-    setFixedSize(du.Size(243, 110));
     auto* type = new QGroupBox(QStringLiteral("検索対象"), this);
     type->setGeometry(du.Rect(7, 26, 229, 27).adjusted(0, -4, 0, 0));
     auto* scope = new QGroupBox(QStringLiteral("検索範囲"), this);
@@ -63,7 +63,26 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     ok->setGeometry(du.Rect(96, 89, 50, 14));
     connect(ok, &QPushButton::clicked, this, &CFindDlg::OnSearchButton);
     setTabOrder(m_pName, ok);
+    // The conditions part, closed at first.
+    m_pFilterToggle = new QPushButton(this);
+    m_pFilterToggle->setObjectName(QString::number(CFindFilterPanel::IDC_FILTER_TOGGLE));
+    m_pFilterToggle->setCheckable(true);
+    m_pFilterToggle->setAutoDefault(false);
+    m_pFilterToggle->setGeometry(du.Rect(186, 89, 50, 14));
+    m_pFilterToggle->setToolTip(QStringLiteral("サイズ・更新日・属性・拡張子で絞り込みます。閉じている間は使われません。"));
+    m_pFilterPanel = new CFindFilterPanel(du, 108, this);
+    connect(m_pFilterToggle, &QPushButton::toggled, this, &CFindDlg::ShowFilters);
+    ShowFilters(false);
     OnInitDialog();
+}
+
+void CFindDlg::ShowFilters(bool show)
+{
+    const CDialogUnits du(font());
+    m_pFilterToggle->setChecked(show);
+    m_pFilterToggle->setText(show ? QStringLiteral("<< 詳細") : QStringLiteral("詳細 >>"));
+    m_pFilterPanel->setVisible(show);
+    setFixedSize(du.Size(243, show ? 108 + CFindFilterPanel::HEIGHT : 110));
 }
 
 QRadioButton* CFindDlg::Radio(int id) const
@@ -93,7 +112,17 @@ void CFindDlg::OnSearchButton()
             m_nSearchScope = SearchScope(i);
     }
     m_strSearchText = m_pName->text().toStdU16String();
-    if (m_strSearchText.empty()) {
+    m_filter = CSearchFilter();
+    if (m_pFilterToggle->isChecked()) {
+        const CFilterParse parse = m_pFilterPanel->Parse();
+        if (!parse.Ok()) {
+            m_prompts.MessageBox(this, QString::fromStdU16String(std::u16string(APP_TITLE)),
+                                 QString::fromStdU16String(FilterErrorMessage(parse)), IViewerPrompts::Icon::ICON_NONE);
+            return;
+        }
+        m_filter = parse.m_filter;
+    }
+    if (m_strSearchText.empty() && m_filter.IsEmpty()) {
         m_prompts.MessageBox(this, QString::fromStdU16String(std::u16string(APP_TITLE)),
                              QStringLiteral("検索対象が空欄です"), IViewerPrompts::Icon::ICON_NONE);
         return;

@@ -5,15 +5,21 @@
 //
 // Controls keep their ids as object names: IDC_NAME the name, IDC_TYPE_* and IDC_SCOPE_* the
 // radios, IDOK the 検索(ret) button.
+//
+// The 詳細 >> button opens the conditions part (CFindFilterPanel) below; its conditions
+// count only while it is open, and with one set an empty name searches by them alone.
 
+#include "SearchFilter.h"
 #include "ViewerIds.h"
 
 #include <QDialog>
 
 #include <string>
 
+class CFindFilterPanel;
 class IViewerPrompts;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 class CFindDlg : public QDialog {
@@ -34,17 +40,22 @@ public:
 
     CFindDlg(IViewerPrompts& prompts, QWidget* parent = nullptr);
 
-    // OK (the button or Enter): reads the choices; an empty name gives "検索対象が空欄です"
-    // and leaves the dialog open.
+    // OK (the button or Enter): reads the choices; an empty name without a condition gives
+    // "検索対象が空欄です", a condition that cannot be read its message; the dialog stays
+    // open after either.
     void OnSearchButton();
     void done(int result) override;
 
     QLineEdit* NameEdit() const { return m_pName; }
     QRadioButton* Radio(int id) const;  // IDC_TYPE_FILES .. IDC_SCOPE_ALL
+    CFindFilterPanel* FilterPanel() const { return m_pFilterPanel; }
+    // Opens or closes the conditions part (the 詳細 button).
+    void ShowFilters(bool show);
 
     SearchType m_nSearchType = SearchType::SEARCH_FILES;
     SearchScope m_nSearchScope = SearchScope::SCOPE_CURRENT;
     std::u16string m_strSearchText;
+    CSearchFilter m_filter;  // empty unless the conditions part was open
 
 private:
     void OnInitDialog();
@@ -54,4 +65,6 @@ private:
     QLineEdit* m_pName;
     QRadioButton* m_pRadios[6];
     bool m_bDestroyed = false;
+    CFindFilterPanel* m_pFilterPanel;
+    QPushButton* m_pFilterToggle;
 };

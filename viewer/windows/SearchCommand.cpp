@@ -58,9 +58,10 @@ void CSearchCommand::OnSearchRun()
     // The walk is the document's search job: it reads the tree and builds a hit list of its
     // own, which the document takes in FinishSearch; the dialog reads only its counter.
     try {
-        m_doc.StartSearch(m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope, [this] {
-            QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection);
-        });
+        m_doc.StartSearch(
+            m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
+            [this] { QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection); },
+            m_pFindDlg->m_filter);
         if (m_bCancelRequested)
             m_doc.CancelSearch();
     } catch (const std::system_error&) {

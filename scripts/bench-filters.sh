@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Search filters against the same name search without them, over a generated catalog of
+# 1,000,000 entries, in one run (budget: filtered <= 1.2x unfiltered):
+#   - in process (viewer_bench medians): "_0" (100,000 name hits) with and without
+#     --size +100k --newer 2090-01-01, and with a date every record passes (the bare cost
+#     of reading the hits' records); a name that matches nothing, with and without;
+#     the filter alone (no name) against "*";
+#   - qdx find (hyperfine medians, one pass over the file): "_0" with and without.
+# The in-process cases run interleaved at random, so that load from elsewhere falls on all alike.
+# Usage: scripts/bench-filters.sh [BUILD_DIR]   (default build/bench-filters, a Release
+# build made here when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/bench-filters}
+if [ ! -x "$build/bench/viewer/viewer_bench" ] || [ ! -x "$build/qdx/qdx" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF >/dev/null
+  cmake --build "$build" -j2 --target qdx viewer_bench viewer_make_catalog >/dev/null
+fi
+qdx=$build/qdx/qdx
+bench=$build/bench/viewer/viewer_bench
+make=$build/bench/viewer/viewer_make_catalog
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+catalog=$work/catalog-1m.qdx
+"$make" "$catalog" 1000000 >/dev/null
+cat "$catalog" >/dev/null  # from the page cache, for every command alike
+echo "catalog: 1,000,000 entries, $(stat -c %s "$catalog") bytes"
+
+QUORRIN_BENCH_CATALOG=$catalog "$bench" \
+  --benchmark_filter='^(Search100kHits|Search100kHitsFiltered|Search100kHitsAllPass|SearchNoMatch|SearchNoMatchFiltered|Search1MHits|SearchFiltersOnly)(/|$)' \
+  --benchmark_repetitions="${REPS:-15}" --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=json \
+  --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
+python3 - "$work/bench.json" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+real, cpu, hits = {}, {}, {}
+for b in data["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        name = b["run_name"].split("/")[0]
+        scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
+        real[name], cpu[name] = b["real_time"] * scale, b["cpu_time"] * scale
+        hits[name] = int(b.get("hits", 0))
+for k in real:
+    print(f"  {k:24s} median {real[k]*1000:8.2f} ms real {cpu[k]*1000:8.2f} ms cpu  hits {hits[k]:8d} (in process)")
+# CPU time too: on a machine shared with other work the wall clock carries their load.
+for filtered, plain in (("Search100kHitsFiltered", "Search100kHits"), ("Search100kHitsAllPass", "Search100kHits"),
+                        ("SearchNoMatchFiltered", "SearchNoMatch"), ("SearchFiltersOnly", "Search1MHits")):
+    r, c = real[filtered] / real[plain], cpu[filtered] / cpu[plain]
+    print(f"  {filtered} / {plain} = {r:.3f} real, {c:.3f} cpu ({'ok' if r <= 1.2 else 'OVER'}: budget 1.2)")
+PY
+
+hyperfine --warmup 2 --runs "${RUNS:-10}" --style none --export-json "$work/qdx.json" \
+  -n "qdx find _0" "$qdx find $catalog _0 >/dev/null" \
+  -n "qdx find _0 --size +100k --newer 2090-01-01" "$qdx find $catalog _0 --size +100k --newer 2090-01-01 >/dev/null" \
+  >/dev/null
+python3 - "$work/qdx.json" <<'PY'
+import json, sys
+med = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+for k, v in med.items():
+    print(f"  {k:44s} median {v*1000:8.1f} ms")
+names = list(med)
+r = med[names[1]] / med[names[0]]
+print(f"  qdx find filtered / plain = {r:.3f} ({'ok' if r <= 1.2 else 'OVER'}: budget 1.2)")
+PY
