@@ -27,26 +27,39 @@ private:
     int m_fd;
 };
 
-// The fields of CFileInfo::Serialize, in its order; only the name and size are kept.
+// The fields of CFileInfo::Serialize, in its order; the access time, the reserved words and
+// the short name are read past.
 class CRecordReader {
 public:
     explicit CRecordReader(CArchive& ar) : m_ar(ar) {}
 
     CStreamEntry Read()
     {
-        m_ar.ReadU32();                  // attributes
-        for (int i = 0; i < 6; ++i)      // creation, access and write times
-            m_ar.ReadU32();
+        CStreamEntry entry;
+        entry.attributes = m_ar.ReadU32();
+        entry.creationTime = ReadTime();
+        ReadTime();  // access
+        entry.lastWriteTime = ReadTime();
         const uint32_t high = m_ar.ReadU32();
         const uint32_t low = m_ar.ReadU32();
+        entry.size = (uint64_t{high} << 32) | low;
         m_ar.ReadU32();                  // reserved
         m_ar.ReadU32();
         const size_t length = m_ar.ReadLine(m_name, MAX_FILE_NAME);
         m_ar.ReadLine(m_shortName, MAX_ALTERNATE_NAME);
-        return {std::u16string_view(m_name, length), (uint64_t{high} << 32) | low};
+        entry.name = std::u16string_view(m_name, length);
+        return entry;
     }
 
 private:
+    FILETIME ReadTime()
+    {
+        FILETIME time;  // stored high half first
+        time.dwHighDateTime = m_ar.ReadU32();
+        time.dwLowDateTime = m_ar.ReadU32();
+        return time;
+    }
+
     CArchive& m_ar;
     char16_t m_name[MAX_FILE_NAME + 1];
     char16_t m_shortName[MAX_ALTERNATE_NAME + 1];

@@ -18,6 +18,9 @@
 struct CStreamEntry {
     std::u16string_view name;
     uint64_t size = 0;
+    uint32_t attributes = 0;
+    FILETIME creationTime;
+    FILETIME lastWriteTime;
 };
 
 class CCatalogEvents {

@@ -1,0 +1,345 @@
+#include "CatalogDiff.h"
+
+#include "ArchiveException.h"
+#include "CatalogStream.h"
+#include "DiffMoves.h"
+#include "FolderInfo.h"
+#include "PathOrder.h"
+#include "ProgressCounters.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+// How often the walk looks at the stop flag and updates the counters, in records.
+constexpr uint32_t CHECK_EVERY = 4096;
+
+CDiffRecord RecordOf(const WIN32_FIND_DATAW& fd, uint64_t size)
+{
+    return {size, fd.ftLastWriteTime, fd.ftCreationTime, fd.dwFileAttributes};
+}
+
+CDiffRecord RecordOf(const CStreamEntry& entry, uint64_t size)
+{
+    return {size, entry.lastWriteTime, entry.creationTime, entry.attributes};
+}
+
+// One list of a tree folder's children (its files or its subfolders) while the other
+// catalog's folder is read: which are taken by a name already, and a name index that is
+// built only when the names do not come in the tree's order.
+class CChildMatch {
+public:
+    void Reset(uint32_t count)
+    {
+        m_nCount = count;
+        m_nCursor = 0;
+        m_taken.assign(count, 0);
+        m_table.clear();
+    }
+
+    // The first child not taken yet named name, now taken; -1 when there is none.
+    template <typename NameAt> int64_t Take(std::u16string_view name, NameAt nameAt)
+    {
+        if (m_nCursor < m_nCount && !m_taken[m_nCursor] && nameAt(m_nCursor) == name)
+            return TakeAt(m_nCursor);
+        if (m_nCount == 0)
+            return -1;
+        if (m_table.empty())
+            Build(nameAt);
+        const size_t mask = m_table.size() - 1;
+        for (size_t slot = Hash(name) & mask; m_table[slot] != 0; slot = (slot + 1) & mask) {
+            const uint32_t i = m_table[slot] - 1;
+            if (!m_taken[i] && nameAt(i) == name)
+                return TakeAt(i);
+        }
+        return -1;
+    }
+
+    uint32_t Count() const { return m_nCount; }
+    bool Taken(uint32_t i) const { return m_taken[i] != 0; }
+
+private:
+    static size_t Hash(std::u16string_view name) { return std::hash<std::u16string_view>{}(name); }
+
+    int64_t TakeAt(uint32_t i)
+    {
+        m_taken[i] = 1;
+        m_nCursor = i + 1;
+        return i;
+    }
+
+    template <typename NameAt> void Build(NameAt nameAt)
+    {
+        size_t size = 16;
+        while (size < 2 * size_t(m_nCount))
+            size *= 2;
+        m_table.assign(size, 0);
+        const size_t mask = size - 1;
+        for (uint32_t i = 0; i < m_nCount; ++i) {
+            size_t slot = Hash(nameAt(i)) & mask;
+            while (m_table[slot] != 0)
+                slot = (slot + 1) & mask;
+            m_table[slot] = i + 1;
+        }
+    }
+
+    uint32_t m_nCount = 0;
+    uint32_t m_nCursor = 0;           // where the next name is looked for first
+    std::vector<uint8_t> m_taken;
+    std::vector<uint32_t> m_table;    // child index + 1, 0 for a free slot
+};
+
+// Reads the stream side's events and matches them against the tree.
+class CDiffWalker final : public CCatalogEvents {
+public:
+    CDiffWalker(const CFolderInfo* tree, TreeSide side, const CDiffOptions& options, const std::atomic<bool>* stop,
+                CProgressCounters* progress, std::vector<CDiffEntry>& out)
+        : m_pTree(tree), m_bTreeIsOld(side == TreeSide::oldSide), m_options(options), m_pStop(stop),
+          m_pProgress(progress), m_out(out)
+    {
+    }
+
+    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
+    {
+        Tick();
+        const CFolderInfo* match = nullptr;
+        const size_t outer = m_path.size();
+        if (m_nDepth == 0) {
+            match = m_pTree;
+            m_path.assign(1, u'\\');
+        } else {
+            Frame& parent = m_frames[m_nDepth - 1];
+            if (parent.match) {
+                const CFolderInfo& in = *parent.match;
+                const int64_t i = parent.folders.Take(
+                    entry.name, [&in](uint32_t k) { return in.m_subFolders[k]->m_findData.cFileName(); });
+                if (i >= 0)
+                    match = in.m_subFolders[size_t(i)].get();
+            }
+            m_path += entry.name;
+            m_path += u'\\';
+        }
+        if (m_frames.size() <= m_nDepth)
+            m_frames.emplace_back();
+        Frame& frame = m_frames[m_nDepth++];
+        frame.match = match;
+        frame.outerPath = outer;
+        frame.bytes = 0;
+        frame.own = RecordOf(entry, 0);
+        frame.folders.Reset(match ? uint32_t(match->m_subFolders.size()) : 0);
+        frame.files.Reset(match ? uint32_t(match->m_files.size()) : 0);
+        if (m_pProgress && m_nDepth > 1)
+            BumpCounter(m_pProgress->m_loadedFolders);
+    }
+
+    void File(const CStreamEntry& entry) override
+    {
+        Tick();
+        Frame& frame = m_frames[m_nDepth - 1];
+        frame.bytes += entry.size;
+        if (m_pProgress)
+            BumpCounter(m_pProgress->m_loadedFiles);
+        int64_t i = -1;
+        if (frame.match) {
+            const CFolderInfo& in = *frame.match;
+            i = frame.files.Take(entry.name, [&in](uint32_t k) { return in.m_files[k].m_findData.cFileName(); });
+        }
+        if (i < 0) {
+            StreamOnly(Path(entry.name), false, RecordOf(entry, entry.size));
+            return;
+        }
+        const WIN32_FIND_DATAW& fd = frame.match->m_files[size_t(i)].m_findData;
+        if (fd.FileSize() != entry.size || !(fd.ftLastWriteTime == entry.lastWriteTime) || AttributesDiffer(fd, entry))
+            Both(Path(entry.name), false, RecordOf(fd, fd.FileSize()), RecordOf(entry, entry.size));
+    }
+
+    void LeaveFolder() override
+    {
+        Frame& frame = m_frames[m_nDepth - 1];
+        CDiffRecord own = frame.own;
+        own.size = frame.bytes;
+        if (const CFolderInfo* match = frame.match) {
+            for (uint32_t k = 0; k < frame.files.Count(); ++k)
+                if (!frame.files.Taken(k)) {
+                    const WIN32_FIND_DATAW& fd = match->m_files[k].m_findData;
+                    TreeOnly(Path(fd.cFileName()), false, RecordOf(fd, fd.FileSize()));
+                }
+            for (uint32_t k = 0; k < frame.folders.Count(); ++k)
+                if (!frame.folders.Taken(k))
+                    TreeOnlySubtree(*match->m_subFolders[k]);
+            const bool totals = m_options.m_bTotals && uint64_t(match->m_totalSize) != frame.bytes;
+            if (totals || AttributesDiffer(match->m_findData, own))
+                Both(m_path, true, RecordOf(match->m_findData, uint64_t(match->m_totalSize)), own);
+        } else {
+            StreamOnly(m_path, true, own);
+        }
+        m_path.resize(frame.outerPath);
+        const uint64_t bytes = frame.bytes;
+        if (--m_nDepth > 0)
+            m_frames[m_nDepth - 1].bytes += bytes;
+    }
+
+    // A catalog without a tree on the stream side (a zero-length file): all of the tree
+    // is on one side.
+    void TreeOnlyBelowRoot(const CFolderInfo& root)
+    {
+        m_path.assign(1, u'\\');
+        for (const CFileInfo& file : root.m_files)
+            TreeOnly(Path(file.m_findData.cFileName()), false, RecordOf(file.m_findData, file.GetSize()));
+        for (const CFolderLink& child : root.m_subFolders)
+            TreeOnlySubtree(*child);
+    }
+
+private:
+    struct Frame {
+        const CFolderInfo* match = nullptr;  // the tree's folder of this path, if any
+        size_t outerPath = 0;                // m_path's length outside this folder
+        uint64_t bytes = 0;                  // the stream folder's file bytes so far
+        CDiffRecord own;                     // the stream folder's own fields
+        CChildMatch folders, files;
+    };
+
+    std::u16string Path(std::u16string_view name) const
+    {
+        std::u16string path = m_path;
+        path += name;
+        return path;
+    }
+
+    template <typename Fields> bool AttributesDiffer(const WIN32_FIND_DATAW& fd, const Fields& other) const
+    {
+        if (!m_options.m_bAttributes)
+            return false;
+        if constexpr (requires { other.attributes; other.creationTime; }) {
+            return fd.dwFileAttributes != other.attributes || !(fd.ftCreationTime == other.creationTime);
+        }
+        return false;
+    }
+
+    void Add(DiffKind kind, std::u16string path, bool folder, const CDiffRecord* before, const CDiffRecord* after)
+    {
+        CDiffEntry entry;
+        entry.kind = kind;
+        entry.folder = folder;
+        entry.path = std::move(path);
+        if (before)
+            entry.before = *before;
+        if (after)
+            entry.after = *after;
+        m_out.push_back(std::move(entry));
+    }
+    void TreeOnly(std::u16string path, bool folder, const CDiffRecord& record)
+    {
+        if (m_bTreeIsOld)
+            Add(DiffKind::removed, std::move(path), folder, &record, nullptr);
+        else
+            Add(DiffKind::added, std::move(path), folder, nullptr, &record);
+    }
+    void StreamOnly(std::u16string path, bool folder, const CDiffRecord& record)
+    {
+        if (m_bTreeIsOld)
+            Add(DiffKind::added, std::move(path), folder, nullptr, &record);
+        else
+            Add(DiffKind::removed, std::move(path), folder, &record, nullptr);
+    }
+    void Both(std::u16string path, bool folder, const CDiffRecord& tree, const CDiffRecord& stream)
+    {
+        Add(DiffKind::changed, std::move(path), folder, m_bTreeIsOld ? &tree : &stream, m_bTreeIsOld ? &stream : &tree);
+    }
+
+    // A tree folder that the other side lacks, with everything below it; no recursion.
+    void TreeOnlySubtree(const CFolderInfo& top)
+    {
+        std::vector<std::pair<const CFolderInfo*, std::u16string>> stack;
+        stack.emplace_back(&top, m_path + std::u16string(top.m_findData.cFileName()) + u'\\');
+        while (!stack.empty()) {
+            auto [folder, path] = std::move(stack.back());
+            stack.pop_back();
+            TreeOnly(path, true, RecordOf(folder->m_findData, uint64_t(folder->m_totalSize)));
+            for (const CFileInfo& file : folder->m_files)
+                TreeOnly(path + std::u16string(file.m_findData.cFileName()), false,
+                         RecordOf(file.m_findData, file.GetSize()));
+            for (const CFolderLink& child : folder->m_subFolders)
+                stack.emplace_back(child.get(), path + std::u16string(child->m_findData.cFileName()) + u'\\');
+        }
+    }
+
+    void Tick()
+    {
+        if (++m_nTicks % CHECK_EVERY == 0 && m_pStop && m_pStop->load(std::memory_order_relaxed))
+            throw CCancelledException();
+    }
+
+    const CFolderInfo* m_pTree;
+    const bool m_bTreeIsOld;
+    const CDiffOptions& m_options;
+    const std::atomic<bool>* m_pStop;
+    CProgressCounters* m_pProgress;
+    std::vector<CDiffEntry>& m_out;
+    std::vector<Frame> m_frames;  // one per open folder of the stream, kept for reuse
+    size_t m_nDepth = 0;
+    std::u16string m_path;        // the open stream folder's path, ending with "\"
+    uint64_t m_nTicks = 0;
+};
+}  // namespace
+
+void FinishDiffList(std::vector<CDiffEntry>& entries, bool moves)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CDiffEntry& a, const CDiffEntry& b) { return PathBefore(a.path, b.path); });
+    if (moves)
+        PairMoves(entries);
+}
+
+CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const std::string& path,
+                                const CDiffOptions& options, const std::atomic<bool>* stop,
+                                CProgressCounters* progress)
+{
+    CDiffResult result;
+    CDiffWalker walker(tree, side, options, stop, progress, result.m_entries);
+    const CStreamOutcome read = StreamCatalog(path, walker);
+    result.m_status = read.m_status;
+    result.m_strMessage = read.m_strMessage;
+    if (read.m_status != LoadStatus::loaded) {
+        result.m_strFailedPath = path;
+        result.m_entries.clear();
+        return result;
+    }
+    if (read.m_bEmpty && tree)
+        walker.TreeOnlyBelowRoot(*tree);
+    FinishDiffList(result.m_entries, options.m_bMoves);
+    return result;
+}
+
+CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options)
+{
+    // The smaller file becomes the tree: memory is that tree's. A size that cannot be
+    // read leaves the order as given; the reads below report why.
+    struct stat a {}, b {};
+    const bool swap = ::stat(oldPath.c_str(), &a) == 0 && ::stat(newPath.c_str(), &b) == 0 && b.st_size < a.st_size;
+    const std::string& treePath = swap ? newPath : oldPath;
+    const std::string& streamPath = swap ? oldPath : newPath;
+    // The old catalog's error is reported first, as a reader of both in turn would.
+    CCatalogLoad load = LoadCatalog(treePath);
+    if (load.m_status != LoadStatus::loaded && !swap) {
+        CDiffResult failed;
+        failed.m_status = load.m_status;
+        failed.m_strMessage = load.m_strMessage;
+        failed.m_strFailedPath = treePath;
+        return failed;
+    }
+    if (load.m_status != LoadStatus::loaded) {
+        // The new one failed: the old one's error, if it has one, comes first.
+        CDiffResult result = DiffTreeWithCatalog(nullptr, TreeSide::newSide, streamPath, options);
+        if (result.m_status == LoadStatus::loaded) {
+            result.m_status = load.m_status;
+            result.m_strMessage = load.m_strMessage;
+            result.m_strFailedPath = treePath;
+        }
+        result.m_entries.clear();
+        return result;
+    }
+    return DiffTreeWithCatalog(load.m_pRoot.get(), swap ? TreeSide::newSide : TreeSide::oldSide, streamPath, options);
+}
