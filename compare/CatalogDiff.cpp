@@ -107,7 +107,8 @@ public:
         const CFolderInfo* match = nullptr;
         const size_t outer = m_path.size();
         if (m_nDepth == 0) {
-            match = m_pTree;
+            // An empty catalog holds no top folder: the other's matches a blank one.
+            match = m_pTree ? m_pTree : &m_blankRoot;
             m_path.assign(1, u'\\');
         } else {
             Frame& parent = m_frames[m_nDepth - 1];
@@ -170,7 +171,8 @@ public:
                 if (!frame.folders.Taken(k))
                     TreeOnlySubtree(*match->m_subFolders[k]);
             const bool totals = m_options.m_bTotals && uint64_t(match->m_totalSize) != frame.bytes;
-            if (totals || AttributesDiffer(match->m_findData, own))
+            const bool attributes = match != &m_blankRoot && AttributesDiffer(match->m_findData, own);
+            if (totals || attributes)
                 Both(m_path, true, RecordOf(match->m_findData, uint64_t(match->m_totalSize)), own);
         } else {
             StreamOnly(m_path, true, own);
@@ -190,6 +192,8 @@ public:
             TreeOnly(Path(file.m_findData.cFileName()), false, RecordOf(file.m_findData, file.GetSize()));
         for (const CFolderLink& child : root.m_subFolders)
             TreeOnlySubtree(*child);
+        if (m_options.m_bTotals && root.m_totalSize != 0)
+            Both(m_path, true, RecordOf(root.m_findData, uint64_t(root.m_totalSize)), CDiffRecord{});
     }
 
 private:
@@ -268,7 +272,7 @@ private:
 
     void Tick()
     {
-        if (++m_nTicks % CHECK_EVERY == 0 && m_pStop && m_pStop->load(std::memory_order_relaxed))
+        if (++m_nTicks % CHECK_EVERY == 1 && m_pStop && m_pStop->load(std::memory_order_relaxed))
             throw CCancelledException();
     }
 
@@ -281,6 +285,7 @@ private:
     std::vector<Frame> m_frames;  // one per open folder of the stream, kept for reuse
     size_t m_nDepth = 0;
     std::u16string m_path;        // the open stream folder's path, ending with "\"
+    const CFolderInfo m_blankRoot;  // the top folder of an empty catalog
     uint64_t m_nTicks = 0;
 };
 }  // namespace

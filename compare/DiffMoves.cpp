@@ -50,8 +50,12 @@ void PairMoves(std::vector<CDiffEntry>& entries)
     if (!any)
         return;
     size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (!gone[i])
-            entries[kept++] = std::move(entries[i]);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (gone[i])
+            continue;
+        if (kept != i)
+            entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
     entries.resize(kept);
 }

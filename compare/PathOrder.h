@@ -1,8 +1,9 @@
 #pragma once
 // The order of a difference list: paths compared name by name, so that everything below a
 // folder follows the folder itself, and names by Unicode code point (the byte order of
-// their UTF-8; a name byte that is not UTF-8, kept as a lone surrogate, sorts by that
-// surrogate's value). Case and width are not folded: "B" comes before "a".
+// their UTF-8). A name byte that is not UTF-8, kept as a lone surrogate, sorts after
+// U+FFFF and before the characters beyond it. Case and width are not folded: "B" comes
+// before "a".
 
 #include <string_view>
 
