@@ -2,12 +2,12 @@
 
 #include "ArchiveException.h"
 #include "CatalogStream.h"
+#include "ChildMatch.h"
 #include "DiffMoves.h"
 #include "FolderInfo.h"
 #include "PathOrder.h"
 #include "ProgressCounters.h"
-
-#include <sys/stat.h>
+#include "StreamPairDiff.h"
 
 #include <algorithm>
 #include <functional>
@@ -25,71 +25,6 @@ CDiffRecord RecordOf(const CStreamEntry& entry, uint64_t size)
 {
     return {size, entry.lastWriteTime, entry.creationTime, entry.attributes};
 }
-
-// One list of a tree folder's children (its files or its subfolders) while the other
-// catalog's folder is read: which are taken by a name already, and a name index that is
-// built only when the names do not come in the tree's order.
-class CChildMatch {
-public:
-    void Reset(uint32_t count)
-    {
-        m_nCount = count;
-        m_nCursor = 0;
-        m_taken.assign(count, 0);
-        m_table.clear();
-    }
-
-    // The first child not taken yet named name, now taken; -1 when there is none.
-    template <typename NameAt> int64_t Take(std::u16string_view name, NameAt nameAt)
-    {
-        if (m_nCursor < m_nCount && !m_taken[m_nCursor] && nameAt(m_nCursor) == name)
-            return TakeAt(m_nCursor);
-        if (m_nCount == 0)
-            return -1;
-        if (m_table.empty())
-            Build(nameAt);
-        const size_t mask = m_table.size() - 1;
-        for (size_t slot = Hash(name) & mask; m_table[slot] != 0; slot = (slot + 1) & mask) {
-            const uint32_t i = m_table[slot] - 1;
-            if (!m_taken[i] && nameAt(i) == name)
-                return TakeAt(i);
-        }
-        return -1;
-    }
-
-    uint32_t Count() const { return m_nCount; }
-    bool Taken(uint32_t i) const { return m_taken[i] != 0; }
-
-private:
-    static size_t Hash(std::u16string_view name) { return std::hash<std::u16string_view>{}(name); }
-
-    int64_t TakeAt(uint32_t i)
-    {
-        m_taken[i] = 1;
-        m_nCursor = i + 1;
-        return i;
-    }
-
-    template <typename NameAt> void Build(NameAt nameAt)
-    {
-        size_t size = 16;
-        while (size < 2 * size_t(m_nCount))
-            size *= 2;
-        m_table.assign(size, 0);
-        const size_t mask = size - 1;
-        for (uint32_t i = 0; i < m_nCount; ++i) {
-            size_t slot = Hash(nameAt(i)) & mask;
-            while (m_table[slot] != 0)
-                slot = (slot + 1) & mask;
-            m_table[slot] = i + 1;
-        }
-    }
-
-    uint32_t m_nCount = 0;
-    uint32_t m_nCursor = 0;           // where the next name is looked for first
-    std::vector<uint8_t> m_taken;
-    std::vector<uint32_t> m_table;    // child index + 1, 0 for a free slot
-};
 
 // Reads the stream side's events and matches them against the tree.
 class CDiffWalker final : public CCatalogEvents {
@@ -320,31 +255,5 @@ CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const st
 
 CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options)
 {
-    // The smaller file becomes the tree: memory is that tree's. A size that cannot be
-    // read leaves the order as given; the reads below report why.
-    struct stat a {}, b {};
-    const bool swap = ::stat(oldPath.c_str(), &a) == 0 && ::stat(newPath.c_str(), &b) == 0 && b.st_size < a.st_size;
-    const std::string& treePath = swap ? newPath : oldPath;
-    const std::string& streamPath = swap ? oldPath : newPath;
-    // The old catalog's error is reported first, as a reader of both in turn would.
-    CCatalogLoad load = LoadCatalog(treePath);
-    if (load.m_status != LoadStatus::loaded && !swap) {
-        CDiffResult failed;
-        failed.m_status = load.m_status;
-        failed.m_strMessage = load.m_strMessage;
-        failed.m_strFailedPath = treePath;
-        return failed;
-    }
-    if (load.m_status != LoadStatus::loaded) {
-        // The new one failed: the old one's error, if it has one, comes first.
-        CDiffResult result = DiffTreeWithCatalog(nullptr, TreeSide::newSide, streamPath, options);
-        if (result.m_status == LoadStatus::loaded) {
-            result.m_status = load.m_status;
-            result.m_strMessage = load.m_strMessage;
-            result.m_strFailedPath = treePath;
-        }
-        result.m_entries.clear();
-        return result;
-    }
-    return DiffTreeWithCatalog(load.m_pRoot.get(), swap ? TreeSide::newSide : TreeSide::oldSide, streamPath, options);
+    return DiffCatalogStreams(oldPath, newPath, options);
 }

@@ -2,9 +2,9 @@
 // Comparing two catalogs of the same folder: which entries were added, removed, changed or
 // moved between the old and the new one.
 //
-// One catalog is held as a tree (loaded, or the viewer's open one) and the other is read in
-// one pass beside it (CatalogStream), matching each folder's entries by name: the memory is
-// one tree, not two, and entries that kept their order cost no lookup. Entries are matched
+// The viewer holds one catalog as a tree and reads the other in one pass beside it
+// (CatalogStream), matching each folder's entries by name; two files are both read in one
+// pass (StreamPairDiff.h). Entries that kept their order cost no lookup. Entries are matched
 // by exact name (no case folding), files with files and folders with folders; the top
 // folders always match, whatever they were called. Folders that are in both are listed
 // only for what CDiffOptions asks; their own write time is never compared, as it follows
@@ -45,7 +45,7 @@ CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const st
                                 const CDiffOptions& options, const std::atomic<bool>* stop = nullptr,
                                 CProgressCounters* progress = nullptr);
 
-// Compares two catalog files: the smaller is loaded as the tree, the other read beside it.
+// Compares two catalog files, both read at once without a tree (DiffCatalogStreams).
 CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options);
 
 // Sorts entries into path order and, with moves, pairs removed and added files.
