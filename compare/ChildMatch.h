@@ -5,9 +5,17 @@
 // order, so lists that kept their order cost no lookup.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+// Equal code units, compared as bytes: the standard comparison of char16_t goes unit by
+// unit, and paths and names are compared for every entry.
+inline bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 // nameAt(i) gives the i-th child's name; the list must not change between Reset calls.
 class CChildMatch {
@@ -23,7 +31,7 @@ public:
     // The first child not taken yet named name, now taken; -1 when there is none.
     template <typename NameAt> int64_t Take(std::u16string_view name, NameAt nameAt)
     {
-        if (m_nCursor < m_nCount && !m_taken[m_nCursor] && nameAt(m_nCursor) == name)
+        if (m_nCursor < m_nCount && !m_taken[m_nCursor] && SameUnits(nameAt(m_nCursor), name))
             return TakeAt(m_nCursor);
         if (m_nCount == 0)
             return -1;
@@ -32,7 +40,7 @@ public:
         const size_t mask = m_table.size() - 1;
         for (size_t slot = Hash(name) & mask; m_table[slot] != 0; slot = (slot + 1) & mask) {
             const uint32_t i = m_table[slot] - 1;
-            if (!m_taken[i] && nameAt(i) == name)
+            if (!m_taken[i] && SameUnits(nameAt(i), name))
                 return TakeAt(i);
         }
         return -1;

@@ -119,6 +119,27 @@ public:
         m_notFull.notify_one();
         return batch;
     }
+    // Comparing thread: a batch done with, for the reading thread to fill again: its
+    // memory is reused instead of being fresh pages for every batch.
+    void Recycle(CBatch batch)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_spare.size() < QUEUE_BATCHES)
+            m_spare.push_back(std::move(batch));
+    }
+    // Reading thread: an empty batch, with room from an earlier one when there is one.
+    CBatch Spare()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return CBatch();
+        CBatch batch = std::move(m_spare.back());
+        m_spare.pop_back();
+        batch.text.clear();
+        batch.files.clear();
+        batch.folders.clear();
+        return batch;
+    }
     // Comparing thread: the reading thread is to give up.
     void Close()
     {
@@ -131,6 +152,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_notEmpty, m_notFull;
     std::deque<CBatch> m_batches;
+    std::vector<CBatch> m_spare;
     bool m_bEnded = false;
     bool m_bClosed = false;
 };
@@ -201,7 +223,7 @@ private:
 
     void NewBatch()
     {
-        m_batch = CBatch();
+        m_batch = m_queue.Spare();
         m_batch.files.reserve(BATCH_FILES + 1024);
         m_batch.folders.reserve(BATCH_FOLDERS);
         m_batch.text.reserve(BATCH_FILES * 24);
@@ -392,6 +414,8 @@ CDiffResult DiffCatalogStreams(const std::string& oldPath, const std::string& ne
     bool failed = false;
     auto front = [&](Side side) -> const CChunk* {
         while (!ended[side] && (!batch[side] || at[side] == batch[side]->folders.size())) {
+            if (batch[side])
+                sides.Queue(side).Recycle(std::move(*batch[side]));
             batch[side] = sides.Queue(side).Pop();
             at[side] = 0;
             if (!batch[side]) {
@@ -408,7 +432,7 @@ CDiffResult DiffCatalogStreams(const std::string& oldPath, const std::string& ne
             break;
         const std::optional<CFolderView> before = a ? std::optional(ViewOf(*batch[OLD_SIDE], *a)) : std::nullopt;
         const std::optional<CFolderView> after = b ? std::optional(ViewOf(*batch[NEW_SIDE], *b)) : std::nullopt;
-        if (before && after && before->path == after->path) {
+        if (before && after && SameUnits(before->path, after->path)) {
             pairs.Compare(*before, *after);
         } else {
             if (before)
