@@ -445,6 +445,12 @@ CDiffResult DiffCatalogStreams(const std::string& oldPath, const std::string& ne
         if (b)
             ++at[NEW_SIDE];
     }
+    // When the new catalog failed, the old one is still read to its end: a damage in both
+    // reports the old one's, whichever was found first.
+    if (failed && ended[NEW_SIDE] && !ended[OLD_SIDE]) {
+        while (std::optional<CBatch> rest = sides.Queue(OLD_SIDE).Pop())
+            sides.Queue(OLD_SIDE).Recycle(std::move(*rest));
+    }
     sides.Join();
     for (Side side : {OLD_SIDE, NEW_SIDE}) {
         const CStreamOutcome& outcome = sides.Outcome(side);

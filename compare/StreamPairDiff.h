@@ -12,6 +12,6 @@
 
 #include <string>
 
-// A damaged or unreadable catalog ends the comparison: the old one's report when it failed
-// by itself, else the new one's.
+// A damaged or unreadable catalog ends the comparison with its reader's report; when both
+// are, the old one's.
 CDiffResult DiffCatalogStreams(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options);

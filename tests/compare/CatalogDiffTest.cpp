@@ -207,7 +207,15 @@ TEST(CatalogDiff, DamagedInputGivesTheReadersMessage)
             EXPECT_TRUE(r.m_entries.empty());
         }
     }
-    const CDiffResult missing = DiffCatalogs(dir / "good.qdx", dir / "none.qdx", {});
+    // Both damaged: the old one's report, whichever reader came to its damage first.
+    WriteBytes(dir / "late.qdx", bytes.substr(0, bytes.size() - 1));
+    WriteBytes(cut, bytes.substr(0, 20));
+    for (int i = 0; i < 20; ++i) {
+        const CDiffResult both = DiffCatalogs(dir / "late.qdx", cut, {});
+        EXPECT_EQ(both.m_strFailedPath, dir / "late.qdx");
+        EXPECT_EQ(both.m_status, LoadStatus::badFormat);
+    }
+        const CDiffResult missing = DiffCatalogs(dir / "good.qdx", dir / "none.qdx", {});
     EXPECT_EQ(missing.m_status, LoadStatus::fileError);
     EXPECT_EQ(missing.m_strMessage, LoadCatalog(dir / "none.qdx").m_strMessage);
 }
