@@ -7,7 +7,6 @@
 #include "FolderInfo.h"
 #include "PathOrder.h"
 #include "ProgressCounters.h"
-#include "StreamPairDiff.h"
 
 #include <algorithm>
 #include <functional>
@@ -251,9 +250,4 @@ CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const st
         walker.TreeOnlyBelowRoot(*tree);
     FinishDiffList(result.m_entries, options.m_bMoves);
     return result;
-}
-
-CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options)
-{
-    return DiffCatalogStreams(oldPath, newPath, options);
 }

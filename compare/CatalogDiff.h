@@ -45,8 +45,5 @@ CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const st
                                 const CDiffOptions& options, const std::atomic<bool>* stop = nullptr,
                                 CProgressCounters* progress = nullptr);
 
-// Compares two catalog files, both read at once without a tree (DiffCatalogStreams).
-CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options);
-
 // Sorts entries into path order and, with moves, pairs removed and added files.
 void FinishDiffList(std::vector<CDiffEntry>& entries, bool moves);

@@ -401,7 +401,7 @@ private:
 };
 }  // namespace
 
-CDiffResult DiffCatalogStreams(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options)
+CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options)
 {
     CDiffResult result;
     CFolderPairs pairs(options, result.m_entries);

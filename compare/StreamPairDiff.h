@@ -14,4 +14,4 @@
 
 // A damaged or unreadable catalog ends the comparison with its reader's report; when both
 // are, the old one's.
-CDiffResult DiffCatalogStreams(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options);
+CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options);

@@ -1,6 +1,7 @@
 #include "QdxDiff.h"
 
 #include "CatalogDiff.h"
+#include "StreamPairDiff.h"
 #include "DiffSummary.h"
 #include "DiffText.h"
 #include "NameCodec.h"

@@ -1,6 +1,7 @@
 // The comparison of two catalogs against an oracle that knows nothing of trees or streams:
 // two flat maps path -> record, compared key by key.
 #include "CatalogDiff.h"
+#include "StreamPairDiff.h"
 #include "CatalogModel.h"
 #include "PathOrder.h"
 #include "TestTree.h"
