@@ -6,6 +6,7 @@
 //   qdx find FILE TEXT [--type files|folders|both] [--from PATH]
 //   qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]
 //   qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]
+//   qdx diff OLD NEW [--moved] [--totals] [--attrs] [--format text|tsv] [--summary]  (QdxDiff.h)
 //
 // PATH follows the path bar's rules. Lines go to out as UTF-8 with LF (escaped
 // name bytes restored); with -o, OUT gets exactly the bytes of the viewer's export file.
