@@ -9,9 +9,12 @@
 #include "FolderInfo.h"
 #include "QuorrinDoc.h"
 #include "TestTree.h"
+#include "SyntheticTree.h"
 #include "ViewerFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -149,5 +152,34 @@ TEST_F(CompareTest, DamagedPickIsReportedSameCatalogHasNoDifference)
     EXPECT_EQ(same->SummaryText(), QStringLiteral("違いはありません"));
     EXPECT_EQ(same->FolderModel()->index(0, 0).data().toString(), QStringLiteral("\\"));
     EXPECT_EQ(same->ListModel()->rowCount(), 0);
+}
+
+// キャンセル in the progress dialog ends the job with no window and no message; closing the
+// main window while a comparison runs stops it before the tree it reads goes.
+TEST_F(CompareTest, CancelAndCloseStopTheJob)
+{
+    CTreeShape shape;
+    shape.m_entries = 300000;
+    WriteSyntheticCatalog(m_new, shape);
+    shape.m_seed = 2;
+    WriteSyntheticCatalog(m_old, shape);
+    Load(m_new);
+    m_prompts.m_strOpenAnswer = QString::fromStdString(m_old);
+    ASSERT_TRUE(Route(ID_FILE_COMPARE));
+    ASSERT_NE(m_pApp->Compare().ProgressDialog(), nullptr);
+    EXPECT_TRUE(m_pApp->IsBusy());
+    EXPECT_FALSE(Enabled(ID_FILE_COMPARE));
+    QPushButton* cancel = m_pApp->Compare().ProgressDialog()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル"));
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pApp->Compare().IsRunning(); }, 20000));
+    EXPECT_EQ(m_pApp->Compare().Window(), nullptr);
+    EXPECT_TRUE(m_prompts.m_messages.empty());
+    EXPECT_FALSE(m_pApp->IsBusy());
+
+    ASSERT_TRUE(Route(ID_FILE_COMPARE));
+    EXPECT_TRUE(m_pApp->Compare().IsRunning());
+    Stop();  // closes the main window and destroys the application meanwhile
 }
 }  // namespace

@@ -47,6 +47,8 @@ public:
     void CloseWindow();
 
     CCompareWindow* Window() const { return m_pWindow.get(); }
+    // The progress dialog while a comparison runs (null otherwise).
+    QProgressDialog* ProgressDialog() const { return m_pProgress.get(); }
 
 signals:
     // The job has ended and its result was handled (shown, reported or dropped).
