@@ -364,110 +364,178 @@ private:
     CChildMatch m_match;
 };
 
-// Both reading threads, stopped and joined whichever way the comparison ends.
-class CSides {
+// The old catalog, read on a thread of its own, as a sequence of folders for the
+// comparing thread. The thread is stopped and joined whichever way the comparison ends.
+class COldSide {
 public:
-    CSides(const std::string& oldPath, const std::string& newPath)
+    explicit COldSide(const std::string& path)
+        : m_thread(ReadSide, path, std::ref(m_queue), std::cref(m_stop), std::ref(m_outcome))
     {
-        const std::string* paths[2] = {&oldPath, &newPath};
-        for (int side : {OLD_SIDE, NEW_SIDE})
-            m_threads[side] = std::thread(ReadSide, *paths[side], std::ref(m_queues[side]), std::cref(m_stop),
-                                          std::ref(m_outcomes[side]));
     }
-    ~CSides() { Join(); }
-    CSides(const CSides&) = delete;
-    CSides& operator=(const CSides&) = delete;
+    ~COldSide() { Join(); }
+    COldSide(const COldSide&) = delete;
+    COldSide& operator=(const COldSide&) = delete;
 
-    CChunkQueue& Queue(Side side) { return m_queues[side]; }
-    // Valid once the side's queue has run dry, or after Join.
-    const CStreamOutcome& Outcome(Side side) const { return m_outcomes[side]; }
+    // The next folder, waiting for it if need be; null once the catalog has ended (then
+    // Outcome tells how).
+    const CChunk* Front()
+    {
+        while (!m_bEnded && (!m_batch || m_nAt == m_batch->folders.size())) {
+            if (m_batch)
+                m_queue.Recycle(std::move(*m_batch));
+            m_batch = m_queue.Pop();
+            m_nAt = 0;
+            m_bEnded = !m_batch;
+        }
+        return m_bEnded ? nullptr : &m_batch->folders[m_nAt];
+    }
+    CFolderView View(const CChunk& chunk) const { return ViewOf(*m_batch, chunk); }
+    void Advance() { ++m_nAt; }
+
+    // Valid once Front has returned null, or after Join.
+    const CStreamOutcome& Outcome() const { return m_outcome; }
 
     void Join()
     {
-        if (!m_threads[0].joinable())
+        if (!m_thread.joinable())
             return;
         m_stop.store(true, std::memory_order_relaxed);
-        for (CChunkQueue& q : m_queues)
-            q.Close();
-        for (std::thread& t : m_threads)
-            t.join();
+        m_queue.Close();
+        m_thread.join();
     }
 
 private:
     std::atomic<bool> m_stop{false};
-    CChunkQueue m_queues[2];
-    CStreamOutcome m_outcomes[2];
-    std::thread m_threads[2];
+    CChunkQueue m_queue;
+    CStreamOutcome m_outcome;
+    std::optional<CBatch> m_batch;
+    size_t m_nAt = 0;
+    bool m_bEnded = false;
+    std::thread m_thread;  // last: starts once everything it uses exists
 };
+
+// The new catalog, read on the comparing thread: each folder, as it is left, is set
+// against the old catalog's next one. Two saves of one disk pair up front to front; only
+// folders out of step go through the table of those waiting.
+class CNewSideWalker final : public CCatalogEvents {
+public:
+    CNewSideWalker(COldSide& old, CFolderPairs& pairs) : m_old(old), m_pairs(pairs) {}
+
+    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
+    {
+        const size_t outer = m_path.size();
+        if (m_frames.empty()) {
+            m_path.assign(1, u'\\');
+        } else {
+            m_path += entry.name;
+            m_path += u'\\';
+        }
+        m_frames.push_back({outer, 0, RecordOf(entry, 0)});
+        m_files.clear();  // a folder's files come after all of its subfolders
+        m_names.clear();
+    }
+
+    void File(const CStreamEntry& entry) override
+    {
+        m_frames.back().bytes += entry.size;
+        m_files.push_back({uint32_t(m_names.size()), uint16_t(entry.name.size()), RecordOf(entry, entry.size)});
+        m_names += entry.name;
+    }
+
+    void LeaveFolder() override
+    {
+        const Frame frame = m_frames.back();
+        m_frames.pop_back();
+        CDiffRecord own = frame.own;
+        own.size = frame.bytes;
+        Step(CFolderView{m_path, own, m_files.data(), m_files.size(), m_names.data()});
+        m_files.clear();
+        m_names.clear();
+        m_path.resize(frame.outerPath);
+        if (!m_frames.empty())
+            m_frames.back().bytes += frame.bytes;
+    }
+
+    // After the new catalog's end: the old one's folders still to come have no partner
+    // but those waiting.
+    void DrainOld()
+    {
+        while (const CChunk* chunk = m_old.Front()) {
+            m_pairs.Add(OLD_SIDE, m_old.View(*chunk));
+            m_old.Advance();
+        }
+    }
+
+    // The old catalog failed: the new one's reading ends (as cancelled).
+    bool OldFailed() const { return m_bOldFailed; }
+
+private:
+    struct Frame {
+        size_t outerPath;
+        uint64_t bytes;
+        CDiffRecord own;
+    };
+
+    void Step(const CFolderView& now)
+    {
+        const CChunk* chunk = m_old.Front();
+        if (!chunk && m_old.Outcome().m_status != LoadStatus::loaded) {
+            m_bOldFailed = true;
+            throw CCancelledException();
+        }
+        if (chunk) {
+            const CFolderView then = m_old.View(*chunk);
+            if (SameUnits(then.path, now.path)) {
+                m_pairs.Compare(then, now);
+                m_old.Advance();
+                return;
+            }
+            m_pairs.Add(OLD_SIDE, then);
+            m_old.Advance();
+        }
+        m_pairs.Add(NEW_SIDE, now);
+    }
+
+    COldSide& m_old;
+    CFolderPairs& m_pairs;
+    std::vector<Frame> m_frames;
+    std::u16string m_path;
+    std::u16string m_names;  // the open folder's files' names
+    std::vector<CChunkFile> m_files;
+    bool m_bOldFailed = false;
+};
+
+CDiffResult Failure(const CStreamOutcome& outcome, const std::string& path)
+{
+    CDiffResult result;
+    result.m_status = outcome.m_status;
+    result.m_strMessage = outcome.m_strMessage;
+    result.m_strFailedPath = path;
+    return result;
+}
 }  // namespace
 
 CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options)
 {
     CDiffResult result;
     CFolderPairs pairs(options, result.m_entries);
-    CSides sides(oldPath, newPath);
-    // The folders of both sides in step: two saves of one disk pair up front to front, and
-    // only folders out of step go through the table of those waiting.
-    std::optional<CBatch> batch[2];
-    size_t at[2] = {0, 0};
-    bool ended[2] = {false, false};
-    bool failed = false;
-    auto front = [&](Side side) -> const CChunk* {
-        while (!ended[side] && (!batch[side] || at[side] == batch[side]->folders.size())) {
-            if (batch[side])
-                sides.Queue(side).Recycle(std::move(*batch[side]));
-            batch[side] = sides.Queue(side).Pop();
-            at[side] = 0;
-            if (!batch[side]) {
-                ended[side] = true;
-                failed |= sides.Outcome(side).m_status != LoadStatus::loaded;
-            }
-        }
-        return ended[side] ? nullptr : &batch[side]->folders[at[side]];
-    };
-    while (!failed) {
-        const CChunk* a = front(OLD_SIDE);
-        const CChunk* b = failed ? nullptr : front(NEW_SIDE);
-        if (failed || (!a && !b))
-            break;
-        const std::optional<CFolderView> before = a ? std::optional(ViewOf(*batch[OLD_SIDE], *a)) : std::nullopt;
-        const std::optional<CFolderView> after = b ? std::optional(ViewOf(*batch[NEW_SIDE], *b)) : std::nullopt;
-        if (before && after && SameUnits(before->path, after->path)) {
-            pairs.Compare(*before, *after);
-        } else {
-            if (before)
-                pairs.Add(OLD_SIDE, *before);
-            if (after)
-                pairs.Add(NEW_SIDE, *after);
-        }
-        if (a)
-            ++at[OLD_SIDE];
-        if (b)
-            ++at[NEW_SIDE];
+    COldSide old(oldPath);
+    CNewSideWalker walker(old, pairs);
+    const CStreamOutcome read = StreamCatalog(newPath, walker);
+    if (walker.OldFailed())
+        return Failure(old.Outcome(), oldPath);
+    if (read.m_status != LoadStatus::loaded) {
+        // A damage in both reports the old one's, whichever reader came to its damage first.
+        while (old.Front())
+            old.Advance();
+        if (old.Outcome().m_status != LoadStatus::loaded)
+            return Failure(old.Outcome(), oldPath);
+        return Failure(read, newPath);
     }
-    // When the new catalog failed, the old one is still read to its end: a damage in both
-    // reports the old one's, whichever was found first.
-    if (failed && ended[NEW_SIDE] && !ended[OLD_SIDE]) {
-        while (std::optional<CBatch> rest = sides.Queue(OLD_SIDE).Pop())
-            sides.Queue(OLD_SIDE).Recycle(std::move(*rest));
-    }
-    sides.Join();
-    for (Side side : {OLD_SIDE, NEW_SIDE}) {
-        const CStreamOutcome& outcome = sides.Outcome(side);
-        // A side stopped because the other failed reports nothing of its own.
-        if (outcome.m_status != LoadStatus::loaded && outcome.m_status != LoadStatus::cancelled) {
-            result.m_status = outcome.m_status;
-            result.m_strMessage = outcome.m_strMessage;
-            result.m_strFailedPath = side == OLD_SIDE ? oldPath : newPath;
-            result.m_entries.clear();
-            return result;
-        }
-    }
-    if (failed) {  // only cancellations: nothing asked for one, but say so rather than list half
-        result.m_status = LoadStatus::cancelled;
-        result.m_entries.clear();
-        return result;
-    }
+    walker.DrainOld();
+    if (old.Outcome().m_status != LoadStatus::loaded)
+        return Failure(old.Outcome(), oldPath);
+    old.Join();
     pairs.Finish();
     result.m_status = LoadStatus::loaded;
     FinishDiffList(result.m_entries, options.m_bMoves);
