@@ -9,10 +9,12 @@
 #include "ListExport.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
+#include "QdxDiff.h"
 #include "SearchEngine.h"
 #include "SearchFilter.h"
 #include "SearchResult.h"
 #include "SearchResultList.h"
+#include "TerminalText.h"
 #include "ViewerIds.h"
 #include "ViewerStrings.h"
 #include "WildcardMatch.h"
@@ -65,6 +67,14 @@ constexpr const char* USAGE =
     "      the file-list export of a folder and everything below it\n"
     "  qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]\n"
     "      the folder-list export of a folder and everything below it\n"
+    "  qdx diff OLD NEW [--moved] [--totals] [--attrs] [--format text|tsv] [--summary]\n"
+    "      what changed from OLD to NEW, one line each in path order: + added, - removed,\n"
+    "      ~ changed (size or write time; --attrs: also attributes, creation time),\n"
+    "      > OLD -> NEW moved (--moved: same name, size and write time). A folder's path\n"
+    "      ends with \\; --totals lists folders whose byte total changed, with the change\n"
+    "      after a tab. --format tsv: kind, path, old size, new size, old time, new time,\n"
+    "      old path (of a move). Counts on stderr on a terminal or with --summary.\n"
+    "      Exit status 0 no difference, 1 differences, 2 an error.\n"
     "\n"
     "FILE is a structure file (.qdx); a zero-length file is an empty catalog.\n"
     "PATH is a path as the viewer's path bar takes it (\\Docs\\2024; only the backslash\n"
@@ -78,7 +88,7 @@ constexpr const char* USAGE =
     "byte of a control character (U+0000-U+001F, U+007F-U+009F) and each byte that is not\n"
     "UTF-8 shown as \\ and three octal digits, as in \\033 for ESC, so that no name can steer\n"
     "the terminal; the backslash itself stays as it is, as it separates the path.\n"
-    "Exit status: 0 success, 1 find without hits, 2 any error.\n"
+    "Exit status: 0 success, 1 find without hits or diff with differences, 2 any error.\n"
     "\n"
     "find's filters narrow the name search; all given must hold. With a filter, TEXT may be\n"
     "empty or left out: the filters alone choose.\n"
@@ -103,34 +113,6 @@ constexpr const char* USAGE =
     "subfolders in the catalog. On a damaged catalog the message and exit status are those\n"
     "of a whole load; lines printed before the damage was reached may differ.\n";
 
-// Text for a terminal: the bytes of control characters (C0, DEL, C1) and bytes that are not
-// UTF-8 become \ooo, the way `ls -b` shows them; everything else passes unchanged.
-std::string TerminalBytes(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        char32_t cp;
-        size_t length = DecodeUtf8Sequence(bytes.substr(i), cp);
-        const bool shown = length != 0 && cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
-        if (length == 0)
-            length = 1;
-        if (shown) {
-            out.append(bytes.substr(i, length));
-        } else {
-            for (size_t k = 0; k < length; ++k) {
-                const auto b = uint8_t(bytes[i + k]);
-                out += '\\';
-                out += char('0' + (b >> 6));
-                out += char('0' + ((b >> 3) & 7));
-                out += char('0' + (b & 7));
-            }
-        }
-        i += length;
-    }
-    return out;
-}
-
 // Damaged files may hold any counts; sums of them wrap, as the loader's do.
 int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
@@ -141,12 +123,6 @@ template <typename Hit> std::u16string HitPath(const Hit& hit)
         return hit.Path();
     else
         return hit.m_strPath;
-}
-
-bool IsTerminal(FILE* stream)
-{
-    const int fd = fileno(stream);
-    return fd >= 0 && ::isatty(fd);
 }
 
 struct Arguments {
@@ -258,7 +234,7 @@ public:
         AppendToPath(entry.name);
         m_stack.push_back({outer, outerBytes,
                            m_bTestFolders && m_pattern.Matches(entry.name) &&
-                               (!m_pFilter || m_pFilter->AcceptsFolder(entry.attributes, entry.writeTime)),
+                               (!m_pFilter || m_pFilter->AcceptsFolder(entry.attributes, entry.lastWriteTime.Value())),
                            {}});
         if (m_pDirect && m_stack.back().hit) {
             AddLine({});
@@ -299,7 +275,7 @@ public:
         own.ownFiles = WrapAdd(own.ownFiles, 1);
         own.ownSize = WrapAdd(own.ownSize, int64_t(entry.size));
         if (!m_bTestFiles || !m_pattern.Matches(entry.name) ||
-            (m_pFilter && !m_pFilter->AcceptsFile(entry.name, entry.size, entry.attributes, entry.writeTime)))
+            (m_pFilter && !m_pFilter->AcceptsFile(entry.name, entry.size, entry.attributes, entry.lastWriteTime.Value())))
             return;
         Frame& top = m_stack.back();
         if (top.hit) {
@@ -1064,6 +1040,8 @@ int CQdx::Run(int argc, char** argv)
         if (std::strcmp(argv[i], "--") == 0)
             break;
     }
+    if (command == "diff")
+        return RunQdxDiff(argc, argv, m_out, m_err, USAGE);
     if (command != "info" && command != "ls" && command != "find" && command != "files" && command != "folders")
         return Usage(("unknown command " + command).c_str());
     Arguments args;

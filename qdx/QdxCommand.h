@@ -7,6 +7,7 @@
 //            [--size [+|-]N] [--newer DATE] [--older DATE] [--attr LIST] [--ext LIST]
 //   qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]
 //   qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]
+//   qdx diff OLD NEW [--moved] [--totals] [--attrs] [--format text|tsv] [--summary]  (QdxDiff.h)
 //
 // find's filters are read by BuildSearchFilter (SearchFilter.h), as the viewer's find dialog
 // reads its own; with one given, TEXT may be empty or left out.

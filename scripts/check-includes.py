@@ -14,7 +14,7 @@ import re
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-SOURCE_DIRS = ["foldertree", "gui_common", "savetool", "viewer/core", "viewer/windows", "qdx", "icons", "fuzz", "bench",
+SOURCE_DIRS = ["foldertree", "gui_common", "savetool", "viewer/core", "compare", "viewer/windows", "qdx", "icons", "fuzz", "bench",
                "tests"]
 # Folder -> folders it may include from (itself always).
 ALLOWED = {
@@ -22,10 +22,11 @@ ALLOWED = {
     "viewer/core": ["foldertree"],
     "gui_common": [],
     "savetool": ["foldertree", "gui_common"],
-    "viewer/windows": ["foldertree", "viewer/core", "gui_common"],
-    "qdx": ["foldertree", "viewer/core"],
+    "compare": ["foldertree", "viewer/core"],
+    "viewer/windows": ["foldertree", "viewer/core", "compare", "gui_common"],
+    "qdx": ["foldertree", "viewer/core", "compare"],
 }
-CORE = ["foldertree", "viewer/core", "qdx"]
+CORE = ["foldertree", "viewer/core", "compare", "qdx"]
 WIDGET_HEADER = re.compile(r"^Q(Widget|Dialog|MainWindow|Application|Menu|Action|PushButton|LineEdit|Label|TreeView|"
                            r"ListView|AbstractItemView|HeaderView|MessageBox|FileDialog|Layout|BoxLayout|GridLayout|"
                            r"Splitter|ToolBar|StatusBar|StyleOption)|^QtWidgets")

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
   hyperfine xvfb xauth imagemagick fonts-noto-cjk fonts-freefont-ttf qt6-translations-l10n
-  python3 util-linux openbox
+  python3 util-linux openbox time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -356,6 +356,7 @@ TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
     tree.AddFile(tree.AddFolder(tree.Root(), folder.stored), u"x.txt");
     const std::string catalog = dir / "names.qdx";
     tree.Store(catalog);
+    WriteBytes(dir / "empty.qdx", "");
     const std::string tail = "\t" + EncodeNativeName(FormatFileDate(FILETIME::FromValue(0))) + "\t1k\n";
 
     for (bool terminal : {false, true}) {
@@ -383,6 +384,22 @@ TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.out, c.out);
             EXPECT_EQ(run.err, "");
+        }
+        // diff from an empty catalog: every name added, shown by the same rule; on a
+        // terminal the table keeps its seven columns, and the counts follow on standard error.
+        const ProgramRun diff = RunProgram({"diff", dir / "empty.qdx", catalog}, terminal ? Sink::terminal : Sink::pipe);
+        EXPECT_EQ(diff.status, 1);
+        for (const ShownName& f : files)
+            EXPECT_NE(diff.out.find("+ \\" + shown(f) + "\n"), std::string::npos) << shown(f);
+        EXPECT_NE(diff.out.find("+ \\" + shown(folder) + "\\\n"), std::string::npos);
+        EXPECT_EQ(diff.err.empty(), !terminal) << diff.err;
+        if (terminal) {
+            const ProgramRun table = RunProgram({"diff", "--format=tsv", dir / "empty.qdx", catalog}, Sink::terminal);
+            std::istringstream lines(table.out);
+            int count = 0;
+            for (std::string line; std::getline(lines, line); ++count)
+                EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << line;
+            EXPECT_EQ(count, int(std::size(files)) + 2);
         }
         // Messages on standard error that hold a path or an argument follow the same rule.
         const Sink err = terminal ? Sink::terminal : Sink::pipe;

@@ -114,11 +114,15 @@ CStructureHeader HeaderFor(const CFolderInfo& root)
 
 int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape)
 {
-    auto root = MakeSyntheticTree(shape);
-    const CStructureHeader header = HeaderFor(*root);
+    return WriteSyntheticTree(path, *MakeSyntheticTree(shape));
+}
+
+int64_t WriteSyntheticTree(const std::string& path, const CFolderInfo& root)
+{
+    const CStructureHeader header = HeaderFor(root);
     CAtomicFile file(path);
     CArchive ar(file.Descriptor(), CArchive::store, path);
-    StoreStructure(ar, header, *root);
+    StoreStructure(ar, header, const_cast<CFolderInfo&>(root));
     ar.Flush();
     file.Commit();
     return header.m_folderTotal + header.m_fileTotal;

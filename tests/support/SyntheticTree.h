@@ -26,6 +26,8 @@ CStructureHeader HeaderFor(const CFolderInfo& root);
 
 // Writes MakeSyntheticTree(shape) as a structure file; returns the entries written.
 int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape);
+// Writes a tree with the counts of MakeSyntheticTree's (one edited after it was made, say).
+int64_t WriteSyntheticTree(const std::string& path, const CFolderInfo& root);
 
 // Creates the same shape as real folders and empty-but-sized files below path (which must
 // not exist yet). Returns the entries made.

@@ -32,8 +32,8 @@ private:
     int m_fd;
 };
 
-// The fields of CFileInfo::Serialize, in its order; the name, size, attributes and write
-// time are kept.
+// The fields of CFileInfo::Serialize, in its order; the access time, the reserved words and
+// the short name are read past.
 class CRecordReader {
 public:
     // names: false for a reader that only checks the records (the names are skipped).
@@ -41,24 +41,34 @@ public:
 
     CStreamEntry Read(CArchive& ar)
     {
-        const uint32_t attributes = ar.ReadU32();
-        ar.Skip(4 * 4);                  // creation and access times
-        const uint32_t writeHigh = ar.ReadU32();  // stored high half first, as LoadTime reads it
-        const uint32_t writeLow = ar.ReadU32();
+        CStreamEntry entry;
+        entry.attributes = ar.ReadU32();
+        entry.creationTime = ReadTime(ar);
+        ar.Skip(2 * 4);  // access time
+        entry.lastWriteTime = ReadTime(ar);
         const uint32_t high = ar.ReadU32();
         const uint32_t low = ar.ReadU32();
-        ar.Skip(2 * 4);                  // reserved
+        entry.size = (uint64_t{high} << 32) | low;
+        ar.Skip(2 * 4);  // reserved
         size_t length = 0;
         if (m_bNames)
             length = ar.ReadLine(m_name, MAX_FILE_NAME);
         else
             ar.SkipLine(MAX_FILE_NAME);
         ar.SkipLine(MAX_ALTERNATE_NAME);  // the short name, which no reader here shows
-        return {std::u16string_view(m_name, length), (uint64_t{high} << 32) | low, attributes,
-                (uint64_t{writeHigh} << 32) | writeLow};
+        entry.name = std::u16string_view(m_name, length);
+        return entry;
     }
 
 private:
+    static FILETIME ReadTime(CArchive& ar)
+    {
+        FILETIME time;  // stored high half first
+        time.dwHighDateTime = ar.ReadU32();
+        time.dwLowDateTime = ar.ReadU32();
+        return time;
+    }
+
     bool m_bNames;
     char16_t m_name[MAX_FILE_NAME + 1];
 };

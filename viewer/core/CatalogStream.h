@@ -20,7 +20,8 @@ struct CStreamEntry {
     std::u16string_view name;
     uint64_t size = 0;
     uint32_t attributes = 0;  // as stored
-    uint64_t writeTime = 0;   // FILETIME value
+    FILETIME creationTime;
+    FILETIME lastWriteTime;
 };
 
 class CCatalogEvents {

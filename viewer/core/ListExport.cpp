@@ -100,7 +100,10 @@ private:
     std::u16string m_line;
 };
 
-template <typename WriteList> CExportReport ExportToFile(const std::string& path, ExportEncoding encoding, WriteList write)
+}  // namespace
+
+CExportReport ExportToFile(const std::string& path, ExportEncoding encoding,
+                           const std::function<void(CExportFile&)>& write)
 {
     CExportReport report;
     std::unique_ptr<CExportFile> file;
@@ -126,7 +129,6 @@ template <typename WriteList> CExportReport ExportToFile(const std::string& path
     report.m_strMessage = std::u16string(TEXT_EXPORTED);
     return report;
 }
-}  // namespace
 
 void BuildFileList(const CFolderInfo& folder, std::u16string& text)
 {

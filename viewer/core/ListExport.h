@@ -65,6 +65,12 @@ struct CExportReport {
 // cannot be created gives "ファイルの生成に失敗しました: " + path + " (reason)"; a write error
 // gives the file error's text (see ExportWriteFailedMessage) and leaves any earlier file of
 // that name as it was.
+// The frame of every export to a file, for lists made elsewhere: create path (through a
+// temporary), write the byte-order mark for UTF-16, call write (which adds the lines with
+// WriteExportLine), commit; the reports as below.
+CExportReport ExportToFile(const std::string& path, ExportEncoding encoding,
+                           const std::function<void(CExportFile&)>& write);
+
 CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding);
 CExportReport ExportFolderListToFile(const std::string& path, const CFolderInfo& folder, CountDisplayMode mode,
                                      ExportEncoding encoding);

@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "CommandIds.h"
+#include "CompareCommand.h"
 #include "DocumentCommands.h"
 #include "FileListView.h"
 #include "LeftView.h"
@@ -126,7 +127,18 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
         QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
     });
 
+    m_pCompare = std::make_unique<CCompareCommand>(
+        *m_pDoc, m_prompts, [this]() -> QWidget* { return m_pFrame.get(); },
+        [this] { return QFileInfo(m_strDocPath).fileName(); });
+    connect(m_pCompare.get(), &CCompareCommand::Finished, this, [this] {
+        // Files dropped during the comparison open once it has ended.
+        QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
+    });
+
     OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommand(ID_FILE_COMPARE, [this] { m_pCompare->OnCompare(); });
+    OnUpdateCommand(ID_FILE_COMPARE,
+                    [this](CCmdUI& ui) { ui.Enable(m_pDoc->GetState() == CQuorrinDoc::State::ready && !IsBusy()); });
     for (int i = 0; i < RECENT_FILE_COUNT; ++i) {
         OnCommand(ID_FILE_MRU_FILE1 + uint32_t(i), [this, i] { OnOpenRecentFile(i); });
         OnUpdateCommand(ID_FILE_MRU_FILE1 + uint32_t(i),
@@ -142,7 +154,9 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
 CQuorrinApp::~CQuorrinApp()
 {
     m_bClosing = true;
-    // The progress dialog may be a child of the frame: it goes first.
+    // The progress dialogs may be children of the frame: they go first. The comparison
+    // reads the tree, so it ends before the tree goes.
+    m_pCompare.reset();
     m_pSearch.reset();
     m_pDoc->StopLoad();
     m_pFrame.reset();
@@ -192,7 +206,7 @@ QString CQuorrinApp::WindowTitle() const
     return name + QStringLiteral(" - ") + Text(APP_TITLE);
 }
 
-bool CQuorrinApp::IsBusy() const { return m_pDoc->IsBusy() || m_bLoadPending; }
+bool CQuorrinApp::IsBusy() const { return m_pDoc->IsBusy() || m_bLoadPending || m_pCompare->IsRunning(); }
 
 bool CQuorrinApp::OpenDocumentFile(const std::string& path)
 {
@@ -208,6 +222,8 @@ bool CQuorrinApp::OpenDocumentFile(const std::string& path)
     if (!m_pDoc->OnOpenDocument(path))
         return false;
     m_bLoadPending = true;
+    // The comparison's jumps would go into the new catalog.
+    m_pCompare->CloseWindow();
     const QString shown = DisplayPath(path);
     m_strDocPath = QFileInfo(shown).absoluteFilePath();
     // The list keeps text; a path whose text names another file stays out of it.
@@ -260,6 +276,8 @@ void CQuorrinApp::OnFrameClosing()
 {
     m_bClosing = true;
     m_dropped.clear();
+    m_pCompare->Stop();
+    m_pCompare->CloseWindow();
     m_pSearch->Stop();
     m_pDoc->StopLoad();
     m_pReadStatusDlg->StopTimer();

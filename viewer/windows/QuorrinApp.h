@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class CCompareCommand;
 class CDocumentCommands;
 class CMainFrame;
 class CQuorrinDoc;
@@ -66,6 +67,7 @@ public:
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
     CQuorrinDoc& Doc() const { return *m_pDoc; }
     CSearchCommand& Search() const { return *m_pSearch; }
+    CCompareCommand& Compare() const { return *m_pCompare; }
     CReadStatusDlg& ReadStatusDlg() const { return *m_pReadStatusDlg; }
     CRecentFileList& RecentFiles() const { return *m_pRecent; }
     // The open document's path as shown to the user.
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<CQuorrinDoc> m_pDoc;
     std::unique_ptr<CSearchCommand> m_pSearch;
     std::unique_ptr<CDocumentCommands> m_pDocCommands;
+    std::unique_ptr<CCompareCommand> m_pCompare;  // reads the document's tree while it runs
     std::unique_ptr<CMainFrame> m_pFrame;
     std::deque<std::string> m_dropped;
     QString m_strDocPath;

@@ -1,0 +1,147 @@
+#include "CompareCommand.h"
+
+#include "CommandIds.h"
+#include "CompareWindow.h"
+#include "FolderInfo.h"
+#include "NativePath.h"
+#include "ProgressCounters.h"
+#include "QuorrinDoc.h"
+#include "ViewerPrompts.h"
+#include "ViewerStrings.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+
+constexpr int PROGRESS_PERIOD_MS = 100;
+// A comparison that ends sooner shows no progress dialog at all.
+constexpr int PROGRESS_DELAY_MS = 300;
+}  // namespace
+
+CCompareCommand::CCompareCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, std::function<QWidget*()> mainWindow,
+                                 std::function<QString()> openName)
+    : m_doc(doc), m_prompts(prompts), m_mainWindow(std::move(mainWindow)), m_openName(std::move(openName)),
+      m_pTimer(new QTimer(this))
+{
+    m_pTimer->setInterval(PROGRESS_PERIOD_MS);
+    connect(m_pTimer, &QTimer::timeout, this, [this] {
+        if (!m_pProgress)
+            return;
+        const CProgressCounters& c = m_job.Progress();
+        m_pProgress->setLabelText(QStringLiteral("比較しています...\nフォルダ %1、ファイル %2")
+                                      .arg(ReadCounter(c.m_loadedFolders))
+                                      .arg(ReadCounter(c.m_loadedFiles)));
+    });
+}
+
+CCompareCommand::~CCompareCommand() { Stop(); }
+
+void CCompareCommand::OnCompare()
+{
+    if (IsRunning() || !m_doc.m_pRootFolder)
+        return;
+    QString picked;
+    if (!m_prompts.PickOpenFile(m_mainWindow(), picked))
+        return;
+    std::string bytes;
+    if (!PickedPathBytes(picked, bytes)) {
+        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE),
+                             QStringLiteral("ファイル名に文字として読めないバイトが含まれているため、比較できません: %1")
+                                 .arg(picked),
+                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        return;
+    }
+    Compare(bytes, QFileInfo(picked).fileName());
+}
+
+void CCompareCommand::Compare(const std::string& path, const QString& shownName)
+{
+    if (IsRunning() || !m_doc.m_pRootFolder)
+        return;
+    // As an open refuses them: a folder, a pipe or a device holds no catalog, and reading a
+    // pipe would wait for a writer.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE),
+                             QStringLiteral("カタログファイル (*.qdx) 以外とは比較できません: %1").arg(DisplayPath(path)),
+                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        return;
+    }
+    m_strOtherName = shownName;
+    const CFolderInfo* tree = m_doc.m_pRootFolder.get();
+    CDiffOptions options;
+    options.m_bMoves = true;
+    m_job.Start(
+        [tree, path, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+            return DiffTreeWithCatalog(tree, TreeSide::newSide, path, options, &cancel, &progress);
+        },
+        [this] { QMetaObject::invokeMethod(this, &CCompareCommand::OnJobFinished, Qt::QueuedConnection); });
+    m_pProgress = std::make_unique<QProgressDialog>(QStringLiteral("比較しています..."), QStringLiteral("キャンセル"), 0,
+                                                    0, m_mainWindow());
+    m_pProgress->setWindowTitle(QStringLiteral("カタログと比較"));
+    m_pProgress->setWindowModality(Qt::ApplicationModal);
+    m_pProgress->setAutoReset(false);
+    m_pProgress->setAutoClose(false);
+    m_pProgress->setMinimumDuration(PROGRESS_DELAY_MS);
+    m_pProgress->setValue(0);  // starts the dialog's own delay before it shows
+    connect(m_pProgress.get(), &QProgressDialog::canceled, this, [this] { m_job.Cancel(); });
+    m_pTimer->start();
+}
+
+void CCompareCommand::OnJobFinished()
+{
+    if (!m_job.IsRunning())
+        return;  // stopped meanwhile
+    m_pTimer->stop();
+    m_pProgress.reset();
+    CDiffResult result;
+    try {
+        result = m_job.TakeResult();
+    } catch (const std::bad_alloc&) {
+        result.m_status = LoadStatus::failed;
+        result.m_strMessage = TEXT_OUT_OF_MEMORY;
+    }
+    switch (result.m_status) {
+    case LoadStatus::loaded: {
+        auto jump = [this](const std::u16string& path) {
+            if (!m_doc.m_pRootFolder || m_doc.IsBusy() || !m_doc.JumpToPath(path))
+                return false;
+            if (QWidget* main = m_mainWindow()) {
+                main->raise();
+                main->activateWindow();
+            }
+            return true;
+        };
+        m_pWindow = std::make_unique<CCompareWindow>(std::move(result.m_entries), m_strOtherName, m_openName(),
+                                                     m_prompts, jump);
+        m_pWindow->show();
+        break;
+    }
+    case LoadStatus::cancelled:
+        break;
+    case LoadStatus::fileError:
+    case LoadStatus::badFormat:
+    case LoadStatus::failed:
+        // The reader's report, after the name of the catalog it concerns.
+        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE),
+                             QStringLiteral("%1 と比較できませんでした。\n").arg(m_strOtherName) +
+                                 Text(result.m_strMessage),
+                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        break;
+    }
+    emit Finished();
+}
+
+void CCompareCommand::Stop()
+{
+    m_job.Stop();
+    m_pTimer->stop();
+    m_pProgress.reset();
+}
+
+void CCompareCommand::CloseWindow() { m_pWindow.reset(); }

@@ -1,0 +1,63 @@
+#pragma once
+// The window of a comparison: which catalog was compared with the open one and the counts,
+// the tree of changed folders at the left, the differences of the selected folder at the
+// right, and the commands ジャンプ (show the entry in the main window), the exports of the
+// whole difference list (ANSI, UTF-16 LE) and 閉じる.
+//
+// Owns the difference list and everything shown from it; it holds no pointer into the
+// document's tree, so it stays valid whatever the document does (a jump goes by path).
+// A top-level window of its own, user-interface thread only.
+
+#include "DiffEntry.h"
+#include "ListExport.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CDiffFolder;
+class CCompareListModel;
+class CCompareTreeModel;
+class IViewerPrompts;
+class QLabel;
+class QTreeView;
+
+class CCompareWindow : public QWidget {
+    Q_OBJECT
+public:
+    // jump: shows the entry at a path in the main window; false when the open catalog has
+    // no such path. otherName: the compared catalog's (old); openName: the open one's (new).
+    CCompareWindow(std::vector<CDiffEntry> entries, const QString& otherName, const QString& openName,
+                   IViewerPrompts& prompts, std::function<bool(const std::u16string&)> jump,
+                   QWidget* parent = nullptr);
+    ~CCompareWindow() override;
+
+    // Jumps to the entry of a list row: to the entry itself, or, when the open catalog
+    // lacks it (a removed entry), to the nearest folder above it that it has.
+    void JumpToRow(const QModelIndex& listIndex);
+    // Asks for a file and exports the whole difference list to it; the result is shown.
+    void ExportList(ExportEncoding encoding);
+
+    const std::vector<CDiffEntry>& Entries() const { return m_entries; }
+    QTreeView* FolderView() const { return m_pTreeView; }
+    QTreeView* ListView() const { return m_pListView; }
+    CCompareTreeModel* FolderModel() const { return m_pTreeModel; }
+    CCompareListModel* ListModel() const { return m_pListModel; }
+    QString SummaryText() const;
+
+private:
+    void JumpToPath(std::u16string path);
+
+    std::vector<CDiffEntry> m_entries;
+    std::unique_ptr<CDiffFolder> m_pFolders;
+    IViewerPrompts& m_prompts;
+    std::function<bool(const std::u16string&)> m_jump;
+    CCompareTreeModel* m_pTreeModel;
+    CCompareListModel* m_pListModel;
+    QTreeView* m_pTreeView;
+    QTreeView* m_pListView;
+    QLabel* m_pSummary;
+};
