@@ -32,7 +32,7 @@ using Record = CSearchResultList::Record;
 // other with the same key (a leaf folder's own hit and its files) form one group.
 class CHitStore {
 public:
-    explicit CHitStore(CSearchResultList& counter) : m_counter(counter) {}
+    explicit CHitStore(CSearchResultList& counter) : m_counter(counter), m_nBefore(counter.size()) {}
     ~CHitStore()
     {
         for (Record* block : m_blocks)
@@ -52,7 +52,7 @@ public:
             ++m_groups.back().count;
         else
             m_groups.push_back({key, 1});
-        m_counter.ShowCount(int64_t(m_nCount));
+        m_counter.ShowCount(int64_t(m_nBefore + m_nCount));
     }
 
     size_t Count() const { return m_nCount; }
@@ -83,7 +83,7 @@ public:
         for (const uint32_t g : order) {
             for (size_t i = m_groups[g].key, end = i + m_groups[g].count; i < end; ++i) {
                 const size_t b = i / BLOCK_RECORDS;
-                results.AddTail(m_blocks[b][i % BLOCK_RECORDS]);
+                results.AddTailUncounted(m_blocks[b][i % BLOCK_RECORDS]);
                 if (++taken[b] == (b + 1 < m_blocks.size() ? BLOCK_RECORDS : m_nInBlock)) {
                     ::munmap(m_blocks[b], BLOCK_BYTES);
                     m_blocks[b] = nullptr;
@@ -114,6 +114,7 @@ private:
     }
 
     CSearchResultList& m_counter;  // only its progress counter
+    const size_t m_nBefore;        // the records it held before
     std::vector<Record*> m_blocks;
     size_t m_nInBlock = 0;  // records in the last block
     size_t m_nCount = 0;

@@ -73,6 +73,9 @@ public:
         m_results.push_back(record);
         Counted();
     }
+    // Without touching the progress counter: for a walk that has shown its count already
+    // and now moves its hits in (the counter must not fall back meanwhile).
+    void AddTailUncounted(const Record& record) { m_results.push_back(record); }
     // Room for count more records without growing (a walk that knows its count reserves
     // once instead of growing by copies).
     void Reserve(size_t count) { m_results.reserve(m_results.size() + count); }
