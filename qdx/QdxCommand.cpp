@@ -7,6 +7,8 @@
 #include "FolderInfo.h"
 #include "FolderLabel.h"
 #include "ListExport.h"
+#include "MatchOptions.h"
+#include "NameMatcher.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
 #include "SearchEngine.h"
@@ -35,6 +37,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_HITS = 1;
 constexpr int EXIT_ERROR = 2;
 constexpr const char* TYPE_USAGE = "--type takes files, folders or both";
+constexpr const char* MATCH_USAGE = "--romaji and --regex cannot be used together";
 
 // --type's value (both when it is not given); false for any other word.
 bool ParseSearchType(const std::optional<std::string>& word, SearchType& type)
@@ -57,12 +60,19 @@ constexpr const char* USAGE =
     "      the header's totals, the folders and files read, the total bytes\n"
     "  qdx ls FILE [PATH]\n"
     "      the files of a folder: name TAB date TAB size (as the file list shows them)\n"
-    "  qdx find FILE TEXT [--type files|folders|both] [--from PATH]\n"
+    "  qdx find FILE TEXT [--type files|folders|both] [--from PATH] [MATCHING]\n"
     "      the paths of the hits in search order (exit 1 when there is none)\n"
     "  qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]\n"
     "      the file-list export of a folder and everything below it\n"
     "  qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]\n"
     "      the folder-list export of a folder and everything below it\n"
+    "\n"
+    "MATCHING, each off unless given (TEXT is then a wildcard pattern, case counts):\n"
+    "  -i, --ignore-case  upper and lower case alike (Unicode case folding)\n"
+    "  --width            half-width and full-width forms alike (ＡＢＣ = ABC, ｶﾞ = ガ)\n"
+    "  --kana             hiragana and katakana alike\n"
+    "  --romaji           TEXT is romaji: shashin finds しゃしん, シャシン, 写真 (Migemo)\n"
+    "  --regex            TEXT is a regular expression (PCRE2), found anywhere in a name\n"
     "\n"
     "FILE is a structure file (.qdx); a zero-length file is an empty catalog.\n"
     "PATH is a path as the viewer's path bar takes it (\\Docs\\2024; only the backslash\n"
@@ -134,6 +144,7 @@ struct Arguments {
     std::string command;
     std::vector<std::string> positional;
     std::optional<std::string> type, from, encoding, counts, output;
+    CMatchOptions match;
 };
 
 // The hits of a streamed search, in the reference order: a folder's own hit, its files,
@@ -545,6 +556,9 @@ private:
                    const std::optional<std::string>& scope = std::nullopt);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
+    // find's pattern from TEXT and the matching options; null after reporting why not. A
+    // notice (such as a missing romaji dictionary) goes to standard error, once.
+    std::optional<CNamePattern> FindPattern(const std::u16string& text, const CMatchOptions& options);
     int Export(const Arguments& args, bool folders);
 
     FILE* m_out;
@@ -605,6 +619,8 @@ bool CQdx::Parse(int argc, char** argv, Arguments& args, std::string& problem)
             value = arg.substr(eq + 1);
             haveValue = true;
         }
+        if (ParseMatchFlag(arg, args.match))
+            continue;
         std::optional<std::string>* slot = nullptr;
         if (name == "--type")
             slot = &args.type;
@@ -704,8 +720,13 @@ int CQdx::StreamedFind(const Arguments& args)
     SearchType type;
     if (!ParseSearchType(args.type, type))
         return usage(TYPE_USAGE);
-    return StreamHits(path, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
-                      type != SearchType::SEARCH_FOLDERS, false, std::nullopt, args.from);
+    if (!CanCombine(args.match))
+        return usage(MATCH_USAGE);
+    const std::optional<CNamePattern> pattern = FindPattern(text, args.match);
+    if (!pattern)
+        return EXIT_ERROR;
+    return StreamHits(path, *pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS, false,
+                      std::nullopt, args.from);
 }
 
 int CQdx::StreamedFiles(const std::string& path, const std::optional<std::string>& scope)
@@ -791,17 +812,32 @@ int CQdx::Find(const Arguments& args)
     SearchType type;
     if (!ParseSearchType(args.type, type))
         return Usage(TYPE_USAGE);
+    if (!CanCombine(args.match))
+        return Usage(MATCH_USAGE);
+    const std::optional<CNamePattern> pattern = FindPattern(text, args.match);
+    if (!pattern)
+        return EXIT_ERROR;
     bool empty;
     CFolderInfo* start = Folder(args.from, empty);
     if (!start)
         return empty ? EXIT_NO_HITS : EXIT_ERROR;
     CSearchResultList results;
     const std::atomic<bool> never{false};
-    SearchFolder(*start, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
-                 type != SearchType::SEARCH_FOLDERS, never, results);
+    SearchFolder(*start, *pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS, never,
+                 results);
     for (const CSearchResult& hit : results)
         Line(HitPath(hit));
     return results.empty() ? EXIT_NO_HITS : EXIT_OK;
+}
+
+std::optional<CNamePattern> CQdx::FindPattern(const std::u16string& text, const CMatchOptions& options)
+{
+    CPreparedPattern prepared = PrepareSearchPattern(text, options);
+    if (!prepared.m_strNotice.empty())
+        Fail(u"qdx: " + prepared.m_strNotice);  // a notice only: the search goes on
+    if (!prepared.m_pattern)
+        Fail(u"qdx: " + prepared.m_strError);
+    return std::move(prepared.m_pattern);
 }
 
 int CQdx::Export(const Arguments& args, bool folders)
@@ -877,6 +913,8 @@ int CQdx::Run(int argc, char** argv)
         return Usage("FILE is missing");
     if ((args.type || args.from) && command != "find")
         return Usage("--type and --from belong to the find command");
+    if (args.match.Any() && command != "find")
+        return Usage("-i, --width, --kana, --romaji and --regex belong to the find command");
     if ((args.encoding || args.output) && command != "files" && command != "folders")
         return Usage("--encoding and -o belong to the files and folders commands");
     if (command == "info" && args.positional.size() > 1)

@@ -212,11 +212,19 @@ void CQuorrinDoc::RunSearch(std::u16string_view searchText, SearchType searchTyp
 {
     if (!m_pRootFolder)
         return;
-    CProgressCounters progress;
-    m_searchResults = std::move(*Walk(std::u16string(searchText), searchType, searchScope, cancel, progress));
+    RunSearch(CNamePattern(MakeSearchPattern(searchText)), searchType, searchScope, cancel);
 }
 
-std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searchText, SearchType searchType,
+void CQuorrinDoc::RunSearch(const CNamePattern& pattern, SearchType searchType, SearchScope searchScope,
+                            const std::atomic<bool>& cancel)
+{
+    if (!m_pRootFolder)
+        return;
+    CProgressCounters progress;
+    m_searchResults = std::move(*Walk(pattern, searchType, searchScope, cancel, progress));
+}
+
+std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const CNamePattern& pattern, SearchType searchType,
                                                      SearchScope searchScope, const std::atomic<bool>& cancel,
                                                      CProgressCounters& progress) const
 {
@@ -227,7 +235,6 @@ std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searc
         searchScope == SearchScope::SCOPE_ALL || !m_pCurrentFolder ? m_pRootFolder.get() : m_pCurrentFolder;
     const bool testFiles = searchType == SearchType::SEARCH_FILES || searchType == SearchType::SEARCH_BOTH;
     const bool testFolders = searchType == SearchType::SEARCH_FOLDERS || searchType == SearchType::SEARCH_BOTH;
-    const CNamePattern pattern(MakeSearchPattern(searchText));
     ::SearchFolder(*start, pattern, testFolders, testFiles, cancel, *hits);
     hits->CountInto(nullptr);
     return hits;
@@ -244,13 +251,19 @@ bool CQuorrinDoc::BeginSearch()
 void CQuorrinDoc::StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
                               std::function<void()> finished)
 {
+    StartSearch(CNamePattern(MakeSearchPattern(searchText)), searchType, searchScope, std::move(finished));
+}
+
+void CQuorrinDoc::StartSearch(CNamePattern pattern, SearchType searchType, SearchScope searchScope,
+                              std::function<void()> finished)
+{
     if (m_job != Job::search || m_searchJob.IsRunning())
         return;
     m_searchResults.RemoveAll();
     m_searchJob.Start(
-        [this, text = std::move(searchText), searchType, searchScope](const std::atomic<bool>& cancel,
+        [this, pattern = std::move(pattern), searchType, searchScope](const std::atomic<bool>& cancel,
                                                                       CProgressCounters& progress) {
-            return Walk(text, searchType, searchScope, cancel, progress);
+            return Walk(pattern, searchType, searchScope, cancel, progress);
         },
         std::move(finished));
 }

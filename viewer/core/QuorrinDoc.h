@@ -112,6 +112,10 @@ public:
     // wait). Throws std::system_error when no thread can be started (still searching).
     void StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
                      std::function<void()> finished);
+    // The same with a pattern prepared from the text and the matching options
+    // (PrepareSearchPattern); the walk owns its copy.
+    void StartSearch(CNamePattern pattern, SearchType searchType, SearchScope searchScope,
+                     std::function<void()> finished);
     // A walk was started and its hits not yet taken or dropped.
     bool IsSearchRunning() const { return m_searchJob.IsRunning(); }
     // Asks the walk to stop; it ends soon and keeps the hits found so far. Any thread.
@@ -131,6 +135,8 @@ public:
     // names, folder names or both (SEARCH_*). Does nothing when no tree is loaded. cancel is
     // polled before every file and folder. Only when ready.
     void RunSearch(std::u16string_view searchText, SearchType searchType, SearchScope searchScope,
+                   const std::atomic<bool>& cancel);
+    void RunSearch(const CNamePattern& pattern, SearchType searchType, SearchScope searchScope,
                    const std::atomic<bool>& cancel);
     // The walk below folder; appends hits to m_searchResults.
     void SearchFolder(CFolderInfo& folder, const CNamePattern& pattern, bool testFolders, bool testFiles,
@@ -167,7 +173,7 @@ private:
     CLoadResult Load(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters& progress);
     // Waits m_loadPause, or throws CCancelledException as soon as cancel is set.
     void Pause(const std::atomic<bool>& cancel) const;
-    std::unique_ptr<CSearchResultList> Walk(const std::u16string& searchText, SearchType searchType,
+    std::unique_ptr<CSearchResultList> Walk(const CNamePattern& pattern, SearchType searchType,
                                             SearchScope searchScope, const std::atomic<bool>& cancel,
                                             CProgressCounters& progress) const;
 
