@@ -33,6 +33,11 @@ void CSearchCommand::OnFind()
         m_pFindDlg.reset();
         return;
     }
+    if (!m_pFindDlg->m_strNotice.empty() && !m_bNoticeShown) {
+        m_bNoticeShown = true;  // said once: the search goes on as it can
+        m_prompts.MessageBox(m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr, QStringLiteral("Quorrin"),
+                             QString::fromStdU16String(m_pFindDlg->m_strNotice), IViewerPrompts::Icon::ICON_INFORMATION);
+    }
     if (!m_doc.BeginSearch()) {  // a load began while the options were asked for
         m_pFindDlg.reset();
         m_prompts.Beep(IViewerPrompts::BeepKind::BEEP_WARNING);
@@ -58,9 +63,15 @@ void CSearchCommand::OnSearchRun()
     // The walk is the document's search job: it reads the tree and builds a hit list of its
     // own, which the document takes in FinishSearch; the dialog reads only its counter.
     try {
-        m_doc.StartSearch(m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope, [this] {
+        auto finished = [this] {
             QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection);
-        });
+        };
+        if (m_pFindDlg->m_pattern)
+            m_doc.StartSearch(*m_pFindDlg->m_pattern, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
+                              std::move(finished));
+        else
+            m_doc.StartSearch(m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
+                              std::move(finished));
         if (m_bCancelRequested)
             m_doc.CancelSearch();
     } catch (const std::system_error&) {

@@ -58,4 +58,5 @@ private:
     std::unique_ptr<CFindDlg> m_pFindDlg;
     std::unique_ptr<CFindStatusDlg> m_pFindStatusDlg;
     bool m_bCancelRequested = false;  // キャンセル before the walk started
+    bool m_bNoticeShown = false;      // the matching options' notice was shown once
 };
