@@ -9,9 +9,16 @@
 //   Search1MHits       - the same with "*", which names every entry; its counter
 //                        bytes_per_hit is the heap the kept hit list holds per hit
 //   MatchNameManyStars - one name against a pattern of many stars
+//   Matching/...       - searches with the matching options, each beside the plain search
+//                        it is measured against (scripts/bench-matching.sh prints the
+//                        ratios): the three foldings, romaji ("shashin"), a regular
+//                        expression; the pattern is prepared inside the timed loop, as each
+//                        search of the viewer prepares it (Migemo reads its dictionary)
 #include "CatalogReader.h"
 #include "DocumentHost.h"
 #include "FolderInfo.h"
+#include "MatchOptions.h"
+#include "NameMatcher.h"
 #include "QuorrinDoc.h"
 #include "SearchEngine.h"
 #include "SearchResultList.h"
@@ -114,6 +121,60 @@ BENCHMARK(SearchWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)->Name("Search100kHits")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, AllHits, u"*", -1)->Name("Search1MHits")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchingBench(benchmark::State& state, const char16_t* text, CMatchOptions options, int64_t expectedHits)
+{
+    CQuorrinDoc& doc = LoadedDocument();
+    const std::atomic<bool> never{false};
+    doc.m_searchResults.RemoveAll();
+    for (auto _ : state) {
+        const CPreparedPattern prepared = PrepareSearchPattern(text, options);
+        if (!prepared.m_pattern || !prepared.m_strNotice.empty()) {
+            state.SkipWithError("the pattern could not be prepared as asked");
+            return;
+        }
+        doc.RunSearch(*prepared.m_pattern, SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, never);
+        benchmark::DoNotOptimize(doc.m_searchResults.GetCount());
+    }
+    const int64_t hits = doc.m_searchResults.GetCount();
+    if (expectedHits >= 0 && hits != expectedHits)
+        state.SkipWithError("unexpected number of hits");
+    state.counters["hits"] = double(hits);
+    doc.m_searchResults.RemoveAll();
+}
+
+CMatchOptions Folding()
+{
+    CMatchOptions o;
+    o.m_bIgnoreCase = o.m_bWidth = o.m_bKana = true;
+    return o;
+}
+CMatchOptions Romaji()
+{
+    CMatchOptions o;
+    o.m_bRomaji = true;
+    return o;
+}
+CMatchOptions Regex()
+{
+    CMatchOptions o;
+    o.m_bRegex = true;
+    return o;
+}
+#define MATCHING(name, text, options, hits)                                                                  \
+    BENCHMARK_CAPTURE(MatchingBench, name, text, options, hits)                                             \
+        ->Name("Matching/" #name)                                                                            \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseRealTime()
+MATCHING(PlainNoHit, u"qqqq", CMatchOptions(), 0);
+MATCHING(FoldingNoHit, u"qqqq", Folding(), 0);
+MATCHING(Plain100kHits, u"_0", CMatchOptions(), 100000);
+MATCHING(Folding100kHits, u"_0", Folding(), 100000);
+MATCHING(PlainShashin, u"shashin", CMatchOptions(), 0);
+MATCHING(RomajiShashin, u"shashin", Romaji(), 0);
+MATCHING(RegexNoHit, u"q[0-9]+x", Regex(), 0);
+MATCHING(Regex100kHits, u"_0", Regex(), 100000);
+#undef MATCHING
 
 void MatchNameManyStars(benchmark::State& state)
 {

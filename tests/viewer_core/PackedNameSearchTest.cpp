@@ -1,4 +1,6 @@
 #include "LiteralScan.h"
+#include "MatchOptions.h"
+#include "NameMatcher.h"
 #include "PackedNameSearch.h"
 #include "RandomText.h"
 #include "WildcardMatch.h"
@@ -96,5 +98,45 @@ TEST(FindPackedMatches, AStopRequestEndsTheScan)
         std::vector<uint32_t> hits;
         EXPECT_FALSE(FindPackedMatches(run, CNamePattern(pattern), cancelled, hits));
         EXPECT_TRUE(hits.empty());
+    }
+}
+
+// With the matching options, the run of names is folded before it is searched; the hits
+// must be those of testing each name on its own. The names are random over letters that
+// fold (A, Ａ, ｶ, voiced marks, surrogates) and of lengths whose length unit itself folds
+// (65 is "A", 0x3000 no), so a length read from the folded copy would go astray.
+TEST(FindPackedMatches, FoldedRunsFindWhatEachNameFinds)
+{
+    std::mt19937 rng(15);
+    // Runs without voiced marks and surrogates are folded in place, the others name by name.
+    const std::u16string letterSets[] = {u"aAＡｶﾞﾟカガ\xD801\xDC00\xDC80x", u"aAＡｶカガx"};
+    const char16_t* texts[] = {u"a", u"ａ", u"ガ", u"ｶﾞ", u"a*x", u"ｶ?", u"\xD801\xDC28"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::u16string> names;
+        const int count = 1 + int(rng() % 40);
+        const std::u16string& letters = letterSets[round % 2];
+        for (int i = 0; i < count; ++i) {
+            std::u16string name = RandomText(rng, letters, 8);
+            if (rng() % 4 == 0)
+                name.resize(65 + rng() % 3, u'x');
+            names.push_back(name);
+        }
+        const std::u16string run = Blocks(names);
+        for (const char16_t* text : texts) {
+            CMatchOptions options;
+            options.m_bIgnoreCase = rng() % 2;
+            options.m_bWidth = rng() % 2;
+            options.m_bKana = rng() % 2;
+            if (!options.Any())
+                options.m_bIgnoreCase = true;
+            const CPreparedPattern prepared = PrepareSearchPattern(text, options);
+            ASSERT_TRUE(prepared.m_pattern);
+            std::vector<uint32_t> expected, hits;
+            for (uint32_t i = 0; i < names.size(); ++i)
+                if (prepared.m_pattern->Matches(names[i]))
+                    expected.push_back(i);
+            ASSERT_TRUE(FindPackedMatches(run, *prepared.m_pattern, notCancelled, hits));
+            ASSERT_EQ(hits, expected) << "round " << round;
+        }
     }
 }

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 struct FoldRun {
@@ -62,18 +67,26 @@ char32_t JoinVoicedMark(char32_t base, char32_t mark)
     return 0;
 }
 
-CNameFolder::CNameFolder(bool ignoreCase, bool width, bool kana)
-    : m_bCase(ignoreCase), m_bWidth(width), m_bKana(kana), m_units(new char16_t[0x10000])
+CNameFolder::CNameFolder(bool ignoreCase, bool width, bool kana) : m_bCase(ignoreCase), m_bWidth(width), m_bKana(kana)
 {
-    for (char32_t u = 0; u < 0x10000; ++u) {
-        char32_t c = u;
-        if (!IsSurrogate(u)) {
-            if (m_bWidth)
-                c = FoldWidth(c);
-            c = FoldCaseAndKana(c);
+    // One table per combination, made once (a millisecond or so) and kept: constant data.
+    static std::once_flag made[8];
+    static char16_t* tables[8];
+    const int which = (m_bCase ? 1 : 0) | (m_bWidth ? 2 : 0) | (m_bKana ? 4 : 0);
+    std::call_once(made[which], [this, which] {
+        auto* units = new char16_t[0x10000];
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            char32_t c = u;
+            if (!IsSurrogate(u)) {
+                if (m_bWidth)
+                    c = FoldWidth(c);
+                c = FoldCaseAndKana(c);
+            }
+            units[u] = char16_t(c < 0x10000 ? c : u);
         }
-        m_units[u] = char16_t(c < 0x10000 ? c : u);
-    }
+        tables[which] = units;
+    });
+    m_units = tables[which];
 }
 
 char32_t CNameFolder::FoldCaseAndKana(char32_t c) const
@@ -85,18 +98,52 @@ char32_t CNameFolder::FoldCaseAndKana(char32_t c) const
     return c;
 }
 
-void CNameFolder::Fold(std::u16string_view text, std::u16string& out) const
+size_t CNameFolder::FoldInto(std::u16string_view text, char16_t* o) const
 {
-    out.resize(text.size());
-    char16_t* o = out.data();
-    for (size_t i = 0; i < text.size(); ++i) {
+    if (FoldUnits(text, o))
+        return text.size();
+    std::u16string slow;
+    FoldSlowly(text, slow);
+    std::copy(slow.begin(), slow.end(), o);
+    return slow.size();
+}
+
+bool CNameFolder::FoldUnits(std::u16string_view text, char16_t* o) const
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time while they are ASCII, as most of most names are: width and kana
+    // leave ASCII alone, case turns A-Z into a-z.
+    const __m128i nonAscii = _mm_set1_epi16(int16_t(0xFF80));
+    const __m128i beforeA = _mm_set1_epi16('A' - 1);
+    const __m128i afterZ = _mm_set1_epi16('Z' + 1);
+    const __m128i toLower = _mm_set1_epi16(m_bCase ? 0x20 : 0);
+    while (i + 8 <= text.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128())) == 0xFFFF) {
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_add_epi16(v, _mm_and_si128(upper, toLower)));
+            i += 8;
+            continue;
+        }
+        // Not all ASCII: these eight one by one.
+        for (const size_t stop = i + 8; i < stop; ++i) {
+            const char16_t t = m_units[text[i]];
+            if (char16_t(t - VOICED) < 2 || IsSurrogate(t))
+                return false;
+            o[i] = t;
+        }
+    }
+#endif
+    for (; i < text.size(); ++i) {
         const char16_t t = m_units[text[i]];
         // A mark may join the unit before it, a surrogate may be half of a pair that folds:
         // both are rare, and left to the slow loop.
         if (char16_t(t - VOICED) < 2 || IsSurrogate(t))
-            return FoldSlowly(text, out);
+            return false;
         o[i] = t;
     }
+    return true;
 }
 
 void CNameFolder::FoldSlowly(std::u16string_view text, std::u16string& out) const

@@ -9,11 +9,11 @@
 //   - kana: katakana to hiragana (ガ -> が); katakana without a hiragana twin stay.
 // Width is applied first, then case and kana, so that ｶﾞ, ガ and が fold alike.
 //
-// A folder is built once per search (a table of 64 Ki units) and then only read: any
-// number of threads may use one. Lone surrogates (escaped name bytes) stay as they are.
+// Each combination of options has one table of the 64 Ki BMP units, made from the
+// generated data the first time it is asked for and only read after that: any number of
+// threads may use a folder. Lone surrogates (escaped name bytes) stay as they are.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,7 +25,13 @@ public:
     bool Folds() const { return m_bCase || m_bWidth || m_bKana; }
 
     // The folded text into out (replaced).
-    void Fold(std::u16string_view text, std::u16string& out) const;
+    void Fold(std::u16string_view text, std::u16string& out) const { out.resize(FoldInto(text, ResizedFor(out, text))); }
+    // The folded text written at out, which has room for text.size() units (folding never
+    // lengthens a text); the units written.
+    size_t FoldInto(std::u16string_view text, char16_t* out) const;
+    // Each unit of text folded on its own, at out: false (out unfinished) when a unit needs
+    // more than that (a voiced mark to join, a surrogate). Fast: eight ASCII units at a time.
+    bool FoldUnits(std::u16string_view text, char16_t* out) const;
     std::u16string Fold(std::u16string_view text) const
     {
         std::u16string out;
@@ -36,12 +42,17 @@ public:
 private:
     // Code point by code point: for names with surrogates or voiced marks.
     void FoldSlowly(std::u16string_view text, std::u16string& out) const;
+    static char16_t* ResizedFor(std::u16string& out, std::u16string_view text)
+    {
+        out.resize(text.size());
+        return out.data();
+    }
     char32_t FoldCaseAndKana(char32_t c) const;
 
     bool m_bCase;
     bool m_bWidth;
     bool m_bKana;
-    std::unique_ptr<char16_t[]> m_units;  // every BMP unit through width, case and kana
+    const char16_t* m_units;  // every BMP unit through width, case and kana; never freed
 };
 
 // The three mappings of single code points, each on its own.

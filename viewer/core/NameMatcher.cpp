@@ -2,10 +2,13 @@
 
 #include "NameFold.h"
 #include "NameRegex.h"
+#include "PackedNameSearch.h"
 #include "RomajiQuery.h"
 #include "SearchEngine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,14 +22,20 @@ public:
     }
     bool Matches(std::u16string_view name) const override
     {
-        m_folder.Fold(name, m_buffer);
-        return m_pattern.Matches(m_buffer);
+        // Into a buffer as long as any name can be: no allocation, no resizing.
+        return m_pattern.Matches({m_buffer.get(), m_folder.FoldInto(name, m_buffer.get())});
+    }
+    const CNamePattern* PrepareBlocks(std::u16string_view blocks, std::u16string& scratch,
+                                      bool& sameLayout) const override
+    {
+        FoldPackedNames(blocks, m_folder, scratch, sameLayout);
+        return &m_pattern;
     }
 
 private:
     CNameFolder m_folder;
     CNamePattern m_pattern;
-    mutable std::u16string m_buffer;  // the folded name
+    std::unique_ptr<char16_t[]> m_buffer{new char16_t[std::numeric_limits<uint16_t>::max() + size_t(1)]};
 };
 
 // A regular expression over names, folded first when width or kana is asked for.

@@ -38,6 +38,8 @@ public:
     }
 
     const std::u16string& Pattern() const { return m_strPattern; }
+    // The test of a pattern made with one; null for a wildcard pattern.
+    const INameTest* Test() const { return m_pTest.get(); }
     // For "*text*" with no other wildcard: the text, which a name matches by containing
     // it. Empty for every other pattern.
     const CLiteral& Literal() const { return m_literal; }
