@@ -13,12 +13,15 @@
 //                        it is measured against (scripts/bench-matching.sh prints the
 //                        ratios): the three foldings, romaji ("shashin"), a regular
 //                        expression; the pattern is prepared inside the timed loop, as each
-//                        search of the viewer prepares it (Migemo reads its dictionary)
+//                        search of the viewer prepares it, with the romaji dictionary the
+//                        viewer keeps (RomajiShashinFirst reads it for each search, as the
+//                        viewer's first romaji search and each qdx find --romaji do)
 #include "CatalogReader.h"
 #include "DocumentHost.h"
 #include "FolderInfo.h"
 #include "MatchOptions.h"
 #include "NameMatcher.h"
+#include "RomajiQuery.h"
 #include "QuorrinDoc.h"
 #include "SearchEngine.h"
 #include "SearchResultList.h"
@@ -122,13 +125,15 @@ BENCHMARK(SearchWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)->Name("Search100kHits")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, AllHits, u"*", -1)->Name("Search1MHits")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void MatchingBench(benchmark::State& state, const char16_t* text, CMatchOptions options, int64_t expectedHits)
+void MatchingBench(benchmark::State& state, const char16_t* text, CMatchOptions options, int64_t expectedHits,
+                   bool keepDictionary = true)
 {
     CQuorrinDoc& doc = LoadedDocument();
     const std::atomic<bool> never{false};
     doc.m_searchResults.RemoveAll();
+    CRomajiDictionary kept;
     for (auto _ : state) {
-        const CPreparedPattern prepared = PrepareSearchPattern(text, options);
+        const CPreparedPattern prepared = PrepareSearchPattern(text, options, keepDictionary ? &kept : nullptr);
         if (!prepared.m_pattern || !prepared.m_strNotice.empty()) {
             state.SkipWithError("the pattern could not be prepared as asked");
             return;
@@ -161,8 +166,8 @@ CMatchOptions Regex()
     o.m_bRegex = true;
     return o;
 }
-#define MATCHING(name, text, options, hits)                                                                  \
-    BENCHMARK_CAPTURE(MatchingBench, name, text, options, hits)                                             \
+#define MATCHING(name, text, options, ...)                                                                   \
+    BENCHMARK_CAPTURE(MatchingBench, name, text, options, __VA_ARGS__)                                      \
         ->Name("Matching/" #name)                                                                            \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->UseRealTime()
@@ -171,7 +176,8 @@ MATCHING(FoldingNoHit, u"qqqq", Folding(), 0);
 MATCHING(Plain100kHits, u"_0", CMatchOptions(), 100000);
 MATCHING(Folding100kHits, u"_0", Folding(), 100000);
 MATCHING(PlainShashin, u"shashin", CMatchOptions(), 0);
-MATCHING(RomajiShashin, u"shashin", Romaji(), 0);
+MATCHING(RomajiShashin, u"shashin", Romaji(), -1);
+MATCHING(RomajiShashinFirst, u"shashin", Romaji(), -1, false);
 MATCHING(RegexNoHit, u"q[0-9]+x", Regex(), 0);
 MATCHING(Regex100kHits, u"_0", Regex(), 100000);
 #undef MATCHING

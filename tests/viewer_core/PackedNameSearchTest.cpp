@@ -140,3 +140,40 @@ TEST(FindPackedMatches, FoldedRunsFindWhatEachNameFinds)
         }
     }
 }
+
+// A romaji search goes over the whole run at once and confirms the names it points at;
+// the hits must be those of testing each name, also where names straddle the slices the
+// run is searched in and where a block's short name (never tested) holds a match.
+TEST(FindPackedMatches, RomajiRunsFindWhatEachNameFinds)
+{
+    std::mt19937 rng(5);
+    const std::u16string pieces[] = {u"しゃし", u"ん", u"写", u"真", u"シャシン", u"ｼｬｼﾝ", u"shash", u"in", u"x"};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::u16string> names;
+        const int count = round % 4 == 0 ? 3000 : 1 + int(rng() % 30);  // some runs over 64 Ki units
+        for (int i = 0; i < count; ++i) {
+            std::u16string name;
+            for (int k = int(rng() % 4); k >= 0; --k)
+                name += pieces[rng() % std::size(pieces)];
+            if (count > 100)
+                name.resize(30, u'x');
+            names.push_back(name);
+        }
+        std::u16string run;
+        for (const std::u16string& name : names) {
+            const std::u16string shortName = rng() % 3 == 0 ? u"shashin" : u"";
+            run += char16_t(name.size()) + name + char16_t(shortName.size()) + shortName;
+        }
+        CMatchOptions options;
+        options.m_bRomaji = true;
+        options.m_bWidth = round % 2;
+        const CPreparedPattern prepared = PrepareSearchPattern(u"shashin", options);
+        ASSERT_TRUE(prepared.m_pattern);
+        std::vector<uint32_t> expected, hits;
+        for (uint32_t i = 0; i < names.size(); ++i)
+            if (prepared.m_pattern->Matches(names[i]))
+                expected.push_back(i);
+        ASSERT_TRUE(FindPackedMatches(run, *prepared.m_pattern, notCancelled, hits));
+        ASSERT_EQ(hits, expected) << "round " << round;
+    }
+}

@@ -25,12 +25,12 @@ public:
         // Into a buffer as long as any name can be: no allocation, no resizing.
         return m_pattern.Matches({m_buffer.get(), m_folder.FoldInto(name, m_buffer.get())});
     }
-    const CNamePattern* PrepareBlocks(std::u16string_view blocks, std::u16string& scratch,
-                                      bool& sameLayout) const override
+    bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override
     {
         FoldPackedNames(blocks, m_folder, scratch, sameLayout);
-        return &m_pattern;
+        return true;
     }
+    const CNamePattern* FoldedPattern() const override { return &m_pattern; }
 
 private:
     CNameFolder m_folder;
@@ -41,10 +41,20 @@ private:
 // A regular expression over names, folded first when width or kana is asked for.
 class CRegexTest final : public INameTest {
 public:
-    CRegexTest(std::unique_ptr<CNameFolder> folder, std::unique_ptr<CNameRegex> regex)
-        : m_pFolder(std::move(folder)), m_pRegex(std::move(regex))
+    // inRuns: the expression's matches never depend on what lies outside them (romaji's).
+    CRegexTest(std::unique_ptr<CNameFolder> folder, std::unique_ptr<CNameRegex> regex, bool inRuns)
+        : m_pFolder(std::move(folder)), m_pRegex(std::move(regex)), m_bInRuns(inRuns)
     {
     }
+    bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override
+    {
+        if (!m_bInRuns || !m_pFolder)
+            return false;
+        FoldPackedNames(blocks, *m_pFolder, scratch, sameLayout);
+        return true;
+    }
+    bool FindsInRuns() const override { return m_bInRuns; }
+    size_t FindFirst(std::u16string_view text) const override { return m_pRegex->First(text); }
     bool Matches(std::u16string_view name) const override
     {
         if (!m_pFolder)
@@ -56,6 +66,7 @@ public:
 private:
     std::unique_ptr<CNameFolder> m_pFolder;
     std::unique_ptr<CNameRegex> m_pRegex;
+    bool m_bInRuns;
     mutable std::u16string m_buffer;
 };
 
@@ -209,7 +220,8 @@ std::u16string FoldRegexCharacters(std::u16string_view regex, const CNameFolder&
     return out;
 }
 
-CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOptions& options)
+CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOptions& options,
+                                      CRomajiDictionary* romaji)
 {
     if (text.empty())
         return {std::nullopt, u"検索対象が空欄です", {}};
@@ -225,7 +237,7 @@ CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOpti
     CPreparedPattern prepared;
     std::u16string regex(text);
     if (options.m_bRomaji) {
-        CRomajiQuery query = RomajiToRegex(text);
+        CRomajiQuery query = romaji ? romaji->ToRegex(text) : RomajiToRegex(text);
         regex = std::move(query.m_strRegex);
         prepared.m_strNotice = std::move(query.m_strNotice);
     }
@@ -240,6 +252,7 @@ CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOpti
         return prepared;
     }
     prepared.m_pattern.emplace(std::u16string(text),
-                               std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex)));
+                               std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex),
+                                                            options.m_bRomaji));
     return prepared;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 
 class CNameFolder;
+class CRomajiDictionary;
 
 struct CPreparedPattern {
     std::optional<CNamePattern> m_pattern;  // empty when the text cannot be searched
@@ -25,8 +26,10 @@ struct CPreparedPattern {
 };
 
 // The options must pass CanCombine and the text must not be empty (the front ends say so
-// in their own words first); otherwise m_strError says why.
-CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOptions& options);
+// in their own words first); otherwise m_strError says why. romaji: the dictionary a
+// program keeps for its romaji searches; without one, one is read for this text.
+CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOptions& options,
+                                      CRomajiDictionary* romaji = nullptr);
 
 // A regular expression with each character outside escapes folded by folder (width and
 // kana); a folded character that is syntax in PCRE2 is escaped, and the ends of a range in

@@ -65,11 +65,13 @@ CNameRegex::~CNameRegex()
     pcre2_code_free(m_pCode);
 }
 
-bool CNameRegex::Search(std::u16string_view name) const
+size_t CNameRegex::First(std::u16string_view name) const
 {
     static const char16_t nothing[1] = {0};
     const auto subject = reinterpret_cast<PCRE2_SPTR>(name.empty() ? nothing : name.data());
     const int rc = m_bJit ? pcre2_jit_match(m_pCode, subject, name.size(), 0, 0, m_pData, m_pContext)
                           : pcre2_match(m_pCode, subject, name.size(), 0, 0, m_pData, m_pContext);
-    return rc >= 0;  // no match, and a match given up (limits), alike
+    if (rc < 0)
+        return std::u16string_view::npos;  // no match, and a match given up (limits), alike
+    return size_t(pcre2_get_ovector_pointer(m_pData)[0]);
 }

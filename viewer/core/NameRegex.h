@@ -28,7 +28,9 @@ public:
     // Whether the pattern matches anywhere in name. Keeps its match state in this object:
     // one thread at a time. A match that would need more than a bounded effort (a pattern
     // that backtracks without end) counts as no match, never as a hang.
-    bool Search(std::u16string_view name) const;
+    bool Search(std::u16string_view name) const { return First(name) != std::u16string_view::npos; }
+    // Where the leftmost match starts; npos when there is none (or it was given up).
+    size_t First(std::u16string_view subject) const;
 
 private:
     CNameRegex() = default;

@@ -13,16 +13,26 @@ public:
     // Whether name matches. A test may keep scratch space: one thread at a time calls it.
     virtual bool Matches(std::u16string_view name) const = 0;
 
-    // For names packed in blocks (CFolderInfo::PackedFileNames): when this test is a
-    // plain pattern over names changed first, the blocks with each long name changed in
-    // scratch (as FoldPackedNames makes them, sameLayout likewise), and the pattern to test
-    // them with. Null otherwise.
-    virtual const CNamePattern* PrepareBlocks(std::u16string_view blocks, std::u16string& scratch,
-                                              bool& sameLayout) const
+    // What a search over names packed in blocks (CFolderInfo::PackedFileNames) may do in
+    // place of testing each name: a test that folds names folds the whole run at once
+    // (FoldBlocks: as FoldPackedNames does, true when it did); the folded names are then
+    // tested with FoldedPattern, when the test is a plain pattern over folded names, or
+    // searched as one run with FindFirst, when the test's matches never depend on what
+    // lies outside them (no anchors, no look-around): then each name the run search
+    // points at is confirmed with Matches (folding a folded name changes nothing).
+    virtual bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const
     {
         (void)blocks;
         (void)scratch;
         (void)sameLayout;
-        return nullptr;
+        return false;
+    }
+    virtual const CNamePattern* FoldedPattern() const { return nullptr; }
+    virtual bool FindsInRuns() const { return false; }
+    // Where the leftmost match in text (folded names) starts; npos when there is none.
+    virtual size_t FindFirst(std::u16string_view text) const
+    {
+        (void)text;
+        return std::u16string_view::npos;
     }
 };

@@ -3,6 +3,7 @@
 #include "FindData.h"
 #include "LiteralScan.h"
 #include "NameFold.h"
+#include "NameTest.h"
 #include "WildcardMatch.h"
 
 #include <algorithm>
@@ -48,6 +49,55 @@ bool TestEachName(const char16_t* b, const char16_t* end, const char16_t* text, 
 // The literal is searched for across the whole run; each place it is found is then placed
 // in its block, and counts only inside that block's long name. After a hit the search goes
 // on from the next block, so a name is reported once.
+// Searched across the run a slice of whole blocks at a time (so a match inside a name is
+// never cut): the block where the leftmost match starts is confirmed on its own, and the
+// search goes on from the next block. No name is missed, as a match inside a name is also
+// one in the run, at the same place or after the one found.
+bool FindFirstInNames(const char16_t* begin, const char16_t* end, const char16_t* text, const INameTest& test,
+                      const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
+{
+    const char16_t* block = begin;
+    uint32_t index = 0;
+    while (block < end) {
+        if (Cancelled(cancel))
+            return false;
+        // Most runs are one slice: then no block is walked for it.
+        const char16_t* sliceEnd = block;
+        uint32_t sliceEndIndex = index;
+        if (size_t(end - block) <= UNITS_PER_POLL) {
+            sliceEnd = end;
+        } else {
+            while (sliceEnd < end && size_t(sliceEnd - block) < UNITS_PER_POLL) {
+                sliceEnd = NextBlock(sliceEnd, end);
+                ++sliceEndIndex;
+            }
+        }
+        const char16_t* from = block;
+        while (from < sliceEnd) {
+            const size_t at = test.FindFirst({text + (from - begin), size_t(sliceEnd - from)});
+            if (at == std::u16string_view::npos)
+                break;
+            const char16_t* found = from + at;
+            const char16_t* next = NextBlock(block, end);
+            while (next <= found) {
+                block = next;
+                next = NextBlock(block, end);
+                ++index;
+            }
+            const std::u16string_view name = LongName(block);
+            if (test.Matches({text + (name.data() - begin), name.size()}))
+                hits.push_back(index);
+            block = from = next;
+            ++index;
+        }
+        if (block < sliceEnd) {  // the blocks left in the slice have no match
+            block = sliceEnd;
+            index = sliceEndIndex;
+        }
+    }
+    return true;
+}
+
 bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const char16_t* text, const CLiteral& prepared,
                         const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
 {
@@ -120,8 +170,7 @@ bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, 
     if (const INameTest* test = pattern.Test()) {
         thread_local std::u16string scratch;  // this thread's; reused from folder to folder
         bool sameLayout = false;
-        if (const CNamePattern* inner = test->PrepareBlocks(blocks, scratch, sameLayout)) {
-            tested = inner;
+        if (test->FoldBlocks(blocks, scratch, sameLayout)) {
             if (sameLayout) {
                 text = scratch.data();  // the names folded in place; the blocks say where they are
             } else {
@@ -129,6 +178,10 @@ bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, 
                 end = begin + scratch.size();
             }
         }
+        if (const CNamePattern* inner = test->FoldedPattern())
+            tested = inner;
+        else if (test->FindsInRuns())
+            return FindFirstInNames(begin, end, text, *test, cancel, hits);
     }
     const CLiteral& literal = tested->Literal();
     if (literal.Text().empty())

@@ -73,35 +73,32 @@ int CodeToPcre(unsigned int code, unsigned char* out)
     return n;
 }
 
-struct MigemoCloser {
-    void operator()(migemo* m) const { migemo_close(m); }
-};
-using MigemoPtr = std::unique_ptr<migemo, MigemoCloser>;
-
-// Migemo with the dictionary, or with the kana tables only (dictionary false); null when
-// neither can be had.
-MigemoPtr OpenMigemo(const std::string& dictionary, bool& withDictionary)
+// Migemo with the dictionary, or with the kana tables only (withDictionary false); null
+// when neither can be had.
+migemo* OpenMigemo(const std::string& dictionary, bool& withDictionary)
 {
     withDictionary = false;
     if (IsFile(dictionary)) {
-        MigemoPtr m(migemo_open(dictionary.c_str()));
-        if (m && migemo_is_enable(m.get())) {
+        migemo* m = migemo_open(dictionary.c_str());
+        if (m && migemo_is_enable(m)) {
             withDictionary = true;
             return m;
         }
+        if (m)
+            migemo_close(m);
     }
     std::string tables = DirectoryOf(dictionary);
     if (!IsFile(tables + "/roma2hira.dat"))
         tables = DEFAULT_TABLES;
     if (!IsFile(tables + "/roma2hira.dat"))
         return nullptr;
-    MigemoPtr m(migemo_open(nullptr));
+    migemo* m = migemo_open(nullptr);
     if (!m)
         return nullptr;
-    migemo_load(m.get(), MIGEMO_DICTID_ROMA2HIRA, (tables + "/roma2hira.dat").c_str());
-    migemo_load(m.get(), MIGEMO_DICTID_HIRA2KATA, (tables + "/hira2kata.dat").c_str());
-    migemo_load(m.get(), MIGEMO_DICTID_HAN2ZEN, (tables + "/han2zen.dat").c_str());
-    migemo_load(m.get(), MIGEMO_DICTID_ZEN2HAN, (tables + "/zen2han.dat").c_str());
+    migemo_load(m, MIGEMO_DICTID_ROMA2HIRA, (tables + "/roma2hira.dat").c_str());
+    migemo_load(m, MIGEMO_DICTID_HIRA2KATA, (tables + "/hira2kata.dat").c_str());
+    migemo_load(m, MIGEMO_DICTID_HAN2ZEN, (tables + "/han2zen.dat").c_str());
+    migemo_load(m, MIGEMO_DICTID_ZEN2HAN, (tables + "/zen2han.dat").c_str());
     return m;
 }
 
@@ -123,33 +120,50 @@ std::string MigemoDictionaryPath()
     return set && *set ? std::string(set) : std::string(DEFAULT_DICTIONARY);
 }
 
-CRomajiQuery RomajiToRegex(std::u16string_view text)
+void CRomajiDictionary::CClose::operator()(_migemo* m) const { migemo_close(m); }
+
+CRomajiDictionary::CRomajiDictionary()
 {
     const std::string dictionary = MigemoDictionaryPath();
-    bool withDictionary = false;
-    const MigemoPtr m = OpenMigemo(dictionary, withDictionary);
-    const std::u16string where = Utf8ToUtf16(dictionary);
-    if (!m || text.find(u'\0') != std::u16string_view::npos)
+    m_strPath = Utf8ToUtf16(dictionary);
+    m_pMigemo.reset(OpenMigemo(dictionary, m_bDictionary));
+    if (migemo* m = m_pMigemo.get()) {
+        migemo_setproc_char2int(m, Utf8ToCode);
+        migemo_setproc_int2char(m, CodeToPcre);
+        migemo_set_operator(m, MIGEMO_OPINDEX_OR, reinterpret_cast<const unsigned char*>("|"));
+        migemo_set_operator(m, MIGEMO_OPINDEX_NEST_IN, reinterpret_cast<const unsigned char*>("(?:"));
+        migemo_set_operator(m, MIGEMO_OPINDEX_NEST_OUT, reinterpret_cast<const unsigned char*>(")"));
+        migemo_set_operator(m, MIGEMO_OPINDEX_SELECT_IN, reinterpret_cast<const unsigned char*>("["));
+        migemo_set_operator(m, MIGEMO_OPINDEX_SELECT_OUT, reinterpret_cast<const unsigned char*>("]"));
+        migemo_set_operator(m, MIGEMO_OPINDEX_NEWLINE, reinterpret_cast<const unsigned char*>(""));
+    }
+}
+
+CRomajiDictionary::~CRomajiDictionary() = default;
+
+CRomajiQuery CRomajiDictionary::ToRegex(std::u16string_view text)
+{
+    // Migemo reads a C string: a text with a NUL in it is searched as it is.
+    if (!m_pMigemo || text.find(u'\0') != std::u16string_view::npos)
         return {EscapedLiterally(text),
-                u"ローマ字の辞書 (" + where + u") と変換表が見つかりません。入力した文字のまま検索します。"};
-    migemo_setproc_char2int(m.get(), Utf8ToCode);
-    migemo_setproc_int2char(m.get(), CodeToPcre);
-    migemo_set_operator(m.get(), MIGEMO_OPINDEX_OR, reinterpret_cast<const unsigned char*>("|"));
-    migemo_set_operator(m.get(), MIGEMO_OPINDEX_NEST_IN, reinterpret_cast<const unsigned char*>("(?:"));
-    migemo_set_operator(m.get(), MIGEMO_OPINDEX_NEST_OUT, reinterpret_cast<const unsigned char*>(")"));
-    migemo_set_operator(m.get(), MIGEMO_OPINDEX_SELECT_IN, reinterpret_cast<const unsigned char*>("["));
-    migemo_set_operator(m.get(), MIGEMO_OPINDEX_SELECT_OUT, reinterpret_cast<const unsigned char*>("]"));
-    migemo_set_operator(m.get(), MIGEMO_OPINDEX_NEWLINE, reinterpret_cast<const unsigned char*>(""));
+                u"ローマ字の辞書 (" + m_strPath + u") と変換表が見つかりません。入力した文字のまま検索します。"};
     const std::string query = EncodeNativeName(text);
-    unsigned char* answer = migemo_query(m.get(), reinterpret_cast<const unsigned char*>(query.c_str()));
+    unsigned char* answer = migemo_query(m_pMigemo.get(), reinterpret_cast<const unsigned char*>(query.c_str()));
     CRomajiQuery result;
     if (answer) {
         result.m_strRegex = Utf8ToUtf16(reinterpret_cast<const char*>(answer));
-        migemo_release(m.get(), answer);
+        migemo_release(m_pMigemo.get(), answer);
     }
     if (result.m_strRegex.empty())
         result.m_strRegex = EscapedLiterally(text);
-    if (!withDictionary)
-        result.m_strNotice = u"ローマ字の辞書 (" + where + u") が見つかりません。ローマ字はひらがなとカタカナとしてだけ検索します。";
+    if (!m_bDictionary)
+        result.m_strNotice =
+            u"ローマ字の辞書 (" + m_strPath + u") が見つかりません。ローマ字はひらがなとカタカナとしてだけ検索します。";
     return result;
+}
+
+CRomajiQuery RomajiToRegex(std::u16string_view text)
+{
+    CRomajiDictionary dictionary;
+    return dictionary.ToRegex(text);
 }

@@ -133,7 +133,8 @@ void CFindDlg::OnSearchButton()
     const auto options = MatchOptionList();
     for (size_t i = 0; i < options.size(); ++i)
         m_matchOptions.*options[i].m_pMember = m_pMatch[i]->isChecked();
-    CPreparedPattern prepared = PrepareSearchPattern(m_strSearchText, m_matchOptions);
+    CRomajiDictionary* romaji = m_matchOptions.m_bRomaji && m_romajiDictionary ? m_romajiDictionary() : nullptr;
+    CPreparedPattern prepared = PrepareSearchPattern(m_strSearchText, m_matchOptions, romaji);
     if (!prepared.m_pattern) {
         m_prompts.MessageBox(this, QString::fromStdU16String(std::u16string(APP_TITLE)),
                              QString::fromStdU16String(prepared.m_strError), IViewerPrompts::Icon::ICON_NONE);

@@ -14,9 +14,11 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+class CRomajiDictionary;
 class IViewerPrompts;
 class QCheckBox;
 class QLineEdit;
@@ -63,6 +65,9 @@ public:
     // user should be told about it (such as a missing romaji dictionary), or nothing.
     std::optional<CNamePattern> m_pattern;
     std::u16string m_strNotice;
+    // The romaji dictionary its owner keeps, asked for only when romaji is checked; unset:
+    // one is read for this search.
+    std::function<CRomajiDictionary*()> m_romajiDictionary;
 
 private:
     void OnInitDialog();

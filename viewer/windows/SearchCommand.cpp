@@ -3,6 +3,7 @@
 #include "FindDlg.h"
 #include "FindStatusDlg.h"
 #include "QuorrinDoc.h"
+#include "RomajiQuery.h"
 #include "ViewerPrompts.h"
 
 #include <system_error>
@@ -29,6 +30,11 @@ void CSearchCommand::OnFind()
         return;
     }
     m_pFindDlg = std::make_unique<CFindDlg>(m_prompts, m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr);
+    m_pFindDlg->m_romajiDictionary = [this] {
+        if (!m_pRomaji)
+            m_pRomaji = std::make_unique<CRomajiDictionary>();
+        return m_pRomaji.get();
+    };
     if (m_runFindDlg(*m_pFindDlg) != QDialog::Accepted) {
         m_pFindDlg.reset();
         return;
