@@ -551,14 +551,15 @@ private:
     // The folder list of the whole catalog.
     int StreamedFolders(const std::string& path, CountDisplayMode mode, const std::optional<std::string>& scope);
     // Streams the hits of find into out; status as Find's, hits or not.
+    // read: called once, when the catalog was read without an error, before the hits.
     int StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
                    bool anyHits, std::optional<CountDisplayMode> folderList = std::nullopt,
-                   const std::optional<std::string>& scope = std::nullopt);
+                   const std::optional<std::string>& scope = std::nullopt, const std::function<void()>& read = {});
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
-    // find's pattern from TEXT and the matching options; null after reporting why not. A
-    // notice (such as a missing romaji dictionary) goes to standard error, once.
-    std::optional<CNamePattern> FindPattern(const std::u16string& text, const CMatchOptions& options);
+    // A notice of find's pattern (such as a missing romaji dictionary): one line on
+    // standard error, once the catalog was read, as the search goes on.
+    void Notice(const CPreparedPattern& prepared);
     int Export(const Arguments& args, bool folders);
 
     FILE* m_out;
@@ -722,11 +723,14 @@ int CQdx::StreamedFind(const Arguments& args)
         return usage(TYPE_USAGE);
     if (!CanCombine(args.match))
         return usage(MATCH_USAGE);
-    const std::optional<CNamePattern> pattern = FindPattern(text, args.match);
-    if (!pattern)
-        return EXIT_ERROR;
-    return StreamHits(path, *pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS, false,
-                      std::nullopt, args.from);
+    const CPreparedPattern prepared = PrepareSearchPattern(text, args.match);
+    if (!prepared.m_pattern) {  // after the catalog's own errors, as with a whole load
+        CSkipAll none;
+        const CStreamOutcome read = StreamCatalog(path, none);
+        return Fail(read.m_status != LoadStatus::loaded ? read.m_strMessage : u"qdx: " + prepared.m_strError);
+    }
+    return StreamHits(path, *prepared.m_pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS,
+                      false, std::nullopt, args.from, [&] { Notice(prepared); });
 }
 
 int CQdx::StreamedFiles(const std::string& path, const std::optional<std::string>& scope)
@@ -740,7 +744,8 @@ int CQdx::StreamedFolders(const std::string& path, CountDisplayMode mode, const 
 }
 
 int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                     bool anyHits, std::optional<CountDisplayMode> folderList, const std::optional<std::string>& scope)
+                     bool anyHits, std::optional<CountDisplayMode> folderList, const std::optional<std::string>& scope,
+                     const std::function<void()>& read)
 {
     std::optional<std::u16string> within;
     if (scope)
@@ -764,15 +769,17 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
         std::optional<CPathScope> part;
         if (within)
             part.emplace(*within, find);
-        const CStreamOutcome read = StreamCatalog(path, part ? static_cast<CCatalogEvents&>(*part) : find);
-        if (read.m_status != LoadStatus::loaded)
-            return Fail(read.m_strMessage);
+        const CStreamOutcome outcome = StreamCatalog(path, part ? static_cast<CCatalogEvents&>(*part) : find);
+        if (outcome.m_status != LoadStatus::loaded)
+            return Fail(outcome.m_strMessage);
         if (part && !part->Found()) {
-            if (read.m_bEmpty || !part->NamesAFile())
+            if (outcome.m_bEmpty || !part->NamesAFile())
                 return Fail(TEXT_PATH_NOT_FOUND);
             within = part->FolderPath();  // the folder holding the file: read again for it
             continue;
         }
+        if (read)
+            read();
         if (!find.Write(m_out)) {
             std::fprintf(m_err, "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
             return EXIT_ERROR;
@@ -814,30 +821,30 @@ int CQdx::Find(const Arguments& args)
         return Usage(TYPE_USAGE);
     if (!CanCombine(args.match))
         return Usage(MATCH_USAGE);
-    const std::optional<CNamePattern> pattern = FindPattern(text, args.match);
-    if (!pattern)
-        return EXIT_ERROR;
+    const CPreparedPattern prepared = PrepareSearchPattern(text, args.match);
+    if (!prepared.m_pattern)
+        return Fail(u"qdx: " + prepared.m_strError);
+    const CNamePattern& pattern = *prepared.m_pattern;
     bool empty;
     CFolderInfo* start = Folder(args.from, empty);
+    if (!start && !empty)
+        return EXIT_ERROR;
+    Notice(prepared);
     if (!start)
-        return empty ? EXIT_NO_HITS : EXIT_ERROR;
+        return EXIT_NO_HITS;
     CSearchResultList results;
     const std::atomic<bool> never{false};
-    SearchFolder(*start, *pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS, never,
+    SearchFolder(*start, pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS, never,
                  results);
     for (const CSearchResult& hit : results)
         Line(HitPath(hit));
     return results.empty() ? EXIT_NO_HITS : EXIT_OK;
 }
 
-std::optional<CNamePattern> CQdx::FindPattern(const std::u16string& text, const CMatchOptions& options)
+void CQdx::Notice(const CPreparedPattern& prepared)
 {
-    CPreparedPattern prepared = PrepareSearchPattern(text, options);
     if (!prepared.m_strNotice.empty())
-        Fail(u"qdx: " + prepared.m_strNotice);  // a notice only: the search goes on
-    if (!prepared.m_pattern)
-        Fail(u"qdx: " + prepared.m_strError);
-    return std::move(prepared.m_pattern);
+        Fail(u"qdx: " + prepared.m_strNotice);  // only a line: the search goes on
 }
 
 int CQdx::Export(const Arguments& args, bool folders)

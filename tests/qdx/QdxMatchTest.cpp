@@ -88,6 +88,10 @@ TEST(QdxMatch, RefusalsExitTwoWithAMessage)
     o = FindBothWays({"find", c.path, "x", "--romaji", "--regex"});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("--romaji and --regex"), std::string::npos);
+    // The catalog's own errors come first, whichever way it is read.
+    o = FindBothWays({"find", c.dir / "missing.qdx", "([a-", "--regex"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, (c.dir / "missing.qdx") + " が見つかりませんでした。\n");
     o = Qdx({"ls", c.path, "-i"});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("belong to the find command"), std::string::npos);
@@ -98,7 +102,9 @@ TEST(QdxMatch, RomajiWithoutDictionarySaysSoOnceAndFindsKana)
     JapaneseCatalog c;
     ::setenv("QUORRIN_MIGEMO_DICT", "/nonexistent/migemo-dict", 1);
     const Outcome o = FindBothWays({"find", c.path, "shashin", "--romaji"});
+    const Outcome elsewhere = FindBothWays({"find", c.path, "shashin", "--romaji", "--from", "\\nowhere"});
     ::unsetenv("QUORRIN_MIGEMO_DICT");
+    EXPECT_EQ(elsewhere.status, 2);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "\\写真\\しゃしん.jpg\n");
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1);
