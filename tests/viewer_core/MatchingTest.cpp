@@ -220,3 +220,12 @@ TEST(Romaji, WithoutTheDictionaryFindsKanaAndSaysSo)
     EXPECT_TRUE(p.m_pattern->Matches(u"シャシン"));
     EXPECT_FALSE(p.m_pattern->Matches(u"写真"));
 }
+
+TEST(PrepareSearchPattern, NamesLongerThanAnyStoredOneAreFoldedToo)
+{
+    const CPreparedPattern p = PrepareSearchPattern(u"ｶﾞｲﾄﾞ", Options(true, true, true));
+    ASSERT_TRUE(p.m_pattern);
+    const std::u16string name = std::u16string(70000, u'x') + u"ガイド";
+    EXPECT_TRUE(p.m_pattern->Matches(name));
+    EXPECT_FALSE(p.m_pattern->Matches(std::u16string(70000, u'x')));
+}

@@ -22,7 +22,9 @@ public:
     }
     bool Matches(std::u16string_view name) const override
     {
-        // Into a buffer as long as any name can be: no allocation, no resizing.
+        // Into a buffer as long as a stored name can be: no allocation, no resizing.
+        if (name.size() > BUFFER_UNITS)
+            return m_pattern.Matches(m_folder.Fold(name));
         return m_pattern.Matches({m_buffer.get(), m_folder.FoldInto(name, m_buffer.get())});
     }
     bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override
@@ -33,9 +35,10 @@ public:
     const CNamePattern* FoldedPattern() const override { return &m_pattern; }
 
 private:
+    static constexpr size_t BUFFER_UNITS = std::numeric_limits<uint16_t>::max();
     CNameFolder m_folder;
     CNamePattern m_pattern;
-    std::unique_ptr<char16_t[]> m_buffer{new char16_t[std::numeric_limits<uint16_t>::max() + size_t(1)]};
+    std::unique_ptr<char16_t[]> m_buffer{new char16_t[BUFFER_UNITS]};
 };
 
 // A regular expression over names, folded first when width or kana is asked for.
