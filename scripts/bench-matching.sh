@@ -45,4 +45,6 @@ ratio("RegexNoHit", "PlainNoHit", 3.0)
 ratio("Regex100kHits", "Plain100kHits", 3.0)
 print("  (not budgeted) ", end="")
 ratio("RomajiShashinFirst", "PlainShashin", float("inf"))
+print("  (not budgeted, a plain search with the same hits) ", end="")
+ratio("RomajiShashin", "PlainShashinKanji", float("inf"))
 PY

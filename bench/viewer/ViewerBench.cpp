@@ -176,6 +176,7 @@ MATCHING(FoldingNoHit, u"qqqq", Folding(), 0);
 MATCHING(Plain100kHits, u"_0", CMatchOptions(), 100000);
 MATCHING(Folding100kHits, u"_0", Folding(), 100000);
 MATCHING(PlainShashin, u"shashin", CMatchOptions(), 0);
+MATCHING(PlainShashinKanji, u"写真", CMatchOptions(), -1);  // the hits romaji finds, by their kanji
 MATCHING(RomajiShashin, u"shashin", Romaji(), -1);
 MATCHING(RomajiShashinFirst, u"shashin", Romaji(), -1, false);
 MATCHING(RegexNoHit, u"q[0-9]+x", Regex(), 0);
