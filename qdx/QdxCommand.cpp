@@ -7,6 +7,8 @@
 #include "FolderInfo.h"
 #include "FolderLabel.h"
 #include "ListExport.h"
+#include "MatchOptions.h"
+#include "NameMatcher.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
 #include "QdxDiff.h"
@@ -38,6 +40,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_HITS = 1;
 constexpr int EXIT_ERROR = 2;
 constexpr const char* TYPE_USAGE = "--type takes files, folders or both";
+constexpr const char* MATCH_USAGE = "--romaji and --regex cannot be used together";
 
 // --type's value (both when it is not given); false for any other word.
 bool ParseSearchType(const std::optional<std::string>& word, SearchType& type)
@@ -60,7 +63,7 @@ constexpr const char* USAGE =
     "      the header's totals, the folders and files read, the total bytes\n"
     "  qdx ls FILE [PATH]\n"
     "      the files of a folder: name TAB date TAB size (as the file list shows them)\n"
-    "  qdx find FILE TEXT [--type files|folders|both] [--from PATH]\n"
+    "  qdx find FILE TEXT [--type files|folders|both] [--from PATH] [MATCHING]\n"
     "           [--size [+|-]N] [--newer DATE] [--older DATE] [--attr LIST] [--ext LIST]\n"
     "      the paths of the hits in search order (exit 1 when there is none)\n"
     "  qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]\n"
@@ -75,6 +78,13 @@ constexpr const char* USAGE =
     "      after a tab. --format tsv: kind, path, old size, new size, old time, new time,\n"
     "      old path (of a move). Counts on stderr on a terminal or with --summary.\n"
     "      Exit status 0 no difference, 1 differences, 2 an error.\n"
+    "\n"
+    "MATCHING, each off unless given (TEXT is then a wildcard pattern, case counts):\n"
+    "  -i, --ignore-case  upper and lower case alike (Unicode case folding)\n"
+    "  --width            half-width and full-width forms alike (ＡＢＣ = ABC, ｶﾞ = ガ)\n"
+    "  --kana             hiragana and katakana alike\n"
+    "  --romaji           TEXT is romaji: shashin finds しゃしん, シャシン, 写真 (Migemo)\n"
+    "  --regex            TEXT is a regular expression (PCRE2), found anywhere in a name\n"
     "\n"
     "FILE is a structure file (.qdx); a zero-length file is an empty catalog.\n"
     "PATH is a path as the viewer's path bar takes it (\\Docs\\2024; only the backslash\n"
@@ -131,6 +141,7 @@ struct Arguments {
     std::optional<std::string> type, from, encoding, counts, output;
     CSearchFilterText filters;  // find's --size, --newer, --older, --attr, --ext, as typed
     bool anyFilterOption = false;
+    CMatchOptions match;
 };
 
 // Why find's filter options were refused, in the usage's words.
@@ -639,14 +650,19 @@ private:
     // The folder list of the whole catalog.
     int StreamedFolders(const std::string& path, CountDisplayMode mode, const std::optional<std::string>& scope);
     // Streams the hits of find into out; status as Find's, hits or not.
+    // beforeHits: called once, when the catalog was read without an error, before the hits.
     int StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
                    bool anyHits, std::optional<CountDisplayMode> folderList = std::nullopt,
-                   const std::optional<std::string>& scope = std::nullopt, const CSearchFilter* filter = nullptr);
+                   const std::optional<std::string>& scope = std::nullopt, const CSearchFilter* filter = nullptr,
+                   const std::function<void()>& beforeHits = {});
     // find's TEXT and filters, checked alike by both forms; a usage problem, or null.
     static const char* FindArguments(const Arguments& args, std::u16string& text, CFilterParse& filter,
                                      std::string& problem);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
+    // A notice of find's pattern (such as a missing romaji dictionary): one line on
+    // standard error, once the catalog was read, as the search goes on.
+    void Notice(const CPreparedPattern& prepared);
     int Export(const Arguments& args, bool folders);
 
     FILE* m_out;
@@ -707,6 +723,8 @@ bool CQdx::Parse(int argc, char** argv, Arguments& args, std::string& problem)
             value = arg.substr(eq + 1);
             haveValue = true;
         }
+        if (ParseMatchFlag(arg, args.match))
+            continue;
         std::vector<std::u16string>* filterSlot = nullptr;
         if (name == "--size")
             filterSlot = &args.filters.m_sizes;
@@ -823,8 +841,16 @@ int CQdx::StreamedFind(const Arguments& args)
     SearchType type;
     if (!ParseSearchType(args.type, type))
         return usage(TYPE_USAGE);
-    return StreamHits(path, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
-                      type != SearchType::SEARCH_FOLDERS, false, std::nullopt, args.from, &filter.m_filter);
+    if (!CanCombine(args.match))
+        return usage(MATCH_USAGE);
+    const CPreparedPattern prepared = PrepareSearchPattern(text, args.match);
+    if (!prepared.m_pattern) {  // after the catalog's own errors, as with a whole load
+        CSkipAll none;
+        const CStreamOutcome read = StreamCatalog(path, none);
+        return Fail(read.m_status != LoadStatus::loaded ? read.m_strMessage : u"qdx: " + prepared.m_strError);
+    }
+    return StreamHits(path, *prepared.m_pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS,
+                      false, std::nullopt, args.from, &filter.m_filter, [&] { Notice(prepared); });
 }
 
 const char* CQdx::FindArguments(const Arguments& args, std::u16string& text, CFilterParse& filter,
@@ -860,7 +886,7 @@ int CQdx::StreamedFolders(const std::string& path, CountDisplayMode mode, const 
 
 int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool testFolders, bool testFiles,
                      bool anyHits, std::optional<CountDisplayMode> folderList, const std::optional<std::string>& scope,
-                     const CSearchFilter* filter)
+                     const CSearchFilter* filter, const std::function<void()>& beforeHits)
 {
     std::optional<std::u16string> within;
     if (scope)
@@ -874,6 +900,15 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
     };
     const bool whole = terminal || folderList;
     using Output = CStreamedFind::Output;
+    // beforeHits() once, when the catalog has been read and the search's part of it found,
+    // before any hit is written.
+    bool noticed = false;
+    const auto notice = [&] {
+        if (beforeHits && !noticed) {
+            noticed = true;
+            beforeHits();
+        }
+    };
     for (;;) {
         // The folder list needs the file's order (a folder's line carries its subtree's
         // counts): through a temporary file. Hits go out in list order, read in a second
@@ -900,6 +935,7 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
         const auto secondPass = [&](bool afterFirst) -> CCatalogEvents* {
             if (afterFirst && firstPart && !firstPart->Found())
                 return nullptr;  // nothing to print: the path is settled below
+            notice();
             second.emplace(pattern, testFolders, testFiles, encode, whole, filter, Output::direct, m_out);
             if (!within)
                 return &*second;
@@ -912,7 +948,7 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
         else if (fewLikely)
             read = StreamCatalogTwice(path, firstEvents, [&] { return first.Overflowed() ? secondPass(true) : nullptr; });
         else
-            read = StreamCatalogInListOrder(path, *secondPass(false));
+            read = StreamCatalogInListOrder(path, [&] { return secondPass(false); });
         if (read.m_status != LoadStatus::loaded)
             return Fail(read.m_strMessage);
         CPathScope* part = secondPart ? &*secondPart : firstPart ? &*firstPart : nullptr;
@@ -922,6 +958,7 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
             within = part->FolderPath();  // the folder holding the file: read again for it
             continue;
         }
+        notice();
         CStreamedFind& find = second ? *second : first;
         if (!find.Write(m_out)) {
             std::fprintf(m_err, "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
@@ -964,17 +1001,32 @@ int CQdx::Find(const Arguments& args)
     SearchType type;
     if (!ParseSearchType(args.type, type))
         return Usage(TYPE_USAGE);
+    if (!CanCombine(args.match))
+        return Usage(MATCH_USAGE);
+    const CPreparedPattern prepared = PrepareSearchPattern(text, args.match);
+    if (!prepared.m_pattern)
+        return Fail(u"qdx: " + prepared.m_strError);
+    const CNamePattern& pattern = *prepared.m_pattern;
     bool empty;
     CFolderInfo* start = Folder(args.from, empty);
+    if (!start && !empty)
+        return EXIT_ERROR;
+    Notice(prepared);
     if (!start)
-        return empty ? EXIT_NO_HITS : EXIT_ERROR;
+        return EXIT_NO_HITS;
     CSearchResultList results;
     const std::atomic<bool> never{false};
-    SearchFolder(*start, CNamePattern(MakeSearchPattern(text)), type != SearchType::SEARCH_FILES,
-                 type != SearchType::SEARCH_FOLDERS, never, results, &filter.m_filter);
+    SearchFolder(*start, pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS, never,
+                 results, &filter.m_filter);
     for (const CSearchResult& hit : results)
         Line(HitPath(hit));
     return results.empty() ? EXIT_NO_HITS : EXIT_OK;
+}
+
+void CQdx::Notice(const CPreparedPattern& prepared)
+{
+    if (!prepared.m_strNotice.empty())
+        Fail(u"qdx: " + prepared.m_strNotice);  // only a line: the search goes on
 }
 
 int CQdx::Export(const Arguments& args, bool folders)
@@ -1054,6 +1106,8 @@ int CQdx::Run(int argc, char** argv)
         return Usage("--type and --from belong to the find command");
     if (args.anyFilterOption && command != "find")
         return Usage("--size, --newer, --older, --attr and --ext belong to the find command");
+    if (args.match.Any() && command != "find")
+        return Usage("-i, --width, --kana, --romaji and --regex belong to the find command");
     if ((args.encoding || args.output) && command != "files" && command != "folders")
         return Usage("--encoding and -o belong to the files and folders commands");
     if (command == "info" && args.positional.size() > 1)

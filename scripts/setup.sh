@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   hyperfine xvfb xauth imagemagick fonts-noto-cjk fonts-freefont-ttf qt6-translations-l10n
   python3 util-linux openbox time
+  libpcre2-dev libmigemo-dev cmigemo-common skkdic
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -18,4 +19,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# Romaji search reads C/Migemo's dictionary, which cmigemo-common builds from the SKK
+# dictionary when both are installed; build it here when the order of installation left
+# it out.
+if [ ! -s /usr/share/cmigemo/utf-8/migemo-dict ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO /usr/sbin/update-cmigemo-dict
 fi

@@ -16,9 +16,19 @@
 //   SearchFiltersOnly  - the same filter with no name (every name taken), against
 //                        Search1MHits
 //   MatchNameManyStars - one name against a pattern of many stars
+//   Matching/...       - searches with the matching options, each beside the plain search
+//                        it is measured against (scripts/bench-matching.sh prints the
+//                        ratios): the three foldings, romaji ("shashin"), a regular
+//                        expression; the pattern is prepared inside the timed loop, as each
+//                        search of the viewer prepares it, with the romaji dictionary the
+//                        viewer keeps (RomajiShashinFirst reads it for each search, as the
+//                        viewer's first romaji search and each qdx find --romaji do)
 #include "CatalogReader.h"
 #include "DocumentHost.h"
 #include "FolderInfo.h"
+#include "MatchOptions.h"
+#include "NameMatcher.h"
+#include "RomajiQuery.h"
 #include "QuorrinDoc.h"
 #include "SearchEngine.h"
 #include "SearchFilter.h"
@@ -135,6 +145,64 @@ BENCHMARK_CAPTURE(SearchBench, HitsAllPass, u"_0", -1, SearchType::SEARCH_BOTH,
                   BuildSearchFilter({.m_newer = {u"1601-01-02"}}).m_filter)->Name("Search100kHitsAllPass")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, NoMatchFiltered, u"qqqq", 0, SearchType::SEARCH_BOTH, SizeAndDate())->Name("SearchNoMatchFiltered")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, FiltersOnly, u"", -1, SearchType::SEARCH_BOTH, SizeAndDate())->Name("SearchFiltersOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MatchingBench(benchmark::State& state, const char16_t* text, CMatchOptions options, int64_t expectedHits,
+                   bool keepDictionary = true)
+{
+    CQuorrinDoc& doc = LoadedDocument();
+    const std::atomic<bool> never{false};
+    doc.m_searchResults.RemoveAll();
+    CRomajiDictionary kept;
+    for (auto _ : state) {
+        const CPreparedPattern prepared = PrepareSearchPattern(text, options, keepDictionary ? &kept : nullptr);
+        if (!prepared.m_pattern || !prepared.m_strNotice.empty()) {
+            state.SkipWithError("the pattern could not be prepared as asked");
+            return;
+        }
+        doc.RunSearch(*prepared.m_pattern, SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, never);
+        benchmark::DoNotOptimize(doc.m_searchResults.GetCount());
+    }
+    const int64_t hits = doc.m_searchResults.GetCount();
+    if (expectedHits >= 0 && hits != expectedHits)
+        state.SkipWithError("unexpected number of hits");
+    state.counters["hits"] = double(hits);
+    doc.m_searchResults.RemoveAll();
+}
+
+CMatchOptions Folding()
+{
+    CMatchOptions o;
+    o.m_bIgnoreCase = o.m_bWidth = o.m_bKana = true;
+    return o;
+}
+CMatchOptions Romaji()
+{
+    CMatchOptions o;
+    o.m_bRomaji = true;
+    return o;
+}
+CMatchOptions Regex()
+{
+    CMatchOptions o;
+    o.m_bRegex = true;
+    return o;
+}
+#define MATCHING(name, text, options, ...)                                                                   \
+    BENCHMARK_CAPTURE(MatchingBench, name, text, options, __VA_ARGS__)                                      \
+        ->Name("Matching/" #name)                                                                            \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseRealTime()
+MATCHING(PlainNoHit, u"qqqq", CMatchOptions(), 0);
+MATCHING(FoldingNoHit, u"qqqq", Folding(), 0);
+MATCHING(Plain100kHits, u"_0", CMatchOptions(), 100000);
+MATCHING(Folding100kHits, u"_0", Folding(), 100000);
+MATCHING(PlainShashin, u"shashin", CMatchOptions(), 0);
+MATCHING(PlainShashinKanji, u"写真", CMatchOptions(), -1);  // the hits romaji finds, by their kanji
+MATCHING(RomajiShashin, u"shashin", Romaji(), -1);
+MATCHING(RomajiShashinFirst, u"shashin", Romaji(), -1, false);
+MATCHING(RegexNoHit, u"q[0-9]+x", Regex(), 0);
+MATCHING(Regex100kHits, u"_0", Regex(), 100000);
+#undef MATCHING
 
 void MatchNameManyStars(benchmark::State& state)
 {

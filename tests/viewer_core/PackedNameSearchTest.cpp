@@ -1,4 +1,6 @@
 #include "LiteralScan.h"
+#include "MatchOptions.h"
+#include "NameMatcher.h"
 #include "PackedNameSearch.h"
 #include "RandomText.h"
 #include "WildcardMatch.h"
@@ -96,5 +98,82 @@ TEST(FindPackedMatches, AStopRequestEndsTheScan)
         std::vector<uint32_t> hits;
         EXPECT_FALSE(FindPackedMatches(run, CNamePattern(pattern), cancelled, hits));
         EXPECT_TRUE(hits.empty());
+    }
+}
+
+// With the matching options, the run of names is folded before it is searched; the hits
+// must be those of testing each name on its own. The names are random over letters that
+// fold (A, Ａ, ｶ, voiced marks, surrogates) and of lengths whose length unit itself folds
+// (65 is "A", 0x3000 no), so a length read from the folded copy would go astray.
+TEST(FindPackedMatches, FoldedRunsFindWhatEachNameFinds)
+{
+    std::mt19937 rng(15);
+    // Runs without voiced marks and surrogates are folded in place, the others name by name.
+    const std::u16string letterSets[] = {u"aAＡｶﾞﾟカガ\xD801\xDC00\xDC80x", u"aAＡｶカガx"};
+    const char16_t* texts[] = {u"a", u"ａ", u"ガ", u"ｶﾞ", u"a*x", u"ｶ?", u"\xD801\xDC28"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::u16string> names;
+        const int count = 1 + int(rng() % 40);
+        const std::u16string& letters = letterSets[round % 2];
+        for (int i = 0; i < count; ++i) {
+            std::u16string name = RandomText(rng, letters, 8);
+            if (rng() % 4 == 0)
+                name.resize(65 + rng() % 3, u'x');
+            names.push_back(name);
+        }
+        const std::u16string run = Blocks(names);
+        for (const char16_t* text : texts) {
+            CMatchOptions options;
+            options.m_bIgnoreCase = rng() % 2;
+            options.m_bWidth = rng() % 2;
+            options.m_bKana = rng() % 2;
+            if (!options.Any())
+                options.m_bIgnoreCase = true;
+            const CPreparedPattern prepared = PrepareSearchPattern(text, options);
+            ASSERT_TRUE(prepared.m_pattern);
+            std::vector<uint32_t> expected, hits;
+            for (uint32_t i = 0; i < names.size(); ++i)
+                if (prepared.m_pattern->Matches(names[i]))
+                    expected.push_back(i);
+            ASSERT_TRUE(FindPackedMatches(run, *prepared.m_pattern, notCancelled, hits));
+            ASSERT_EQ(hits, expected) << "round " << round;
+        }
+    }
+}
+
+// A romaji search goes over the whole run at once and confirms the names it points at;
+// the hits must be those of testing each name, also where names straddle the slices the
+// run is searched in and where a block's short name (never tested) holds a match.
+TEST(FindPackedMatches, RomajiRunsFindWhatEachNameFinds)
+{
+    std::mt19937 rng(5);
+    const std::u16string pieces[] = {u"しゃし", u"ん", u"写", u"真", u"シャシン", u"ｼｬｼﾝ", u"shash", u"in", u"x"};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::u16string> names;
+        const int count = round % 4 == 0 ? 3000 : 1 + int(rng() % 30);  // some runs over 64 Ki units
+        for (int i = 0; i < count; ++i) {
+            std::u16string name;
+            for (int k = int(rng() % 4); k >= 0; --k)
+                name += pieces[rng() % std::size(pieces)];
+            if (count > 100)
+                name.resize(30, u'x');
+            names.push_back(name);
+        }
+        std::u16string run;
+        for (const std::u16string& name : names) {
+            const std::u16string shortName = rng() % 3 == 0 ? u"shashin" : u"";
+            run += char16_t(name.size()) + name + char16_t(shortName.size()) + shortName;
+        }
+        CMatchOptions options;
+        options.m_bRomaji = true;
+        options.m_bWidth = round % 2;
+        const CPreparedPattern prepared = PrepareSearchPattern(u"shashin", options);
+        ASSERT_TRUE(prepared.m_pattern);
+        std::vector<uint32_t> expected, hits;
+        for (uint32_t i = 0; i < names.size(); ++i)
+            if (prepared.m_pattern->Matches(names[i]))
+                expected.push_back(i);
+        ASSERT_TRUE(FindPackedMatches(run, *prepared.m_pattern, notCancelled, hits));
+        ASSERT_EQ(hits, expected) << "round " << round;
     }
 }

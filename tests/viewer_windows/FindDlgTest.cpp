@@ -5,6 +5,7 @@
 #include "FindDlg.h"
 #include "ViewerProfile.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -80,4 +81,48 @@ TEST_F(FindDlgTest, AnOutOfRangeProfileValueChecksNoRadioAndStays)
     }
     EXPECT_EQ(CViewerProfile::GetInt("Find", "type", -1), 7);
     EXPECT_EQ(CViewerProfile::GetString("Find", "last target"), "abc");
+}
+
+TEST_F(FindDlgTest, MatchingOptionsAreOffAtFirstAndRemembered)
+{
+    const int ids[] = {CFindDlg::IDC_MATCH_IGNORE_CASE, CFindDlg::IDC_MATCH_WIDTH, CFindDlg::IDC_MATCH_KANA,
+                       CFindDlg::IDC_MATCH_ROMAJI, CFindDlg::IDC_MATCH_REGEX};
+    {
+        CFindDlg dlg(m_prompts);
+        for (const int id : ids) {
+            ASSERT_NE(dlg.findChild<QCheckBox*>(QString::number(id)), nullptr);
+            EXPECT_FALSE(dlg.MatchBox(id)->isChecked());
+        }
+        dlg.NameEdit()->setText("ｶﾞｲﾄﾞ");
+        dlg.MatchBox(CFindDlg::IDC_MATCH_WIDTH)->setChecked(true);
+        dlg.MatchBox(CFindDlg::IDC_MATCH_KANA)->setChecked(true);
+        dlg.MatchBox(CFindDlg::IDC_MATCH_REGEX)->setChecked(true);
+        dlg.MatchBox(CFindDlg::IDC_MATCH_ROMAJI)->setChecked(true);  // takes the regex box's place
+        EXPECT_FALSE(dlg.MatchBox(CFindDlg::IDC_MATCH_REGEX)->isChecked());
+        dlg.reject();
+    }
+    CFindDlg dlg(m_prompts);
+    std::vector<bool> checked;
+    for (const int id : ids)
+        checked.push_back(dlg.MatchBox(id)->isChecked());
+    EXPECT_EQ(checked, (std::vector<bool>{false, true, true, true, false}));
+}
+
+TEST_F(FindDlgTest, AnInvalidRegularExpressionIsRefusedAndTheDialogStays)
+{
+    CFindDlg dlg(m_prompts);
+    dlg.show();
+    dlg.NameEdit()->setText("([a-");
+    dlg.MatchBox(CFindDlg::IDC_MATCH_REGEX)->setChecked(true);
+    dlg.OnSearchButton();
+    ASSERT_EQ(m_prompts.m_messages.size(), 1u);
+    EXPECT_TRUE(m_prompts.Texts()[0].startsWith("正規表現が正しくありません"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.m_pattern);
+    dlg.NameEdit()->setText("^IMG_\\d+");
+    dlg.OnSearchButton();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    ASSERT_TRUE(dlg.m_pattern);
+    EXPECT_TRUE(dlg.m_pattern->Matches(u"IMG_0042.JPG"));
+    EXPECT_TRUE(dlg.m_matchOptions.m_bRegex);
 }

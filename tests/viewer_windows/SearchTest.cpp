@@ -15,12 +15,15 @@
 #include "TestCatalog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 class SearchTest : public CViewerTest {
 protected:
@@ -170,4 +173,23 @@ TEST_F(SearchTest, FilesDroppedDuringASearchOpenWhenItEnds)
                                 10000));
     EXPECT_EQ(m_prompts.Texts(), QStringList{"カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder)});
     EXPECT_EQ(Frame().LeftView()->model()->rowCount(Frame().LeftView()->model()->index(0, 0)), 1);
+}
+
+TEST_F(SearchTest, RomajiWithoutItsDictionarySaysSoOnceAndStillSearches)
+{
+    ::setenv("QUORRIN_MIGEMO_DICT", "/nonexistent/migemo-dict", 1);
+    Search().m_runFindDlg = [](CFindDlg& dlg) {
+        dlg.NameEdit()->setText("doc");
+        dlg.MatchBox(CFindDlg::IDC_MATCH_ROMAJI)->setChecked(true);
+        dlg.OnSearchButton();
+        return dlg.result();
+    };
+    for (int round = 0; round < 2; ++round) {
+        Frame().RouteCommand(ID_FIND);
+        ASSERT_TRUE(WaitSearchEnd());
+        EXPECT_EQ(Rows(), 3);
+    }
+    ::unsetenv("QUORRIN_MIGEMO_DICT");
+    ASSERT_EQ(m_prompts.m_messages.size(), 1u);
+    EXPECT_TRUE(m_prompts.Texts()[0].contains("/nonexistent/migemo-dict"));
 }

@@ -373,6 +373,11 @@ CStreamOutcome StreamCatalogInListOrder(const std::string& path, CCatalogEvents&
     return ReadMapped(path, nullptr, &second);
 }
 
+CStreamOutcome StreamCatalogInListOrder(const std::string& path, const std::function<CCatalogEvents*()>& events)
+{
+    return ReadMapped(path, nullptr, &events);
+}
+
 CStreamOutcome StreamCatalogTwice(const std::string& path, CCatalogEvents& fileOrder,
                                   const std::function<CCatalogEvents*()>& listOrder)
 {

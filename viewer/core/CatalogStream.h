@@ -56,6 +56,9 @@ CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events);
 // four bytes per folder that has subfolders. The file is mapped into memory: a caller
 // whose file another program may cut short meanwhile must expect SIGBUS.
 CStreamOutcome StreamCatalogInListOrder(const std::string& path, CCatalogEvents& events);
+// The same with the events named once the first pass has checked the file (none: no second
+// pass).
+CStreamOutcome StreamCatalogInListOrder(const std::string& path, const std::function<CCatalogEvents*()>& events);
 
 // Both passes with events: the first pass's in the file's order to fileOrder, then, when
 // listOrder (asked once the first pass has read the whole file) names events, the second

@@ -2,8 +2,11 @@
 
 #include "FindData.h"
 #include "LiteralScan.h"
+#include "NameFold.h"
+#include "NameTest.h"
 #include "WildcardMatch.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -24,14 +27,19 @@ const char16_t* NextBlock(const char16_t* b, const char16_t* end)
 
 std::u16string_view LongName(const char16_t* b) { return {b + 1, size_t(uint16_t(b[0]))}; }
 
-bool TestEachName(const char16_t* b, const char16_t* end, const CNamePattern& pattern,
+// The blocks lie in [b, end); the names tested are those at the same places in text (the
+// blocks themselves, or a copy with each name folded: the same length, the lengths of
+// the copy may differ).
+bool TestEachName(const char16_t* b, const char16_t* end, const char16_t* text, const CNamePattern& pattern,
                   const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
 {
+    const char16_t* const begin = b;
     for (uint32_t i = 0; b < end; ++i) {
         if (i % NAMES_PER_POLL == 0 && Cancelled(cancel))
             return false;
         const char16_t* next = NextBlock(b, end);
-        if (pattern.Matches(LongName(b)))
+        const std::u16string_view name = LongName(b);
+        if (pattern.Matches({text + (name.data() - begin), name.size()}))
             hits.push_back(i);
         b = next;
     }
@@ -41,7 +49,56 @@ bool TestEachName(const char16_t* b, const char16_t* end, const CNamePattern& pa
 // The literal is searched for across the whole run; each place it is found is then placed
 // in its block, and counts only inside that block's long name. After a hit the search goes
 // on from the next block, so a name is reported once.
-bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const CLiteral& prepared,
+// Searched across the run a slice of whole blocks at a time (so a match inside a name is
+// never cut): the block where the leftmost match starts is confirmed on its own, and the
+// search goes on from the next block. No name is missed, as a match inside a name is also
+// one in the run, at the same place or after the one found.
+bool FindFirstInNames(const char16_t* begin, const char16_t* end, const char16_t* text, const INameTest& test,
+                      const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
+{
+    const char16_t* block = begin;
+    uint32_t index = 0;
+    while (block < end) {
+        if (Cancelled(cancel))
+            return false;
+        // Most runs are one slice: then no block is walked for it.
+        const char16_t* sliceEnd = block;
+        uint32_t sliceEndIndex = index;
+        if (size_t(end - block) <= UNITS_PER_POLL) {
+            sliceEnd = end;
+        } else {
+            while (sliceEnd < end && size_t(sliceEnd - block) < UNITS_PER_POLL) {
+                sliceEnd = NextBlock(sliceEnd, end);
+                ++sliceEndIndex;
+            }
+        }
+        const char16_t* from = block;
+        while (from < sliceEnd) {
+            const size_t at = test.FindFirst({text + (from - begin), size_t(sliceEnd - from)});
+            if (at == std::u16string_view::npos)
+                break;
+            const char16_t* found = from + at;
+            const char16_t* next = NextBlock(block, end);
+            while (next <= found) {
+                block = next;
+                next = NextBlock(block, end);
+                ++index;
+            }
+            const std::u16string_view name = LongName(block);
+            if (test.Matches({text + (name.data() - begin), name.size()}))
+                hits.push_back(index);
+            block = from = next;
+            ++index;
+        }
+        if (block < sliceEnd) {  // the blocks left in the slice have no match
+            block = sliceEnd;
+            index = sliceEndIndex;
+        }
+    }
+    return true;
+}
+
+bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const char16_t* text, const CLiteral& prepared,
                         const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
 {
     const std::u16string_view literal = prepared.Text();
@@ -55,7 +112,7 @@ bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const CLiter
         // may reach past it by up to the literal's length.
         const char16_t* sliceEnd =
             size_t(end - from) - literal.size() > UNITS_PER_POLL ? from + UNITS_PER_POLL + literal.size() : end;
-        const char16_t* found = prepared.Find(from, sliceEnd);
+        const char16_t* found = begin + (prepared.Find(text + (from - begin), text + (sliceEnd - begin)) - text);
         if (found == sliceEnd) {
             from = sliceEnd - literal.size() + 1;
             continue;
@@ -79,13 +136,55 @@ bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const CLiter
 }
 }  // namespace
 
+void FoldPackedNames(std::u16string_view blocks, const CNameFolder& folder, std::u16string& out, bool& sameLayout)
+{
+    out.resize(blocks.size());
+    sameLayout = folder.FoldUnits(blocks, out.data());
+    if (sameLayout)
+        return;
+    out.resize(blocks.size() + 2);  // room for each block's folded name and its two lengths
+    const char16_t* b = blocks.data();
+    const char16_t* const end = b + blocks.size();
+    size_t at = 0;
+    while (b < end) {
+        const char16_t* next = NextBlock(b, end);
+        const size_t length = std::min(size_t(uint16_t(b[0])), size_t(end - b - 1));
+        const size_t folded = folder.FoldInto({b + 1, length}, out.data() + at + 1);
+        out[at] = char16_t(folded);
+        out[at + 1 + folded] = 0;  // no short name
+        at += folded + 2;
+        b = next;
+    }
+    out.resize(at);
+}
+
 bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, const std::atomic<bool>& cancel,
                        std::vector<uint32_t>& hits)
 {
+    // A pattern over folded names: the whole run folded first, then searched as one, so a
+    // "*text*" is found across the run as fast as without folding.
     const char16_t* begin = blocks.data();
     const char16_t* end = begin + blocks.size();
-    const CLiteral& literal = pattern.Literal();
+    const char16_t* text = begin;
+    const CNamePattern* tested = &pattern;
+    if (const INameTest* test = pattern.Test()) {
+        thread_local std::u16string scratch;  // this thread's; reused from folder to folder
+        bool sameLayout = false;
+        if (test->FoldBlocks(blocks, scratch, sameLayout)) {
+            if (sameLayout) {
+                text = scratch.data();  // the names folded in place; the blocks say where they are
+            } else {
+                begin = text = scratch.data();
+                end = begin + scratch.size();
+            }
+        }
+        if (const CNamePattern* inner = test->FoldedPattern())
+            tested = inner;
+        else if (test->FindsInRuns())
+            return FindFirstInNames(begin, end, text, *test, cancel, hits);
+    }
+    const CLiteral& literal = tested->Literal();
     if (literal.Text().empty())
-        return TestEachName(begin, end, pattern, cancel, hits);
-    return FindLiteralInNames(begin, end, literal, cancel, hits);
+        return TestEachName(begin, end, text, *tested, cancel, hits);
+    return FindLiteralInNames(begin, end, text, literal, cancel, hits);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+class CNameFolder;
 class CNamePattern;
 
 // Appends, in list order, the index of every block in blocks whose long name matches
@@ -16,3 +17,10 @@ class CNamePattern;
 // stay).
 bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, const std::atomic<bool>& cancel,
                        std::vector<uint32_t>& hits);
+
+// The blocks with each long name folded, into out (replaced), so that block i of out holds
+// the folded name of block i of blocks. Mostly each unit folds on its own: then out is
+// blocks with every unit folded, lengths too, and sameLayout is set (the names are where
+// blocks has them, the lengths must be read from blocks). Otherwise out is blocks of its
+// own, without short names.
+void FoldPackedNames(std::u16string_view blocks, const CNameFolder& folder, std::u16string& out, bool& sameLayout);

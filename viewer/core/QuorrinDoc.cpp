@@ -212,11 +212,19 @@ void CQuorrinDoc::RunSearch(std::u16string_view searchText, SearchType searchTyp
 {
     if (!m_pRootFolder)
         return;
-    CProgressCounters progress;
-    m_searchResults = std::move(*Walk(std::u16string(searchText), searchType, searchScope, filter, cancel, progress));
+    RunSearch(CNamePattern(MakeSearchPattern(searchText)), searchType, searchScope, cancel, filter);
 }
 
-std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searchText, SearchType searchType,
+void CQuorrinDoc::RunSearch(const CNamePattern& pattern, SearchType searchType, SearchScope searchScope,
+                            const std::atomic<bool>& cancel, const CSearchFilter& filter)
+{
+    if (!m_pRootFolder)
+        return;
+    CProgressCounters progress;
+    m_searchResults = std::move(*Walk(pattern, searchType, searchScope, filter, cancel, progress));
+}
+
+std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const CNamePattern& pattern, SearchType searchType,
                                                      SearchScope searchScope, const CSearchFilter& filter,
                                                      const std::atomic<bool>& cancel,
                                                      CProgressCounters& progress) const
@@ -228,7 +236,6 @@ std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const std::u16string& searc
         searchScope == SearchScope::SCOPE_ALL || !m_pCurrentFolder ? m_pRootFolder.get() : m_pCurrentFolder;
     const bool testFiles = searchType == SearchType::SEARCH_FILES || searchType == SearchType::SEARCH_BOTH;
     const bool testFolders = searchType == SearchType::SEARCH_FOLDERS || searchType == SearchType::SEARCH_BOTH;
-    const CNamePattern pattern(MakeSearchPattern(searchText));
     ::SearchFolder(*start, pattern, testFolders, testFiles, cancel, *hits, &filter);
     hits->CountInto(nullptr);
     return hits;
@@ -245,13 +252,20 @@ bool CQuorrinDoc::BeginSearch()
 void CQuorrinDoc::StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
                               std::function<void()> finished, CSearchFilter filter)
 {
+    StartSearch(CNamePattern(MakeSearchPattern(searchText)), searchType, searchScope, std::move(finished),
+                std::move(filter));
+}
+
+void CQuorrinDoc::StartSearch(CNamePattern pattern, SearchType searchType, SearchScope searchScope,
+                              std::function<void()> finished, CSearchFilter filter)
+{
     if (m_job != Job::search || m_searchJob.IsRunning())
         return;
     m_searchResults.RemoveAll();
     m_searchJob.Start(
-        [this, text = std::move(searchText), searchType, searchScope, filter = std::move(filter)](
+        [this, pattern = std::move(pattern), searchType, searchScope, filter = std::move(filter)](
             const std::atomic<bool>& cancel, CProgressCounters& progress) {
-            return Walk(text, searchType, searchScope, filter, cancel, progress);
+            return Walk(pattern, searchType, searchScope, filter, cancel, progress);
         },
         std::move(finished));
 }

@@ -114,6 +114,10 @@ public:
     // filter narrows the hits (see RunSearch).
     void StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
                      std::function<void()> finished, CSearchFilter filter = {});
+    // The same with a pattern prepared from the text and the matching options
+    // (PrepareSearchPattern); the walk owns its copy.
+    void StartSearch(CNamePattern pattern, SearchType searchType, SearchScope searchScope,
+                     std::function<void()> finished, CSearchFilter filter = {});
     // A walk was started and its hits not yet taken or dropped.
     bool IsSearchRunning() const { return m_searchJob.IsRunning(); }
     // Asks the walk to stop; it ends soon and keeps the hits found so far. Any thread.
@@ -135,6 +139,8 @@ public:
     // kept (an empty filter passes everything); with a filter an empty searchText takes
     // every name, as "*" does.
     void RunSearch(std::u16string_view searchText, SearchType searchType, SearchScope searchScope,
+                   const std::atomic<bool>& cancel, const CSearchFilter& filter = {});
+    void RunSearch(const CNamePattern& pattern, SearchType searchType, SearchScope searchScope,
                    const std::atomic<bool>& cancel, const CSearchFilter& filter = {});
     // The walk below folder; appends hits to m_searchResults.
     void SearchFolder(CFolderInfo& folder, const CNamePattern& pattern, bool testFolders, bool testFiles,
@@ -171,7 +177,7 @@ private:
     CLoadResult Load(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters& progress);
     // Waits m_loadPause, or throws CCancelledException as soon as cancel is set.
     void Pause(const std::atomic<bool>& cancel) const;
-    std::unique_ptr<CSearchResultList> Walk(const std::u16string& searchText, SearchType searchType,
+    std::unique_ptr<CSearchResultList> Walk(const CNamePattern& pattern, SearchType searchType,
                                             SearchScope searchScope, const CSearchFilter& filter,
                                             const std::atomic<bool>& cancel, CProgressCounters& progress) const;
 

@@ -8,7 +8,9 @@
 // which is enough because a later "*" can absorb anything an earlier one could.
 
 #include "LiteralScan.h"
+#include "NameTest.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,9 @@ bool MatchName(std::u16string_view pattern, std::u16string_view name);
 class CNamePattern {
 public:
     explicit CNamePattern(std::u16string pattern);
+    // A pattern that asks test about every name (the search's matching options); Pattern()
+    // is text, for showing only.
+    CNamePattern(std::u16string text, std::shared_ptr<const INameTest> test);
 
     bool Matches(std::u16string_view name) const
     {
@@ -27,18 +32,22 @@ public:
         case Kind::everything: return true;
         case Kind::substring: return m_literal.In(name);
         case Kind::general: return MatchName(m_strPattern, name);
+        case Kind::test: return m_pTest->Matches(name);
         }
         return false;
     }
 
     const std::u16string& Pattern() const { return m_strPattern; }
+    // The test of a pattern made with one; null for a wildcard pattern.
+    const INameTest* Test() const { return m_pTest.get(); }
     // For "*text*" with no other wildcard: the text, which a name matches by containing
     // it. Empty for every other pattern.
     const CLiteral& Literal() const { return m_literal; }
 
 private:
-    enum class Kind { everything, substring, general };
+    enum class Kind { everything, substring, general, test };
     std::u16string m_strPattern;
     CLiteral m_literal;  // Kind::substring: the text between the two stars
+    std::shared_ptr<const INameTest> m_pTest;  // Kind::test
     Kind m_kind = Kind::general;
 };

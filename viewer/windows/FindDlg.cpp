@@ -3,10 +3,12 @@
 #include "CommandIds.h"
 #include "DialogUnits.h"
 #include "FindFilterPanel.h"
+#include "NameMatcher.h"
 #include "ViewerPrompts.h"
 #include "ViewerProfile.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,16 @@ constexpr CRadioEntry RADIOS[6] = {
     {CFindDlg::IDC_SCOPE_CURRENT_AND_BELOW, u"現在のフォルダ以下", 87, 70, 78, 10},
     {CFindDlg::IDC_SCOPE_ALL, u"全てのフォルダ", 171, 70, 60, 10},
 };
+// The matching options' boxes, in the order of MatchOptionList(); the labels come from it.
+struct CMatchBoxPlace {
+    int x, y, w;
+};
+constexpr CMatchBoxPlace MATCH_PLACES[5] = {
+    {17, 101, 106}, {127, 101, 104}, {17, 113, 114}, {17, 125, 70}, {127, 125, 60},
+};
+// Where the conditions part begins, below the 検索 button's row: also the dialog's height
+// while the part is closed.
+constexpr int FILTER_TOP = 162;
 }  // namespace
 
 CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), m_prompts(prompts)
@@ -56,11 +68,25 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
         m_pRadios[i]->setFocusPolicy(Qt::ClickFocus);
         (i < 3 ? typeGroup : scopeGroup)->addButton(m_pRadios[i]);
     }
+    auto* match = new QGroupBox(QStringLiteral("一致の条件"), this);
+    match->setGeometry(du.Rect(7, 89, 229, 50).adjusted(0, -2, 0, 0));
+    const auto options = MatchOptionList();
+    for (int i = 0; i < 5; ++i) {
+        const CMatchBoxPlace& place = MATCH_PLACES[i];
+        m_pMatch[i] = new QCheckBox(QString::fromStdU16String(options[size_t(i)].m_label), this);
+        m_pMatch[i]->setObjectName(QString::number(IDC_MATCH_IGNORE_CASE + i));
+        m_pMatch[i]->setGeometry(du.Rect(place.x, place.y, place.w, 10).adjusted(0, -2, 12, 2));
+    }
+    // Romaji and a regular expression each read the text their own way: one at a time.
+    QCheckBox* romaji = MatchBox(IDC_MATCH_ROMAJI);
+    QCheckBox* regex = MatchBox(IDC_MATCH_REGEX);
+    connect(romaji, &QCheckBox::toggled, this, [regex](bool on) { if (on) regex->setChecked(false); });
+    connect(regex, &QCheckBox::toggled, this, [romaji](bool on) { if (on) romaji->setChecked(false); });
     auto* ok = new QPushButton(QStringLiteral("検索(ret)"), this);
     ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
     ok->setAutoDefault(true);
-    ok->setGeometry(du.Rect(96, 89, 50, 14));
+    ok->setGeometry(du.Rect(96, 143, 50, 14));
     connect(ok, &QPushButton::clicked, this, &CFindDlg::OnSearchButton);
     setTabOrder(m_pName, ok);
     // The conditions part, closed at first.
@@ -68,9 +94,9 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     m_pFilterToggle->setObjectName(QString::number(CFindFilterPanel::IDC_FILTER_TOGGLE));
     m_pFilterToggle->setCheckable(true);
     m_pFilterToggle->setAutoDefault(false);
-    m_pFilterToggle->setGeometry(du.Rect(186, 89, 50, 14));
+    m_pFilterToggle->setGeometry(du.Rect(186, 143, 50, 14));
     m_pFilterToggle->setToolTip(QStringLiteral("サイズ・更新日・属性・拡張子で絞り込みます。閉じている間は使われません。"));
-    m_pFilterPanel = new CFindFilterPanel(du, 108, this);
+    m_pFilterPanel = new CFindFilterPanel(du, FILTER_TOP, this);
     connect(m_pFilterToggle, &QPushButton::toggled, this, &CFindDlg::ShowFilters);
     ShowFilters(false);
     OnInitDialog();
@@ -82,12 +108,17 @@ void CFindDlg::ShowFilters(bool show)
     m_pFilterToggle->setChecked(show);
     m_pFilterToggle->setText(show ? QStringLiteral("<< 詳細") : QStringLiteral("詳細 >>"));
     m_pFilterPanel->setVisible(show);
-    setFixedSize(du.Size(243, show ? 108 + CFindFilterPanel::HEIGHT : 110));
+    setFixedSize(du.Size(243, show ? FILTER_TOP + CFindFilterPanel::HEIGHT : FILTER_TOP));
 }
 
 QRadioButton* CFindDlg::Radio(int id) const
 {
     return id >= IDC_TYPE_FILES && id <= IDC_SCOPE_ALL ? m_pRadios[id - IDC_TYPE_FILES] : nullptr;
+}
+
+QCheckBox* CFindDlg::MatchBox(int id) const
+{
+    return id >= IDC_MATCH_IGNORE_CASE && id <= IDC_MATCH_REGEX ? m_pMatch[id - IDC_MATCH_IGNORE_CASE] : nullptr;
 }
 
 void CFindDlg::OnInitDialog()
@@ -100,6 +131,9 @@ void CFindDlg::OnInitDialog()
         m_pRadios[type]->setChecked(true);
     if (target >= 0 && target <= 2)
         m_pRadios[3 + target]->setChecked(true);
+    const auto options = MatchOptionList();
+    for (size_t i = 0; i < options.size(); ++i)
+        m_pMatch[i]->setChecked(CViewerProfile::GetInt(SECTION, QString::fromLatin1(options[i].m_profileKey), 0) != 0);
     m_pName->setFocus();
 }
 
@@ -127,6 +161,19 @@ void CFindDlg::OnSearchButton()
                              QStringLiteral("検索対象が空欄です"), IViewerPrompts::Icon::ICON_NONE);
         return;
     }
+    m_matchOptions = CMatchOptions();
+    const auto options = MatchOptionList();
+    for (size_t i = 0; i < options.size(); ++i)
+        m_matchOptions.*options[i].m_pMember = m_pMatch[i]->isChecked();
+    CRomajiDictionary* romaji = m_matchOptions.m_bRomaji && m_romajiDictionary ? m_romajiDictionary() : nullptr;
+    CPreparedPattern prepared = PrepareSearchPattern(m_strSearchText, m_matchOptions, romaji);
+    if (!prepared.m_pattern) {
+        m_prompts.MessageBox(this, QString::fromStdU16String(std::u16string(APP_TITLE)),
+                             QString::fromStdU16String(prepared.m_strError), IViewerPrompts::Icon::ICON_NONE);
+        return;
+    }
+    m_pattern = std::move(prepared.m_pattern);
+    m_strNotice = std::move(prepared.m_strNotice);
     accept();
 }
 
@@ -149,4 +196,7 @@ void CFindDlg::OnDestroy()
         if (m_pRadios[3 + i]->isChecked())
             CViewerProfile::WriteInt(SECTION, QStringLiteral("target"), i);
     }
+    const auto options = MatchOptionList();
+    for (size_t i = 0; i < options.size(); ++i)
+        CViewerProfile::WriteInt(SECTION, QString::fromLatin1(options[i].m_profileKey), m_pMatch[i]->isChecked() ? 1 : 0);
 }

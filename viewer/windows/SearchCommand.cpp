@@ -3,6 +3,7 @@
 #include "FindDlg.h"
 #include "FindStatusDlg.h"
 #include "QuorrinDoc.h"
+#include "RomajiQuery.h"
 #include "ViewerPrompts.h"
 
 #include <system_error>
@@ -29,9 +30,19 @@ void CSearchCommand::OnFind()
         return;
     }
     m_pFindDlg = std::make_unique<CFindDlg>(m_prompts, m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr);
+    m_pFindDlg->m_romajiDictionary = [this] {
+        if (!m_pRomaji)
+            m_pRomaji = std::make_unique<CRomajiDictionary>();
+        return m_pRomaji.get();
+    };
     if (m_runFindDlg(*m_pFindDlg) != QDialog::Accepted) {
         m_pFindDlg.reset();
         return;
+    }
+    if (!m_pFindDlg->m_strNotice.empty() && !m_bNoticeShown) {
+        m_bNoticeShown = true;  // said once: the search goes on as it can
+        m_prompts.MessageBox(m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr, QStringLiteral("Quorrin"),
+                             QString::fromStdU16String(m_pFindDlg->m_strNotice), IViewerPrompts::Icon::ICON_INFORMATION);
     }
     if (!m_doc.BeginSearch()) {  // a load began while the options were asked for
         m_pFindDlg.reset();
@@ -58,10 +69,15 @@ void CSearchCommand::OnSearchRun()
     // The walk is the document's search job: it reads the tree and builds a hit list of its
     // own, which the document takes in FinishSearch; the dialog reads only its counter.
     try {
-        m_doc.StartSearch(
-            m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
-            [this] { QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection); },
-            m_pFindDlg->m_filter);
+        auto finished = [this] {
+            QMetaObject::invokeMethod(this, &CSearchCommand::FinishSearch, Qt::QueuedConnection);
+        };
+        if (m_pFindDlg->m_pattern)
+            m_doc.StartSearch(*m_pFindDlg->m_pattern, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
+                              std::move(finished), m_pFindDlg->m_filter);
+        else
+            m_doc.StartSearch(m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
+                              std::move(finished), m_pFindDlg->m_filter);
         if (m_bCancelRequested)
             m_doc.CancelSearch();
     } catch (const std::system_error&) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CFindDlg;
+class CRomajiDictionary;
 class CFindStatusDlg;
 class IViewerPrompts;
 class QWidget;
@@ -58,4 +59,8 @@ private:
     std::unique_ptr<CFindDlg> m_pFindDlg;
     std::unique_ptr<CFindStatusDlg> m_pFindStatusDlg;
     bool m_bCancelRequested = false;  // キャンセル before the walk started
+    bool m_bNoticeShown = false;      // the matching options' notice was shown once
+    // Read at the first romaji search and kept for the next ones (reading takes longer
+    // than a walk over a million names).
+    std::unique_ptr<CRomajiDictionary> m_pRomaji;
 };

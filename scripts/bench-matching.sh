@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The matching options' figures on a generated 1,000,000-entry catalog, each search
+# against the plain search in the same run (medians of viewer_bench, in process):
+#   - ignore case + width + kana together: budget 2x the plain search (no hit, 100,000 hits);
+#   - romaji "shashin" (dictionary kept, as the viewer keeps it) and a regular expression:
+#     budget 3x the plain search. The first romaji search, which reads the dictionary,
+#     is printed too, against the same plain search.
+# Usage: scripts/bench-matching.sh [BUILD_DIR]   (default build/bench-matching: configured
+# and built here as Release when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/bench-matching}
+if [ ! -x "$build/bench/viewer/viewer_bench" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON \
+    -DQUORRIN_BUILD_GUI=OFF -DQUORRIN_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j2 --target viewer_bench viewer_make_catalog >/dev/null
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+catalog=$work/catalog-1m.qdx
+"$build/bench/viewer/viewer_make_catalog" "$catalog" 1000000 >/dev/null
+QUORRIN_BENCH_CATALOG=$catalog "$build/bench/viewer/viewer_bench" --benchmark_filter='^Matching/' \
+  --benchmark_repetitions="${REPS:-7}" --benchmark_report_aggregates_only=true --benchmark_format=json \
+  --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
+python3 - "$work/bench.json" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))
+med, cpu = {}, {}
+for b in data["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        name = b["run_name"].split("/")[1]
+        scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
+        med[name] = b["real_time"] * scale
+        cpu[name] = b["cpu_time"] * scale
+for k in med:
+    print(f"  {k:20s} median {med[k]*1000:8.2f} ms real, {cpu[k]*1000:8.2f} ms CPU")
+def ratio(case, base, budget):
+    r, c = med[case] / med[base], cpu[case] / cpu[base]
+    verdict = "ok" if r <= budget else "OVER"
+    print(f"  {case} / {base} = {r:.2f} real, {c:.2f} CPU ({verdict}: budget {budget})")
+ratio("FoldingNoHit", "PlainNoHit", 2.0)
+ratio("Folding100kHits", "Plain100kHits", 2.0)
+ratio("RomajiShashin", "PlainShashin", 3.0)
+ratio("RegexNoHit", "PlainNoHit", 3.0)
+ratio("Regex100kHits", "Plain100kHits", 3.0)
+print("  (not budgeted) ", end="")
+ratio("RomajiShashinFirst", "PlainShashin", float("inf"))
+print("  (not budgeted, a plain search with the same hits) ", end="")
+ratio("RomajiShashin", "PlainShashinKanji", float("inf"))
+PY

@@ -1,0 +1,263 @@
+#include "NameMatcher.h"
+
+#include "NameFold.h"
+#include "NameRegex.h"
+#include "PackedNameSearch.h"
+#include "RomajiQuery.h"
+#include "SearchEngine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+// The wildcard rule over folded names.
+class CFoldedTest final : public INameTest {
+public:
+    CFoldedTest(bool ignoreCase, bool width, bool kana, std::u16string_view pattern)
+        : m_folder(ignoreCase, width, kana), m_pattern(m_folder.Fold(pattern))
+    {
+    }
+    bool Matches(std::u16string_view name) const override
+    {
+        // Into a buffer as long as a stored name can be: no allocation, no resizing.
+        if (name.size() > BUFFER_UNITS)
+            return m_pattern.Matches(m_folder.Fold(name));
+        return m_pattern.Matches({m_buffer.get(), m_folder.FoldInto(name, m_buffer.get())});
+    }
+    bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override
+    {
+        FoldPackedNames(blocks, m_folder, scratch, sameLayout);
+        return true;
+    }
+    const CNamePattern* FoldedPattern() const override { return &m_pattern; }
+
+private:
+    static constexpr size_t BUFFER_UNITS = std::numeric_limits<uint16_t>::max();
+    CNameFolder m_folder;
+    CNamePattern m_pattern;
+    std::unique_ptr<char16_t[]> m_buffer{new char16_t[BUFFER_UNITS]};
+};
+
+// A regular expression over names, folded first when width or kana is asked for.
+class CRegexTest final : public INameTest {
+public:
+    // inRuns: the expression's matches never depend on what lies outside them (romaji's).
+    CRegexTest(std::unique_ptr<CNameFolder> folder, std::unique_ptr<CNameRegex> regex, bool inRuns)
+        : m_pFolder(std::move(folder)), m_pRegex(std::move(regex)), m_bInRuns(inRuns)
+    {
+    }
+    bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override
+    {
+        if (!m_bInRuns || !m_pFolder)
+            return false;
+        FoldPackedNames(blocks, *m_pFolder, scratch, sameLayout);
+        return true;
+    }
+    bool FindsInRuns() const override { return m_bInRuns; }
+    size_t FindFirst(std::u16string_view text) const override { return m_pRegex->First(text); }
+    bool Matches(std::u16string_view name) const override
+    {
+        if (!m_pFolder)
+            return m_pRegex->Search(name);
+        m_pFolder->Fold(name, m_buffer);
+        return m_pRegex->Search(m_buffer);
+    }
+
+private:
+    std::unique_ptr<CNameFolder> m_pFolder;
+    std::unique_ptr<CNameRegex> m_pRegex;
+    bool m_bInRuns;
+    mutable std::u16string m_buffer;
+};
+
+bool IsAsciiAlnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Appends folded text, escaping what became syntax (a full-width parenthesis, say).
+void AppendLiteral(std::u16string& out, std::u16string_view folded)
+{
+    for (const char16_t u : folded) {
+        if (u < 0x80 && !IsAsciiAlnum(u))
+            out += u'\\';
+        out += u;
+    }
+}
+
+// One code point of text, when text is exactly one; otherwise 0.
+char32_t SoleCodePoint(std::u16string_view text)
+{
+    if (text.size() == 1 && !(text[0] >= 0xD800 && text[0] <= 0xDFFF))
+        return text[0];
+    if (text.size() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+        return 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (char32_t(text[1]) - 0xDC00);
+    return 0;
+}
+
+void AppendCodePoint(std::u16string& out, char32_t c)
+{
+    if (c < 0x80 && !IsAsciiAlnum(c))
+        out += u'\\';
+    if (c < 0x10000) {
+        out += char16_t(c);
+    } else {
+        out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+        out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+// A class range, as written, followed by the folded images of its members (ranges of
+// them), so a folded name is matched by what the range meant: [ァ-ヶ] with kana also takes
+// ぁ-ゖ, [ｦ-ﾝ] with width the full-width katakana. Ranges with escaped ends, and ranges too
+// wide to be worth it, stay as written.
+void AppendRange(std::u16string& out, std::u16string_view whole, std::u16string_view low, std::u16string_view high,
+                 const CNameFolder& folder)
+{
+    out.append(whole);
+    constexpr char32_t MOST = 0x3000;
+    const char32_t lo = SoleCodePoint(low), hi = SoleCodePoint(high);
+    if (!lo || !hi || hi < lo || hi - lo > MOST)
+        return;
+    std::vector<char32_t> images;
+    std::u16string one;
+    for (char32_t c = lo; c <= hi; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        one.clear();
+        AppendCodePoint(one, c);
+        if (one[0] == u'\\')
+            one.erase(0, 1);
+        const char32_t image = SoleCodePoint(folder.Fold(one));
+        if (image && image != c)
+            images.push_back(image);
+    }
+    std::sort(images.begin(), images.end());
+    for (size_t k = 0; k < images.size();) {
+        size_t last = k;
+        while (last + 1 < images.size() && images[last + 1] <= images[last] + 1)
+            ++last;
+        AppendCodePoint(out, images[k]);
+        if (images[last] != images[k]) {
+            out += u'-';
+            AppendCodePoint(out, images[last]);
+        }
+        k = last + 1;
+    }
+}
+
+// The units of the code point at regex[i] (a surrogate pair is two).
+size_t CodePointUnits(std::u16string_view regex, size_t i)
+{
+    return regex[i] >= 0xD800 && regex[i] <= 0xDBFF && i + 1 < regex.size() && regex[i + 1] >= 0xDC00 &&
+                   regex[i + 1] <= 0xDFFF
+               ? 2
+               : 1;
+}
+
+// The units of one class member at regex[i]: an escape (two units) or a code point.
+size_t MemberUnits(std::u16string_view regex, size_t i)
+{
+    if (regex[i] == u'\\')
+        return i + 1 < regex.size() ? 2 : 1;
+    return CodePointUnits(regex, i);
+}
+}  // namespace
+
+std::u16string FoldRegexCharacters(std::u16string_view regex, const CNameFolder& folder)
+{
+    std::u16string out;
+    bool inClass = false;
+    size_t i = 0;
+    while (i < regex.size()) {
+        const char16_t u = regex[i];
+        if (u == u'\\') {  // an escape stays as written
+            const size_t units = MemberUnits(regex, i);
+            out.append(regex.substr(i, units));
+            i += units;
+            continue;
+        }
+        if (inClass) {
+            const size_t units = MemberUnits(regex, i);
+            if (u == u']') {
+                inClass = false;
+            } else if (i + units + 1 < regex.size() && regex[i + units] == u'-' && regex[i + units + 1] != u']') {
+                const size_t end = i + units + 1;
+                const size_t whole = units + 1 + MemberUnits(regex, end);
+                AppendRange(out, regex.substr(i, whole), regex.substr(i, units), regex.substr(end, whole - units - 1),
+                            folder);
+                i += whole;
+                continue;
+            } else if (u >= 0x80) {
+                AppendLiteral(out, folder.Fold(regex.substr(i, units)));
+                i += units;
+                continue;
+            }
+            out.append(regex.substr(i, units));
+            i += units;
+            continue;
+        }
+        if (u == u'[') {
+            inClass = true;
+            out += u;
+            ++i;
+            // A "]" first in a class (after "^") is a member, not the end.
+            if (i < regex.size() && regex[i] == u'^')
+                out += regex[i++];
+            if (i < regex.size() && regex[i] == u']')
+                out += regex[i++];
+            continue;
+        }
+        if (u < 0x80) {
+            out += u;
+            ++i;
+            continue;
+        }
+        // A run of characters beyond ASCII, folded as one: a voiced mark joins its kana.
+        size_t end = i;
+        while (end < regex.size() && regex[end] >= 0x80)
+            ++end;
+        AppendLiteral(out, folder.Fold(regex.substr(i, end - i)));
+        i = end;
+    }
+    return out;
+}
+
+CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOptions& options,
+                                      CRomajiDictionary* romaji)
+{
+    // No text takes every name, whatever the options (a search by conditions alone); the
+    // front ends refuse it where no condition is set.
+    if (text.empty())
+        return {CNamePattern(MakeSearchPattern(text)), {}, {}};
+    if (!CanCombine(options))
+        return {std::nullopt, u"ローマ字で検索と正規表現は同時には指定できません。", {}};
+    if (!options.Any())
+        return {CNamePattern(MakeSearchPattern(text)), {}, {}};
+    if (!options.m_bRomaji && !options.m_bRegex) {
+        auto test =
+            std::make_shared<CFoldedTest>(options.m_bIgnoreCase, options.m_bWidth, options.m_bKana, MakeSearchPattern(text));
+        return {CNamePattern(std::u16string(text), std::move(test)), {}, {}};
+    }
+    CPreparedPattern prepared;
+    std::u16string regex(text);
+    if (options.m_bRomaji) {
+        CRomajiQuery query = romaji ? romaji->ToRegex(text) : RomajiToRegex(text);
+        regex = std::move(query.m_strRegex);
+        prepared.m_strNotice = std::move(query.m_strNotice);
+    }
+    std::unique_ptr<CNameFolder> folder;
+    if (options.m_bWidth || options.m_bKana) {
+        folder = std::make_unique<CNameFolder>(false, options.m_bWidth, options.m_bKana);
+        regex = FoldRegexCharacters(regex, *folder);
+    }
+    CNameRegex::CBuild build = CNameRegex::Compile(regex, options.m_bIgnoreCase);
+    if (!build.m_pRegex) {
+        prepared.m_strError = std::move(build.m_strError);
+        return prepared;
+    }
+    prepared.m_pattern.emplace(std::u16string(text),
+                               std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex),
+                                                            options.m_bRomaji));
+    return prepared;
+}
