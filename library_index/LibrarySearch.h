@@ -22,7 +22,9 @@ struct CLibraryCatalog;
 // One hit: which catalog, and where in it, as the one-catalog search's hit list shows it.
 struct CLibraryHit {
     int64_t m_catalogId = 0;
-    std::u16string m_strPath;  // "\\Docs\\a.txt"; the top folder itself is "\\"
+    // As the one-catalog search prints it: "\\Docs\\a.txt" for a file, "\\Docs\\" for a
+    // folder, "\\" for the top folder.
+    std::u16string m_strPath;
     bool m_bFolder = false;
     uint64_t m_size = 0;       // a file's size (0 for a folder)
 };

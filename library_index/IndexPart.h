@@ -1,0 +1,87 @@
+#pragma once
+// One catalog's part of the name index, a file of its own:
+//
+//   header (128 bytes): magic, version, entries per block, the catalog's id, the counts,
+//     where each section starts, a checksum of everything after the header and one of the
+//     header itself
+//   trigram table: the sorted trigram keys (u32 each), then where each one's list starts
+//   block lists: per trigram, the numbers of the blocks holding it, as varint gaps
+//   block table: where each compressed block starts (u64 each, one more for the end)
+//   blocks: zstd frames of BLOCK_ENTRIES entries each, in the search's order; an entry is
+//     its parent's distance (entry numbers), folder or file, size and name (UTF-16)
+//
+// Every read is checked against the file's bounds and the header's counts; a part that
+// does not add up is refused, never read past.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CCatalogNames;
+
+inline constexpr uint32_t BLOCK_ENTRIES = 64;
+
+// Writes the part of names to fd (a new, empty file). Returns its signature (the header's
+// checksum, which covers the body's). Throws CFileException on a failed write.
+uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names);
+
+// A block of a part, uncompressed.
+struct CPartEntry {
+    uint32_t m_parent = 0;  // entry number
+    bool m_bFolder = false;
+    uint64_t m_size = 0;
+    std::u16string_view m_name;  // into the block's buffer
+};
+
+class CIndexPart {
+public:
+    CIndexPart() = default;
+    ~CIndexPart();
+    CIndexPart(const CIndexPart&) = delete;
+    CIndexPart& operator=(const CIndexPart&) = delete;
+
+    // Opens and maps path and checks its header against its size and catalogId. False (and
+    // nothing open) when the file is not there or does not add up.
+    bool Open(const std::string& path, int64_t catalogId);
+    void Close();
+    // The open file, for fstat.
+    int Descriptor() const { return m_fd; }
+    // What WriteIndexPart returned for this file.
+    uint64_t Signature() const { return m_signature; }
+    // Checks the body against the header's checksum (reads the whole file).
+    bool VerifyBody() const;
+
+    uint64_t EntryCount() const { return m_entryCount; }
+    uint32_t BlockCount() const { return m_blockCount; }
+
+    // The blocks holding every key (sorted, no duplicates), in ascending order. False when
+    // a list does not add up.
+    bool CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<uint32_t>& blocks) const;
+
+    // Uncompresses block b into entries (whose names point into buffer). False when it
+    // does not add up.
+    bool ReadBlock(uint32_t b, std::vector<CPartEntry>& entries, std::vector<char16_t>& buffer) const;
+
+    // Gives the pages of blocks before b back to the system (a scan over a large part).
+    void ReleaseBlocksBefore(uint32_t b) const;
+
+private:
+    bool DecodeList(uint32_t index, std::vector<uint32_t>& out) const;
+
+    int m_fd = -1;
+    const unsigned char* m_pMap = nullptr;
+    uint64_t m_nMapSize = 0;
+    uint64_t m_entryCount = 0;
+    uint32_t m_blockCount = 0;
+    uint32_t m_trigramCount = 0;
+    uint32_t m_blockEntries = 0;
+    const unsigned char* m_pKeys = nullptr;
+    const unsigned char* m_pListStarts = nullptr;
+    const unsigned char* m_pLists = nullptr;
+    uint64_t m_nListsSize = 0;
+    const unsigned char* m_pBlockTable = nullptr;
+    const unsigned char* m_pBlocks = nullptr;
+    uint64_t m_nBlocksSize = 0;
+    uint64_t m_signature = 0;
+};
