@@ -7,7 +7,6 @@
 #include "FreshPart.h"
 #include "IndexManifest.h"
 #include "IndexPart.h"
-#include "LibrarySearch.h"
 #include "NameCodec.h"
 #include "ViewerStrings.h"
 

@@ -13,6 +13,7 @@
 // cancelled or killed update leaves the earlier index as usable as it was. One update at a
 // time (a lock file); searches take no lock.
 
+#include "LibraryProblem.h"
 #include "ProgressCounters.h"
 
 #include <atomic>
@@ -21,7 +22,6 @@
 #include <vector>
 
 struct CLibraryCatalog;
-struct CLibraryProblem;
 
 struct CIndexUpdateOutcome {
     int m_rebuilt = 0;   // parts written anew

@@ -9,6 +9,7 @@
 // every block of the part instead. A catalog without a fresh part (no index, a changed or
 // damaged part) is read from its file, in one pass. Both ways give exactly the same hits.
 
+#include "LibraryProblem.h"
 #include "ProgressCounters.h"
 
 #include <atomic>
@@ -27,12 +28,6 @@ struct CLibraryHit {
     std::u16string m_strPath;
     bool m_bFolder = false;
     uint64_t m_size = 0;       // a file's size (0 for a folder)
-};
-
-// A catalog that could not be searched, with the text for the user.
-struct CLibraryProblem {
-    int64_t m_catalogId = 0;
-    std::u16string m_strMessage;
 };
 
 struct CLibrarySearchRequest {

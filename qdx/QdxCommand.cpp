@@ -9,6 +9,8 @@
 #include "ListExport.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
+#include "QdxLibrary.h"
+#include "QdxTerminal.h"
 #include "SearchEngine.h"
 #include "SearchResult.h"
 #include "SearchResultList.h"
@@ -35,6 +37,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NO_HITS = 1;
 constexpr int EXIT_ERROR = 2;
 constexpr const char* TYPE_USAGE = "--type takes files, folders or both";
+constexpr const char* LIBRARY_USAGE_HEAD = "\nSeveral catalogs, the library (LABEL TAB PATH lines):\n";
 
 // --type's value (both when it is not given); false for any other word.
 bool ParseSearchType(const std::optional<std::string>& word, SearchType& type)
@@ -84,34 +87,6 @@ constexpr const char* USAGE =
     "subfolders in the catalog. On a damaged catalog the message and exit status are those\n"
     "of a whole load; lines printed before the damage was reached may differ.\n";
 
-// Text for a terminal: the bytes of control characters (C0, DEL, C1) and bytes that are not
-// UTF-8 become \ooo, the way `ls -b` shows them; everything else passes unchanged.
-std::string TerminalBytes(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        char32_t cp;
-        size_t length = DecodeUtf8Sequence(bytes.substr(i), cp);
-        const bool shown = length != 0 && cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
-        if (length == 0)
-            length = 1;
-        if (shown) {
-            out.append(bytes.substr(i, length));
-        } else {
-            for (size_t k = 0; k < length; ++k) {
-                const auto b = uint8_t(bytes[i + k]);
-                out += '\\';
-                out += char('0' + (b >> 6));
-                out += char('0' + ((b >> 3) & 7));
-                out += char('0' + (b & 7));
-            }
-        }
-        i += length;
-    }
-    return out;
-}
-
 // Damaged files may hold any counts; sums of them wrap, as the loader's do.
 int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
@@ -124,16 +99,11 @@ template <typename Hit> std::u16string HitPath(const Hit& hit)
         return hit.m_strPath;
 }
 
-bool IsTerminal(FILE* stream)
-{
-    const int fd = fileno(stream);
-    return fd >= 0 && ::isatty(fd);
-}
-
 struct Arguments {
     std::string command;
     std::vector<std::string> positional;
     std::optional<std::string> type, from, encoding, counts, output;
+    bool library = false;  // find --library
 };
 
 // The hits of a streamed search, in the reference order: a folder's own hit, its files,
@@ -545,6 +515,8 @@ private:
                    const std::optional<std::string>& scope = std::nullopt);
     int Ls(const Arguments& args);
     int Find(const Arguments& args);
+    // find --library TEXT, or find FILE TEXT MORE...: QdxLibrary's.
+    int MultiFind(const Arguments& args);
     int Export(const Arguments& args, bool folders);
 
     FILE* m_out;
@@ -573,7 +545,8 @@ void CQdx::Line(std::u16string_view text, std::u16string_view tail)
 
 int CQdx::Usage(const char* problem)
 {
-    std::fprintf(m_err, "qdx: %s\n%s", ErrText(problem).c_str(), USAGE);
+    std::fprintf(m_err, "qdx: %s\n%s%s", ErrText(problem).c_str(), USAGE, LIBRARY_USAGE_HEAD);
+    std::fputs(QDX_LIBRARY_USAGE, m_err);
     return EXIT_ERROR;
 }
 
@@ -596,6 +569,10 @@ bool CQdx::Parse(int argc, char** argv, Arguments& args, std::string& problem)
         }
         if (arg == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (arg == "--library") {
+            args.library = true;
             continue;
         }
         std::string name = arg, value;
@@ -760,6 +737,27 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
     }
 }
 
+int CQdx::MultiFind(const Arguments& args)
+{
+    if (args.from)
+        return Usage("--from belongs to a find in one FILE");
+    if (args.library && args.positional.size() != 1)
+        return Usage(args.positional.empty() ? "find --library needs TEXT" : "find --library takes TEXT only");
+    SearchType type;
+    if (!ParseSearchType(args.type, type))
+        return Usage(TYPE_USAGE);
+    CQdxMultiFind find;
+    find.m_bLibrary = args.library;
+    find.m_files = args.positional;
+    find.m_strText = args.positional[args.library ? 0 : 1];
+    find.m_files.erase(find.m_files.begin(), find.m_files.begin() + (args.library ? 1 : 0));
+    if (!args.library)
+        find.m_files.erase(find.m_files.begin() + 1);
+    find.m_bTestFolders = type != SearchType::SEARCH_FILES;
+    find.m_bTestFiles = type != SearchType::SEARCH_FOLDERS;
+    return RunQdxMultiFind(find, m_out, m_err);
+}
+
 int CQdx::Ls(const Arguments& args)
 {
     if (args.positional.size() > 2)
@@ -857,22 +855,32 @@ int CQdx::Run(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(USAGE, m_out);
+        std::fputs(LIBRARY_USAGE_HEAD, m_out);
+        std::fputs(QDX_LIBRARY_USAGE, m_out);
         return EXIT_OK;
     }
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, m_out);
+            std::fputs(LIBRARY_USAGE_HEAD, m_out);
+            std::fputs(QDX_LIBRARY_USAGE, m_out);
             return EXIT_OK;
         }
         if (std::strcmp(argv[i], "--") == 0)
             break;
     }
+    if (command == "library")
+        return RunQdxLibrary(argc, argv, m_out, m_err);
     if (command != "info" && command != "ls" && command != "find" && command != "files" && command != "folders")
         return Usage(("unknown command " + command).c_str());
     Arguments args;
     std::string problem;
     if (!Parse(argc, argv, args, problem))
         return Usage(problem.c_str());
+    if (command == "find" && (args.library || args.positional.size() > 2))
+        return MultiFind(args);
+    if (args.library)
+        return Usage("--library belongs to the find command");
     if (args.positional.empty())
         return Usage("FILE is missing");
     if ((args.type || args.from) && command != "find")
