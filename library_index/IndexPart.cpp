@@ -13,20 +13,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-// Names are stored as little-endian units and read in place.
-static_assert(std::endian::native == std::endian::little);
-
 namespace {
 
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
-constexpr uint32_t VERSION = 1;
+constexpr uint32_t VERSION = 2;
 constexpr size_t HEADER_SIZE = 128;
-constexpr int ZSTD_LEVEL = 6;
+constexpr int ZSTD_LEVEL = 3;
+// In the key table, above a key's bits: its list is a bitmap of the blocks.
+constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
+constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
 // No entry is larger than this (a name is at most a few hundred units), so no honest block is.
 constexpr uint64_t MAX_BLOCK_BYTES = 4u << 20;
 
@@ -127,25 +126,57 @@ void WriteAll(int fd, const std::string& path, const void* data, size_t size)
 }
 
 // The uncompressed form of a block: a count, then per entry its parent distance and kind,
-// size and name length (varints), then the names' units, aligned to two bytes.
-void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::string& out)
+// size and name length in bytes (varints), then the names' bytes. The names' bytes are
+// also what the block's trigrams come from: keys gets each trigram once.
+void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::string& out, std::string& text,
+                 std::vector<uint32_t>& keys, std::vector<uint64_t>& seen)
 {
     out.clear();
+    text.clear();
+    keys.clear();
     AppendU32(out, uint32_t(end - begin));
     for (size_t i = begin; i < end; ++i) {
         const CNameEntry& e = names.Entry(i);
+        const size_t start = text.size();
+        const std::u16string_view name = names.Name(i);
+        AppendUnitBytes(name, text);
+        auto note = [&](uint32_t key) {
+            uint64_t& word = seen[key >> 6];
+            if (!(word >> (key & 63) & 1)) {
+                word |= uint64_t(1) << (key & 63);
+                keys.push_back(key);
+            }
+        };
+        for (size_t at = start; at + 3 <= text.size(); ++at)
+            note(TrigramKey(text.data() + at));
+        for (size_t at = 0; at + 3 <= name.size(); ++at) {
+            if (NeedsUnitTrigram(name.data() + at))
+                note(UnitTrigramKey(name.data() + at));
+        }
         AppendVarint(out, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
         AppendVarint(out, e.m_size);
-        AppendVarint(out, e.m_nameLength);
+        AppendVarint(out, text.size() - start);
     }
-    if (out.size() % 2)
-        out += '\0';
-    for (size_t i = begin; i < end; ++i) {
-        const std::u16string_view name = names.Name(i);
-        for (const char16_t u : name) {
-            out += char(uint8_t(u));
-            out += char(uint8_t(u >> 8));
-        }
+    for (const uint32_t key : keys)
+        seen[key >> 6] &= ~(uint64_t(1) << (key & 63));
+    out += text;
+}
+
+// Sorts (key << 32 | block) pairs by key, keeping the blocks' order within each: two
+// stable counting passes over the key's bits.
+void SortByTrigram(std::vector<uint64_t>& pairs)
+{
+    std::vector<uint64_t> other(pairs.size());
+    static_assert(KEY_BITS <= 26);
+    for (const int shift : {32, 45}) {
+        std::vector<size_t> start(8193, 0);
+        for (const uint64_t p : pairs)
+            ++start[((p >> shift) & 0x1FFF) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (const uint64_t p : pairs)
+            other[start[(p >> shift) & 0x1FFF]++] = p;
+        pairs.swap(other);
     }
 }
 
@@ -155,15 +186,16 @@ uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, cons
 {
     const size_t entries = names.Size();
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
-    std::string blocks, raw, bytes;
+    std::string blocks, raw, text;
     std::vector<uint64_t> blockStarts{0};
     std::vector<uint64_t> pairs;  // trigram << 32 | block
     std::vector<uint32_t> keys;
+    std::vector<uint64_t> seen(size_t(1) << (KEY_BITS - 6));  // one bit per key
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
     std::string compressed;
     for (size_t b = 0; b < blockCount; ++b) {
         const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
-        EncodeBlock(names, begin, end, raw);
+        EncodeBlock(names, begin, end, raw, text, keys, seen);
         compressed.resize(ZSTD_compressBound(raw.size()));
         const size_t n = ZSTD_compressCCtx(cctx.get(), compressed.data(), compressed.size(), raw.data(), raw.size(),
                                            ZSTD_LEVEL);
@@ -171,33 +203,32 @@ uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, cons
             throw std::bad_alloc();
         blocks.append(compressed.data(), n);
         blockStarts.push_back(blocks.size());
-        keys.clear();
-        for (size_t i = begin; i < end; ++i) {
-            bytes.clear();
-            AppendUnitBytes(names.Name(i), bytes);
-            AppendTrigrams(bytes, keys);
-        }
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         for (const uint32_t k : keys)
             pairs.push_back(uint64_t(k) << 32 | b);
     }
-    std::sort(pairs.begin(), pairs.end());
-    std::string keyTable, listStarts, lists;
+    SortByTrigram(pairs);
+    std::string keyTable, listStarts, lists, gaps, bitmap;
     uint32_t trigrams = 0;
+    const size_t bitmapBytes = (blockCount + 7) / 8;
     for (size_t i = 0; i < pairs.size();) {
         const uint32_t key = uint32_t(pairs[i] >> 32);
-        AppendU32(keyTable, key);
-        AppendU32(listStarts, uint32_t(lists.size()));
-        ++trigrams;
+        gaps.clear();
+        bitmap.assign(bitmapBytes, '\0');
         uint64_t previous = 0;
         bool first = true;
         for (; i < pairs.size() && uint32_t(pairs[i] >> 32) == key; ++i) {
             const uint64_t block = uint32_t(pairs[i]);
-            AppendVarint(lists, first ? block : block - previous - 1);
+            AppendVarint(gaps, first ? block : block - previous - 1);
+            bitmap[block / 8] = char(uint8_t(bitmap[block / 8]) | (1u << (block % 8)));
             previous = block;
             first = false;
         }
+        // A list of most blocks is smaller as one bit per block.
+        const bool dense = bitmap.size() < gaps.size();
+        AppendU32(keyTable, key | (dense ? DENSE_LIST : 0));
+        AppendU32(listStarts, uint32_t(lists.size()));
+        lists += dense ? bitmap : gaps;
+        ++trigrams;
     }
     if (lists.size() > UINT32_MAX)
         throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
@@ -232,7 +263,11 @@ uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, cons
     return GetU64(header + HEADER_SIZE - 8);
 }
 
-CIndexPart::~CIndexPart() { Close(); }
+CIndexPart::~CIndexPart()
+{
+    Close();
+    ZSTD_freeDCtx(m_pDctx);
+}
 
 void CIndexPart::Close()
 {
@@ -265,7 +300,7 @@ bool CIndexPart::Open(const std::string& path, int64_t catalogId)
     const uint64_t size = m_nMapSize;
     // Each section must lie after the one before it and inside the file; the counts must fit.
     const bool fits = DecodeHeader(m_pMap, h) && h.catalogId == catalogId && h.fileSize == size &&
-                      h.blockEntries != 0 && h.blockCount <= UINT32_MAX && h.trigramCount <= (1u << 24) &&
+                      h.blockEntries != 0 && h.blockCount <= UINT32_MAX && h.trigramCount <= (1u << KEY_BITS) &&
                       h.blockCount == (h.entryCount + h.blockEntries - 1) / h.blockEntries &&
                       h.keysOffset == HEADER_SIZE && h.listsOffset == h.keysOffset + 8 * h.trigramCount &&
                       h.listsSize <= size && h.listsOffset + h.listsSize <= h.blockTableOffset &&
@@ -306,6 +341,15 @@ bool CIndexPart::DecodeList(uint32_t index, std::vector<uint32_t>& out) const
         return false;
     const unsigned char* p = m_pLists + begin;
     const unsigned char* const stop = m_pLists + end;
+    if (GetU32(m_pKeys + 4 * uint64_t(index)) & DENSE_LIST) {
+        if (end - begin != (uint64_t(m_blockCount) + 7) / 8)
+            return false;
+        for (uint32_t b = 0; b < m_blockCount; ++b) {
+            if (p[b / 8] >> (b % 8) & 1)
+                out.push_back(b);
+        }
+        return true;
+    }
     uint64_t block = 0;
     bool first = true;
     while (p < stop) {
@@ -330,12 +374,12 @@ bool CIndexPart::CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<
         uint32_t lo = 0, hi = m_trigramCount;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (GetU32(m_pKeys + 4 * uint64_t(mid)) < key)
+            if ((GetU32(m_pKeys + 4 * uint64_t(mid)) & KEY_MASK) < key)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        if (lo == m_trigramCount || GetU32(m_pKeys + 4 * uint64_t(lo)) != key)
+        if (lo == m_trigramCount || (GetU32(m_pKeys + 4 * uint64_t(lo)) & KEY_MASK) != key)
             return true;
         const uint64_t begin = GetU32(m_pListStarts + 4 * uint64_t(lo));
         const uint64_t end = lo + 1 < m_trigramCount ? GetU32(m_pListStarts + 4 * uint64_t(lo + 1)) : m_nListsSize;
@@ -358,9 +402,10 @@ bool CIndexPart::CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<
     return true;
 }
 
-bool CIndexPart::ReadBlock(uint32_t b, std::vector<CPartEntry>& entries, std::vector<char16_t>& buffer) const
+bool CIndexPart::ReadBlock(uint32_t b, CPartBlock& block) const
 {
-    entries.clear();
+    block.m_entries.clear();
+    block.m_names.clear();
     if (b >= m_blockCount)
         return false;
     const uint64_t begin = GetU64(m_pBlockTable + 8 * uint64_t(b));
@@ -371,11 +416,13 @@ bool CIndexPart::ReadBlock(uint32_t b, std::vector<CPartEntry>& entries, std::ve
     if (rawSize == ZSTD_CONTENTSIZE_ERROR || rawSize == ZSTD_CONTENTSIZE_UNKNOWN || rawSize > MAX_BLOCK_BYTES ||
         rawSize < 4)
         return false;
-    buffer.resize(size_t(rawSize + 1) / 2);
-    const size_t n = ZSTD_decompress(buffer.data(), buffer.size() * 2, m_pBlocks + begin, end - begin);
+    block.m_raw.resize(size_t(rawSize));
+    if (!m_pDctx)
+        m_pDctx = ZSTD_createDCtx();
+    const size_t n = ZSTD_decompressDCtx(m_pDctx, block.m_raw.data(), block.m_raw.size(), m_pBlocks + begin, end - begin);
     if (ZSTD_isError(n) || n != rawSize)
         return false;
-    const auto* const raw = reinterpret_cast<const unsigned char*>(buffer.data());
+    const auto* const raw = reinterpret_cast<const unsigned char*>(block.m_raw.data());
     const unsigned char* p = raw + 4;
     const unsigned char* const stop = raw + n;
     const uint64_t first = uint64_t(b) * m_blockEntries;
@@ -384,7 +431,7 @@ bool CIndexPart::ReadBlock(uint32_t b, std::vector<CPartEntry>& entries, std::ve
         return false;
     std::vector<uint32_t> lengths;
     lengths.reserve(size_t(count));
-    uint64_t nameUnits = 0;
+    uint64_t nameBytes = 0;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t kind, size, length;
         if (!ReadVarint(p, stop, kind) || !ReadVarint(p, stop, size) || !ReadVarint(p, stop, length))
@@ -396,17 +443,18 @@ bool CIndexPart::ReadBlock(uint32_t b, std::vector<CPartEntry>& entries, std::ve
         e.m_parent = uint32_t(first + i - distance);
         e.m_bFolder = (kind & 1) != 0;
         e.m_size = size;
-        entries.push_back(e);
+        block.m_entries.push_back(e);
         lengths.push_back(uint32_t(length));
-        nameUnits += length;
+        nameBytes += length;
     }
-    const uint64_t namesStart = (uint64_t(p - raw) + 1) / 2;  // in units
-    if (n % 2 != 0 || namesStart + nameUnits != n / 2)
+    if (nameBytes != uint64_t(stop - p))
         return false;
-    const char16_t* name = buffer.data() + namesStart;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].m_name = std::u16string_view(name, lengths[i]);
-        name += lengths[i];
+    for (size_t i = 0; i < block.m_entries.size(); ++i) {
+        block.m_entries[i].m_nameOffset = uint32_t(block.m_names.size());
+        if (!AppendUnitsFromBytes(std::string_view(reinterpret_cast<const char*>(p), lengths[i]), block.m_names))
+            return false;
+        block.m_entries[i].m_nameLength = uint32_t(block.m_names.size() - block.m_entries[i].m_nameOffset);
+        p += lengths[i];
     }
     return true;
 }

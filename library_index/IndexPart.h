@@ -5,13 +5,15 @@
 //     where each section starts, a checksum of everything after the header and one of the
 //     header itself
 //   trigram table: the sorted trigram keys (u32 each), then where each one's list starts
-//   block lists: per trigram, the numbers of the blocks holding it, as varint gaps
+//   block lists: per trigram, the numbers of the blocks holding it, as varint gaps or, when
+//     that is smaller, as a bitmap of all blocks (a flag above the key's 24 bits says which)
 //   block table: where each compressed block starts (u64 each, one more for the end)
 //   blocks: zstd frames of BLOCK_ENTRIES entries each, in the search's order; an entry is
-//     its parent's distance (entry numbers), folder or file, size and name (UTF-16)
+//     its parent's distance (entry numbers), folder or file, size and name (its units
+//     written as NameTrigrams.h writes them, the bytes the trigrams are taken from)
 //
 // Every read is checked against the file's bounds and the header's counts; a part that
-// does not add up is refused, never read past.
+// does not add up is refused, never read past. A CIndexPart is used by one thread at a time.
 
 #include <cstdint>
 #include <string>
@@ -19,8 +21,11 @@
 #include <vector>
 
 class CCatalogNames;
+struct ZSTD_DCtx_s;
 
-inline constexpr uint32_t BLOCK_ENTRIES = 64;
+// Larger blocks: fewer block numbers in the lists and better compression of the names;
+// smaller: fewer names to test per candidate block.
+inline constexpr uint32_t BLOCK_ENTRIES = 256;
 
 // Writes the part of names to fd (a new, empty file). Returns its signature (the header's
 // checksum, which covers the body's). Throws CFileException on a failed write.
@@ -31,7 +36,18 @@ struct CPartEntry {
     uint32_t m_parent = 0;  // entry number
     bool m_bFolder = false;
     uint64_t m_size = 0;
-    std::u16string_view m_name;  // into the block's buffer
+    uint32_t m_nameOffset = 0;  // in CPartBlock::m_names
+    uint32_t m_nameLength = 0;
+};
+
+struct CPartBlock {
+    std::vector<CPartEntry> m_entries;
+    std::u16string m_names;
+    std::string m_raw;  // the uncompressed bytes, kept for the next block's reuse
+    std::u16string_view Name(size_t i) const
+    {
+        return std::u16string_view(m_names).substr(m_entries[i].m_nameOffset, m_entries[i].m_nameLength);
+    }
 };
 
 class CIndexPart {
@@ -59,9 +75,8 @@ public:
     // a list does not add up.
     bool CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<uint32_t>& blocks) const;
 
-    // Uncompresses block b into entries (whose names point into buffer). False when it
-    // does not add up.
-    bool ReadBlock(uint32_t b, std::vector<CPartEntry>& entries, std::vector<char16_t>& buffer) const;
+    // Uncompresses block b. False when it does not add up.
+    bool ReadBlock(uint32_t b, CPartBlock& block) const;
 
     // Gives the pages of blocks before b back to the system (a scan over a large part).
     void ReleaseBlocksBefore(uint32_t b) const;
@@ -84,4 +99,5 @@ private:
     const unsigned char* m_pBlocks = nullptr;
     uint64_t m_nBlocksSize = 0;
     uint64_t m_signature = 0;
+    mutable ZSTD_DCtx_s* m_pDctx = nullptr;  // ReadBlock's, made on first use
 };

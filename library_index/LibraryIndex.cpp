@@ -16,7 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -61,7 +64,7 @@ private:
 
 std::string NewPartName(int64_t catalogId)
 {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     char name[96];
     std::snprintf(name, sizeof name, "c%lld-%lx-%llx-%u.qix", (long long)catalogId, (long)::getpid(),
@@ -103,41 +106,110 @@ std::u16string ChangedWhileRead(const std::string& path)
     return DecodeNativeName(path) + u" は読み込み中に変更されました。";
 }
 
-// Reads one catalog and writes its part; the entry for the manifest, or a problem.
-bool BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, const std::atomic<bool>& cancel,
-               CProgressCounters& progress, CManifestEntry& entry, CIndexUpdateOutcome& outcome, bool& cancelled)
+// What building one catalog's part came to.
+struct CBuilt {
+    bool m_bDone = false;
+    CManifestEntry m_entry;
+    std::optional<CLibraryProblem> m_problem;
+    bool m_bCancelled = false;
+    std::exception_ptr m_error;  // a part that could not be written
+};
+
+// Reads one catalog and writes its part under a new name.
+void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, const std::atomic<bool>& cancel,
+               CProgressCounters& progress, CBuilt& built)
 {
     CFileIdentity before, after;
     if (!IdentityOfPath(catalog.m_strPath, before)) {
-        outcome.m_problems.push_back({catalog.m_id, FileErrorMessage(errno ? errno : ENOENT,
-                                                                     DecodeNativeName(catalog.m_strPath))});
-        return false;
+        built.m_problem = CLibraryProblem{catalog.m_id, FileErrorMessage(errno ? errno : ENOENT,
+                                                                         DecodeNativeName(catalog.m_strPath))};
+        return;
     }
     CCatalogNames names;
     const CStreamOutcome read = names.Read(catalog.m_strPath, cancel, &progress);
     if (read.m_status == LoadStatus::cancelled) {
-        cancelled = true;
-        return false;
+        built.m_bCancelled = true;
+        return;
     }
     if (read.m_status != LoadStatus::loaded) {
-        outcome.m_problems.push_back({catalog.m_id, read.m_strMessage});
-        return false;
+        built.m_problem = CLibraryProblem{catalog.m_id, read.m_strMessage};
+        return;
     }
     if (!IdentityOfPath(catalog.m_strPath, after) || after != before) {
-        outcome.m_problems.push_back({catalog.m_id, ChangedWhileRead(catalog.m_strPath)});
-        return false;
+        built.m_problem = CLibraryProblem{catalog.m_id, ChangedWhileRead(catalog.m_strPath)};
+        return;
     }
+    CManifestEntry& entry = built.m_entry;
     entry.m_catalogId = catalog.m_id;
     entry.m_strCatalogPath = catalog.m_strPath;
     entry.m_catalog = before;
     entry.m_strPartName = NewPartName(catalog.m_id);
+    // A new name of its own, which no manifest names yet: written in place, not flushed to the
+    // disk (the manifest is; a part lost by a power failure fails its checksum and is rebuilt).
     const std::string path = indexFolder + "/" + entry.m_strPartName;
-    CAtomicFile file(path);
-    entry.m_signature = WriteIndexPart(file.Descriptor(), path, catalog.m_id, names);
-    file.Commit();
-    if (!IdentityOfPath(path, entry.m_part))
-        throw CFileException(CFileException::write, errno, path);
-    return true;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw CFileException(CFileException::open, errno, path);
+    try {
+        entry.m_signature = WriteIndexPart(fd, path, catalog.m_id, names);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    const bool known = IdentityOfDescriptor(fd, entry.m_part);
+    const int error = errno;
+    if (::close(fd) != 0 || !known) {
+        ::unlink(path.c_str());
+        throw CFileException(CFileException::write, known ? errno : error, path);
+    }
+    built.m_bDone = true;
+}
+
+// Builds the parts of catalogs[i] for each i in todo on a few threads (reading a catalog and
+// compressing its names is work for one core each). Each thread counts into its own
+// counters; this thread sums them into progress until all have ended.
+void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalog>& catalogs,
+                const std::vector<size_t>& todo, const std::atomic<bool>& cancel, CProgressCounters& progress,
+                std::vector<CBuilt>& built)
+{
+    const size_t threads = std::min<size_t>(todo.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4));
+    std::vector<CProgressCounters> counters(threads);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> ended{0};
+    std::vector<std::thread> workers;
+    const int64_t before = ReadCounter(progress.m_loadedFiles);
+    const int64_t doneBefore = ReadCounter(progress.m_scannedFolders);
+    for (size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
+                CBuilt& slot = built[todo[k]];
+                try {
+                    BuildPart(indexFolder, catalogs[todo[k]], cancel, counters[t], slot);
+                } catch (...) {
+                    slot.m_error = std::current_exception();
+                }
+                BumpCounter(counters[t].m_scannedFolders);
+            }
+            ended.fetch_add(1);
+        });
+    }
+    auto sum = [&] {
+        int64_t loaded = 0, done = 0;
+        for (const CProgressCounters& c : counters) {
+            loaded += ReadCounter(c.m_loadedFiles);
+            done += ReadCounter(c.m_scannedFolders);
+        }
+        SetCounter(progress.m_loadedFiles, before + loaded);
+        SetCounter(progress.m_scannedFolders, doneBefore + done);
+    };
+    while (ended.load() < threads) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sum();
+    }
+    for (std::thread& w : workers)
+        w.join();
+    sum();
 }
 
 bool MakeFolder(const std::string& folder, std::u16string& error)
@@ -176,32 +248,54 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
 
     CManifest old, next;
     ReadManifest(indexFolder, old);
-    std::vector<std::string> written;
-    try {
-        for (const CLibraryCatalog& catalog : catalogs) {
-            bool cancelled = cancel.load(std::memory_order_relaxed);
-            const CManifestEntry* earlier = old.Find(catalog.m_id);
-            CIndexPart part;
-            CManifestEntry entry;
-            if (!cancelled && !rebuildAll && OpenFreshPart(indexFolder, earlier, catalog, part)) {
-                next.m_entries.push_back(*earlier);
-                // A part found sound after its file's identity moved (a copied library) is
-                // recorded as it is now, so searches need not check it in full again.
-                IdentityOfDescriptor(part.Descriptor(), next.m_entries.back().m_part);
-                ++outcome.m_kept;
-                BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
-            } else if (!cancelled && BuildPart(indexFolder, catalog, cancel, progress, entry, outcome, cancelled)) {
-                written.push_back(entry.m_strPartName);
-                next.m_entries.push_back(std::move(entry));
-                ++outcome.m_rebuilt;
-            }
-            if (cancelled) {
-                RemoveParts(indexFolder, written);
-                outcome = {};
-                outcome.m_bCancelled = true;
-                return outcome;
-            }
+    // Fresh parts stay; the others are built anew.
+    std::vector<CBuilt> built(catalogs.size());
+    std::vector<size_t> todo;
+    std::vector<bool> kept(catalogs.size(), false);
+    for (size_t i = 0; i < catalogs.size(); ++i) {
+        CIndexPart part;
+        const CManifestEntry* earlier = old.Find(catalogs[i].m_id);
+        if (!rebuildAll && OpenFreshPart(indexFolder, earlier, catalogs[i], part)) {
+            kept[i] = true;
+            built[i].m_entry = *earlier;
+            // A part found sound after its file's identity moved (a copied library) is
+            // recorded as it is now, so searches need not check it in full again.
+            IdentityOfDescriptor(part.Descriptor(), built[i].m_entry.m_part);
+            BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
             BumpCounter(progress.m_scannedFolders);
+        } else {
+            todo.push_back(i);
+        }
+    }
+    BuildParts(indexFolder, catalogs, todo, cancel, progress, built);
+    std::vector<std::string> written;
+    bool cancelled = cancel.load(std::memory_order_relaxed);
+    std::exception_ptr error;
+    for (size_t i = 0; i < catalogs.size(); ++i) {
+        CBuilt& b = built[i];
+        if (b.m_bDone)
+            written.push_back(b.m_entry.m_strPartName);
+        cancelled = cancelled || b.m_bCancelled;
+        if (b.m_error && !error)
+            error = b.m_error;
+    }
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        if (cancelled) {
+            RemoveParts(indexFolder, written);
+            outcome = {};
+            outcome.m_bCancelled = true;
+            return outcome;
+        }
+        for (size_t i = 0; i < catalogs.size(); ++i) {
+            CBuilt& b = built[i];
+            if (kept[i] || b.m_bDone)
+                next.m_entries.push_back(std::move(b.m_entry));
+            outcome.m_kept += kept[i] ? 1 : 0;
+            outcome.m_rebuilt += b.m_bDone ? 1 : 0;
+            if (b.m_problem)
+                outcome.m_problems.push_back(std::move(*b.m_problem));
         }
         for (const CManifestEntry& e : old.m_entries) {
             if (!next.Find(e.m_catalogId))
@@ -210,6 +304,7 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
         WriteManifest(indexFolder, next);
     } catch (const CFileException& e) {
         RemoveParts(indexFolder, written);
+        outcome = {};
         outcome.m_strError = FileErrorMessage(e);
         return outcome;
     }

@@ -79,10 +79,7 @@ public:
     }
 
 private:
-    struct Block {
-        std::vector<CPartEntry> entries;
-        std::vector<char16_t> buffer;
-    };
+    using Block = CPartBlock;
 
     bool Tested(bool folder) const { return folder ? m_request.m_bTestFolders : m_request.m_bTestFiles; }
 
@@ -91,14 +88,14 @@ private:
         const Block* block = Load(b);
         if (!block)
             return End::damaged;
-        BumpCounter(m_progress.m_loadedFiles, int64_t(block->entries.size()));
+        BumpCounter(m_progress.m_loadedFiles, int64_t(block->m_entries.size()));
         const uint64_t first = uint64_t(b) * BLOCK_ENTRIES;
-        for (size_t i = 0; i < block->entries.size(); ++i) {
-            const CPartEntry& e = block->entries[i];
-            if (!Tested(e.m_bFolder) || !m_pattern.Matches(e.m_name))
+        for (size_t i = 0; i < block->m_entries.size(); ++i) {
+            const CPartEntry& e = block->m_entries[i];
+            if (!Tested(e.m_bFolder) || !m_pattern.Matches(block->Name(i)))
                 continue;
             CLibraryHit hit{m_catalog.m_id, {}, e.m_bFolder, e.m_bFolder ? 0 : e.m_size};
-            if (!PathOf(first + i, e, hit.m_strPath))
+            if (!PathOf(first + i, e, block->Name(i), hit.m_strPath))
                 return End::damaged;
             if (!Hand(std::move(hit)))
                 return End::stopped;
@@ -116,19 +113,21 @@ private:
         if (m_blocks.size() >= BLOCK_CACHE)
             m_blocks.erase(m_blocks.begin());  // the earliest: later hits lie further on
         Block& block = m_blocks[b];
-        if (!m_pPart->ReadBlock(b, block.entries, block.buffer)) {
+        if (!m_pPart->ReadBlock(b, block)) {
             m_blocks.erase(b);
             return nullptr;
         }
         return &block;
     }
 
-    bool EntryAt(uint64_t n, CPartEntry& entry)
+    // Entry n and its name (valid until the next Load).
+    bool EntryAt(uint64_t n, CPartEntry& entry, std::u16string_view& name)
     {
         const Block* block = Load(uint32_t(n / BLOCK_ENTRIES));
-        if (!block || n % BLOCK_ENTRIES >= block->entries.size())
+        if (!block || n % BLOCK_ENTRIES >= block->m_entries.size())
             return false;
-        entry = block->entries[n % BLOCK_ENTRIES];
+        entry = block->m_entries[n % BLOCK_ENTRIES];
+        name = block->Name(n % BLOCK_ENTRIES);
         return true;
     }
 
@@ -143,9 +142,10 @@ private:
         std::vector<std::u16string> names;
         for (uint64_t at = n; at != 0;) {
             CPartEntry e;
-            if (!EntryAt(at, e) || !e.m_bFolder || e.m_parent >= at || names.size() > at)
+            std::u16string_view name;
+            if (!EntryAt(at, e, name) || !e.m_bFolder || e.m_parent >= at || names.size() > at)
                 return false;
-            names.emplace_back(e.m_name);
+            names.emplace_back(name);
             at = e.m_parent;
         }
         path.assign(1, u'\\');
@@ -159,11 +159,11 @@ private:
         return true;
     }
 
-    bool PathOf(uint64_t n, const CPartEntry& e, std::u16string& path)
+    bool PathOf(uint64_t n, const CPartEntry& e, std::u16string_view ownName, std::u16string& path)
     {
         if (e.m_bFolder)
             return FolderPath(n, path);
-        const std::u16string name(e.m_name);  // the look-ups may drop its block
+        const std::u16string name(ownName);  // the look-ups may drop its block
         if (n == 0 || e.m_parent >= n || !FolderPath(e.m_parent, path))
             return false;
         path += name;

@@ -18,10 +18,49 @@ void AppendUnitBytes(std::u16string_view text, std::string& out)
     }
 }
 
+bool AppendUnitsFromBytes(std::string_view bytes, std::u16string& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    auto follow = [&](size_t k) {
+        if (size_t(end - p) < k)
+            return false;
+        for (size_t i = 1; i < k; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        return true;
+    };
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            out += char16_t(b);
+            p += 1;
+        } else if ((b & 0xE0) == 0xC0 && follow(2)) {
+            out += char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if ((b & 0xF0) == 0xE0 && follow(3)) {
+            out += char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 void AppendTrigrams(std::string_view bytes, std::vector<uint32_t>& out)
 {
     for (size_t i = 0; i + 3 <= bytes.size(); ++i)
         out.push_back(TrigramKey(bytes.data() + i));
+}
+
+void AppendUnitTrigrams(std::u16string_view text, std::vector<uint32_t>& out)
+{
+    for (size_t i = 0; i + 3 <= text.size(); ++i) {
+        if (NeedsUnitTrigram(text.data() + i))
+            out.push_back(UnitTrigramKey(text.data() + i));
+    }
 }
 
 std::vector<uint32_t> RequiredTrigrams(std::u16string_view pattern)
@@ -35,6 +74,7 @@ std::vector<uint32_t> RequiredTrigrams(std::u16string_view pattern)
         run.clear();
         AppendUnitBytes(pattern.substr(start, i - start), run);
         AppendTrigrams(run, keys);
+        AppendUnitTrigrams(pattern.substr(start, i - start), keys);
         start = i + 1;
     }
     std::sort(keys.begin(), keys.end());
