@@ -24,7 +24,7 @@ constexpr int BUSY_TIMEOUT_MS = 10000;  // a long add in another process may hol
 // The schema steps: step n turns version n into n + 1. A new version appends a step.
 constexpr const char* MIGRATIONS[] = {
     "CREATE TABLE catalog ("
-    "  id INTEGER PRIMARY KEY,"
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"  // never reused: a view may still hold an old one
     "  path BLOB NOT NULL UNIQUE,"
     "  label TEXT NOT NULL UNIQUE,"
     "  saved_folder BLOB NOT NULL DEFAULT x'',"

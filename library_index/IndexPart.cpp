@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -125,40 +126,94 @@ void WriteAll(int fd, const std::string& path, const void* data, size_t size)
     }
 }
 
+// The distinct keys of one block, in the order first seen: a small open-addressing table that
+// stays in the cache, emptied for the next block by a new stamp instead of a clearing pass.
+class CBlockKeys {
+public:
+    CBlockKeys() { Resize(1u << 14); }
+
+    void Begin(std::vector<uint32_t>& keys)
+    {
+        m_pKeys = &keys;
+        keys.clear();
+        if (++m_stamp == 0) {
+            std::fill(m_stamps.begin(), m_stamps.end(), 0);
+            m_stamp = 1;
+        }
+    }
+
+    void Note(uint32_t key)
+    {
+        for (uint32_t at = Slot(key);; at = (at + 1) & m_mask) {
+            if (m_stamps[at] != m_stamp) {
+                m_stamps[at] = m_stamp;
+                m_slots[at] = key;
+                m_pKeys->push_back(key);
+                if (m_pKeys->size() * 2 > m_slots.size())
+                    Grow();
+                return;
+            }
+            if (m_slots[at] == key)
+                return;
+        }
+    }
+
+private:
+    uint32_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
+    void Resize(uint32_t size)
+    {
+        m_slots.assign(size, 0);
+        m_stamps.assign(size, 0);
+        m_mask = size - 1;
+        m_shift = 32 - uint32_t(std::countr_zero(size));
+        m_stamp = 1;
+    }
+    // A block of very long names: twice the room, the keys so far placed again.
+    void Grow()
+    {
+        Resize(uint32_t(m_slots.size() * 2));
+        for (const uint32_t key : *m_pKeys) {
+            uint32_t at = Slot(key);
+            while (m_stamps[at] == m_stamp)
+                at = (at + 1) & m_mask;
+            m_stamps[at] = m_stamp;
+            m_slots[at] = key;
+        }
+    }
+
+    std::vector<uint32_t> m_slots;
+    std::vector<uint32_t> m_stamps;
+    uint32_t m_mask = 0;
+    uint32_t m_shift = 0;
+    uint32_t m_stamp = 0;
+    std::vector<uint32_t>* m_pKeys = nullptr;
+};
+
 // The uncompressed form of a block: a count, then per entry its parent distance and kind,
 // size and name length in bytes (varints), then the names' bytes. The names' bytes are
 // also what the block's trigrams come from: keys gets each trigram once.
 void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::string& out, std::string& text,
-                 std::vector<uint32_t>& keys, std::vector<uint64_t>& seen)
+                 std::vector<uint32_t>& keys, CBlockKeys& seen)
 {
     out.clear();
     text.clear();
-    keys.clear();
+    seen.Begin(keys);
     AppendU32(out, uint32_t(end - begin));
     for (size_t i = begin; i < end; ++i) {
         const CNameEntry& e = names.Entry(i);
         const size_t start = text.size();
         const std::u16string_view name = names.Name(i);
         AppendUnitBytes(name, text);
-        auto note = [&](uint32_t key) {
-            uint64_t& word = seen[key >> 6];
-            if (!(word >> (key & 63) & 1)) {
-                word |= uint64_t(1) << (key & 63);
-                keys.push_back(key);
-            }
-        };
         for (size_t at = start; at + 3 <= text.size(); ++at)
-            note(TrigramKey(text.data() + at));
+            seen.Note(TrigramKey(text.data() + at));
         for (size_t at = 0; at + 3 <= name.size(); ++at) {
             if (NeedsUnitTrigram(name.data() + at))
-                note(UnitTrigramKey(name.data() + at));
+                seen.Note(UnitTrigramKey(name.data() + at));
         }
         AppendVarint(out, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
         AppendVarint(out, e.m_size);
         AppendVarint(out, text.size() - start);
     }
-    for (const uint32_t key : keys)
-        seen[key >> 6] &= ~(uint64_t(1) << (key & 63));
     out += text;
 }
 
@@ -190,7 +245,7 @@ uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, cons
     std::vector<uint64_t> blockStarts{0};
     std::vector<uint64_t> pairs;  // trigram << 32 | block
     std::vector<uint32_t> keys;
-    std::vector<uint64_t> seen(size_t(1) << (KEY_BITS - 6));  // one bit per key
+    CBlockKeys seen;
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
     std::string compressed;
     for (size_t b = 0; b < blockCount; ++b) {

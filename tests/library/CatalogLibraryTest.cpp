@@ -133,6 +133,9 @@ TEST(CatalogLibrary, LabelsAreUniqueAndTheListIsInLabelOrder)
     ASSERT_TRUE(library->Remove(ids[1], error));
     EXPECT_FALSE(library->Remove(ids[1], error));
     EXPECT_EQ(Labels(*library), (std::vector<std::u16string>{u"0", u"c"}));
+    // An id is never given again, even after the newest entry was removed.
+    ASSERT_TRUE(library->Remove(ids[2], error));
+    EXPECT_GT(library->Add(dir / "c.qdx", {}, error)->m_id, ids[2]);
 }
 
 TEST(CatalogLibrary, WatchedFoldersFollowTheirFiles)
