@@ -313,6 +313,7 @@ CCatalogLibrary::~CCatalogLibrary() { sqlite3_close(m_db); }
 
 std::vector<CLibraryCatalog> CCatalogLibrary::Catalogs(std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     std::vector<CLibraryCatalog> list;
     CStatement s(m_db, (std::string("SELECT ") + COLUMNS + " FROM catalog ORDER BY label, id").c_str());
     while (s.Step() == SQLITE_ROW)
@@ -340,16 +341,19 @@ std::optional<CLibraryCatalog> SelectOne(sqlite3* db, const char* where, BindFn 
 
 std::optional<CLibraryCatalog> CCatalogLibrary::Catalog(int64_t id, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     return SelectOne(m_db, "id = ?", [&](CStatement& s) { s.Bind(1, id); }, error);
 }
 
 std::optional<CLibraryCatalog> CCatalogLibrary::FindByLabel(std::u16string_view label, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     return SelectOne(m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
 }
 
 std::optional<CLibraryCatalog> CCatalogLibrary::FindByPath(const std::string& path, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     const std::string absolute = Absolute(path);
     return SelectOne(m_db, "path = ?", [&](CStatement& s) { s.Bind(1, absolute); }, error);
 }
@@ -407,6 +411,7 @@ std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CF
 std::optional<CLibraryCatalog> CCatalogLibrary::Add(const std::string& path, const CLibraryAddOptions& options,
                                                     std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     const std::string absolute = Absolute(path);
     CFileFacts facts;
     if (!ReadFacts(absolute, facts, error))
@@ -456,11 +461,13 @@ bool ChangeOne(sqlite3* db, const char* sql, int64_t id, const std::function<voi
 
 bool CCatalogLibrary::Remove(int64_t id, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     return ChangeOne(m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, error);
 }
 
 bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     if (label.empty()) {
         error = LibraryEmptyLabel();
         return false;
@@ -475,12 +482,14 @@ bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16st
 
 bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     return ChangeOne(m_db, "UPDATE catalog SET note = ?2 WHERE id = ?1", id,
                      [&](CStatement& s) { s.BindText(2, note); }, error);
 }
 
 bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     const std::string absolute = Absolute(folder);
     struct stat st;
     if (::stat(absolute.c_str(), &st) != 0) {
@@ -504,6 +513,7 @@ bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& 
 
 bool CCatalogLibrary::RemoveWatchFolder(const std::string& folder, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     const std::string absolute = Absolute(folder);
     CTransaction tx(m_db);
     if (!tx.Begun()) {
@@ -529,6 +539,7 @@ bool CCatalogLibrary::RemoveWatchFolder(const std::string& folder, std::u16strin
 
 std::vector<std::string> CCatalogLibrary::WatchFolders(std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     std::vector<std::string> list;
     CStatement s(m_db, "SELECT path FROM watch_folder ORDER BY path");
     while (s.Step() == SQLITE_ROW)
@@ -540,6 +551,7 @@ std::vector<std::string> CCatalogLibrary::WatchFolders(std::u16string& error)
 
 std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     // One transaction for the whole look, so a second process refreshing at once waits and
     // then finds the list already in order.
     CTransaction tx(m_db);
@@ -549,6 +561,8 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
     }
     CLibraryRefresh outcome;
     std::vector<CLibraryCatalog> entries = Catalogs(error);
+    if (!error.empty())
+        return std::nullopt;
     const std::vector<std::string> watched = WatchFolders(error);
     if (!error.empty())
         return std::nullopt;
@@ -637,6 +651,7 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
 
 int64_t CCatalogLibrary::Revision(std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     CStatement s(m_db, "SELECT value FROM meta WHERE key = 'revision'");
     if (s.Step() == SQLITE_ROW)
         return s.Int(0);
