@@ -17,10 +17,15 @@ build=${BUILD_DIR:-build/release}
 work=${WORK_DIR:-${TMPDIR:-/tmp}/quorrin-bench-library-$catalogs-$total}
 runs=${RUNS:-20}
 
-if ! command -v plocate-build >/dev/null 2>&1 && [ ! -x /usr/sbin/plocate-build ]; then
+# The yardstick and the tools that time: installed only when absent.
+missing=()
+command -v plocate-build >/dev/null 2>&1 || [ -x /usr/sbin/plocate-build ] || missing+=(plocate)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
+if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get install -y --no-install-recommends plocate >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
 plocate_build=$(command -v plocate-build || echo /usr/sbin/plocate-build)
 [ -d "$build" ] || cmake --preset release >/dev/null

@@ -8,7 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   hyperfine xvfb xauth imagemagick fonts-noto-cjk fonts-freefont-ttf qt6-translations-l10n
   python3 util-linux openbox
-  libsqlite3-dev libzstd-dev sqlite3
+  libsqlite3-dev libzstd-dev
 )
 missing=()
 for p in "${packages[@]}"; do
