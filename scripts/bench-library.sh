@@ -55,8 +55,10 @@ echo "library: $catalogs catalogs, $entries entries ($(du -sb "$work/catalogs" |
 cat "$work"/catalogs/*.qdx >/dev/null  # warm page cache for every case
 
 # Building the whole index against reading every catalog once.
-read_all=$(once bash -c "for f in $work/catalogs/*.qdx; do $qdx info \$f; done")
-build_index=$(once "$qdx" library reindex --all)
+# Wall time, then processor time (user + system), of one run.
+timed() { /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time.txt"; }
+read -r read_all read_all_cpu <<<"$(timed bash -c "for f in $work/catalogs/*.qdx; do $qdx info \$f; done")"
+read -r build_index build_cpu <<<"$(timed "$qdx" library reindex --all)"
 index_bytes=$(du -sb "$index" | cut -f1)
 
 # plocate over the same names.
@@ -99,7 +101,7 @@ rss_scan=$(/usr/bin/time -f %M "$qdx" find --library z 2>&1 >/dev/null | tail -1
 scan=$(once "$qdx" find --library z)
 
 python3 - "$entries" "$sel_q" "$sel_p" "$nohit_q" "$nohit_p" "$broad_q" "$broad_p" "$index_bytes" "$plocate_bytes" \
-  "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" <<'PY'
+  "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" <<'PY'
 import sys
 a = sys.argv[1:]
 entries = int(a[0]); sel_q, sel_p, nohit_q, nohit_p, broad_q, broad_p = map(float, a[1:7])
@@ -107,6 +109,7 @@ index_bytes, plocate_bytes = int(a[7]), int(a[8])
 build, read_all, plocate_time, reindex_one = map(float, a[9:13])
 rss_sel, rss_broad, rss_scan = (int(x) / 1024 for x in a[13:16])
 selective, hits, scan = a[16], a[17], float(a[18])
+read_all_cpu, build_cpu, cores = float(a[19]), float(a[20]), a[21]
 def row(case, value, target, ok):
     print(f"| {case:<52} | {value:<34} | {target:<26} | {'ok' if ok else 'MISSED'} |")
 print(f"\nselective pattern: {selective} ({hits} hits); plocate built in {plocate_time:.1f} s;")
@@ -121,6 +124,7 @@ row("index size on disk", f"{index_bytes/entries:.1f} B/entry ({plocate_bytes/en
     index_bytes / entries <= 25)
 row("build the whole index", f"{build:.2f} s = {build/read_all:.2f}x reading all ({read_all:.2f} s)",
     "<= 2x reading all", build <= 2 * read_all)
+print(f"| {'  (processor time: build / reading all, ' + cores + ' cores)':<52} | {build_cpu:.2f} s / {read_all_cpu:.2f} s = {build_cpu/read_all_cpu:.1f}x{'':<10} | {'':<26} |    |")
 row("re-index after replacing one 100k catalog", f"{reindex_one:.3f} s", "<= 0.5 s", reindex_one <= 0.5)
 row("peak RSS of a search (selective / broad / scan)", f"{rss_sel:.1f} / {rss_broad:.1f} / {rss_scan:.1f} MiB",
     "<= 64 MiB", max(rss_sel, rss_broad) <= 64)
