@@ -38,7 +38,9 @@ std::string IndexFolder(const std::string& libraryFolder);
 // Brings the index in line with catalogs: a part for each catalog whose part is missing,
 // stale or damaged (every part when rebuildAll), none for catalogs not listed. progress:
 // m_storedFolders/m_storedFiles are the catalogs' header totals to read, m_loadedFiles the
-// entries read so far, m_scannedFolders the catalogs done. Runs on the calling thread.
+// entries read so far, m_scannedFolders the catalogs done; only the calling thread writes
+// them. Runs on the calling thread (a viewer puts it into a CBackgroundJob), which reads the
+// catalogs on a few threads of its own, one catalog each, and waits for them.
 CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs,
                                        bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress);
 
