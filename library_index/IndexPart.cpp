@@ -192,6 +192,16 @@ private:
 // The uncompressed form of a block: a count, then per entry its parent distance and kind,
 // size and name length in bytes (varints), then the names' bytes. The names' bytes are
 // also what the block's trigrams come from: keys gets each trigram once.
+// One decompression context per thread, for every part it reads (making one per part
+// costs more than a small block's decompression).
+ZSTD_DCtx* Decompressor()
+{
+    thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context)
+        throw std::bad_alloc();
+    return context.get();
+}
+
 void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::string& out, std::string& text,
                  std::vector<uint32_t>& keys, CBlockKeys& seen)
 {
@@ -318,11 +328,7 @@ uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, cons
     return GetU64(header + HEADER_SIZE - 8);
 }
 
-CIndexPart::~CIndexPart()
-{
-    Close();
-    ZSTD_freeDCtx(m_pDctx);
-}
+CIndexPart::~CIndexPart() { Close(); }
 
 void CIndexPart::Close()
 {
@@ -440,25 +446,38 @@ bool CIndexPart::CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<
         const uint64_t end = lo + 1 < m_trigramCount ? GetU32(m_pListStarts + 4 * uint64_t(lo + 1)) : m_nListsSize;
         found.push_back({end - begin, lo});
     }
-    // Shortest list first: every later list can only shrink it.
+    // Shortest list first: every later list can only shrink it. A bitmap list is asked block
+    // by block instead of being unpacked.
     std::sort(found.begin(), found.end());
+    if (!DecodeList(found[0].second, blocks))
+        return false;
     std::vector<uint32_t> list, kept;
-    for (size_t i = 0; i < found.size(); ++i) {
-        if (!DecodeList(found[i].second, i == 0 ? blocks : list))
-            return false;
-        if (i == 0)
-            continue;
+    for (size_t i = 1; i < found.size() && !blocks.empty(); ++i) {
+        const uint32_t index = found[i].second;
         kept.clear();
-        std::set_intersection(blocks.begin(), blocks.end(), list.begin(), list.end(), std::back_inserter(kept));
+        if (GetU32(m_pKeys + 4 * uint64_t(index)) & DENSE_LIST) {
+            const uint64_t begin = GetU32(m_pListStarts + 4 * uint64_t(index));
+            if (found[i].first != (uint64_t(m_blockCount) + 7) / 8 || begin + found[i].first > m_nListsSize)
+                return false;
+            const unsigned char* bits = m_pLists + begin;
+            for (const uint32_t b : blocks) {
+                if (bits[b / 8] >> (b % 8) & 1)
+                    kept.push_back(b);
+            }
+        } else {
+            if (!DecodeList(index, list))
+                return false;
+            std::set_intersection(blocks.begin(), blocks.end(), list.begin(), list.end(), std::back_inserter(kept));
+        }
         blocks.swap(kept);
-        if (blocks.empty())
-            break;
     }
     return true;
 }
 
-bool CIndexPart::ReadBlock(uint32_t b, CPartBlock& block) const
+bool CIndexPart::ReadBlock(uint32_t b, CPartBlock& block, std::string_view needle, bool* pSkipped) const
 {
+    if (pSkipped)
+        *pSkipped = false;
     block.m_entries.clear();
     block.m_names.clear();
     if (b >= m_blockCount)
@@ -472,9 +491,8 @@ bool CIndexPart::ReadBlock(uint32_t b, CPartBlock& block) const
         rawSize < 4)
         return false;
     block.m_raw.resize(size_t(rawSize));
-    if (!m_pDctx)
-        m_pDctx = ZSTD_createDCtx();
-    const size_t n = ZSTD_decompressDCtx(m_pDctx, block.m_raw.data(), block.m_raw.size(), m_pBlocks + begin, end - begin);
+    const size_t n = ZSTD_decompressDCtx(Decompressor(), block.m_raw.data(), block.m_raw.size(), m_pBlocks + begin,
+                                         end - begin);
     if (ZSTD_isError(n) || n != rawSize)
         return false;
     const auto* const raw = reinterpret_cast<const unsigned char*>(block.m_raw.data());
@@ -504,6 +522,14 @@ bool CIndexPart::ReadBlock(uint32_t b, CPartBlock& block) const
     }
     if (nameBytes != uint64_t(stop - p))
         return false;
+    // Bytes of the names are the names' units written one by one, so a name can only hold
+    // the needle's units where the bytes hold its bytes.
+    if (!needle.empty() && !::memmem(p, size_t(nameBytes), needle.data(), needle.size())) {
+        block.m_entries.clear();
+        if (pSkipped)
+            *pSkipped = true;
+        return true;
+    }
     for (size_t i = 0; i < block.m_entries.size(); ++i) {
         block.m_entries[i].m_nameOffset = uint32_t(block.m_names.size());
         if (!AppendUnitsFromBytes(std::string_view(reinterpret_cast<const char*>(p), lengths[i]), block.m_names))

@@ -21,7 +21,6 @@
 #include <vector>
 
 class CCatalogNames;
-struct ZSTD_DCtx_s;
 
 // Larger blocks: fewer block numbers in the lists and better compression of the names;
 // smaller: fewer names to test per candidate block.
@@ -75,8 +74,10 @@ public:
     // a list does not add up.
     bool CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<uint32_t>& blocks) const;
 
-    // Uncompresses block b. False when it does not add up.
-    bool ReadBlock(uint32_t b, CPartBlock& block) const;
+    // Uncompresses block b. False when it does not add up. With a needle (the bytes of a
+    // literal run, written as NameTrigrams.h writes units) the names are only decoded when
+    // their bytes hold it; otherwise *pSkipped is set and block holds no entries.
+    bool ReadBlock(uint32_t b, CPartBlock& block, std::string_view needle = {}, bool* pSkipped = nullptr) const;
 
     // Gives the pages of blocks before b back to the system (a scan over a large part).
     void ReleaseBlocksBefore(uint32_t b) const;
@@ -99,5 +100,4 @@ private:
     const unsigned char* m_pBlocks = nullptr;
     uint64_t m_nBlocksSize = 0;
     uint64_t m_signature = 0;
-    mutable ZSTD_DCtx_s* m_pDctx = nullptr;  // ReadBlock's, made on first use
 };

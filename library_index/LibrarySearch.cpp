@@ -29,6 +29,17 @@ public:
         : m_catalog(catalog), m_pattern(pattern), m_request(request), m_sink(sink), m_cancel(cancel),
           m_progress(progress)
     {
+        // The longest literal run: a block whose names' bytes lack it is passed over undecoded.
+        const std::u16string_view text = pattern.Pattern();
+        std::u16string_view longest;
+        for (size_t start = 0, i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == u'*' || text[i] == u'?') {
+                if (i - start > longest.size())
+                    longest = text.substr(start, i - start);
+                start = i + 1;
+            }
+        }
+        AppendUnitBytes(longest, m_strNeedle);
     }
 
     enum class End { done, stopped, damaged };
@@ -85,7 +96,10 @@ private:
 
     End SearchBlock(uint32_t b)
     {
-        const Block* block = Load(b);
+        bool skipped = false;
+        const Block* block = Load(b, m_strNeedle, &skipped);
+        if (skipped)
+            return End::done;
         if (!block)
             return End::damaged;
         BumpCounter(m_progress.m_loadedFiles, int64_t(block->m_entries.size()));
@@ -106,15 +120,20 @@ private:
         return End::done;
     }
 
-    const Block* Load(uint32_t b)
+    // Block b, decoded; null when it does not add up. With a needle, also null (and *pSkipped
+    // set) when no name of the block can hold it.
+    const Block* Load(uint32_t b, std::string_view needle = {}, bool* pSkipped = nullptr)
     {
         if (auto it = m_blocks.find(b); it != m_blocks.end())
             return &it->second;
         if (m_blocks.size() >= BLOCK_CACHE)
             m_blocks.erase(m_blocks.begin());  // the earliest: later hits lie further on
         Block& block = m_blocks[b];
-        if (!m_pPart->ReadBlock(b, block)) {
+        bool skipped = false;
+        if (!m_pPart->ReadBlock(b, block, needle, &skipped) || skipped) {
             m_blocks.erase(b);
+            if (pSkipped)
+                *pSkipped = skipped;
             return nullptr;
         }
         return &block;
@@ -198,6 +217,7 @@ private:
     const std::atomic<bool>& m_cancel;
     CProgressCounters& m_progress;
     const CIndexPart* m_pPart = nullptr;
+    std::string m_strNeedle;
     std::map<uint32_t, Block> m_blocks;
     bool m_bLastFolder = false;
     uint64_t m_lastFolder = 0;
