@@ -9,12 +9,23 @@ namespace {
 
 constexpr uint32_t NONE = UINT32_MAX;
 constexpr int POLL_EVERY = 4096;
+}  // namespace
 
 // The records in the file's order, with each folder's subfolders and files noted, for the
-// walk that puts them into the search's order afterwards.
-class CGather final : public CCatalogEvents {
+// walk that puts them into the search's order afterwards. Kept by its CCatalogNames from
+// one catalog to the next, so its arrays keep their room.
+class CNameGather final : public CCatalogEvents {
 public:
-    CGather(const std::atomic<bool>& cancel, CProgressCounters* progress) : m_cancel(cancel), m_pProgress(progress) {}
+    void Reset(const std::atomic<bool>* cancel, CProgressCounters* progress)
+    {
+        m_pCancel = cancel;
+        m_pProgress = progress;
+        m_nTicks = 0;
+        m_folders.clear();
+        m_files.clear();
+        m_stack.clear();
+        m_names.clear();
+    }
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
@@ -99,30 +110,34 @@ private:
             return;
         if (m_pProgress)
             BumpCounter(m_pProgress->m_loadedFiles, POLL_EVERY);
-        if (m_cancel.load(std::memory_order_relaxed))
+        if (m_pCancel->load(std::memory_order_relaxed))
             throw CCancelledException();
     }
 
-    const std::atomic<bool>& m_cancel;
-    CProgressCounters* m_pProgress;
+    const std::atomic<bool>* m_pCancel = nullptr;
+    CProgressCounters* m_pProgress = nullptr;
     uint64_t m_nTicks = 0;
     std::vector<Folder> m_folders;
     std::vector<FileRecord> m_files;
     std::vector<uint32_t> m_stack;
 };
 
-}  // namespace
+CCatalogNames::CCatalogNames() = default;
+CCatalogNames::~CCatalogNames() = default;
 
 CStreamOutcome CCatalogNames::Read(const std::string& path, const std::atomic<bool>& cancel,
                                    CProgressCounters* progress)
 {
     m_entries.clear();
     m_names.clear();
-    CGather gather(cancel, progress);
+    if (!m_pGather)
+        m_pGather = std::make_unique<CNameGather>();
+    CNameGather& gather = *m_pGather;
+    gather.Reset(&cancel, progress);
     CStreamOutcome outcome = StreamCatalog(path, gather);
     if (outcome.m_status == LoadStatus::loaded) {
         gather.Order(m_entries);
-        m_names = std::move(gather.m_names);
+        m_names.swap(gather.m_names);
     }
     return outcome;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,15 @@ struct CNameEntry {
     uint32_t m_nameLength = 0;
 };
 
+class CNameGather;
+
 class CCatalogNames {
 public:
+    CCatalogNames();
+    ~CCatalogNames();
+    CCatalogNames(const CCatalogNames&) = delete;
+    CCatalogNames& operator=(const CCatalogNames&) = delete;
+
     // Reads path. cancel is polled every few thousand records (the outcome is then
     // LoadStatus::cancelled); progress (optional) gets m_loadedFiles bumped per record.
     CStreamOutcome Read(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters* progress);
@@ -42,6 +50,7 @@ public:
 private:
     std::vector<CNameEntry> m_entries;
     std::u16string m_names;
+    std::unique_ptr<CNameGather> m_pGather;  // kept for the next Read
 };
 
 // The path of an entry from the names of the folders above it (top first, the top folder

@@ -229,9 +229,9 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::stri
 
 // Sorts (key << 32 | block) pairs by key, keeping the blocks' order within each: two
 // stable counting passes over the key's bits.
-void SortByTrigram(std::vector<uint64_t>& pairs)
+void SortByTrigram(std::vector<uint64_t>& pairs, std::vector<uint64_t>& other)
 {
-    std::vector<uint64_t> other(pairs.size());
+    other.resize(pairs.size());
     static_assert(KEY_BITS <= 26);
     for (const int shift : {32, 45}) {
         std::vector<size_t> start(8193, 0);
@@ -247,55 +247,71 @@ void SortByTrigram(std::vector<uint64_t>& pairs)
 
 }  // namespace
 
-uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names)
-{
-    const size_t entries = names.Size();
-    const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
-    std::string blocks, raw, text;
-    std::vector<uint64_t> blockStarts{0};
-    std::vector<uint64_t> pairs;  // trigram << 32 | block
+// What a writer keeps from one part to the next: the buffers keep their room, so a build of
+// many catalogs does not ask the system for fresh pages each time.
+struct CPartWriter::CScratch {
+    std::string blocks, raw, text, keyTable, listStarts, lists, gaps, bitmap, body;
+    std::vector<uint64_t> blockStarts, pairs, other;
     std::vector<uint32_t> keys;
     CBlockKeys seen;
-    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
-    std::string compressed;
+    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
+};
+
+CPartWriter::CPartWriter() : m_pScratch(std::make_unique<CScratch>()) {}
+CPartWriter::~CPartWriter() = default;
+
+uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names)
+{
+    CScratch& x = *m_pScratch;
+    if (!x.cctx)
+        throw std::bad_alloc();
+    const size_t entries = names.Size();
+    const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
+    x.blocks.clear();
+    x.blockStarts.assign(1, 0);
+    x.pairs.clear();  // key << 32 | block
     for (size_t b = 0; b < blockCount; ++b) {
         const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
-        EncodeBlock(names, begin, end, raw, text, keys, seen);
-        compressed.resize(ZSTD_compressBound(raw.size()));
-        const size_t n = ZSTD_compressCCtx(cctx.get(), compressed.data(), compressed.size(), raw.data(), raw.size(),
-                                           ZSTD_LEVEL);
+        EncodeBlock(names, begin, end, x.raw, x.text, x.keys, x.seen);
+        const size_t at = x.blocks.size();
+        x.blocks.resize(at + ZSTD_compressBound(x.raw.size()));
+        const size_t n = ZSTD_compressCCtx(x.cctx.get(), x.blocks.data() + at, x.blocks.size() - at, x.raw.data(),
+                                           x.raw.size(), ZSTD_LEVEL);
         if (ZSTD_isError(n))
             throw std::bad_alloc();
-        blocks.append(compressed.data(), n);
-        blockStarts.push_back(blocks.size());
-        for (const uint32_t k : keys)
-            pairs.push_back(uint64_t(k) << 32 | b);
+        x.blocks.resize(at + n);
+        x.blockStarts.push_back(x.blocks.size());
+        for (const uint32_t k : x.keys)
+            x.pairs.push_back(uint64_t(k) << 32 | b);
     }
-    SortByTrigram(pairs);
-    std::string keyTable, listStarts, lists, gaps, bitmap;
+    SortByTrigram(x.pairs, x.other);
+    x.keyTable.clear();
+    x.listStarts.clear();
+    x.lists.clear();
     uint32_t trigrams = 0;
     const size_t bitmapBytes = (blockCount + 7) / 8;
+    const std::vector<uint64_t>& pairs = x.pairs;
     for (size_t i = 0; i < pairs.size();) {
         const uint32_t key = uint32_t(pairs[i] >> 32);
-        gaps.clear();
-        bitmap.assign(bitmapBytes, '\0');
+        x.gaps.clear();
+        x.bitmap.assign(bitmapBytes, '\0');
         uint64_t previous = 0;
         bool first = true;
         for (; i < pairs.size() && uint32_t(pairs[i] >> 32) == key; ++i) {
             const uint64_t block = uint32_t(pairs[i]);
-            AppendVarint(gaps, first ? block : block - previous - 1);
-            bitmap[block / 8] = char(uint8_t(bitmap[block / 8]) | (1u << (block % 8)));
+            AppendVarint(x.gaps, first ? block : block - previous - 1);
+            x.bitmap[block / 8] = char(uint8_t(x.bitmap[block / 8]) | (1u << (block % 8)));
             previous = block;
             first = false;
         }
         // A list of most blocks is smaller as one bit per block.
-        const bool dense = bitmap.size() < gaps.size();
-        AppendU32(keyTable, key | (dense ? DENSE_LIST : 0));
-        AppendU32(listStarts, uint32_t(lists.size()));
-        lists += dense ? bitmap : gaps;
+        const bool dense = x.bitmap.size() < x.gaps.size();
+        AppendU32(x.keyTable, key | (dense ? DENSE_LIST : 0));
+        AppendU32(x.listStarts, uint32_t(x.lists.size()));
+        x.lists += dense ? x.bitmap : x.gaps;
         ++trigrams;
     }
-    if (lists.size() > UINT32_MAX)
+    if (x.lists.size() > UINT32_MAX)
         throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
 
     CHeader h{};
@@ -306,20 +322,21 @@ uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, cons
     h.blockCount = blockCount;
     h.trigramCount = trigrams;
     h.keysOffset = HEADER_SIZE;
-    h.listsOffset = h.keysOffset + keyTable.size() + listStarts.size();
-    h.listsSize = lists.size();
-    h.blockTableOffset = (h.listsOffset + lists.size() + 7) / 8 * 8;
-    h.blocksOffset = h.blockTableOffset + 8 * blockStarts.size();
-    h.fileSize = h.blocksOffset + blocks.size();
-    std::string body;
+    h.listsOffset = h.keysOffset + x.keyTable.size() + x.listStarts.size();
+    h.listsSize = x.lists.size();
+    h.blockTableOffset = (h.listsOffset + x.lists.size() + 7) / 8 * 8;
+    h.blocksOffset = h.blockTableOffset + 8 * x.blockStarts.size();
+    h.fileSize = h.blocksOffset + x.blocks.size();
+    std::string& body = x.body;
+    body.clear();
     body.reserve(h.fileSize - HEADER_SIZE);
-    body += keyTable;
-    body += listStarts;
-    body += lists;
+    body += x.keyTable;
+    body += x.listStarts;
+    body += x.lists;
     body.resize(h.blockTableOffset - HEADER_SIZE, '\0');
-    for (const uint64_t start : blockStarts)
+    for (const uint64_t start : x.blockStarts)
         AppendU64(body, start);
-    body += blocks;
+    body += x.blocks;
     h.bodyHash = ContentHash(body.data(), body.size());
     unsigned char header[HEADER_SIZE];
     EncodeHeader(h, header);

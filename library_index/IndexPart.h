@@ -16,6 +16,7 @@
 // does not add up is refused, never read past. A CIndexPart is used by one thread at a time.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,22 @@ class CCatalogNames;
 // smaller: fewer names to test per candidate block.
 inline constexpr uint32_t BLOCK_ENTRIES = 256;
 
-// Writes the part of names to fd (a new, empty file). Returns its signature (the header's
-// checksum, which covers the body's). Throws CFileException on a failed write.
-uint64_t WriteIndexPart(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names);
+// Writes parts; keeps its buffers from one part to the next. One thread at a time.
+class CPartWriter {
+public:
+    CPartWriter();
+    ~CPartWriter();
+    CPartWriter(const CPartWriter&) = delete;
+    CPartWriter& operator=(const CPartWriter&) = delete;
+
+    // Writes the part of names to fd (a new, empty file). Returns its signature (the header's
+    // checksum, which covers the body's). Throws CFileException on a failed write.
+    uint64_t Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names);
+
+private:
+    struct CScratch;
+    std::unique_ptr<CScratch> m_pScratch;
+};
 
 // A block of a part, uncompressed.
 struct CPartEntry {

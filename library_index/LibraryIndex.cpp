@@ -116,8 +116,14 @@ struct CBuilt {
 };
 
 // Reads one catalog and writes its part under a new name.
+// The reader and writer of one build thread, reused for each of its catalogs.
+struct CBuilder {
+    CCatalogNames names;
+    CPartWriter writer;
+};
+
 void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, const std::atomic<bool>& cancel,
-               CProgressCounters& progress, CBuilt& built)
+               CProgressCounters& progress, CBuilder& builder, CBuilt& built)
 {
     CFileIdentity before, after;
     if (!IdentityOfPath(catalog.m_strPath, before)) {
@@ -125,7 +131,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
                                                                          DecodeNativeName(catalog.m_strPath))};
         return;
     }
-    CCatalogNames names;
+    CCatalogNames& names = builder.names;
     const CStreamOutcome read = names.Read(catalog.m_strPath, cancel, &progress);
     if (read.m_status == LoadStatus::cancelled) {
         built.m_bCancelled = true;
@@ -151,7 +157,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
     if (fd < 0)
         throw CFileException(CFileException::open, errno, path);
     try {
-        entry.m_signature = WriteIndexPart(fd, path, catalog.m_id, names);
+        entry.m_signature = builder.writer.Write(fd, path, catalog.m_id, names);
     } catch (...) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -182,10 +188,11 @@ void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalo
     const int64_t doneBefore = ReadCounter(progress.m_scannedFolders);
     for (size_t t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
+            CBuilder builder;
             for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
                 CBuilt& slot = built[todo[k]];
                 try {
-                    BuildPart(indexFolder, catalogs[todo[k]], cancel, counters[t], slot);
+                    BuildPart(indexFolder, catalogs[todo[k]], cancel, counters[t], builder, slot);
                 } catch (...) {
                     slot.m_error = std::current_exception();
                 }
