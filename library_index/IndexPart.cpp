@@ -127,34 +127,36 @@ void WriteAll(int fd, const std::string& path, const void* data, size_t size)
 }
 
 // The distinct keys of one block, in the order first seen: a small open-addressing table that
-// stays in the cache, emptied for the next block by a new stamp instead of a clearing pass.
+// stays in the cache (a slot holds its block's stamp and the key, one load per probe), emptied
+// for the next block by a new stamp instead of a clearing pass.
 class CBlockKeys {
 public:
-    CBlockKeys() { Resize(1u << 14); }
+    CBlockKeys() { Resize(1u << 13); }
 
     void Begin(std::vector<uint32_t>& keys)
     {
         m_pKeys = &keys;
         keys.clear();
         if (++m_stamp == 0) {
-            std::fill(m_stamps.begin(), m_stamps.end(), 0);
+            std::fill(m_slots.begin(), m_slots.end(), 0);
             m_stamp = 1;
         }
     }
 
     void Note(uint32_t key)
     {
+        const uint64_t mine = uint64_t(m_stamp) << 32 | key;
         for (uint32_t at = Slot(key);; at = (at + 1) & m_mask) {
-            if (m_stamps[at] != m_stamp) {
-                m_stamps[at] = m_stamp;
-                m_slots[at] = key;
+            const uint64_t slot = m_slots[at];
+            if (slot == mine)
+                return;
+            if (slot >> 32 != m_stamp) {
+                m_slots[at] = mine;
                 m_pKeys->push_back(key);
                 if (m_pKeys->size() * 2 > m_slots.size())
                     Grow();
                 return;
             }
-            if (m_slots[at] == key)
-                return;
         }
     }
 
@@ -163,7 +165,6 @@ private:
     void Resize(uint32_t size)
     {
         m_slots.assign(size, 0);
-        m_stamps.assign(size, 0);
         m_mask = size - 1;
         m_shift = 32 - uint32_t(std::countr_zero(size));
         m_stamp = 1;
@@ -174,15 +175,13 @@ private:
         Resize(uint32_t(m_slots.size() * 2));
         for (const uint32_t key : *m_pKeys) {
             uint32_t at = Slot(key);
-            while (m_stamps[at] == m_stamp)
+            while (m_slots[at] >> 32 == m_stamp)
                 at = (at + 1) & m_mask;
-            m_stamps[at] = m_stamp;
-            m_slots[at] = key;
+            m_slots[at] = uint64_t(m_stamp) << 32 | key;
         }
     }
 
-    std::vector<uint32_t> m_slots;
-    std::vector<uint32_t> m_stamps;
+    std::vector<uint64_t> m_slots;  // stamp << 32 | key; a slot of an older stamp is empty
     uint32_t m_mask = 0;
     uint32_t m_shift = 0;
     uint32_t m_stamp = 0;
