@@ -77,9 +77,11 @@ public:
     std::optional<CLibraryCatalog> FindByLabel(std::u16string_view label, std::u16string& error);
     std::optional<CLibraryCatalog> FindByPath(const std::string& path, std::u16string& error);
 
-    // Adds the catalog file at path (made absolute) after reading its header. An entry of the
-    // same path, or else of the same label, is replaced: it keeps its id, its note and (unless
-    // options.label is given) its label. Returns the entry as stored.
+    // Adds the catalog file at path (made absolute) after reading its header. The label is
+    // options.label, else the one the file's entry already has, else the file name. An entry
+    // of that label is replaced (a disk catalogued again): it keeps its id, its note and its
+    // saved folder (unless options.savedFolder is given); another entry of the same file goes.
+    // Returns the entry as stored.
     std::optional<CLibraryCatalog> Add(const std::string& path, const CLibraryAddOptions& options,
                                        std::u16string& error);
     // Takes the entry out of the list (the file stays). False when there is no such entry.
