@@ -12,6 +12,7 @@
 #include "NameCodec.h"
 #include "PathNavigation.h"
 #include "QdxDiff.h"
+#include "QdxLibrary.h"
 #include "SearchEngine.h"
 #include "SearchFilter.h"
 #include "SearchResult.h"
@@ -41,6 +42,7 @@ constexpr int EXIT_NO_HITS = 1;
 constexpr int EXIT_ERROR = 2;
 constexpr const char* TYPE_USAGE = "--type takes files, folders or both";
 constexpr const char* MATCH_USAGE = "--romaji and --regex cannot be used together";
+constexpr const char* LIBRARY_USAGE_HEAD = "\nSeveral catalogs, the library (LABEL TAB PATH lines):\n";
 
 // --type's value (both when it is not given); false for any other word.
 bool ParseSearchType(const std::optional<std::string>& word, SearchType& type)
@@ -142,6 +144,7 @@ struct Arguments {
     CSearchFilterText filters;  // find's --size, --newer, --older, --attr, --ext, as typed
     bool anyFilterOption = false;
     CMatchOptions match;
+    bool library = false;  // find --library
 };
 
 // Why find's filter options were refused, in the usage's words.
@@ -663,6 +666,8 @@ private:
     // A notice of find's pattern (such as a missing romaji dictionary): one line on
     // standard error, once the catalog was read, as the search goes on.
     void Notice(const CPreparedPattern& prepared);
+    // find --library TEXT, or find FILE TEXT MORE...: QdxLibrary's.
+    int MultiFind(const Arguments& args);
     int Export(const Arguments& args, bool folders);
 
     FILE* m_out;
@@ -691,7 +696,8 @@ void CQdx::Line(std::u16string_view text, std::u16string_view tail)
 
 int CQdx::Usage(const char* problem)
 {
-    std::fprintf(m_err, "qdx: %s\n%s", ErrText(problem).c_str(), USAGE);
+    std::fprintf(m_err, "qdx: %s\n%s%s", ErrText(problem).c_str(), USAGE, LIBRARY_USAGE_HEAD);
+    std::fputs(QDX_LIBRARY_USAGE, m_err);
     return EXIT_ERROR;
 }
 
@@ -714,6 +720,10 @@ bool CQdx::Parse(int argc, char** argv, Arguments& args, std::string& problem)
         }
         if (arg == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (arg == "--library") {
+            args.library = true;
             continue;
         }
         std::string name = arg, value;
@@ -968,6 +978,31 @@ int CQdx::StreamHits(const std::string& path, const CNamePattern& pattern, bool 
     }
 }
 
+int CQdx::MultiFind(const Arguments& args)
+{
+    if (args.from)
+        return Usage("--from belongs to a find in one FILE");
+    // The library's index answers the plain wildcard search only: rather than ignore them,
+    // these options are refused across several catalogs.
+    if (args.anyFilterOption || args.match.Any())
+        return Usage("filters and matching options belong to a find in one FILE");
+    if (args.library && args.positional.size() != 1)
+        return Usage(args.positional.empty() ? "find --library needs TEXT" : "find --library takes TEXT only");
+    SearchType type;
+    if (!ParseSearchType(args.type, type))
+        return Usage(TYPE_USAGE);
+    CQdxMultiFind find;
+    find.m_bLibrary = args.library;
+    find.m_files = args.positional;
+    find.m_strText = args.positional[args.library ? 0 : 1];
+    find.m_files.erase(find.m_files.begin(), find.m_files.begin() + (args.library ? 1 : 0));
+    if (!args.library)
+        find.m_files.erase(find.m_files.begin() + 1);
+    find.m_bTestFolders = type != SearchType::SEARCH_FILES;
+    find.m_bTestFiles = type != SearchType::SEARCH_FOLDERS;
+    return RunQdxMultiFind(find, m_out, m_err);
+}
+
 int CQdx::Ls(const Arguments& args)
 {
     if (args.positional.size() > 2)
@@ -1082,11 +1117,15 @@ int CQdx::Run(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(USAGE, m_out);
+        std::fputs(LIBRARY_USAGE_HEAD, m_out);
+        std::fputs(QDX_LIBRARY_USAGE, m_out);
         return EXIT_OK;
     }
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(USAGE, m_out);
+            std::fputs(LIBRARY_USAGE_HEAD, m_out);
+            std::fputs(QDX_LIBRARY_USAGE, m_out);
             return EXIT_OK;
         }
         if (std::strcmp(argv[i], "--") == 0)
@@ -1094,12 +1133,18 @@ int CQdx::Run(int argc, char** argv)
     }
     if (command == "diff")
         return RunQdxDiff(argc, argv, m_out, m_err, USAGE);
+    if (command == "library")
+        return RunQdxLibrary(argc, argv, m_out, m_err);
     if (command != "info" && command != "ls" && command != "find" && command != "files" && command != "folders")
         return Usage(("unknown command " + command).c_str());
     Arguments args;
     std::string problem;
     if (!Parse(argc, argv, args, problem))
         return Usage(problem.c_str());
+    if (command == "find" && (args.library || args.positional.size() > 2))
+        return MultiFind(args);
+    if (args.library)
+        return Usage("--library belongs to the find command");
     if (args.positional.empty())
         return Usage("FILE is missing");
     if ((args.type || args.from) && command != "find")

@@ -10,15 +10,21 @@
 
 class CFolderInfo;
 
+// numbered: "file_000123.dat", one in eight with Japanese letters. varied: names as people
+// give them (words, dates, counters, extensions), a quarter in Japanese, the median 23
+// characters long, for measuring a name index on text like a real disk's.
+enum class NameStyle { numbered, varied };
+
 struct CTreeShape {
     int64_t m_entries = 100000;   // folders and files together, about
     int m_filesPerFolder = 20;    // files in each folder
     int m_subFoldersPerFolder = 6;
     unsigned m_seed = 1;
+    NameStyle m_names = NameStyle::numbered;
 };
 
-// A tree whose counts and totals are those a scan would give (names like "file_000123.dat",
-// some with Japanese letters; sizes and times vary).
+// A tree whose counts and totals are those a scan would give (names by shape.m_names;
+// sizes and times vary).
 std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape);
 
 // The header a save would write for a scanned tree: its folders and files.

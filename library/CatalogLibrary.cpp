@@ -1,0 +1,660 @@
+#include "CatalogLibrary.h"
+
+#include "LibraryStrings.h"
+#include "NameCodec.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 10000;  // a long add in another process may hold the lock a while
+
+// The schema steps: step n turns version n into n + 1. A new version appends a step.
+constexpr const char* MIGRATIONS[] = {
+    "CREATE TABLE catalog ("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"  // never reused: a view may still hold an old one
+    "  path BLOB NOT NULL UNIQUE,"
+    "  label TEXT NOT NULL UNIQUE,"
+    "  saved_folder BLOB NOT NULL DEFAULT x'',"
+    "  saved_time INTEGER NOT NULL DEFAULT 0,"
+    "  folders INTEGER NOT NULL DEFAULT 0,"
+    "  files INTEGER NOT NULL DEFAULT 0,"
+    "  file_size INTEGER NOT NULL DEFAULT 0,"
+    "  file_time_ns INTEGER NOT NULL DEFAULT 0,"
+    "  note TEXT NOT NULL DEFAULT '',"
+    "  watch_folder BLOB NOT NULL DEFAULT x'',"
+    "  missing INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE watch_folder (path BLOB PRIMARY KEY);"
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "INSERT INTO meta VALUES ('revision', 0);",
+};
+constexpr int STEP_COUNT = int(sizeof(MIGRATIONS) / sizeof(MIGRATIONS[0]));
+static_assert(STEP_COUNT == CCatalogLibrary::SCHEMA_VERSION);
+
+constexpr const char* COLUMNS =
+    "id, path, label, saved_folder, saved_time, folders, files, file_size, file_time_ns, note, watch_folder, missing";
+
+// A prepared statement, finalized when it goes.
+class CStatement {
+public:
+    CStatement(sqlite3* db, const char* sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~CStatement() { sqlite3_finalize(m_stmt); }
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+
+    bool Ok() const { return m_rc == SQLITE_OK; }
+    CStatement& Bind(int i, int64_t v) { Check(sqlite3_bind_int64(m_stmt, i, v)); return *this; }
+    CStatement& Bind(int i, std::string_view bytes)
+    {
+        Check(sqlite3_bind_blob(m_stmt, i, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    CStatement& BindText(int i, std::u16string_view text)
+    {
+        const std::string bytes = EncodeNativeName(text);
+        Check(sqlite3_bind_text(m_stmt, i, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code (kept for Ok()).
+    int Step()
+    {
+        if (m_rc != SQLITE_OK)
+            return m_rc;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            m_rc = rc;
+        return rc;
+    }
+    int64_t Int(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    std::string Bytes(int i) const
+    {
+        const void* p = sqlite3_column_blob(m_stmt, i);
+        return p ? std::string(static_cast<const char*>(p), size_t(sqlite3_column_bytes(m_stmt, i))) : std::string();
+    }
+    std::u16string Text(int i) const { return DecodeNativeName(Bytes(i)); }
+
+private:
+    void Check(int rc)
+    {
+        if (rc != SQLITE_OK && m_rc == SQLITE_OK)
+            m_rc = rc;
+    }
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+CLibraryCatalog ReadRow(const CStatement& s)
+{
+    CLibraryCatalog c;
+    c.m_id = s.Int(0);
+    c.m_strPath = s.Bytes(1);
+    c.m_strLabel = s.Text(2);
+    c.m_strSavedFolder = s.Bytes(3);
+    c.m_savedTime = s.Int(4);
+    c.m_folderCount = s.Int(5);
+    c.m_fileCount = s.Int(6);
+    c.m_fileSize = s.Int(7);
+    c.m_fileTimeNs = s.Int(8);
+    c.m_strNote = s.Text(9);
+    c.m_strWatchFolder = s.Bytes(10);
+    c.m_bMissing = s.Int(11) != 0;
+    return c;
+}
+
+std::u16string DbError(sqlite3* db) { return LibraryDatabaseError(db ? sqlite3_errmsg(db) : "out of memory"); }
+
+bool MakeFolders(const std::string& folder, std::u16string& error)
+{
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/')
+            continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            error = LibraryFileError(errno, part);
+            return false;
+        }
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = LibraryNotAFolder(folder);
+        return false;
+    }
+    return true;
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        std::string result(resolved);
+        std::free(resolved);
+        return result;
+    }
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+std::u16string DefaultLabel(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qdx") == 0)
+        name.resize(name.size() - 4);
+    return DecodeNativeName(name);
+}
+
+// The fields that come from the catalog file itself: its header totals, size and time.
+struct CFileFacts {
+    int64_t folders = 0;
+    int64_t files = 0;
+    int64_t size = 0;
+    int64_t timeNs = 0;
+};
+
+bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = LibraryFileError(errno, path);
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        error = LibraryFileError(errno, path);
+    else if (!S_ISREG(st.st_mode)) {
+        ok = false;
+        error = LibraryFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
+    }
+    if (ok) {
+        facts.size = st.st_size;
+        facts.timeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        // A zero-length file is an empty catalog; anything else starts with the two totals.
+        if (st.st_size != 0) {
+            unsigned char head[16];
+            if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
+                ok = false;
+                error = LibraryNotACatalog(path);
+            } else {
+                auto le = [&](int at) {
+                    uint64_t v = 0;
+                    for (int i = 7; i >= 0; --i)
+                        v = (v << 8) | head[at + i];
+                    return int64_t(v);
+                };
+                facts.folders = le(0);
+                facts.files = le(8);
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool IsCatalogName(const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n > 4 && name[0] != '.' && std::strcmp(name + n - 4, ".qdx") == 0;
+}
+
+// A transaction that rolls back unless committed. BEGIN IMMEDIATE takes the write lock at
+// once, so two writers wait for each other (busy timeout) instead of failing half-way.
+class CTransaction {
+public:
+    explicit CTransaction(sqlite3* db) : m_db(db)
+    {
+        m_bOpen = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~CTransaction()
+    {
+        if (m_bOpen)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool Begun() const { return m_bOpen; }
+    bool Commit()
+    {
+        if (sqlite3_exec(m_db, "UPDATE meta SET value = value + 1 WHERE key = 'revision'", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            return false;
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        m_bOpen = false;
+        return true;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_bOpen = false;
+};
+
+}  // namespace
+
+std::string CCatalogLibrary::DefaultFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/quorrin";
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : ".") + "/.local/share/quorrin";
+}
+
+std::string CCatalogLibrary::DatabasePath(const std::string& folder) { return folder + "/library.sqlite"; }
+
+std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder, std::u16string& error)
+{
+    if (!MakeFolders(folder, error))
+        return nullptr;
+    sqlite3* db = nullptr;
+    const std::string path = DatabasePath(folder);
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = DbError(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db));
+    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    // WAL: readers never wait for the writer; NORMAL sync is still safe against a killed
+    // process (only a power loss can drop the last commits).
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
+        error = DbError(db);
+        return nullptr;
+    }
+    CTransaction tx(db);
+    if (!tx.Begun()) {
+        error = DbError(db);
+        return nullptr;
+    }
+    int version = 0;
+    {
+        CStatement s(db, "PRAGMA user_version");
+        if (s.Step() != SQLITE_ROW) {
+            error = DbError(db);
+            return nullptr;
+        }
+        version = int(s.Int(0));
+    }
+    if (version > SCHEMA_VERSION) {
+        error = LibraryNewerSchema(version);
+        return nullptr;
+    }
+    if (version < SCHEMA_VERSION) {
+        for (int step = version; step < SCHEMA_VERSION; ++step) {
+            if (sqlite3_exec(db, MIGRATIONS[step], nullptr, nullptr, nullptr) != SQLITE_OK) {
+                error = DbError(db);
+                return nullptr;
+            }
+        }
+        const std::string set = "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION);
+        if (sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK || !tx.Commit()) {
+            error = DbError(db);
+            return nullptr;
+        }
+    }
+    return library;
+}
+
+CCatalogLibrary::CCatalogLibrary(std::string folder, sqlite3* db) : m_strFolder(std::move(folder)), m_db(db) {}
+
+CCatalogLibrary::~CCatalogLibrary() { sqlite3_close(m_db); }
+
+std::vector<CLibraryCatalog> CCatalogLibrary::Catalogs(std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    std::vector<CLibraryCatalog> list;
+    CStatement s(m_db, (std::string("SELECT ") + COLUMNS + " FROM catalog ORDER BY label, id").c_str());
+    while (s.Step() == SQLITE_ROW)
+        list.push_back(ReadRow(s));
+    if (!s.Ok()) {
+        error = DbError(m_db);
+        list.clear();
+    }
+    return list;
+}
+
+namespace {
+template <typename BindFn>
+std::optional<CLibraryCatalog> SelectOne(sqlite3* db, const char* where, BindFn bind, std::u16string& error)
+{
+    CStatement s(db, (std::string("SELECT ") + COLUMNS + " FROM catalog WHERE " + where).c_str());
+    bind(s);
+    if (s.Step() == SQLITE_ROW)
+        return ReadRow(s);
+    if (!s.Ok())
+        error = DbError(db);
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<CLibraryCatalog> CCatalogLibrary::Catalog(int64_t id, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    return SelectOne(m_db, "id = ?", [&](CStatement& s) { s.Bind(1, id); }, error);
+}
+
+std::optional<CLibraryCatalog> CCatalogLibrary::FindByLabel(std::u16string_view label, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    return SelectOne(m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
+}
+
+std::optional<CLibraryCatalog> CCatalogLibrary::FindByPath(const std::string& path, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    const std::string absolute = Absolute(path);
+    return SelectOne(m_db, "path = ?", [&](CStatement& s) { s.Bind(1, absolute); }, error);
+}
+
+namespace {
+
+// Writes one entry inside an open transaction: replaces the entry matched by label (else by
+// path), as Add describes. watch: the watched folder (empty for an entry added by hand).
+std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CFileFacts& facts,
+                                  const CLibraryAddOptions& options, const std::string& watch, std::u16string& error)
+{
+    std::u16string ignored;
+    auto byPath = SelectOne(db, "path = ?", [&](CStatement& s) { s.Bind(1, path); }, error);
+    if (!error.empty())
+        return std::nullopt;
+    const std::u16string label = options.label ? *options.label : byPath ? byPath->m_strLabel : DefaultLabel(path);
+    if (label.empty()) {
+        error = LibraryEmptyLabel();
+        return std::nullopt;
+    }
+    auto byLabel = SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
+    if (!error.empty())
+        return std::nullopt;
+    const std::optional<CLibraryCatalog>& earlier = byLabel ? byLabel : byPath;
+    if (byPath && byLabel && byPath->m_id != byLabel->m_id) {
+        // The file now holds the catalog of that label; its old entry goes.
+        CStatement del(db, "DELETE FROM catalog WHERE id = ?");
+        if (del.Bind(1, byPath->m_id).Step() != SQLITE_DONE) {
+            error = DbError(db);
+            return std::nullopt;
+        }
+    }
+    const std::string savedFolder =
+        options.savedFolder ? *options.savedFolder : earlier ? earlier->m_strSavedFolder : std::string();
+    const int64_t savedTime = options.savedTime ? *options.savedTime : facts.timeNs / 1000000000;
+    const std::string watchFolder = earlier && watch.empty() ? earlier->m_strWatchFolder : watch;
+    CStatement s(db, earlier ? "UPDATE catalog SET path = ?1, label = ?2, saved_folder = ?3, saved_time = ?4, "
+                               "folders = ?5, files = ?6, file_size = ?7, file_time_ns = ?8, watch_folder = ?9, "
+                               "missing = 0 WHERE id = ?10"
+                             : "INSERT INTO catalog (path, label, saved_folder, saved_time, folders, files, "
+                               "file_size, file_time_ns, watch_folder) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    s.Bind(1, path).BindText(2, label).Bind(3, savedFolder).Bind(4, savedTime).Bind(5, facts.folders);
+    s.Bind(6, facts.files).Bind(7, facts.size).Bind(8, facts.timeNs).Bind(9, watchFolder);
+    if (earlier)
+        s.Bind(10, earlier->m_id);
+    if (s.Step() != SQLITE_DONE) {
+        error = DbError(db);
+        return std::nullopt;
+    }
+    return earlier ? earlier->m_id : sqlite3_last_insert_rowid(db);
+}
+
+}  // namespace
+
+std::optional<CLibraryCatalog> CCatalogLibrary::Add(const std::string& path, const CLibraryAddOptions& options,
+                                                    std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    const std::string absolute = Absolute(path);
+    CFileFacts facts;
+    if (!ReadFacts(absolute, facts, error))
+        return std::nullopt;
+    CTransaction tx(m_db);
+    if (!tx.Begun()) {
+        error = DbError(m_db);
+        return std::nullopt;
+    }
+    const std::optional<int64_t> id = StoreEntry(m_db, absolute, facts, options, {}, error);
+    if (!id)
+        return std::nullopt;
+    if (!tx.Commit()) {
+        error = DbError(m_db);
+        return std::nullopt;
+    }
+    return Catalog(*id, error);
+}
+
+namespace {
+bool ChangeOne(sqlite3* db, const char* sql, int64_t id, const std::function<void(CStatement&)>& bind,
+               std::u16string& error)
+{
+    CTransaction tx(db);
+    if (!tx.Begun()) {
+        error = DbError(db);
+        return false;
+    }
+    CStatement s(db, sql);
+    bind(s);
+    s.Bind(1, id);
+    if (s.Step() != SQLITE_DONE) {
+        error = sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE ? std::u16string() : DbError(db);
+        return false;
+    }
+    if (sqlite3_changes(db) == 0) {
+        error = LibraryNoSuchEntry();
+        return false;
+    }
+    if (!tx.Commit()) {
+        error = DbError(db);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool CCatalogLibrary::Remove(int64_t id, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    return ChangeOne(m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, error);
+}
+
+bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    if (label.empty()) {
+        error = LibraryEmptyLabel();
+        return false;
+    }
+    if (ChangeOne(m_db, "UPDATE catalog SET label = ?2 WHERE id = ?1", id,
+                  [&](CStatement& s) { s.BindText(2, label); }, error))
+        return true;
+    if (error.empty())
+        error = LibraryLabelTaken(label);
+    return false;
+}
+
+bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    return ChangeOne(m_db, "UPDATE catalog SET note = ?2 WHERE id = ?1", id,
+                     [&](CStatement& s) { s.BindText(2, note); }, error);
+}
+
+bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    const std::string absolute = Absolute(folder);
+    struct stat st;
+    if (::stat(absolute.c_str(), &st) != 0) {
+        error = LibraryFileError(errno, absolute);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = LibraryNotAFolder(absolute);
+        return false;
+    }
+    {
+        CTransaction tx(m_db);
+        CStatement s(m_db, "INSERT OR IGNORE INTO watch_folder VALUES (?)");
+        if (!tx.Begun() || s.Bind(1, absolute).Step() != SQLITE_DONE || !tx.Commit()) {
+            error = DbError(m_db);
+            return false;
+        }
+    }
+    return Refresh(error).has_value();
+}
+
+bool CCatalogLibrary::RemoveWatchFolder(const std::string& folder, std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    const std::string absolute = Absolute(folder);
+    CTransaction tx(m_db);
+    if (!tx.Begun()) {
+        error = DbError(m_db);
+        return false;
+    }
+    CStatement s(m_db, "DELETE FROM watch_folder WHERE path = ?");
+    if (s.Bind(1, absolute).Step() != SQLITE_DONE) {
+        error = DbError(m_db);
+        return false;
+    }
+    if (sqlite3_changes(m_db) == 0) {
+        error = LibraryNotWatched(absolute);
+        return false;
+    }
+    CStatement drop(m_db, "DELETE FROM catalog WHERE watch_folder = ?");
+    if (drop.Bind(1, absolute).Step() != SQLITE_DONE || !tx.Commit()) {
+        error = DbError(m_db);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> CCatalogLibrary::WatchFolders(std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    std::vector<std::string> list;
+    CStatement s(m_db, "SELECT path FROM watch_folder ORDER BY path");
+    while (s.Step() == SQLITE_ROW)
+        list.push_back(s.Bytes(0));
+    if (!s.Ok())
+        error = DbError(m_db);
+    return list;
+}
+
+std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    // One transaction for the whole look, so a second process refreshing at once waits and
+    // then finds the list already in order.
+    CTransaction tx(m_db);
+    if (!tx.Begun()) {
+        error = DbError(m_db);
+        return std::nullopt;
+    }
+    CLibraryRefresh outcome;
+    std::vector<CLibraryCatalog> entries = Catalogs(error);
+    if (!error.empty())
+        return std::nullopt;
+    const std::vector<std::string> watched = WatchFolders(error);
+    if (!error.empty())
+        return std::nullopt;
+    std::set<std::string> known;
+    for (const CLibraryCatalog& entry : entries) {
+        known.insert(entry.m_strPath);
+        CFileFacts facts;
+        std::u16string readError;
+        const bool present = ReadFacts(entry.m_strPath, facts, readError);
+        // A watched entry goes with its file, but not while its whole folder is away (an
+        // unplugged disk): then it is only missing.
+        struct stat folderState;
+        if (!present && !entry.m_strWatchFolder.empty() && ::stat(entry.m_strWatchFolder.c_str(), &folderState) == 0) {
+            CStatement s(m_db, "DELETE FROM catalog WHERE id = ?");
+            if (s.Bind(1, entry.m_id).Step() != SQLITE_DONE) {
+                error = DbError(m_db);
+                return std::nullopt;
+            }
+            ++outcome.m_removed;
+            continue;
+        }
+        if (!present) {
+            outcome.m_missing += 1;
+            if (!entry.m_bMissing) {
+                CStatement s(m_db, "UPDATE catalog SET missing = 1 WHERE id = ?");
+                if (s.Bind(1, entry.m_id).Step() != SQLITE_DONE) {
+                    error = DbError(m_db);
+                    return std::nullopt;
+                }
+            }
+            continue;
+        }
+        if (entry.m_bMissing || facts.size != entry.m_fileSize || facts.timeNs != entry.m_fileTimeNs) {
+            CStatement s(m_db, "UPDATE catalog SET folders = ?2, files = ?3, file_size = ?4, file_time_ns = ?5, "
+                               "missing = 0 WHERE id = ?1");
+            s.Bind(1, entry.m_id).Bind(2, facts.folders).Bind(3, facts.files).Bind(4, facts.size).Bind(5, facts.timeNs);
+            if (s.Step() != SQLITE_DONE) {
+                error = DbError(m_db);
+                return std::nullopt;
+            }
+            ++outcome.m_updated;
+        }
+    }
+    for (const std::string& folder : watched) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            continue;  // an unplugged disk: its catalogs were handled above
+        std::vector<std::string> found;
+        while (const dirent* e = ::readdir(dir)) {
+            if (IsCatalogName(e->d_name))
+                found.push_back(folder + "/" + e->d_name);
+        }
+        ::closedir(dir);
+        std::sort(found.begin(), found.end());
+        for (const std::string& path : found) {
+            if (known.count(path))
+                continue;
+            CFileFacts facts;
+            std::u16string readError;
+            if (!ReadFacts(path, facts, readError))
+                continue;  // not a catalog (or unreadable): left out until it is one
+            // A watched file never takes over another entry by its label: it gets one of its own.
+            CLibraryAddOptions options;
+            std::u16string label = DefaultLabel(path);
+            for (int n = 2;; ++n) {
+                auto other = SelectOne(m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
+                if (!error.empty())
+                    return std::nullopt;
+                if (!other)
+                    break;
+                label = DefaultLabel(path) + u" (" + Utf8ToUtf16(std::to_string(n)) + u")";
+            }
+            options.label = label;
+            if (!StoreEntry(m_db, path, facts, options, folder, error))
+                return std::nullopt;
+            known.insert(path);
+            ++outcome.m_added;
+        }
+    }
+    if (!tx.Commit()) {
+        error = DbError(m_db);
+        return std::nullopt;
+    }
+    return outcome;
+}
+
+int64_t CCatalogLibrary::Revision(std::u16string& error)
+{
+    error.clear();  // a caller may pass a variable that holds an earlier message
+    CStatement s(m_db, "SELECT value FROM meta WHERE key = 'revision'");
+    if (s.Step() == SQLITE_ROW)
+        return s.Int(0);
+    error = DbError(m_db);
+    return 0;
+}

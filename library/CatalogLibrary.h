@@ -1,0 +1,113 @@
+#pragma once
+// The catalog library: the list of catalogs a user keeps (one per disk, disc, backup set),
+// each with a label, the folder that was saved, the date, the counts and a note. It lives in
+// an SQLite database (library.sqlite) in the library folder; the catalogs themselves stay
+// where they are and are only referred to by path.
+//
+// Every change is one SQLite transaction, so a process killed in the middle of one leaves the
+// list as it was before it. The database is opened in WAL mode with a busy timeout, so the
+// viewer and qdx can use the same library at once; a reader sees the list as of its read.
+//
+// A CCatalogLibrary belongs to one thread at a time (one SQLite connection). Every call that
+// can fail returns false (or nothing) and puts a message for the user into error.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// One catalog of the library as the list holds it.
+struct CLibraryCatalog {
+    int64_t m_id = 0;                // stable for the life of the entry, also across a replace
+    std::string m_strPath;           // the catalog file, absolute, as file-system bytes
+    std::u16string m_strLabel;       // unique in the library; default: file name without ".qdx"
+    std::string m_strSavedFolder;    // the folder that was saved (bytes); empty: not known
+    int64_t m_savedTime = 0;         // when it was saved, seconds since 1970 UTC (default: file time)
+    int64_t m_folderCount = 0;       // the catalog header's totals
+    int64_t m_fileCount = 0;
+    int64_t m_fileSize = 0;          // the catalog file's size and modification time (ns since
+    int64_t m_fileTimeNs = 0;        // 1970) when the entry was last read from the file
+    std::u16string m_strNote;        // free text, kept across a replace
+    std::string m_strWatchFolder;    // the watched folder it was found in; empty: added by hand
+    bool m_bMissing = false;         // the file was not there (or not readable) at the last look
+};
+
+struct CLibraryAddOptions {
+    std::optional<std::u16string> label;      // default: the file name without ".qdx"
+    std::optional<std::string> savedFolder;   // default: kept from an earlier entry, else unknown
+    std::optional<int64_t> savedTime;         // default: the file's modification time
+};
+
+// What Refresh found.
+struct CLibraryRefresh {
+    int m_added = 0;     // new *.qdx files in watched folders
+    int m_removed = 0;   // watched entries whose file has gone
+    int m_updated = 0;   // entries whose file changed (size or time): counts read again
+    int m_missing = 0;   // entries added by hand whose file is not there now (kept, marked)
+};
+
+class CCatalogLibrary {
+public:
+    // The schema this code writes; an older database is migrated on Open, a newer one refused.
+    static constexpr int SCHEMA_VERSION = 1;
+
+    // $XDG_DATA_HOME/quorrin, or ~/.local/share/quorrin when XDG_DATA_HOME is unset or not
+    // absolute.
+    static std::string DefaultFolder();
+    // The database file inside a library folder.
+    static std::string DatabasePath(const std::string& folder);
+
+    // Opens the library in folder (created with its parents when missing) and migrates its
+    // schema. Null with error set when the folder or the database cannot be used (not a
+    // database, damaged, newer schema).
+    static std::unique_ptr<CCatalogLibrary> Open(const std::string& folder, std::u16string& error);
+    ~CCatalogLibrary();
+    CCatalogLibrary(const CCatalogLibrary&) = delete;
+    CCatalogLibrary& operator=(const CCatalogLibrary&) = delete;
+
+    const std::string& Folder() const { return m_strFolder; }
+
+    // Every catalog, in the library's order: by label (code point order), then id. This is
+    // the order the library search reports catalogs in.
+    std::vector<CLibraryCatalog> Catalogs(std::u16string& error);
+    std::optional<CLibraryCatalog> Catalog(int64_t id, std::u16string& error);
+    std::optional<CLibraryCatalog> FindByLabel(std::u16string_view label, std::u16string& error);
+    std::optional<CLibraryCatalog> FindByPath(const std::string& path, std::u16string& error);
+
+    // Adds the catalog file at path (made absolute) after reading its header. The label is
+    // options.label, else the one the file's entry already has, else the file name. An entry
+    // of that label is replaced (a disk catalogued again): it keeps its id, its note and its
+    // saved folder (unless options.savedFolder is given); another entry of the same file goes.
+    // Returns the entry as stored.
+    std::optional<CLibraryCatalog> Add(const std::string& path, const CLibraryAddOptions& options,
+                                       std::u16string& error);
+    // Takes the entry out of the list (the file stays). False when there is no such entry.
+    bool Remove(int64_t id, std::u16string& error);
+    // False when the label is empty or another entry has it.
+    bool SetLabel(int64_t id, std::u16string_view label, std::u16string& error);
+    bool SetNote(int64_t id, std::u16string_view note, std::u16string& error);
+
+    // Watched folders: every *.qdx directly inside is an entry of the library, added and
+    // removed as files come and go (on each Refresh). Adding one refreshes it at once.
+    bool AddWatchFolder(const std::string& folder, std::u16string& error);
+    // Stops watching and removes the entries that came from it.
+    bool RemoveWatchFolder(const std::string& folder, std::u16string& error);
+    std::vector<std::string> WatchFolders(std::u16string& error);
+
+    // Looks at every entry's file and every watched folder: marks missing files, reads the
+    // header of changed files again, adds and removes the *.qdx of watched folders.
+    std::optional<CLibraryRefresh> Refresh(std::u16string& error);
+
+    // A number that changes whenever any process commits a change to the list (for a view
+    // that wants to reload, and for the index to notice).
+    int64_t Revision(std::u16string& error);
+
+private:
+    CCatalogLibrary(std::string folder, sqlite3* db);
+
+    std::string m_strFolder;
+    sqlite3* m_db = nullptr;
+};

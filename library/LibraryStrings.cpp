@@ -1,0 +1,54 @@
+#include "LibraryStrings.h"
+
+#include "NameCodec.h"
+#include "SystemErrorText.h"
+
+namespace {
+std::u16string Fill(std::u16string_view pattern, std::u16string_view value)
+{
+    std::u16string text(pattern);
+    if (const size_t at = text.find(u"%1"); at != std::u16string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+}  // namespace
+
+std::u16string LibraryFileError(int errnoValue, std::string_view path)
+{
+    return Fill(u"%1 を使えません: ", DecodeNativeName(path)) + Utf8ToUtf16(SystemErrorText(errnoValue));
+}
+
+std::u16string LibraryDatabaseError(std::string_view sqliteText)
+{
+    return u"ライブラリのデータベースを読み書きできません: " + Utf8ToUtf16(sqliteText);
+}
+
+std::u16string LibraryNewerSchema(int version)
+{
+    return Fill(u"ライブラリのデータベースは新しい版 (%1) のものです。新しい版のプログラムで開いてください。",
+                Utf8ToUtf16(std::to_string(version)));
+}
+
+std::u16string LibraryNotACatalog(std::string_view path)
+{
+    return Fill(u"%1 は構造ファイルではありません (予期しないファイル形式です)。", DecodeNativeName(path));
+}
+
+std::u16string LibraryNoSuchEntry() { return u"そのカタログはライブラリにありません。"; }
+
+std::u16string LibraryLabelTaken(std::u16string_view label)
+{
+    return Fill(u"名前「%1」は別のカタログが使っています。", label);
+}
+
+std::u16string LibraryEmptyLabel() { return u"カタログの名前が空です。"; }
+
+std::u16string LibraryNotAFolder(std::string_view path)
+{
+    return Fill(u"%1 はフォルダではありません。", DecodeNativeName(path));
+}
+
+std::u16string LibraryNotWatched(std::string_view path)
+{
+    return Fill(u"%1 は見張っているフォルダではありません。", DecodeNativeName(path));
+}

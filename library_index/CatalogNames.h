@@ -1,0 +1,59 @@
+#pragma once
+// A catalog's names in the search's order, read from its file in one pass: each folder,
+// then its files in list order, then each subfolder with everything below it (depth first,
+// pre-order), the order in which SearchFolder reports hits. The file lists a folder's files
+// after its subfolders, so the whole catalog is read before the order is known.
+
+#include "CatalogStream.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CProgressCounters;
+
+struct CNameEntry {
+    uint32_t m_parent = 0;      // the entry number of the folder holding it (the top: 0, itself)
+    bool m_bFolder = false;
+    uint64_t m_size = 0;
+    uint64_t m_nameOffset = 0;  // in CCatalogNames::m_names
+    uint32_t m_nameLength = 0;
+};
+
+class CNameGather;
+
+class CCatalogNames {
+public:
+    CCatalogNames();
+    ~CCatalogNames();
+    CCatalogNames(const CCatalogNames&) = delete;
+    CCatalogNames& operator=(const CCatalogNames&) = delete;
+
+    // Reads path. cancel is polled every few thousand records (the outcome is then
+    // LoadStatus::cancelled); progress (optional) gets m_loadedFiles bumped per record.
+    CStreamOutcome Read(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters* progress);
+
+    size_t Size() const { return m_entries.size(); }
+    const CNameEntry& Entry(size_t i) const { return m_entries[i]; }
+    std::u16string_view Name(size_t i) const
+    {
+        const CNameEntry& e = m_entries[i];
+        return std::u16string_view(m_names).substr(e.m_nameOffset, e.m_nameLength);
+    }
+    // The path the one-catalog search shows for entry i: "\\" for the top folder, a folder
+    // with a "\\" after its name, a file without.
+    std::u16string Path(size_t i) const;
+
+private:
+    std::vector<CNameEntry> m_entries;
+    std::u16string m_names;
+    std::unique_ptr<CNameGather> m_pGather;  // kept for the next Read
+};
+
+// The path of an entry from the names of the folders above it (top first, the top folder
+// itself left out) and its own name.
+std::u16string HitPath(const std::vector<std::u16string_view>& folders, std::u16string_view name, bool folder,
+                       bool top);

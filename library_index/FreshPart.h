@@ -1,0 +1,14 @@
+#pragma once
+// Whether a catalog's part of the index may answer for it: the manifest has an entry for the
+// catalog at its present path, the catalog file is still the file it was built from, and
+// the part file is the one written (when its identity moved, its checksums are read in full).
+
+#include <string>
+
+class CIndexPart;
+struct CLibraryCatalog;
+struct CManifestEntry;
+
+// Opens the part into part when it is fresh; false otherwise (part left closed).
+bool OpenFreshPart(const std::string& indexFolder, const CManifestEntry* entry, const CLibraryCatalog& catalog,
+                   CIndexPart& part);

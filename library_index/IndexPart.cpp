@@ -1,0 +1,569 @@
+#include "IndexPart.h"
+
+#include "ArchiveException.h"
+#include "CatalogNames.h"
+#include "ContentHash.h"
+#include "NameTrigrams.h"
+
+#include <zstd.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
+constexpr uint32_t VERSION = 2;
+constexpr size_t HEADER_SIZE = 128;
+constexpr int ZSTD_LEVEL = 3;
+// In the key table, above a key's bits: its list is a bitmap of the blocks.
+constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
+constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
+// No entry is larger than this (a name is at most a few hundred units), so no honest block is.
+constexpr uint64_t MAX_BLOCK_BYTES = 4u << 20;
+
+// The header's fields, in the file's order.
+struct CHeader {
+    uint32_t version, blockEntries;
+    int64_t catalogId;
+    uint64_t entryCount, blockCount, trigramCount;
+    uint64_t keysOffset, listsOffset, listsSize, blockTableOffset, blocksOffset, fileSize;
+    uint64_t bodyHash;
+};
+
+void PutU64(unsigned char* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+uint64_t GetU64(const unsigned char* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+uint32_t GetU32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void AppendU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char(uint8_t(v >> (8 * i)));
+}
+void AppendU64(std::string& out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out += char(uint8_t(v >> (8 * i)));
+}
+void AppendVarint(std::string& out, uint64_t v)
+{
+    while (v >= 0x80) {
+        out += char(uint8_t(v) | 0x80);
+        v >>= 7;
+    }
+    out += char(uint8_t(v));
+}
+// False at the end of the data or on an overlong number.
+bool ReadVarint(const unsigned char*& p, const unsigned char* end, uint64_t& v)
+{
+    v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (p == end)
+            return false;
+        const uint8_t b = *p++;
+        v |= uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+void EncodeHeader(const CHeader& h, unsigned char* out)
+{
+    std::memset(out, 0, HEADER_SIZE);
+    std::memcpy(out, MAGIC, 8);
+    const uint64_t fields[] = {uint64_t(h.version) | uint64_t(h.blockEntries) << 32,
+                               uint64_t(h.catalogId), h.entryCount, h.blockCount, h.trigramCount, h.keysOffset,
+                               h.listsOffset, h.listsSize, h.blockTableOffset, h.blocksOffset, h.fileSize, h.bodyHash};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        PutU64(out + 8 + 8 * i, fields[i]);
+    PutU64(out + HEADER_SIZE - 8, ContentHash(out, HEADER_SIZE - 8));
+}
+
+bool DecodeHeader(const unsigned char* in, CHeader& h)
+{
+    if (std::memcmp(in, MAGIC, 8) != 0 || GetU64(in + HEADER_SIZE - 8) != ContentHash(in, HEADER_SIZE - 8))
+        return false;
+    const uint64_t first = GetU64(in + 8);
+    h.version = uint32_t(first);
+    h.blockEntries = uint32_t(first >> 32);
+    uint64_t* fields[] = {reinterpret_cast<uint64_t*>(&h.catalogId), &h.entryCount, &h.blockCount, &h.trigramCount,
+                          &h.keysOffset, &h.listsOffset, &h.listsSize, &h.blockTableOffset, &h.blocksOffset,
+                          &h.fileSize, &h.bodyHash};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = GetU64(in + 16 + 8 * i);
+    return h.version == VERSION;
+}
+
+void WriteAll(int fd, const std::string& path, const void* data, size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw CFileException(CFileException::write, n < 0 ? errno : ENOSPC, path);
+        p += n;
+        size -= size_t(n);
+    }
+}
+
+// The distinct keys of one block, in the order first seen: a small open-addressing table that
+// stays in the cache (a slot holds its block's stamp and the key, one load per probe), emptied
+// for the next block by a new stamp instead of a clearing pass.
+class CBlockKeys {
+public:
+    CBlockKeys() { Resize(1u << 13); }
+
+    void Begin(std::vector<uint32_t>& keys)
+    {
+        m_pKeys = &keys;
+        keys.clear();
+        if (++m_stamp == 0) {
+            std::fill(m_slots.begin(), m_slots.end(), 0);
+            m_stamp = 1;
+        }
+    }
+
+    void Note(uint32_t key)
+    {
+        const uint64_t mine = uint64_t(m_stamp) << 32 | key;
+        for (uint32_t at = Slot(key);; at = (at + 1) & m_mask) {
+            const uint64_t slot = m_slots[at];
+            if (slot == mine)
+                return;
+            if (slot >> 32 != m_stamp) {
+                m_slots[at] = mine;
+                m_pKeys->push_back(key);
+                if (m_pKeys->size() * 2 > m_slots.size())
+                    Grow();
+                return;
+            }
+        }
+    }
+
+private:
+    uint32_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
+    void Resize(uint32_t size)
+    {
+        m_slots.assign(size, 0);
+        m_mask = size - 1;
+        m_shift = 32 - uint32_t(std::countr_zero(size));
+        m_stamp = 1;
+    }
+    // A block of very long names: twice the room, the keys so far placed again.
+    void Grow()
+    {
+        Resize(uint32_t(m_slots.size() * 2));
+        for (const uint32_t key : *m_pKeys) {
+            uint32_t at = Slot(key);
+            while (m_slots[at] >> 32 == m_stamp)
+                at = (at + 1) & m_mask;
+            m_slots[at] = uint64_t(m_stamp) << 32 | key;
+        }
+    }
+
+    std::vector<uint64_t> m_slots;  // stamp << 32 | key; a slot of an older stamp is empty
+    uint32_t m_mask = 0;
+    uint32_t m_shift = 0;
+    uint32_t m_stamp = 0;
+    std::vector<uint32_t>* m_pKeys = nullptr;
+};
+
+// The uncompressed form of a block: a count, then per entry its parent distance and kind,
+// size and name length in bytes (varints), then the names' bytes. The names' bytes are
+// also what the block's trigrams come from: keys gets each trigram once.
+// One decompression context per thread, for every part it reads (making one per part
+// costs more than a small block's decompression).
+ZSTD_DCtx* Decompressor()
+{
+    thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context)
+        throw std::bad_alloc();
+    return context.get();
+}
+
+void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::string& out, std::string& text,
+                 std::vector<uint32_t>& keys, CBlockKeys& seen)
+{
+    out.clear();
+    text.clear();
+    seen.Begin(keys);
+    AppendU32(out, uint32_t(end - begin));
+    for (size_t i = begin; i < end; ++i) {
+        const CNameEntry& e = names.Entry(i);
+        const size_t start = text.size();
+        const std::u16string_view name = names.Name(i);
+        AppendUnitBytes(name, text);
+        for (size_t at = start; at + 3 <= text.size(); ++at)
+            seen.Note(TrigramKey(text.data() + at));
+        for (size_t at = 0; at + 3 <= name.size(); ++at) {
+            if (NeedsUnitTrigram(name.data() + at))
+                seen.Note(UnitTrigramKey(name.data() + at));
+        }
+        AppendVarint(out, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
+        AppendVarint(out, e.m_size);
+        AppendVarint(out, text.size() - start);
+    }
+    out += text;
+}
+
+// Sorts (key << 32 | block) pairs by key, keeping the blocks' order within each: two
+// stable counting passes over the key's bits.
+void SortByTrigram(std::vector<uint64_t>& pairs, std::vector<uint64_t>& other)
+{
+    other.resize(pairs.size());
+    static_assert(KEY_BITS <= 26);
+    for (const int shift : {32, 45}) {
+        std::vector<size_t> start(8193, 0);
+        for (const uint64_t p : pairs)
+            ++start[((p >> shift) & 0x1FFF) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (const uint64_t p : pairs)
+            other[start[(p >> shift) & 0x1FFF]++] = p;
+        pairs.swap(other);
+    }
+}
+
+}  // namespace
+
+// What a writer keeps from one part to the next: the buffers keep their room, so a build of
+// many catalogs does not ask the system for fresh pages each time.
+struct CPartWriter::CScratch {
+    std::string blocks, raw, text, keyTable, listStarts, lists, gaps, bitmap, body;
+    std::vector<uint64_t> blockStarts, pairs, other;
+    std::vector<uint32_t> keys;
+    CBlockKeys seen;
+    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
+};
+
+CPartWriter::CPartWriter() : m_pScratch(std::make_unique<CScratch>()) {}
+CPartWriter::~CPartWriter() = default;
+
+uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names)
+{
+    CScratch& x = *m_pScratch;
+    if (!x.cctx)
+        throw std::bad_alloc();
+    const size_t entries = names.Size();
+    const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
+    x.blocks.clear();
+    x.blockStarts.assign(1, 0);
+    x.pairs.clear();  // key << 32 | block
+    for (size_t b = 0; b < blockCount; ++b) {
+        const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
+        EncodeBlock(names, begin, end, x.raw, x.text, x.keys, x.seen);
+        const size_t at = x.blocks.size();
+        x.blocks.resize(at + ZSTD_compressBound(x.raw.size()));
+        const size_t n = ZSTD_compressCCtx(x.cctx.get(), x.blocks.data() + at, x.blocks.size() - at, x.raw.data(),
+                                           x.raw.size(), ZSTD_LEVEL);
+        if (ZSTD_isError(n))
+            throw std::bad_alloc();
+        x.blocks.resize(at + n);
+        x.blockStarts.push_back(x.blocks.size());
+        for (const uint32_t k : x.keys)
+            x.pairs.push_back(uint64_t(k) << 32 | b);
+    }
+    SortByTrigram(x.pairs, x.other);
+    x.keyTable.clear();
+    x.listStarts.clear();
+    x.lists.clear();
+    uint32_t trigrams = 0;
+    const size_t bitmapBytes = (blockCount + 7) / 8;
+    const std::vector<uint64_t>& pairs = x.pairs;
+    for (size_t i = 0; i < pairs.size();) {
+        const uint32_t key = uint32_t(pairs[i] >> 32);
+        x.gaps.clear();
+        x.bitmap.assign(bitmapBytes, '\0');
+        uint64_t previous = 0;
+        bool first = true;
+        for (; i < pairs.size() && uint32_t(pairs[i] >> 32) == key; ++i) {
+            const uint64_t block = uint32_t(pairs[i]);
+            AppendVarint(x.gaps, first ? block : block - previous - 1);
+            x.bitmap[block / 8] = char(uint8_t(x.bitmap[block / 8]) | (1u << (block % 8)));
+            previous = block;
+            first = false;
+        }
+        // A list of most blocks is smaller as one bit per block.
+        const bool dense = x.bitmap.size() < x.gaps.size();
+        AppendU32(x.keyTable, key | (dense ? DENSE_LIST : 0));
+        AppendU32(x.listStarts, uint32_t(x.lists.size()));
+        x.lists += dense ? x.bitmap : x.gaps;
+        ++trigrams;
+    }
+    if (x.lists.size() > UINT32_MAX)
+        throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
+
+    CHeader h{};
+    h.version = VERSION;
+    h.blockEntries = BLOCK_ENTRIES;
+    h.catalogId = catalogId;
+    h.entryCount = entries;
+    h.blockCount = blockCount;
+    h.trigramCount = trigrams;
+    h.keysOffset = HEADER_SIZE;
+    h.listsOffset = h.keysOffset + x.keyTable.size() + x.listStarts.size();
+    h.listsSize = x.lists.size();
+    h.blockTableOffset = (h.listsOffset + x.lists.size() + 7) / 8 * 8;
+    h.blocksOffset = h.blockTableOffset + 8 * x.blockStarts.size();
+    h.fileSize = h.blocksOffset + x.blocks.size();
+    std::string& body = x.body;
+    body.clear();
+    body.reserve(h.fileSize - HEADER_SIZE);
+    body += x.keyTable;
+    body += x.listStarts;
+    body += x.lists;
+    body.resize(h.blockTableOffset - HEADER_SIZE, '\0');
+    for (const uint64_t start : x.blockStarts)
+        AppendU64(body, start);
+    body += x.blocks;
+    h.bodyHash = ContentHash(body.data(), body.size());
+    unsigned char header[HEADER_SIZE];
+    EncodeHeader(h, header);
+    WriteAll(fd, path, header, HEADER_SIZE);
+    WriteAll(fd, path, body.data(), body.size());
+    return GetU64(header + HEADER_SIZE - 8);
+}
+
+CIndexPart::~CIndexPart() { Close(); }
+
+void CIndexPart::Close()
+{
+    if (m_pMap)
+        ::munmap(const_cast<unsigned char*>(m_pMap), m_nMapSize);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_pMap = nullptr;
+    m_fd = -1;
+}
+
+bool CIndexPart::Open(const std::string& path, int64_t catalogId)
+{
+    Close();
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < HEADER_SIZE) {
+        Close();
+        return false;
+    }
+    m_nMapSize = uint64_t(st.st_size);
+    void* map = ::mmap(nullptr, m_nMapSize, PROT_READ, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED) {
+        Close();
+        return false;
+    }
+    m_pMap = static_cast<const unsigned char*>(map);
+    ::madvise(map, m_nMapSize, MADV_RANDOM);
+    CHeader h;
+    const uint64_t size = m_nMapSize;
+    // Each section must lie after the one before it and inside the file; the counts must fit.
+    const bool fits = DecodeHeader(m_pMap, h) && h.catalogId == catalogId && h.fileSize == size &&
+                      h.blockEntries != 0 && h.blockCount <= UINT32_MAX && h.trigramCount <= (1u << KEY_BITS) &&
+                      h.blockCount == (h.entryCount + h.blockEntries - 1) / h.blockEntries &&
+                      h.keysOffset == HEADER_SIZE && h.listsOffset == h.keysOffset + 8 * h.trigramCount &&
+                      h.listsSize <= size && h.listsOffset + h.listsSize <= h.blockTableOffset &&
+                      h.blockTableOffset <= size && (size - h.blockTableOffset) / 8 > h.blockCount &&
+                      h.blocksOffset == h.blockTableOffset + 8 * (h.blockCount + 1) && h.blocksOffset <= size;
+    if (!fits) {
+        Close();
+        return false;
+    }
+    m_entryCount = h.entryCount;
+    m_blockCount = uint32_t(h.blockCount);
+    m_trigramCount = uint32_t(h.trigramCount);
+    m_blockEntries = h.blockEntries;
+    m_pKeys = m_pMap + h.keysOffset;
+    m_pListStarts = m_pKeys + 4 * h.trigramCount;
+    m_pLists = m_pMap + h.listsOffset;
+    m_nListsSize = h.listsSize;
+    m_pBlockTable = m_pMap + h.blockTableOffset;
+    m_pBlocks = m_pMap + h.blocksOffset;
+    m_nBlocksSize = size - h.blocksOffset;
+    m_signature = GetU64(m_pMap + HEADER_SIZE - 8);
+    return true;
+}
+
+bool CIndexPart::VerifyBody() const
+{
+    CHeader h;
+    return m_pMap && DecodeHeader(m_pMap, h) &&
+           ContentHash(m_pMap + HEADER_SIZE, m_nMapSize - HEADER_SIZE) == h.bodyHash;
+}
+
+bool CIndexPart::DecodeList(uint32_t index, std::vector<uint32_t>& out) const
+{
+    out.clear();
+    const uint64_t begin = GetU32(m_pListStarts + 4 * index);
+    const uint64_t end = index + 1 < m_trigramCount ? GetU32(m_pListStarts + 4 * (index + 1)) : m_nListsSize;
+    if (begin > end || end > m_nListsSize)
+        return false;
+    const unsigned char* p = m_pLists + begin;
+    const unsigned char* const stop = m_pLists + end;
+    if (GetU32(m_pKeys + 4 * uint64_t(index)) & DENSE_LIST) {
+        if (end - begin != (uint64_t(m_blockCount) + 7) / 8)
+            return false;
+        for (uint32_t b = 0; b < m_blockCount; ++b) {
+            if (p[b / 8] >> (b % 8) & 1)
+                out.push_back(b);
+        }
+        return true;
+    }
+    uint64_t block = 0;
+    bool first = true;
+    while (p < stop) {
+        uint64_t gap;
+        if (!ReadVarint(p, stop, gap))
+            return false;
+        block = first ? gap : block + gap + 1;
+        first = false;
+        if (block >= m_blockCount)
+            return false;
+        out.push_back(uint32_t(block));
+    }
+    return true;
+}
+
+bool CIndexPart::CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<uint32_t>& blocks) const
+{
+    blocks.clear();
+    // Find each key's list; one missing key means no block can hold a match.
+    std::vector<std::pair<uint64_t, uint32_t>> found;  // (list length in bytes, index)
+    for (const uint32_t key : keys) {
+        uint32_t lo = 0, hi = m_trigramCount;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if ((GetU32(m_pKeys + 4 * uint64_t(mid)) & KEY_MASK) < key)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == m_trigramCount || (GetU32(m_pKeys + 4 * uint64_t(lo)) & KEY_MASK) != key)
+            return true;
+        const uint64_t begin = GetU32(m_pListStarts + 4 * uint64_t(lo));
+        const uint64_t end = lo + 1 < m_trigramCount ? GetU32(m_pListStarts + 4 * uint64_t(lo + 1)) : m_nListsSize;
+        found.push_back({end - begin, lo});
+    }
+    // Shortest list first: every later list can only shrink it. A bitmap list is asked block
+    // by block instead of being unpacked.
+    std::sort(found.begin(), found.end());
+    if (!DecodeList(found[0].second, blocks))
+        return false;
+    std::vector<uint32_t> list, kept;
+    for (size_t i = 1; i < found.size() && !blocks.empty(); ++i) {
+        const uint32_t index = found[i].second;
+        kept.clear();
+        if (GetU32(m_pKeys + 4 * uint64_t(index)) & DENSE_LIST) {
+            const uint64_t begin = GetU32(m_pListStarts + 4 * uint64_t(index));
+            if (found[i].first != (uint64_t(m_blockCount) + 7) / 8 || begin + found[i].first > m_nListsSize)
+                return false;
+            const unsigned char* bits = m_pLists + begin;
+            for (const uint32_t b : blocks) {
+                if (bits[b / 8] >> (b % 8) & 1)
+                    kept.push_back(b);
+            }
+        } else {
+            if (!DecodeList(index, list))
+                return false;
+            std::set_intersection(blocks.begin(), blocks.end(), list.begin(), list.end(), std::back_inserter(kept));
+        }
+        blocks.swap(kept);
+    }
+    return true;
+}
+
+bool CIndexPart::ReadBlock(uint32_t b, CPartBlock& block, std::string_view needle, bool* pSkipped) const
+{
+    if (pSkipped)
+        *pSkipped = false;
+    block.m_entries.clear();
+    block.m_names.clear();
+    if (b >= m_blockCount)
+        return false;
+    const uint64_t begin = GetU64(m_pBlockTable + 8 * uint64_t(b));
+    const uint64_t end = GetU64(m_pBlockTable + 8 * (uint64_t(b) + 1));
+    if (begin > end || end > m_nBlocksSize)
+        return false;
+    const unsigned long long rawSize = ZSTD_getFrameContentSize(m_pBlocks + begin, end - begin);
+    if (rawSize == ZSTD_CONTENTSIZE_ERROR || rawSize == ZSTD_CONTENTSIZE_UNKNOWN || rawSize > MAX_BLOCK_BYTES ||
+        rawSize < 4)
+        return false;
+    block.m_raw.resize(size_t(rawSize));
+    const size_t n = ZSTD_decompressDCtx(Decompressor(), block.m_raw.data(), block.m_raw.size(), m_pBlocks + begin,
+                                         end - begin);
+    if (ZSTD_isError(n) || n != rawSize)
+        return false;
+    const auto* const raw = reinterpret_cast<const unsigned char*>(block.m_raw.data());
+    const unsigned char* p = raw + 4;
+    const unsigned char* const stop = raw + n;
+    const uint64_t first = uint64_t(b) * m_blockEntries;
+    const uint64_t count = GetU32(raw);
+    if (count != std::min<uint64_t>(m_blockEntries, m_entryCount - first))
+        return false;
+    std::vector<uint32_t> lengths;
+    lengths.reserve(size_t(count));
+    uint64_t nameBytes = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t kind, size, length;
+        if (!ReadVarint(p, stop, kind) || !ReadVarint(p, stop, size) || !ReadVarint(p, stop, length))
+            return false;
+        const uint64_t distance = kind >> 1;
+        if (distance > first + i || length > MAX_BLOCK_BYTES)
+            return false;
+        CPartEntry e;
+        e.m_parent = uint32_t(first + i - distance);
+        e.m_bFolder = (kind & 1) != 0;
+        e.m_size = size;
+        block.m_entries.push_back(e);
+        lengths.push_back(uint32_t(length));
+        nameBytes += length;
+    }
+    if (nameBytes != uint64_t(stop - p))
+        return false;
+    // Bytes of the names are the names' units written one by one, so a name can only hold
+    // the needle's units where the bytes hold its bytes.
+    if (!needle.empty() && !::memmem(p, size_t(nameBytes), needle.data(), needle.size())) {
+        block.m_entries.clear();
+        if (pSkipped)
+            *pSkipped = true;
+        return true;
+    }
+    for (size_t i = 0; i < block.m_entries.size(); ++i) {
+        block.m_entries[i].m_nameOffset = uint32_t(block.m_names.size());
+        if (!AppendUnitsFromBytes(std::string_view(reinterpret_cast<const char*>(p), lengths[i]), block.m_names))
+            return false;
+        block.m_entries[i].m_nameLength = uint32_t(block.m_names.size() - block.m_entries[i].m_nameOffset);
+        p += lengths[i];
+    }
+    return true;
+}
+
+void CIndexPart::ReleaseBlocksBefore(uint32_t b) const
+{
+    if (b == 0 || b > m_blockCount)
+        return;
+    const uint64_t end = GetU64(m_pBlockTable + 8 * uint64_t(b));
+    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = uintptr_t(m_pBlocks) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(m_pBlocks) + std::min(end, m_nBlocksSize)) & ~(page - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// One catalog's part of the name index, a file of its own:
+//
+//   header (128 bytes): magic, version, entries per block, the catalog's id, the counts,
+//     where each section starts, a checksum of everything after the header and one of the
+//     header itself
+//   trigram table: the sorted trigram keys (u32 each), then where each one's list starts
+//   block lists: per trigram, the numbers of the blocks holding it, as varint gaps or, when
+//     that is smaller, as a bitmap of all blocks (a flag above the key's 24 bits says which)
+//   block table: where each compressed block starts (u64 each, one more for the end)
+//   blocks: zstd frames of BLOCK_ENTRIES entries each, in the search's order; an entry is
+//     its parent's distance (entry numbers), folder or file, size and name (its units
+//     written as NameTrigrams.h writes them, the bytes the trigrams are taken from)
+//
+// Every read is checked against the file's bounds and the header's counts; a part that
+// does not add up is refused, never read past. A CIndexPart is used by one thread at a time.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CCatalogNames;
+
+// Larger blocks: fewer block numbers in the lists and better compression of the names;
+// smaller: fewer names to test per candidate block.
+inline constexpr uint32_t BLOCK_ENTRIES = 256;
+
+// Writes parts; keeps its buffers from one part to the next. One thread at a time.
+class CPartWriter {
+public:
+    CPartWriter();
+    ~CPartWriter();
+    CPartWriter(const CPartWriter&) = delete;
+    CPartWriter& operator=(const CPartWriter&) = delete;
+
+    // Writes the part of names to fd (a new, empty file). Returns its signature (the header's
+    // checksum, which covers the body's). Throws CFileException on a failed write.
+    uint64_t Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names);
+
+private:
+    struct CScratch;
+    std::unique_ptr<CScratch> m_pScratch;
+};
+
+// A block of a part, uncompressed.
+struct CPartEntry {
+    uint32_t m_parent = 0;  // entry number
+    bool m_bFolder = false;
+    uint64_t m_size = 0;
+    uint32_t m_nameOffset = 0;  // in CPartBlock::m_names
+    uint32_t m_nameLength = 0;
+};
+
+struct CPartBlock {
+    std::vector<CPartEntry> m_entries;
+    std::u16string m_names;
+    std::string m_raw;  // the uncompressed bytes, kept for the next block's reuse
+    std::u16string_view Name(size_t i) const
+    {
+        return std::u16string_view(m_names).substr(m_entries[i].m_nameOffset, m_entries[i].m_nameLength);
+    }
+};
+
+class CIndexPart {
+public:
+    CIndexPart() = default;
+    ~CIndexPart();
+    CIndexPart(const CIndexPart&) = delete;
+    CIndexPart& operator=(const CIndexPart&) = delete;
+
+    // Opens and maps path and checks its header against its size and catalogId. False (and
+    // nothing open) when the file is not there or does not add up.
+    bool Open(const std::string& path, int64_t catalogId);
+    void Close();
+    // The open file, for fstat.
+    int Descriptor() const { return m_fd; }
+    // What WriteIndexPart returned for this file.
+    uint64_t Signature() const { return m_signature; }
+    // Checks the body against the header's checksum (reads the whole file).
+    bool VerifyBody() const;
+
+    uint64_t EntryCount() const { return m_entryCount; }
+    uint32_t BlockCount() const { return m_blockCount; }
+
+    // The blocks holding every key (sorted, no duplicates), in ascending order. False when
+    // a list does not add up.
+    bool CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<uint32_t>& blocks) const;
+
+    // Uncompresses block b. False when it does not add up. With a needle (the bytes of a
+    // literal run, written as NameTrigrams.h writes units) the names are only decoded when
+    // their bytes hold it; otherwise *pSkipped is set and block holds no entries.
+    bool ReadBlock(uint32_t b, CPartBlock& block, std::string_view needle = {}, bool* pSkipped = nullptr) const;
+
+    // Gives the pages of blocks before b back to the system (a scan over a large part).
+    void ReleaseBlocksBefore(uint32_t b) const;
+
+private:
+    bool DecodeList(uint32_t index, std::vector<uint32_t>& out) const;
+
+    int m_fd = -1;
+    const unsigned char* m_pMap = nullptr;
+    uint64_t m_nMapSize = 0;
+    uint64_t m_entryCount = 0;
+    uint32_t m_blockCount = 0;
+    uint32_t m_trigramCount = 0;
+    uint32_t m_blockEntries = 0;
+    const unsigned char* m_pKeys = nullptr;
+    const unsigned char* m_pListStarts = nullptr;
+    const unsigned char* m_pLists = nullptr;
+    uint64_t m_nListsSize = 0;
+    const unsigned char* m_pBlockTable = nullptr;
+    const unsigned char* m_pBlocks = nullptr;
+    uint64_t m_nBlocksSize = 0;
+    uint64_t m_signature = 0;
+};

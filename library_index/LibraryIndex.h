@@ -1,0 +1,48 @@
+#pragma once
+// The name index of the library: a cache beside library.sqlite (the folder "index"), one
+// part file per catalog and a manifest naming them. Deleting it loses nothing.
+//
+// A part holds the catalog's names in the search's order, in zstd-compressed blocks, and for
+// every trigram (three bytes of the names' UTF-8) the list of blocks holding it. The manifest
+// records for each part the catalog file's identity (size, modification time, inode) and the
+// part file's own identity and checksum; a part is used only while both still match, and a
+// part whose file changed is checked in full before it is trusted again. Anything else is
+// stale or damaged: the catalog is then read from its file, and the next Update rebuilds it.
+//
+// Update writes every new part aside and replaces the manifest atomically (CAtomicFile), so a
+// cancelled or killed update leaves the earlier index as usable as it was. One update at a
+// time (a lock file); searches take no lock.
+
+#include "LibraryProblem.h"
+#include "ProgressCounters.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CLibraryCatalog;
+
+struct CIndexUpdateOutcome {
+    int m_rebuilt = 0;   // parts written anew
+    int m_kept = 0;      // parts still fresh
+    int m_dropped = 0;   // parts of catalogs no longer in the list
+    std::vector<CLibraryProblem> m_problems;  // catalogs that could not be read (left unindexed)
+    bool m_bCancelled = false;  // nothing was changed
+    std::u16string m_strError;  // the index could not be written at all
+};
+
+// The index folder of a library folder.
+std::string IndexFolder(const std::string& libraryFolder);
+
+// Brings the index in line with catalogs: a part for each catalog whose part is missing,
+// stale or damaged (every part when rebuildAll), none for catalogs not listed. progress:
+// m_storedFolders/m_storedFiles are the catalogs' header totals to read, m_loadedFiles the
+// entries read so far, m_scannedFolders the catalogs done; only the calling thread writes
+// them. Runs on the calling thread (a viewer puts it into a CBackgroundJob), which reads the
+// catalogs on a few threads of its own, one catalog each, and waits for them.
+CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs,
+                                       bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress);
+
+// Whether every listed catalog has a fresh part (for "the index needs updating" notes).
+bool IsLibraryIndexFresh(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs);

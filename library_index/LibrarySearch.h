@@ -1,0 +1,57 @@
+#pragma once
+// The search across the catalogs of the library: the one-catalog search's wildcard rule and
+// order (MakeSearchPattern, CNamePattern, SearchFolder's order) applied to each catalog in
+// turn, in the order given (the library's order by default).
+//
+// Where the name index (LibraryIndex.h) holds a fresh part for a catalog, the part answers:
+// its trigram lists pick the blocks of names that can hold a hit, every name in them is tested
+// against the real pattern. A pattern without a literal run of three bytes (UTF-8) reads
+// every block of the part instead. A catalog without a fresh part (no index, a changed or
+// damaged part) is read from its file, in one pass. Both ways give exactly the same hits.
+
+#include "LibraryProblem.h"
+#include "ProgressCounters.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CLibraryCatalog;
+
+// One hit: which catalog, and where in it, as the one-catalog search's hit list shows it.
+struct CLibraryHit {
+    int64_t m_catalogId = 0;
+    // As the one-catalog search prints it: "\\Docs\\a.txt" for a file, "\\Docs\\" for a
+    // folder, "\\" for the top folder.
+    std::u16string m_strPath;
+    bool m_bFolder = false;
+    uint64_t m_size = 0;       // a file's size (0 for a folder)
+};
+
+struct CLibrarySearchRequest {
+    std::u16string m_strText;      // the search text; MakeSearchPattern is applied to it
+    bool m_bTestFolders = true;
+    bool m_bTestFiles = true;
+    bool m_bUseIndex = true;       // false: every catalog is read from its file
+    std::string m_strLibraryFolder; // where the index lives (CCatalogLibrary::Folder())
+};
+
+struct CLibrarySearchOutcome {
+    int64_t m_hits = 0;
+    std::vector<CLibraryProblem> m_problems;  // missing or damaged catalogs, in catalog order
+    int64_t m_indexedCatalogs = 0;            // answered from the index
+    int64_t m_scannedCatalogs = 0;            // read from their files
+    bool m_bCut = false;                      // cancelled, or the sink asked to stop
+};
+
+// Receives the hits in order, one catalog after another; returns false to stop the search.
+using LibraryHitSink = std::function<bool(const CLibraryCatalog& catalog, const CLibraryHit& hit)>;
+
+// Searches catalogs in the order given. cancel is polled between blocks and between
+// catalogs; progress.m_found counts hits and m_loadedFiles the names tested. Runs on the
+// calling thread (a viewer puts it into a CBackgroundJob).
+CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
+                                    const LibraryHitSink& sink, const std::atomic<bool>& cancel,
+                                    CProgressCounters& progress);

@@ -1,0 +1,49 @@
+#pragma once
+// The trigrams of the name index: three bytes of a name written unit by unit as UTF-8 (each
+// UTF-16 unit on its own, a surrogate too, as three bytes). That writing keeps substrings:
+// a run of units lies inside a name exactly when its bytes lie inside the name's bytes, so
+// a literal run of a pattern can only match names holding all of its trigrams.
+//
+// Byte trigrams of Japanese text say little (every kanji shares its lead byte with thousands),
+// so three units of which one is not ASCII also make a key: a hash of the units, in a key
+// range of its own. A hash shared by two unit trigrams only lets more candidates through;
+// every candidate is tested against the pattern.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bytes of text, unit by unit.
+void AppendUnitBytes(std::u16string_view text, std::string& out);
+
+// The inverse of AppendUnitBytes, appended to out; false when bytes is not such a writing.
+bool AppendUnitsFromBytes(std::string_view bytes, std::u16string& out);
+
+// A trigram as a number: its three bytes, first byte highest.
+inline uint32_t TrigramKey(const char* p)
+{
+    return (uint32_t(uint8_t(p[0])) << 16) | (uint32_t(uint8_t(p[1])) << 8) | uint32_t(uint8_t(p[2]));
+}
+
+// Keys: 24 bits of a byte trigram, or UNIT_TRIGRAM and 24 bits of a unit trigram's hash.
+inline constexpr uint32_t UNIT_TRIGRAM = 1u << 24;
+inline constexpr uint32_t KEY_BITS = 25;
+
+// Appends every byte trigram of bytes (duplicates too).
+void AppendTrigrams(std::string_view bytes, std::vector<uint32_t>& out);
+
+inline uint32_t UnitTrigramKey(const char16_t* u)
+{
+    uint64_t h = (uint64_t(u[0]) << 32 | uint64_t(u[1]) << 16 | u[2]) * 0x9E3779B97F4A7C15ull;
+    return UNIT_TRIGRAM | uint32_t(h >> 40);
+}
+inline bool NeedsUnitTrigram(const char16_t* u) { return u[0] >= 0x80 || u[1] >= 0x80 || u[2] >= 0x80; }
+
+// Appends the key of every unit trigram of text that holds a unit beyond ASCII.
+void AppendUnitTrigrams(std::u16string_view text, std::vector<uint32_t>& out);
+
+// The keys every name matching pattern (the search's wildcard rule) must hold, sorted,
+// without duplicates: those of each literal run between wildcards. Empty when no run has
+// three bytes: then the index cannot narrow the search.
+std::vector<uint32_t> RequiredTrigrams(std::u16string_view pattern);

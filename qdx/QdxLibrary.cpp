@@ -1,0 +1,359 @@
+#include "QdxLibrary.h"
+
+#include "BackgroundJob.h"
+#include "CatalogLibrary.h"
+#include "LibraryIndex.h"
+#include "LibrarySearch.h"
+#include "NameCodec.h"
+#include "TerminalText.h"
+
+#include <csignal>
+#include <chrono>
+#include <cinttypes>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+const char* const QDX_LIBRARY_USAGE =
+    "  qdx find --library TEXT [--type files|folders|both]\n"
+    "  qdx find FILE TEXT MORE.qdx... [--type files|folders|both]\n"
+    "      the hits of every catalog of the library (or of the files), one catalog after\n"
+    "      another: LABEL TAB PATH, PATH as find prints it\n"
+    "  qdx library list\n"
+    "      LABEL TAB FILE TAB SAVED FOLDER TAB SAVED TAB FOLDERS TAB FILES TAB NOTE TAB STATE\n"
+    "  qdx library add FILE... [--label LABEL] [--saved-folder DIR]\n"
+    "      adds catalogs (an entry of the same label is replaced; its note stays)\n"
+    "  qdx library remove LABEL\n"
+    "  qdx library label LABEL NEW-LABEL\n"
+    "  qdx library note LABEL TEXT\n"
+    "  qdx library watch DIR | unwatch DIR | watched\n"
+    "      folders whose *.qdx are all in the library, as files come and go\n"
+    "  qdx library reindex [--all]\n"
+    "      looks at every catalog and watched folder, then brings the name index up to date\n"
+    "      (--all: rebuilds it whole); progress on standard error when it is a terminal\n";
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_NO_HITS = 1;
+constexpr int EXIT_ERROR = 2;
+
+std::atomic<bool> g_interrupted{false};
+extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+
+class CLibraryCommand {
+public:
+    CLibraryCommand(FILE* out, FILE* err) : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err)) {}
+
+    int Run(int argc, char** argv);
+    int Find(const CQdxMultiFind& find);
+
+private:
+    int Usage(const std::string& problem)
+    {
+        std::fprintf(m_err, "qdx: %s\nUsage:\n%s", problem.c_str(), QDX_LIBRARY_USAGE);
+        return EXIT_ERROR;
+    }
+    int Fail(std::u16string_view text)
+    {
+        std::string bytes = EncodeNativeName(text);
+        if (m_bErrTerminal)
+            bytes = TerminalBytes(bytes);
+        std::fprintf(m_err, "qdx: %s\n", bytes.c_str());
+        return EXIT_ERROR;
+    }
+    // Text with names in it, for out.
+    std::string Shown(std::u16string_view text) const
+    {
+        std::string bytes = EncodeNativeName(text);
+        return m_bOutTerminal ? TerminalBytes(bytes) : bytes;
+    }
+    std::string ShownBytes(const std::string& bytes) const { return m_bOutTerminal ? TerminalBytes(bytes) : bytes; }
+
+    bool OpenLibrary();
+    std::optional<CLibraryCatalog> ByLabel(const std::string& label);
+    int List();
+    int Add(const std::vector<std::string>& files, const std::optional<std::string>& label,
+            const std::optional<std::string>& savedFolder);
+    // Brings the index in line with the list; progress on err when it is a terminal.
+    int Reindex(bool all, bool refresh);
+
+    FILE* m_out;
+    FILE* m_err;
+    bool m_bOutTerminal;
+    bool m_bErrTerminal;
+    std::unique_ptr<CCatalogLibrary> m_pLibrary;
+};
+
+bool CLibraryCommand::OpenLibrary()
+{
+    std::u16string error;
+    m_pLibrary = CCatalogLibrary::Open(CCatalogLibrary::DefaultFolder(), error);
+    if (!m_pLibrary)
+        Fail(error);
+    return m_pLibrary != nullptr;
+}
+
+std::optional<CLibraryCatalog> CLibraryCommand::ByLabel(const std::string& label)
+{
+    std::u16string error;
+    auto entry = m_pLibrary->FindByLabel(Utf8ToUtf16(label), error);
+    if (!entry)
+        Fail(error.empty() ? u"ライブラリに「" + Utf8ToUtf16(label) + u"」というカタログはありません。" : error);
+    return entry;
+}
+
+std::string FormatTime(int64_t seconds)
+{
+    if (seconds <= 0)
+        return {};
+    const time_t t = time_t(seconds);
+    struct tm local;
+    char text[32];
+    localtime_r(&t, &local);
+    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M", &local);
+    return text;
+}
+
+int CLibraryCommand::List()
+{
+    std::u16string error;
+    const auto catalogs = m_pLibrary->Catalogs(error);
+    if (!error.empty())
+        return Fail(error);
+    for (const CLibraryCatalog& c : catalogs) {
+        std::fprintf(m_out, "%s\t%s\t%s\t%s\t%" PRId64 "\t%" PRId64 "\t%s\t%s\n", Shown(c.m_strLabel).c_str(),
+                     ShownBytes(c.m_strPath).c_str(), ShownBytes(c.m_strSavedFolder).c_str(),
+                     FormatTime(c.m_savedTime).c_str(), c.m_folderCount, c.m_fileCount, Shown(c.m_strNote).c_str(),
+                     c.m_bMissing ? "missing" : "");
+    }
+    return EXIT_OK;
+}
+
+int CLibraryCommand::Add(const std::vector<std::string>& files, const std::optional<std::string>& label,
+                         const std::optional<std::string>& savedFolder)
+{
+    if (files.empty())
+        return Usage("add needs FILE");
+    if (label && files.size() > 1)
+        return Usage("--label takes one FILE");
+    int status = EXIT_OK;
+    for (const std::string& file : files) {
+        CLibraryAddOptions options;
+        if (label)
+            options.label = Utf8ToUtf16(*label);
+        options.savedFolder = savedFolder;
+        std::u16string error;
+        if (!m_pLibrary->Add(file, options, error))
+            status = Fail(error);
+    }
+    const int indexed = Reindex(false, false);
+    return status != EXIT_OK ? status : indexed;
+}
+
+std::string Grouped(int64_t n)
+{
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+int CLibraryCommand::Reindex(bool all, bool refresh)
+{
+    std::u16string error;
+    if (refresh && !m_pLibrary->Refresh(error))
+        return Fail(error);
+    const std::vector<CLibraryCatalog> catalogs = m_pLibrary->Catalogs(error);
+    if (!error.empty())
+        return Fail(error);
+    const std::string folder = m_pLibrary->Folder();
+    CBackgroundJob<CIndexUpdateOutcome> job;
+    std::atomic<bool> ended{false};
+    job.Start([&](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+        return UpdateLibraryIndex(folder, catalogs, all, cancel, progress);
+    }, [&] { ended.store(true); });
+    // Ctrl-C cancels: the earlier index stays as it was.
+    g_interrupted.store(false);
+    auto previous = std::signal(SIGINT, OnInterrupt);
+    const auto start = std::chrono::steady_clock::now();
+    bool shown = false;
+    while (!ended.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (g_interrupted.load())
+            job.Cancel();
+        if (!m_bErrTerminal)
+            continue;
+        const CProgressCounters& p = job.Progress();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int64_t done = ReadCounter(p.m_loadedFiles);
+        std::fprintf(m_err, "\r索引を作成中: カタログ %s / %s、名前 %s / %s 件 (%s 件/秒)\033[K",
+                     Grouped(ReadCounter(p.m_scannedFolders)).c_str(), Grouped(ReadCounter(p.m_storedFolders)).c_str(),
+                     Grouped(done).c_str(), Grouped(ReadCounter(p.m_storedFiles)).c_str(),
+                     Grouped(seconds > 0 ? int64_t(double(done) / seconds) : 0).c_str());
+        shown = true;
+    }
+    std::signal(SIGINT, previous);
+    if (shown)
+        std::fputs("\r\033[K", m_err);
+    const CIndexUpdateOutcome outcome = job.TakeResult();
+    if (outcome.m_bCancelled)
+        return Fail(u"索引の作成を取り消しました。前の索引はそのまま使えます。");
+    if (!outcome.m_strError.empty())
+        return Fail(outcome.m_strError);
+    for (const CLibraryProblem& problem : outcome.m_problems)
+        Fail(problem.m_strMessage);
+    if (m_bErrTerminal) {
+        std::fprintf(m_err, "索引: %d 件作成、%d 件そのまま、%d 件削除 (%.1f 秒)\n", outcome.m_rebuilt,
+                     outcome.m_kept, outcome.m_dropped,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return outcome.m_problems.empty() ? EXIT_OK : EXIT_ERROR;
+}
+
+int CLibraryCommand::Run(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage("library needs a command");
+    const std::string command = argv[2];
+    std::vector<std::string> positional;
+    std::optional<std::string> label, savedFolder;
+    bool all = false, ended = false;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (ended || arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            ended = true;
+        } else if (arg == "--all") {
+            all = true;
+        } else if (arg == "--label" || arg == "--saved-folder") {
+            if (i + 1 >= argc)
+                return Usage("option " + arg + " needs a value");
+            (arg == "--label" ? label : savedFolder) = argv[++i];
+        } else {
+            return Usage("unknown option " + arg);
+        }
+    }
+    auto count = [&](size_t n) { return positional.size() == n; };
+    if ((label || savedFolder) && command != "add")
+        return Usage("--label and --saved-folder belong to library add");
+    if (all && command != "reindex")
+        return Usage("--all belongs to library reindex");
+    const bool known = (command == "list" && count(0)) || command == "add" || (command == "remove" && count(1)) ||
+                       (command == "label" && count(2)) || (command == "note" && count(2)) ||
+                       ((command == "watch" || command == "unwatch") && count(1)) ||
+                       (command == "watched" && count(0)) || (command == "reindex" && count(0));
+    if (!known)
+        return Usage("unknown library command or wrong number of arguments: " + command);
+    if (!OpenLibrary())
+        return EXIT_ERROR;
+    std::u16string error;
+    if (command == "list")
+        return List();
+    if (command == "add")
+        return Add(positional, label, savedFolder);
+    if (command == "reindex")
+        return Reindex(all, true);
+    if (command == "watched") {
+        for (const std::string& folder : m_pLibrary->WatchFolders(error))
+            std::fprintf(m_out, "%s\n", ShownBytes(folder).c_str());
+        return error.empty() ? EXIT_OK : Fail(error);
+    }
+    if (command == "watch" || command == "unwatch") {
+        const bool done = command == "watch" ? m_pLibrary->AddWatchFolder(positional[0], error)
+                                             : m_pLibrary->RemoveWatchFolder(positional[0], error);
+        return done ? Reindex(false, false) : Fail(error);
+    }
+    const auto entry = ByLabel(positional[0]);
+    if (!entry)
+        return EXIT_ERROR;
+    if (command == "remove")
+        return m_pLibrary->Remove(entry->m_id, error) ? Reindex(false, false) : Fail(error);
+    if (command == "label")
+        return m_pLibrary->SetLabel(entry->m_id, Utf8ToUtf16(positional[1]), error) ? EXIT_OK : Fail(error);
+    return m_pLibrary->SetNote(entry->m_id, Utf8ToUtf16(positional[1]), error) ? EXIT_OK : Fail(error);
+}
+
+std::u16string FileLabel(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qdx") == 0)
+        name.resize(name.size() - 4);
+    return DecodeNativeName(name);
+}
+
+int CLibraryCommand::Find(const CQdxMultiFind& find)
+{
+    if (find.m_strText.empty())
+        return Usage("the search text is empty");
+    std::vector<CLibraryCatalog> catalogs;
+    CLibrarySearchRequest request;
+    request.m_strText = Utf8ToUtf16(find.m_strText);
+    request.m_bTestFolders = find.m_bTestFolders;
+    request.m_bTestFiles = find.m_bTestFiles;
+    if (find.m_bLibrary) {
+        if (!OpenLibrary())
+            return EXIT_ERROR;
+        std::u16string error;
+        catalogs = m_pLibrary->Catalogs(error);
+        if (!error.empty())
+            return Fail(error);
+        request.m_strLibraryFolder = m_pLibrary->Folder();
+    } else {
+        // Files given by name: read from their files, in the order given.
+        request.m_bUseIndex = false;
+        for (size_t i = 0; i < find.m_files.size(); ++i) {
+            CLibraryCatalog c;
+            c.m_id = int64_t(i + 1);
+            c.m_strPath = find.m_files[i];
+            c.m_strLabel = FileLabel(find.m_files[i]);
+            catalogs.push_back(std::move(c));
+        }
+    }
+    std::string line;
+    const std::atomic<bool> never{false};
+    CProgressCounters progress;
+    const CLibrarySearchOutcome outcome = SearchLibrary(
+        catalogs, request,
+        [&](const CLibraryCatalog& c, const CLibraryHit& hit) {
+            line = EncodeNativeName(c.m_strLabel);
+            line += '\t';
+            line += EncodeNativeName(hit.m_strPath);
+            if (m_bOutTerminal)
+                line = TerminalBytes(line);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), m_out);
+            return true;
+        },
+        never, progress);
+    for (const CLibraryProblem& problem : outcome.m_problems) {
+        for (const CLibraryCatalog& c : catalogs) {
+            if (c.m_id == problem.m_catalogId)
+                Fail(c.m_strLabel + u": " + problem.m_strMessage);
+        }
+    }
+    if (find.m_bLibrary && m_bErrTerminal && outcome.m_scannedCatalogs > 0)
+        Fail(u"索引が古いか無いカタログ " + Utf8ToUtf16(std::to_string(outcome.m_scannedCatalogs)) +
+             u" 件はファイルから読みました (qdx library reindex で索引を更新できます)。");
+    if (!outcome.m_problems.empty())
+        return EXIT_ERROR;
+    return outcome.m_hits > 0 ? EXIT_OK : EXIT_NO_HITS;
+}
+
+}  // namespace
+
+int RunQdxLibrary(int argc, char** argv, FILE* out, FILE* err)
+{
+    CLibraryCommand command(out, err);
+    return command.Run(argc, argv);
+}
+
+int RunQdxMultiFind(const CQdxMultiFind& find, FILE* out, FILE* err)
+{
+    CLibraryCommand command(out, err);
+    return command.Find(find);
+}

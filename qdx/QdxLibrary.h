@@ -1,0 +1,29 @@
+#pragma once
+// The library from qdx: the list of catalogs (qdx library ...) and the search over several
+// catalogs (qdx find --library TEXT, qdx find FILE TEXT MORE.qdx ...). Each hit line is the
+// catalog's label, a tab, and the hit's path as the one-catalog find prints it.
+//
+// The library is the one in CCatalogLibrary::DefaultFolder() ($XDG_DATA_HOME/quorrin).
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// argv[1] is "library". Returns the exit status: 0 success, 2 any error (a message on err).
+int RunQdxLibrary(int argc, char** argv, FILE* out, FILE* err);
+
+struct CQdxMultiFind {
+    bool m_bLibrary = false;             // every catalog of the library; else m_files
+    std::vector<std::string> m_files;    // labelled by their file names without ".qdx"
+    std::string m_strText;
+    bool m_bTestFolders = true;
+    bool m_bTestFiles = true;
+};
+
+// Exit status: 0 with hits, 1 without, 2 when a catalog could not be read (after the hits of
+// the others) or on any other error.
+int RunQdxMultiFind(const CQdxMultiFind& find, FILE* out, FILE* err);
+
+// The usage lines of both, for qdx's help.
+extern const char* const QDX_LIBRARY_USAGE;

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The library's figures (scripts/bench.sh --library runs this): a generated library of
+# CATALOGS catalogs with TOTAL entries in all (names as people give them: a quarter
+# Japanese, median 23 characters), searched with `qdx find --library` against plocate over
+# the same names, built in the same run as the yardstick.
+#
+# Usage: scripts/bench-library.sh [CATALOGS [TOTAL]]   (default 200 catalogs, 20,000,000 entries)
+# Environment: BUILD_DIR (default build/release, configured and built when missing),
+#   WORK_DIR (default $TMPDIR/quorrin-bench-library-CATALOGS-TOTAL; the generated catalogs
+#   are kept there between runs), RUNS (hyperfine runs per search, default 20).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+catalogs=${1:-200}
+total=${2:-20000000}
+each=$((total / catalogs))
+build=${BUILD_DIR:-build/release}
+work=${WORK_DIR:-${TMPDIR:-/tmp}/quorrin-bench-library-$catalogs-$total}
+runs=${RUNS:-20}
+
+# The yardstick and the tools that time: installed only when absent.
+missing=()
+command -v plocate-build >/dev/null 2>&1 || [ -x /usr/sbin/plocate-build ] || missing+=(plocate)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
+fi
+plocate_build=$(command -v plocate-build || echo /usr/sbin/plocate-build)
+[ -d "$build" ] || cmake --preset release >/dev/null
+cmake --build "$build" -j2 --target qdx library_make_catalogs >/dev/null
+qdx=$(realpath "$build/qdx/qdx")
+make=$(realpath "$build/bench/library/library_make_catalogs")
+
+mkdir -p "$work"
+work=$(realpath "$work")
+if [ ! -f "$work/generated" ]; then
+  rm -rf "$work/catalogs" "$work/names.txt"
+  mkdir -p "$work/catalogs"
+  echo "generating $catalogs catalogs of $each entries in $work ..."
+  "$make" "$work/catalogs" "$catalogs" "$each" 1 "$work/names.txt" | tee "$work/generated"
+fi
+entries=$(awk '{print $1}' "$work/generated")
+export XDG_DATA_HOME=$work/data
+rm -rf "$work/data"
+"$qdx" library add "$work"/catalogs/*.qdx
+index=$work/data/quorrin/index
+
+ms() { python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; print(' '.join('%.1f' % (x['median']*1000) for x in r))" "$1"; }
+# One timed run of a command, in seconds.
+once() { local t0=$EPOCHREALTIME; "$@" >/dev/null 2>&1 || true; python3 -c "print('%.3f' % ($EPOCHREALTIME - $t0))"; }
+
+echo "library: $catalogs catalogs, $entries entries ($(du -sb "$work/catalogs" | cut -f1) bytes of catalogs)"
+cat "$work"/catalogs/*.qdx >/dev/null  # warm page cache for every case
+
+# Building the whole index against reading every catalog once.
+# Wall time, then processor time (user + system), of one run.
+timed() { /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time.txt"; }
+read -r read_all read_all_cpu <<<"$(timed bash -c "for f in $work/catalogs/*.qdx; do $qdx info \$f; done")"
+read -r build_index build_cpu <<<"$(timed "$qdx" library reindex --all)"
+index_bytes=$(du -sb "$index" | cut -f1)
+
+# plocate over the same names.
+plocate_time=$(once "$plocate_build" -p -l no "$work/names.txt" "$work/plocate.db")
+plocate_bytes=$(stat -c %s "$work/plocate.db")
+
+# A selective pattern: the first of these with 10 to 100 hits.
+selective=""
+for p in 議事録_大阪_完成版 Quarterly_wedding_Kyoto beach-setup-chapter 紅葉_温泉_家族 concert_manual_Tokyo \
+         driver-sample-wedding 花見-下書き-名簿 review_beach_release; do
+  n=$("$qdx" find --library "$p" | wc -l || true)
+  if [ "$n" -ge 10 ] && [ "$n" -le 100 ]; then selective=$p; hits=$n; break; fi
+done
+[ -n "$selective" ] || { selective=議事録_大阪_完成版; hits=$("$qdx" find --library "$selective" | wc -l || true); }
+nohit=zqxjvkw
+broad=.jpg
+
+hyperfine -N -i --warmup 3 --runs "$runs" --style none --export-json "$work/search.json" \
+  "$qdx find --library $selective" "plocate -d $work/plocate.db $selective" \
+  "$qdx find --library $nohit" "plocate -d $work/plocate.db $nohit" >/dev/null
+hyperfine -i --warmup 3 --runs "$runs" --style none --export-json "$work/broad.json" \
+  "$qdx find --library $broad | head -n 1000 >/dev/null" \
+  "plocate -d $work/plocate.db $broad | head -n 1000 >/dev/null" >/dev/null
+read -r sel_q sel_p nohit_q nohit_p <<<"$(ms "$work/search.json")"
+read -r broad_q broad_p <<<"$(ms "$work/broad.json")"
+
+# Re-indexing after one 100k-entry catalog is replaced (by another generated one).
+mkdir -p "$work/swap"
+[ -f "$work/swap/disk000.qdx" ] || "$make" "$work/swap" 1 100000 999999 >/dev/null
+target=$work/catalogs/disk007.qdx
+cp "$target" "$work/swap/original.qdx"
+cp "$work/swap/disk000.qdx" "$target"
+"$qdx" library reindex >/dev/null 2>&1 || true   # the list's counts; the part is rebuilt here
+cp "$work/swap/original.qdx" "$target"
+reindex_one=$(once "$qdx" library reindex)
+
+rss_sel=$(/usr/bin/time -f %M "$qdx" find --library "$selective" 2>&1 >/dev/null | tail -1)
+rss_broad=$(/usr/bin/time -f %M "$qdx" find --library "$broad" 2>&1 >/dev/null | tail -1)
+rss_scan=$(/usr/bin/time -f %M "$qdx" find --library z 2>&1 >/dev/null | tail -1)
+scan=$(once "$qdx" find --library z)
+
+python3 - "$entries" "$sel_q" "$sel_p" "$nohit_q" "$nohit_p" "$broad_q" "$broad_p" "$index_bytes" "$plocate_bytes" \
+  "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" <<'PY'
+import sys
+a = sys.argv[1:]
+entries = int(a[0]); sel_q, sel_p, nohit_q, nohit_p, broad_q, broad_p = map(float, a[1:7])
+index_bytes, plocate_bytes = int(a[7]), int(a[8])
+build, read_all, plocate_time, reindex_one = map(float, a[9:13])
+rss_sel, rss_broad, rss_scan = (int(x) / 1024 for x in a[13:16])
+selective, hits, scan = a[16], a[17], float(a[18])
+read_all_cpu, build_cpu, cores = float(a[19]), float(a[20]), a[21]
+def row(case, value, target, ok):
+    print(f"| {case:<52} | {value:<34} | {target:<26} | {'ok' if ok else 'MISSED'} |")
+print(f"\nselective pattern: {selective} ({hits} hits); plocate built in {plocate_time:.1f} s;")
+print(f"a one-letter pattern (no trigram: every block of the index read) took {scan:.2f} s")
+print(f"| {'case':<52} | {'quorrin (plocate)':<34} | {'target':<26} | |")
+print("|" + "-" * 54 + "|" + "-" * 36 + "|" + "-" * 28 + "|----|")
+row("selective search, cold process, warm cache", f"{sel_q:.1f} ms ({sel_p:.1f} ms, {sel_q/sel_p:.1f}x)",
+    "<= 50 ms and <= 3x plocate", sel_q <= 50 and sel_q <= 3 * sel_p)
+row("search with no hit", f"{nohit_q:.1f} ms ({nohit_p:.1f} ms)", "<= 20 ms", nohit_q <= 20)
+row("first 1,000 hits of a broad pattern printed", f"{broad_q:.1f} ms ({broad_p:.1f} ms)", "<= 100 ms", broad_q <= 100)
+row("index size on disk", f"{index_bytes/entries:.1f} B/entry ({plocate_bytes/entries:.1f})", "<= 25 B/entry",
+    index_bytes / entries <= 25)
+row("build the whole index", f"{build:.2f} s = {build/read_all:.2f}x reading all ({read_all:.2f} s)",
+    "<= 2x reading all", build <= 2 * read_all)
+print(f"| {'  (processor time: build / reading all, ' + cores + ' cores)':<52} | {build_cpu:.2f} s / {read_all_cpu:.2f} s = {build_cpu/read_all_cpu:.1f}x{'':<10} | {'':<26} |    |")
+row("re-index after replacing one 100k catalog", f"{reindex_one:.3f} s", "<= 0.5 s", reindex_one <= 0.5)
+row("peak RSS of a search (selective / broad / scan)", f"{rss_sel:.1f} / {rss_broad:.1f} / {rss_scan:.1f} MiB",
+    "<= 64 MiB", max(rss_sel, rss_broad) <= 64)
+PY

@@ -1,0 +1,186 @@
+// The index is a cache: whatever happens to a catalog file or to the index's own files, a
+// search gives the hits of the catalogs as they are now (or reports a catalog it cannot
+// read), and the next update puts the index right.
+#include "LibraryFixture.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace libraryfixture;
+using testtree::CTempFolder;
+
+namespace {
+
+std::vector<std::string> PartFiles(const std::string& indexFolder)
+{
+    std::vector<std::string> parts;
+    if (DIR* dir = ::opendir(indexFolder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".qix")
+                parts.push_back(indexFolder + "/" + name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts;
+}
+
+void Overwrite(const std::string& path, double where, std::string_view bytes)
+{
+    std::string data = testtree::ReadBytes(path);
+    const size_t at = std::min(data.size() - 1, size_t(double(data.size()) * where));
+    data.replace(at, std::min(bytes.size(), data.size() - at), bytes);
+    const int fd = ::open(path.c_str(), O_WRONLY);  // in place, as a faulty disk or tool would
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 0), ssize_t(data.size()));
+    ::close(fd);
+}
+
+struct CLibrarySetup {
+    CTempFolder dir;
+    std::unique_ptr<CCatalogLibrary> library;
+    std::vector<CLibraryCatalog> catalogs;
+
+    CLibrarySetup()
+    {
+        std::mt19937 rng(7);
+        std::u16string error;
+        library = CCatalogLibrary::Open(dir / "lib", error);
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = dir / ("c" + std::to_string(i) + ".qdx");
+            WriteRandomCatalog(path, rng, 1500);
+            library->Add(path, {}, error);
+        }
+        catalogs = library->Catalogs(error);
+        Reindex(library->Folder(), catalogs);
+    }
+    std::string Index() const { return IndexFolder(library->Folder()); }
+};
+
+const std::u16string TEXTS[] = {u"ab", u"a", u"日本", u"*"};
+
+void ExpectSearchesMatchTheFiles(const CLibrarySetup& s, const std::string& what)
+{
+    for (const std::u16string& text : TEXTS) {
+        const auto expected = Reference(s.catalogs, text, true, true);
+        EXPECT_EQ(Search(s.catalogs, s.library->Folder(), text, true, true, true), expected) << what;
+    }
+}
+
+}  // namespace
+
+TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
+{
+    using Damage = std::function<void(const CLibrarySetup&)>;
+    const std::vector<std::pair<const char*, Damage>> cases = {
+        {"part header", [](auto& s) { Overwrite(PartFiles(s.Index())[0], 0.05, "\xff\xff\xff\xff"); }},
+        {"part trigram table", [](auto& s) { Overwrite(PartFiles(s.Index())[1], 0.1, "\x01\x02\x03"); }},
+        {"part lists", [](auto& s) { Overwrite(PartFiles(s.Index())[0], 0.3, std::string(64, '\0')); }},
+        {"part blocks", [](auto& s) { Overwrite(PartFiles(s.Index())[2], 0.8, "garbage!"); }},
+        {"part cut short", [](auto& s) { ::truncate(PartFiles(s.Index())[1].c_str(), 300); }},
+        {"part gone", [](auto& s) { ::unlink(PartFiles(s.Index())[0].c_str()); }},
+        {"manifest damaged", [](auto& s) { Overwrite(s.Index() + "/manifest", 0.5, "zz"); }},
+        {"manifest gone", [](auto& s) { ::unlink((s.Index() + "/manifest").c_str()); }},
+        {"a part swapped for another's", [](auto& s) {
+             const auto parts = PartFiles(s.Index());
+             testtree::WriteBytes(parts[0], testtree::ReadBytes(parts[1]));
+         }},
+    };
+    for (const auto& [what, damage] : cases) {
+        CLibrarySetup s;
+        damage(s);
+        ExpectSearchesMatchTheFiles(s, what);
+        EXPECT_FALSE(IsLibraryIndexFresh(s.library->Folder(), s.catalogs)) << what;
+        const CIndexUpdateOutcome again = Reindex(s.library->Folder(), s.catalogs);
+        EXPECT_GE(again.m_rebuilt, 1) << what;
+        EXPECT_TRUE(IsLibraryIndexFresh(s.library->Folder(), s.catalogs)) << what;
+        CLibrarySearchOutcome outcome;
+        Search(s.catalogs, s.library->Folder(), u"ab", true, true, true, &outcome);
+        EXPECT_EQ(outcome.m_indexedCatalogs, 3) << what;
+    }
+}
+
+TEST(IndexDamage, ChangedRemovedOrDamagedCatalogsAreReadOrReportedNeverTakenFromTheIndex)
+{
+    using Change = std::function<void(const CLibrarySetup&)>;
+    const std::vector<std::tuple<const char*, Change, int>> cases = {
+        {"replaced by another tree", [](auto& s) {
+             std::mt19937 rng(99);
+             WriteRandomCatalog(s.catalogs[1].m_strPath, rng, 800);
+         }, 0},
+        {"removed", [](auto& s) { ::unlink(s.catalogs[0].m_strPath.c_str()); }, 1},
+        {"cut short", [](auto& s) { ::truncate(s.catalogs[2].m_strPath.c_str(), 100); }, 1},
+        {"bytes changed in place, same size", [](auto& s) { Overwrite(s.catalogs[1].m_strPath, 0.5, "QQQQ"); }, -1},
+        {"made empty", [](auto& s) { ::truncate(s.catalogs[0].m_strPath.c_str(), 0); }, 0},
+    };
+    for (const auto& [what, change, problems] : cases) {
+        CLibrarySetup s;
+        change(s);
+        ExpectSearchesMatchTheFiles(s, what);
+        CLibrarySearchOutcome outcome;
+        Search(s.catalogs, s.library->Folder(), u"a", true, true, true, &outcome);
+        if (problems >= 0) {
+            EXPECT_EQ(int(outcome.m_problems.size()), problems) << what;
+        }
+        EXPECT_EQ(outcome.m_indexedCatalogs, 2) << what;
+        const CIndexUpdateOutcome again = Reindex(s.library->Folder(), s.catalogs);
+        EXPECT_EQ(again.m_kept, 2) << what;  // only the changed catalog's part is touched
+        ExpectSearchesMatchTheFiles(s, what);
+    }
+}
+
+// An update killed at any moment leaves the earlier index answering, and the next update
+// finishes the job.
+TEST(IndexDamage, AKilledOrCancelledUpdateLeavesTheOldIndexUsable)
+{
+    CLibrarySetup s;
+    std::mt19937 rng(5);
+    for (const auto& c : s.catalogs)
+        WriteRandomCatalog(c.m_strPath, rng, 20000);
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Reindex(s.library->Folder(), s.catalogs, true);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 40 * round));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ExpectSearchesMatchTheFiles(s, "killed update");
+    }
+    std::atomic<bool> cancel{true};
+    CProgressCounters progress;
+    EXPECT_TRUE(UpdateLibraryIndex(s.library->Folder(), s.catalogs, true, cancel, progress).m_bCancelled);
+    ExpectSearchesMatchTheFiles(s, "cancelled update");
+    Reindex(s.library->Folder(), s.catalogs);
+    EXPECT_TRUE(IsLibraryIndexFresh(s.library->Folder(), s.catalogs));
+    EXPECT_EQ(PartFiles(s.Index()).size(), s.catalogs.size());  // no leftovers
+}
+
+// A search in one process while another rebuilds the index gives correct hits throughout.
+TEST(IndexDamage, SearchWhileAnotherProcessUpdates)
+{
+    CLibrarySetup s;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 0; i < 15; ++i)
+            Reindex(s.library->Folder(), s.catalogs, true);
+        ::_exit(0);
+    }
+    const auto expected = Reference(s.catalogs, u"ab", true, true);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(Search(s.catalogs, s.library->Folder(), u"ab", true, true, true), expected);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}

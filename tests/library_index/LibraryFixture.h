@@ -1,0 +1,113 @@
+#pragma once
+// Libraries of random catalogs for the search tests, and the reference they are held to:
+// the one-catalog search (SearchFolder on the loaded tree) of each catalog, in the
+// library's order.
+
+#include "CatalogLibrary.h"
+#include "CatalogReader.h"
+#include "FolderInfo.h"
+#include "LibraryIndex.h"
+#include "LibrarySearch.h"
+#include "RandomText.h"
+#include "SearchEngine.h"
+#include "SearchResultList.h"
+#include "TestTree.h"
+#include "WildcardMatch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace libraryfixture {
+
+// Hit as the tests compare them: catalog id, path, folder or file.
+struct CFlatHit {
+    int64_t id;
+    std::u16string path;
+    bool folder;
+    bool operator==(const CFlatHit&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const CFlatHit& hit)
+{
+    out << hit.id << (hit.folder ? " folder " : " file ");
+    for (const char16_t u : hit.path)
+        out << (u < 0x80 ? char(u) : '#');
+    return out;
+}
+
+// Names that make trigrams meet across units of every width: ASCII, two-byte, Japanese,
+// and a surrogate pair.
+inline const std::u16string ALPHABET = u"ab.é日本\U0001F600";
+
+// A random tree of about entries entries, written to path.
+inline void WriteRandomCatalog(const std::string& path, std::mt19937& rng, int entries)
+{
+    testtree::CTestTree tree;
+    tree.Root().m_findData.names = tree.Root().NamePool().Add(RandomText(rng, ALPHABET, 6, 1), {});
+    std::vector<CFolderInfo*> folders{&tree.Root()};
+    for (int i = 0; i < entries; ++i) {
+        CFolderInfo* parent = folders[rng() % folders.size()];
+        const std::u16string name = RandomText(rng, ALPHABET, 12, 1);
+        if (rng() % 5 == 0)
+            folders.push_back(&tree.AddFolder(*parent, name));
+        else
+            tree.AddFile(*parent, name, rng() % 1000);
+    }
+    tree.Store(path);
+}
+
+// What the one-catalog search gives for each catalog, one after the other.
+inline std::vector<CFlatHit> Reference(const std::vector<CLibraryCatalog>& catalogs, std::u16string_view text,
+                                       bool folders, bool files)
+{
+    std::vector<CFlatHit> hits;
+    const std::atomic<bool> never{false};
+    for (const CLibraryCatalog& c : catalogs) {
+        CCatalogLoad load = LoadCatalog(c.m_strPath);
+        if (load.m_status != LoadStatus::loaded || !load.m_pRoot)
+            continue;
+        CSearchResultList results;
+        SearchFolder(*load.m_pRoot, CNamePattern(MakeSearchPattern(text)), folders, files, never, results);
+        for (const CSearchResult& r : results)
+            hits.push_back({c.m_id, r.Path(), r.IsFolderHit()});
+    }
+    return hits;
+}
+
+inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs, const std::string& folder,
+                                    std::u16string_view text, bool folders, bool files, bool useIndex,
+                                    CLibrarySearchOutcome* outcome = nullptr)
+{
+    std::vector<CFlatHit> hits;
+    CLibrarySearchRequest request;
+    request.m_strText = std::u16string(text);
+    request.m_bTestFolders = folders;
+    request.m_bTestFiles = files;
+    request.m_bUseIndex = useIndex;
+    request.m_strLibraryFolder = folder;
+    const std::atomic<bool> never{false};
+    CProgressCounters progress;
+    const CLibrarySearchOutcome out = SearchLibrary(
+        catalogs, request,
+        [&](const CLibraryCatalog& c, const CLibraryHit& h) {
+            hits.push_back({c.m_id, h.m_strPath, h.m_bFolder});
+            return true;
+        },
+        never, progress);
+    if (outcome)
+        *outcome = out;
+    return hits;
+}
+
+inline CIndexUpdateOutcome Reindex(const std::string& folder, const std::vector<CLibraryCatalog>& catalogs,
+                                   bool all = false)
+{
+    const std::atomic<bool> never{false};
+    CProgressCounters progress;
+    return UpdateLibraryIndex(folder, catalogs, all, never, progress);
+}
+
+}  // namespace libraryfixture

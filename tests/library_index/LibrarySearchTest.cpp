@@ -1,0 +1,96 @@
+// The search across the library gives exactly the one-catalog search's hits, catalog after
+// catalog, whether the index answers (by its trigram lists or by reading all its blocks)
+// or the catalogs are read from their files.
+#include "LibraryFixture.h"
+
+using namespace libraryfixture;
+using testtree::CTempFolder;
+
+namespace {
+
+// Patterns of every kind: literal runs long enough for the index and too short for it,
+// "?" and "*" inside, runs across units of different widths, none at all.
+std::u16string RandomPattern(std::mt19937& rng)
+{
+    std::u16string text = RandomText(rng, ALPHABET + u"*?", 5, 1);
+    return text;
+}
+
+}  // namespace
+
+TEST(LibrarySearch, SameHitsInTheSameOrderAsTheOneCatalogSearch)
+{
+    CTempFolder dir;
+    std::mt19937 rng(11);
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(dir / "lib", error);
+    ASSERT_TRUE(library);
+    // Small catalogs and ones of many blocks; an empty one too.
+    const int sizes[] = {0, 3, 40, 200, 1500, 5000};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const std::string path = dir / ("c" + std::to_string(i) + ".qdx");
+        if (sizes[i] == 0)
+            testtree::WriteBytes(path, "");
+        else
+            WriteRandomCatalog(path, rng, sizes[i]);
+        CLibraryAddOptions options;
+        options.label = RandomText(rng, u"xyz", 3, 1) + std::u16string(1, char16_t(u'0' + i));
+        ASSERT_TRUE(library->Add(path, options, error));
+    }
+    const std::vector<CLibraryCatalog> catalogs = library->Catalogs(error);
+    const CIndexUpdateOutcome built = Reindex(library->Folder(), catalogs);
+    ASSERT_EQ(built.m_rebuilt, int(catalogs.size()));
+    ASSERT_TRUE(built.m_problems.empty());
+    std::vector<std::u16string> patterns = {u"*", u"a", u"ab", u"日本", u"\U0001F600", u"é.", u"a?b", u"日?",
+                                            u"*ba*", u"本*a", u"ab.é", u"zzz", u"a*b*日"};
+    for (int i = 0; i < 60; ++i)
+        patterns.push_back(RandomPattern(rng));
+    for (const std::u16string& text : patterns) {
+        for (auto [folders, files] : {std::pair{true, true}, {true, false}, {false, true}}) {
+            const std::vector<CFlatHit> expected = Reference(catalogs, text, folders, files);
+            CLibrarySearchOutcome indexed, scanned;
+            EXPECT_EQ(Search(catalogs, library->Folder(), text, folders, files, true, &indexed), expected);
+            EXPECT_EQ(Search(catalogs, library->Folder(), text, folders, files, false, &scanned), expected);
+            EXPECT_EQ(indexed.m_indexedCatalogs, int64_t(catalogs.size()));
+            EXPECT_EQ(scanned.m_scannedCatalogs, int64_t(catalogs.size()));
+            EXPECT_EQ(indexed.m_hits, int64_t(expected.size()));
+        }
+    }
+}
+
+TEST(LibrarySearch, TheSinkStopsTheSearchAndCancelEndsIt)
+{
+    CTempFolder dir;
+    std::mt19937 rng(2);
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(dir / "lib", error);
+    for (int i = 0; i < 3; ++i) {
+        WriteRandomCatalog(dir / ("c" + std::to_string(i) + ".qdx"), rng, 2000);
+        library->Add(dir / ("c" + std::to_string(i) + ".qdx"), {}, error);
+    }
+    const auto catalogs = library->Catalogs(error);
+    Reindex(library->Folder(), catalogs);
+    const std::vector<CFlatHit> all = Reference(catalogs, u"a", true, true);
+    ASSERT_GT(all.size(), 1000u);
+    for (const bool useIndex : {true, false}) {
+        CLibrarySearchRequest request;
+        request.m_strText = u"a";
+        request.m_bUseIndex = useIndex;
+        request.m_strLibraryFolder = library->Folder();
+        std::vector<CFlatHit> first;
+        std::atomic<bool> cancel{false};
+        CProgressCounters progress;
+        const auto outcome = SearchLibrary(
+            catalogs, request,
+            [&](const CLibraryCatalog& c, const CLibraryHit& h) {
+                first.push_back({c.m_id, h.m_strPath, h.m_bFolder});
+                return first.size() < 1000;
+            },
+            cancel, progress);
+        EXPECT_TRUE(outcome.m_bCut);
+        EXPECT_EQ(first, std::vector<CFlatHit>(all.begin(), all.begin() + 1000));
+        cancel = true;
+        first.clear();
+        EXPECT_TRUE(SearchLibrary(catalogs, request, [&](auto&, auto&) { return true; }, cancel, progress).m_bCut);
+    }
+}
