@@ -5,6 +5,8 @@
 #include "DocumentCommands.h"
 #include "FileListView.h"
 #include "LeftView.h"
+#include "CatalogLibrary.h"
+#include "LibraryWindow.h"
 #include "MainFrame.h"
 #include "MainMenu.h"
 #include "QuorrinDoc.h"
@@ -16,6 +18,7 @@
 #include "FindStatusDlg.h"
 #include "NativePath.h"
 #include "ViewerPrompts.h"
+#include "ViewerStrings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -122,6 +125,7 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     });
     m_pDocCommands = std::make_unique<CDocumentCommands>(*m_pDoc, *m_pSearch, [this] {
         m_bLoadPending = false;
+        JumpAfterLoad();
         // The next dropped file opens once this handler has returned.
         QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
     });
@@ -137,11 +141,14 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
             m_pFrame->close();
     });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_LIBRARY, [this] { OnLibrary(); });
 }
 
 CQuorrinApp::~CQuorrinApp()
 {
     m_bClosing = true;
+    // The library window's jobs stop before anything else goes.
+    m_pLibraryWindow.reset();
     // The progress dialog may be a child of the frame: it goes first.
     m_pSearch.reset();
     m_pDoc->StopLoad();
@@ -262,6 +269,11 @@ void CQuorrinApp::OnFrameClosing()
     m_dropped.clear();
     m_pSearch->Stop();
     m_pDoc->StopLoad();
+    m_pendingJump.reset();
+    if (m_pLibraryWindow) {
+        m_pLibraryWindow->StopJobs();
+        m_pLibraryWindow->close();
+    }
     m_pReadStatusDlg->StopTimer();
     m_pReadStatusDlg->hide();
 }
@@ -290,6 +302,53 @@ void CQuorrinApp::OnAppAbout()
     CAboutDlg dialog(QuorrinProduct::ProductName(), QuorrinProduct::VersionMajor(), QuorrinProduct::VersionMinor(),
                      QuorrinProduct::AppIcon(), m_pFrame.get());
     dialog.exec();
+}
+
+void CQuorrinApp::OnLibrary()
+{
+    if (!m_pLibraryWindow) {
+        m_pLibraryWindow = std::make_unique<CLibraryWindow>(*this, m_prompts, CCatalogLibrary::DefaultFolder());
+        m_pLibraryWindow->show();
+        m_pLibraryWindow->OpenLibrary();
+    } else if (!m_pLibraryWindow->IsLibraryOpen() || m_pLibraryWindow->isHidden()) {
+        m_pLibraryWindow->show();
+        m_pLibraryWindow->OpenLibrary();  // a second try, and the catalog files looked at again
+    }
+    m_pLibraryWindow->raise();
+    m_pLibraryWindow->activateWindow();
+}
+
+void CQuorrinApp::OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath)
+{
+    if (IsBusy() || m_bClosing) {
+        Beep();
+        return;
+    }
+    if (m_pFrame) {
+        m_pFrame->raise();
+        m_pFrame->activateWindow();
+    }
+    // The catalog shown already: jump at once. A jump that fails there may be to a catalog
+    // replaced since it was loaded; it is loaded again.
+    if (m_pDoc->GetState() == CQuorrinDoc::State::ready && m_pDoc->m_strLoadPath == catalogPath &&
+        m_pDoc->JumpToPath(hitPath))
+        return;
+    if (OpenDocumentFile(catalogPath))
+        m_pendingJump = hitPath;
+}
+
+void CQuorrinApp::JumpAfterLoad()
+{
+    if (!m_pendingJump)
+        return;
+    const std::u16string path = std::move(*m_pendingJump);
+    m_pendingJump.reset();
+    // A load that failed has said why.
+    if (m_pDoc->GetState() != CQuorrinDoc::State::ready)
+        return;
+    if (!m_pDoc->JumpToPath(path))
+        m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), Text(TEXT_PATH_NOT_FOUND),
+                             IViewerPrompts::Icon::ICON_NONE);
 }
 
 void CQuorrinApp::RefreshRecentMenu()

@@ -11,6 +11,7 @@
 #include "CmdTarget.h"
 #include "DocumentHost.h"
 #include "FrameHost.h"
+#include "LibraryHost.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,10 +19,12 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CDocumentCommands;
+class CLibraryWindow;
 class CMainFrame;
 class CQuorrinDoc;
 class CReadStatusDlg;
@@ -41,7 +44,7 @@ public:
     std::string m_strFileName;  // empty: no file
 };
 
-class CQuorrinApp : public QObject, public IDocumentHost, public IFrameHost, public CCmdTarget {
+class CQuorrinApp : public QObject, public IDocumentHost, public IFrameHost, public ILibraryHost, public CCmdTarget {
     Q_OBJECT
 public:
     CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard);
@@ -72,6 +75,12 @@ public:
     const QString& DocumentPath() const { return m_strDocPath; }
     // "<name> - Quorrin", or "無題 - Quorrin" before any file.
     QString WindowTitle() const;
+    // The library window (ID_LIBRARY); null until first opened.
+    CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow.get(); }
+
+    // ---- ILibraryHost ----
+    // Refused with the error beep while a load or a search holds the document.
+    void OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath) override;
 
     // ---- IFrameHost ----
     bool IsBusy() const override;
@@ -91,6 +100,11 @@ private:
     void OnFileOpen();
     void OnOpenRecentFile(int index);
     void OnAppAbout();
+    // ID_LIBRARY: shows the library window, made and opened on first use in the user's
+    // library folder (CCatalogLibrary::DefaultFolder()).
+    void OnLibrary();
+    // After a load: the jump a library hit asked for.
+    void JumpAfterLoad();
     void DispatchCommand(uint32_t id);
     void OpenNextDropped();
     // A refused open: the message box of a load failure with text.
@@ -105,6 +119,8 @@ private:
     std::unique_ptr<CSearchCommand> m_pSearch;
     std::unique_ptr<CDocumentCommands> m_pDocCommands;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CLibraryWindow> m_pLibraryWindow;  // a window of its own, not the frame's child
+    std::optional<std::u16string> m_pendingJump;        // a library hit, jumped to when its load ends
     std::deque<std::string> m_dropped;
     QString m_strDocPath;
     QElapsedTimer m_searchClock;  // from the start of the last search walk
