@@ -2,7 +2,7 @@
 // label and note persist (a refused one changes nothing), a missing file is marked, the search
 // across the library shows hits with their catalog's labels (with and without the name index,
 // over all or the selected catalogs), and opening a hit loads that catalog and selects the
-// entry.
+// entry. Both models run under QAbstractItemModelTester throughout.
 
 #include "ViewerFixture.h"
 
@@ -18,6 +18,7 @@
 #include "QuorrinDoc.h"
 #include "TestCatalog.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,7 @@ protected:
 TEST_F(LibraryWindowTest, ListShowsTheCatalogsAndEditsPersist)
 {
     const CLibraryModel& model = Window().Model();
+    QAbstractItemModelTester tester(&Window().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(Column(model, CLibraryModel::COL_LABEL), (QStringList{"Disk A", "backup"}));
     EXPECT_EQ(Column(model, CLibraryModel::COL_FILES), (QStringList{"5", "5"}));
     EXPECT_EQ(Column(model, CLibraryModel::COL_FOLDERS), (QStringList{"3", "3"}));
@@ -166,6 +168,8 @@ TEST_F(LibraryWindowTest, ListShowsTheCatalogsAndEditsPersist)
 
 TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)
 {
+    QAbstractItemModelTester tester(&Window().SearchPanel()->Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QStringList expected{"Disk A|\\Docs\\Old\\d.doc", "backup|\\Docs\\Old\\d.doc"};
     // From the catalog files, then from the name index: the same hits in the same order.
     EXPECT_EQ(Search(QStringLiteral("d.doc")), expected);
