@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <optional>
 
 namespace {
@@ -164,6 +165,29 @@ TEST_F(LibraryWindowTest, ListShowsTheCatalogsAndEditsPersist)
     Control<QPushButton>("LibraryRemove")->click();
     EXPECT_EQ(Column(model, CLibraryModel::COL_LABEL), QStringList{"Disk A"});
     EXPECT_FALSE(OpenLibrary()->FindByPath(m_strBackup, error));
+
+    // 追加... takes the picked file; a file that is no catalog is refused with a message.
+    const std::string third = m_dir / "third.qdx", text = m_dir / "notes.qdx";
+    StoreExampleCatalog(third);
+    WriteFileBytes(text, "12345");  // shorter than a catalog's header
+    m_prompts.m_messages.clear();
+    m_prompts.m_strOpenAnswer = QString::fromStdString(text);
+    Control<QPushButton>("LibraryAdd")->click();
+    EXPECT_EQ(m_prompts.m_messages.size(), 1u);
+    m_prompts.m_strOpenAnswer = QString::fromStdString(third);
+    Control<QPushButton>("LibraryAdd")->click();
+    EXPECT_EQ(Column(model, CLibraryModel::COL_LABEL), (QStringList{"Disk A", "third"}));
+
+    // A watched folder's catalogs come and go with it.
+    ::mkdir((m_dir / "shelf").c_str(), 0755);
+    StoreExampleCatalog(m_dir / "shelf/dvd-017.qdx");
+    m_prompts.m_strFolderAnswer = QString::fromStdString(m_dir / "shelf");
+    Window().OnAddWatchFolder();
+    EXPECT_EQ(Column(model, CLibraryModel::COL_LABEL), (QStringList{"Disk A", "dvd-017", "third"}));
+    Window().OnRemoveWatchFolder(m_dir / "shelf");
+    EXPECT_EQ(Column(model, CLibraryModel::COL_LABEL), (QStringList{"Disk A", "third"}));
+    ASSERT_EQ(m_prompts.m_messages.size(), 2u);  // the refused file, then the question before the watch ends
+    EXPECT_TRUE(m_prompts.m_messages[1].m_strText.contains(QStringLiteral("の監視をやめますか？")));
 }
 
 TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)

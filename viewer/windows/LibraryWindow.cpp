@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -191,6 +192,7 @@ void CLibraryWindow::Reload()
     if (!m_pLibrary || static_cast<CLibraryTable*>(m_pList)->IsEditing())
         return;
     std::u16string error;
+    const bool first = m_revision < 0;
     m_revision = m_pLibrary->Revision(error);
     std::vector<CLibraryCatalog> catalogs = m_pLibrary->Catalogs(error);
     if (!error.empty()) {
@@ -208,6 +210,13 @@ void CLibraryWindow::Reload()
         missing += c.m_bMissing ? 1 : 0;
     }
     m_pModel->Reset(std::move(catalogs));
+    if (first) {
+        // Columns as wide as their texts once; after that the user's widths stay.
+        m_pList->resizeColumnsToContents();
+        const int most = m_pList->fontMetrics().averageCharWidth() * 40;
+        for (int column = 0; column < m_pModel->columnCount(); ++column)
+            m_pList->setColumnWidth(column, std::min(m_pList->columnWidth(column), most));
+    }
     for (int64_t id : selected) {
         const int row = m_pModel->RowOf(id);
         if (row >= 0)

@@ -308,6 +308,12 @@ void CQuorrinApp::OnLibrary()
 {
     if (!m_pLibraryWindow) {
         m_pLibraryWindow = std::make_unique<CLibraryWindow>(*this, m_prompts, CCatalogLibrary::DefaultFolder());
+        if (m_pFrame) {
+            // Over the middle of the main window, whose hits it opens.
+            QRect place(QPoint(), m_pLibraryWindow->size());
+            place.moveCenter(m_pFrame->geometry().center());
+            m_pLibraryWindow->move(place.topLeft());
+        }
         m_pLibraryWindow->show();
         m_pLibraryWindow->OpenLibrary();
     } else if (!m_pLibraryWindow->IsLibraryOpen() || m_pLibraryWindow->isHidden()) {
