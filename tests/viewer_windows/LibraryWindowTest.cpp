@@ -233,6 +233,12 @@ TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)
     EXPECT_EQ(CurrentFolder(), QString());
     EXPECT_EQ(SelectedFileNames(), QStringList{"a.txt"});
     EXPECT_TRUE(m_prompts.m_messages.empty()) << m_prompts.Texts().join('\n').toStdString();
+
+    // A catalog file that has gone: the others' hits, and the missing one named below them.
+    ::unlink(m_strBackup.c_str());
+    EXPECT_EQ(Search(QStringLiteral("d.doc")), QStringList{"Disk A|\\Docs\\Old\\d.doc"});
+    const QString status = Window().SearchPanel()->findChild<QLabel*>(QStringLiteral("LibrarySearchStatus"))->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("\n読めなかったカタログ backup: "))) << status.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "NameCodec.h"
 
+#include <iterator>
+
 CLibrarySearchModel::CLibrarySearchModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void CLibrarySearchModel::Reset(std::vector<CLibraryHit> hits, const std::vector<CLibraryCatalog>& catalogs)
@@ -12,6 +14,16 @@ void CLibrarySearchModel::Reset(std::vector<CLibraryHit> hits, const std::vector
     for (const CLibraryCatalog& c : catalogs)
         m_catalogs.emplace(c.m_id, c);
     endResetModel();
+}
+
+void CLibrarySearchModel::Append(std::vector<CLibraryHit> hits)
+{
+    if (hits.empty())
+        return;
+    const int first = int(m_hits.size());
+    beginInsertRows(QModelIndex(), first, first + int(hits.size()) - 1);
+    m_hits.insert(m_hits.end(), std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
+    endInsertRows();
 }
 
 const CLibraryHit* CLibrarySearchModel::HitAt(int row) const

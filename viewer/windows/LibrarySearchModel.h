@@ -3,8 +3,9 @@
 // path in the catalog as the one-catalog search shows it. Rows are in the search's order
 // (catalog after catalog in the library's order, each in its walk order).
 //
-// The model owns the hits and a copy of the catalogs they came from, handed over once when
-// the search job has ended (Reset); nothing else writes them.
+// The model owns the hits and a copy of the catalogs they come from: the catalogs are set
+// when a search starts (Reset), the hits of each catalog are appended when that catalog's
+// search job has ended (Append); nothing else writes them.
 
 #include "CatalogLibrary.h"
 #include "LibrarySearch.h"
@@ -24,6 +25,8 @@ public:
     // Shows hits of the catalogs (any order; looked up by id).
     void Reset(std::vector<CLibraryHit> hits, const std::vector<CLibraryCatalog>& catalogs);
     void Clear() { Reset({}, {}); }
+    // Adds hits after the rows shown.
+    void Append(std::vector<CLibraryHit> hits);
     const CLibraryHit* HitAt(int row) const;
     // The catalog the hit of row came from; null for no such row.
     const CLibraryCatalog* CatalogAt(int row) const;

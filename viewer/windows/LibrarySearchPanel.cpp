@@ -104,7 +104,7 @@ void CLibrarySearchPanel::EnableControls()
 {
     const bool running = IsSearchRunning();
     m_pSearch->setEnabled(!running);
-    m_pCancel->setEnabled(running);
+    m_pCancel->setEnabled(running && !m_bCancelled);
     m_pText->setEnabled(!running);
     m_pSelectedOnly->setEnabled(!running);
     m_pOpen->setEnabled(m_pModel->HitAt(m_pResults->currentIndex().row()) != nullptr);
@@ -128,20 +128,40 @@ void CLibrarySearchPanel::OnSearch()
                              IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
-    CLibrarySearchRequest request;
-    request.m_strText = text.toStdU16String();
-    request.m_strLibraryFolder = m_strLibraryFolder;
-    m_pModel->Clear();
+    m_request = CLibrarySearchRequest();
+    m_request.m_strText = text.toStdU16String();
+    m_request.m_strLibraryFolder = m_strLibraryFolder;
+    m_pModel->Reset({}, catalogs);
+    m_queue = std::move(catalogs);
+    m_nNext = 0;
+    m_problems.clear();
+    m_bCancelled = false;
+    m_bCapped = false;
+    m_bSearching = true;
+    m_pStatus->setText(QStringLiteral("検索しています..."));
+    m_pStatus->setToolTip(QString());
+    m_timer.start();
+    EnableControls();
+    StartNext();
+}
+
+void CLibrarySearchPanel::StartNext()
+{
+    if (m_bCancelled || m_bCapped || m_nNext >= m_queue.size()) {
+        EndSearch();
+        return;
+    }
+    const size_t allowed = MAX_SHOWN_HITS - size_t(m_pModel->rowCount());
     const unsigned serial = ++m_nSerial;
     try {
         m_job.Start(
-            [request, catalogs = std::move(catalogs)](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+            [request = m_request, catalog = m_queue[m_nNext], allowed](const std::atomic<bool>& cancel,
+                                                                        CProgressCounters& progress) {
                 CResult result;
-                result.m_catalogs = catalogs;
                 result.m_outcome = SearchLibrary(
-                    catalogs, request,
-                    [&result](const CLibraryCatalog&, const CLibraryHit& hit) {
-                        if (result.m_hits.size() >= MAX_SHOWN_HITS) {
+                    {catalog}, request,
+                    [&result, allowed](const CLibraryCatalog&, const CLibraryHit& hit) {
+                        if (result.m_hits.size() >= allowed) {
                             result.m_bCapped = true;
                             return false;
                         }
@@ -156,67 +176,82 @@ void CLibrarySearchPanel::OnSearch()
             });
     } catch (const std::system_error& e) {
         m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromLocal8Bit(e.what()), IViewerPrompts::Icon::ICON_ERROR);
-        return;
+        m_bCancelled = true;
+        EndSearch();
     }
-    m_pStatus->setText(QStringLiteral("検索しています..."));
-    m_timer.start();
-    EnableControls();
 }
 
 void CLibrarySearchPanel::OnCancel()
 {
-    if (IsSearchRunning())
-        m_job.Cancel();
+    if (!m_bSearching)
+        return;
+    m_bCancelled = true;
+    m_job.Cancel();
+    EnableControls();
 }
 
 void CLibrarySearchPanel::Stop()
 {
     m_timer.stop();
-    if (!IsSearchRunning())
+    if (!m_bSearching)
         return;
     m_job.Stop();
     ++m_nSerial;  // the stopped job's queued hand-over finds a newer serial and does nothing
+    m_bSearching = false;
     EnableControls();
 }
 
 void CLibrarySearchPanel::OnTimer()
 {
-    if (IsSearchRunning())
-        m_pStatus->setText(
-            QStringLiteral("検索しています... %1 件").arg(QLocale().toString(qlonglong(ReadCounter(m_job.Progress().m_found)))));
+    if (!m_bSearching)
+        return;
+    const int64_t found = m_pModel->rowCount() + (m_job.IsRunning() ? ReadCounter(m_job.Progress().m_found) : 0);
+    m_pStatus->setText(QStringLiteral("検索しています... %1 件 (カタログ %2 / %3)")
+                           .arg(QLocale().toString(qlonglong(found)))
+                           .arg(m_nNext + 1)
+                           .arg(m_queue.size()));
 }
 
 void CLibrarySearchPanel::OnFinished(unsigned serial)
 {
-    if (serial != m_nSerial || !IsSearchRunning())
+    if (serial != m_nSerial || !m_job.IsRunning())
         return;
-    const bool cancelled = m_job.IsCancelRequested();
     CResult result = m_job.TakeResult();
-    m_timer.stop();
-    QString summary = SummaryText(result);
-    if (cancelled)
-        summary = QStringLiteral("中止しました。") + summary;
-    m_pModel->Reset(std::move(result.m_hits), result.m_catalogs);
-    m_pStatus->setText(summary);
-    m_pStatus->setToolTip(summary);
-    if (m_pModel->rowCount() > 0) {
+    const bool wasEmpty = m_pModel->rowCount() == 0;
+    m_pModel->Append(std::move(result.m_hits));
+    if (wasEmpty && m_pModel->rowCount() > 0) {
         m_pResults->resizeColumnToContents(CLibrarySearchModel::COL_LABEL);
         m_pResults->setCurrentIndex(m_pModel->index(0, 0));
     }
+    m_problems.insert(m_problems.end(), result.m_outcome.m_problems.begin(), result.m_outcome.m_problems.end());
+    m_bCapped = m_bCapped || result.m_bCapped;
+    ++m_nNext;
+    StartNext();
+}
+
+void CLibrarySearchPanel::EndSearch()
+{
+    m_timer.stop();
+    m_bSearching = false;
+    QString summary = SummaryText();
+    if (m_bCancelled)
+        summary = QStringLiteral("中止しました。") + summary;
+    m_pStatus->setText(summary);
+    m_pStatus->setToolTip(summary);
     EnableControls();
     emit SearchFinished();
 }
 
-QString CLibrarySearchPanel::SummaryText(const CResult& result) const
+QString CLibrarySearchPanel::SummaryText() const
 {
-    QString text = QStringLiteral("%1 件見つかりました").arg(QLocale().toString(qlonglong(result.m_hits.size())));
-    if (result.m_bCapped)
+    QString text = QStringLiteral("%1 件見つかりました").arg(QLocale().toString(qlonglong(m_pModel->rowCount())));
+    if (m_bCapped)
         text = QStringLiteral("見つかったものが多いため、最初の %1 件だけ表示しています")
                    .arg(QLocale().toString(qlonglong(MAX_SHOWN_HITS)));
     // A catalog that could not be read is said by name; its hits are missing from the list.
-    for (const CLibraryProblem& problem : result.m_outcome.m_problems) {
+    for (const CLibraryProblem& problem : m_problems) {
         QString label;
-        for (const CLibraryCatalog& c : result.m_catalogs)
+        for (const CLibraryCatalog& c : m_queue)
             if (c.m_id == problem.m_catalogId)
                 label = QString::fromStdU16String(c.m_strLabel);
         text += QStringLiteral("\n読めなかったカタログ %1: %2").arg(label, Text(problem.m_strMessage));

@@ -4,10 +4,13 @@
 // Opening a hit (double click, Enter, 開く) asks the host to open that catalog in the main
 // window and jump to the hit.
 //
-// The search runs as a CBackgroundJob over a copy of the catalogs to search; the worker
-// collects its hits into its own result, which the panel takes once when the job has ended
-// (a 100 ms timer meanwhile shows the job's hit counter). At most MAX_SHOWN_HITS hits are
-// kept, so a pattern that matches nearly everything cannot exhaust memory.
+// The search runs catalog by catalog, each as a CBackgroundJob over a copy of that catalog's
+// entry: the worker collects the catalog's hits into its own result, which the panel takes
+// once when the job has ended and appends to the list before it starts the next catalog.
+// So the first catalogs' hits show while later ones are searched, and the user-interface
+// thread never reads what a worker writes (a 100 ms timer meanwhile shows the hit counter).
+// At most MAX_SHOWN_HITS hits are kept, so a pattern that matches nearly everything cannot
+// exhaust memory.
 
 #include "BackgroundJob.h"
 #include "CatalogLibrary.h"
@@ -51,7 +54,8 @@ public:
     void OnOpenHit(int row);
     // Cancels, waits and drops the result (closing the window).
     void Stop();
-    bool IsSearchRunning() const { return m_job.IsRunning(); }
+    // From 検索 until the last catalog's hits are shown (or the search was stopped).
+    bool IsSearchRunning() const { return m_bSearching; }
 
     CLibrarySearchModel& Model() const { return *m_pModel; }
     QTableView* ResultView() const { return m_pResults; }
@@ -61,16 +65,19 @@ signals:
     void SearchFinished();
 
 private:
+    // What one catalog's job hands over.
     struct CResult {
         std::vector<CLibraryHit> m_hits;
-        std::vector<CLibraryCatalog> m_catalogs;  // the ones searched
         CLibrarySearchOutcome m_outcome;
-        bool m_bCapped = false;  // stopped at MAX_SHOWN_HITS
+        bool m_bCapped = false;  // stopped at the hits still allowed
     };
+    // Starts the job of the next catalog, or ends the search when none is left.
+    void StartNext();
     void OnFinished(unsigned serial);
+    void EndSearch();
     void OnTimer();
     void EnableControls();
-    QString SummaryText(const CResult& result) const;
+    QString SummaryText() const;
 
     ILibraryHost& m_host;
     IViewerPrompts& m_prompts;
@@ -86,5 +93,13 @@ private:
     CLibrarySearchModel* m_pModel;
     QTimer m_timer{this};
     unsigned m_nSerial = 0;
+    // The running search (user-interface thread only).
+    bool m_bSearching = false;
+    CLibrarySearchRequest m_request;
+    std::vector<CLibraryCatalog> m_queue;  // the catalogs to search, in order
+    size_t m_nNext = 0;                    // the catalog whose job runs or comes next
+    std::vector<CLibraryProblem> m_problems;
+    bool m_bCancelled = false;
+    bool m_bCapped = false;
     CBackgroundJob<CResult> m_job;  // last member: its destructor stops the worker first
 };
