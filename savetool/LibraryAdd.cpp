@@ -11,21 +11,44 @@
 #include <memory>
 #include <vector>
 
+namespace {
+// "/a/./b/../c/" -> "/a/c": the folder as a person would write it. Lexical, as the save
+// itself took the typed path; symbolic links stay as typed.
+std::string CleanAbsolutePath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(begin, end - begin);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        begin = end + 1;
+    }
+    std::string clean;
+    for (const std::string& part : parts)
+        clean += "/" + part;
+    return clean.empty() ? "/" : clean;
+}
+}  // namespace
+
 std::string AbsoluteTargetFolder(const std::string& target)
 {
-    const std::string path = RemoveTrailingSlash(target);
-    if (!path.empty() && path[0] == '/')
-        return path;
+    if (!target.empty() && target[0] == '/')
+        return CleanAbsolutePath(target);
     std::vector<char> buffer(4096);
     while (!::getcwd(buffer.data(), buffer.size())) {
         if (errno != ERANGE)
-            return path;  // the library then records the folder as given
+            return RemoveTrailingSlash(target);  // the library then records the folder as given
         buffer.resize(buffer.size() * 2);
     }
-    std::string folder = buffer.data();
-    if (path.empty() || path == ".")
-        return folder;
-    return (folder == "/" ? "" : folder) + "/" + path;
+    return CleanAbsolutePath(std::string(buffer.data()) + "/" + target);
 }
 
 CLibraryAddResult AddSavedCatalogToLibrary(const CLibraryAddRequest& request)

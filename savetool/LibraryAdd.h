@@ -36,6 +36,6 @@ struct CLibraryAddResult {
 // it was. Never touches the catalog file.
 CLibraryAddResult AddSavedCatalogToLibrary(const CLibraryAddRequest& request);
 
-// The folder the save took, made absolute against the current folder (one trailing "/"
-// dropped), as the library records it.
+// The folder the save took, made absolute against the current folder, without "." and ".."
+// steps or a trailing "/", as the library records it.
 std::string AbsoluteTargetFolder(const std::string& target);

@@ -6,11 +6,13 @@
 
 #include "CatalogLibrary.h"
 #include "CatalogReader.h"
+#include "LibraryAdd.h"
 #include "FolderInfo.h"
 #include "StructureFile.h"
 #include "TempDir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,27 @@ TEST_F(LibraryOption, ALabelMustBeText)
         EXPECT_EQ(run.m_strErr.rfind("ラベルには空でない文字列 (UTF-8) を指定してください。\n", 0), 0u) << run.m_strErr;
         EXPECT_FALSE(FileExists(out));
     }
+}
+
+TEST(LibraryAdd, RecordsTheSavedFolderAsAnAbsolutePath)
+{
+    char cwd[4096];
+    ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+    const std::string here = cwd;
+    const struct {
+        std::string m_target, m_recorded;
+    } cases[] = {
+        {"/mnt/usb/", "/mnt/usb"},
+        {"/mnt/./usb/../dvd", "/mnt/dvd"},
+        {"//mnt//usb", "/mnt/usb"},
+        {"/", "/"},
+        {"/..", "/"},
+        {".", here},
+        {"disk/", here + "/disk"},
+        {"./a/../disk", here + "/disk"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsoluteTargetFolder(c.m_target), c.m_recorded) << c.m_target;
 }
 
 }  // namespace
