@@ -152,16 +152,22 @@ TEST_F(LibraryWindowTest, ListShowsTheCatalogsAndEditsPersist)
     EXPECT_EQ(m_prompts.m_messages.size(), 1u);
     EXPECT_EQ(OpenLibrary()->FindByPath(m_strBackup, error)->m_strLabel, u"backup");
     EXPECT_EQ(model.index(1, CLibraryModel::COL_LABEL).data().toString(), QStringLiteral("backup"));
+    // A new label puts the row where the library's order has it.
+    EXPECT_TRUE(editable.setData(editable.index(1, CLibraryModel::COL_LABEL), QStringLiteral("A backup")));
+    QTest::qWait(1);
+    EXPECT_EQ(Column(model, CLibraryModel::COL_LABEL), (QStringList{"A backup", "Disk A"}));
+    EXPECT_EQ(Column(model, CLibraryModel::COL_NOTE), (QStringList{"青い外付けディスク", ""}));
+    EXPECT_EQ(OpenLibrary()->FindByPath(m_strBackup, error)->m_strLabel, u"A backup");
 
     // A catalog file that has gone keeps its row, marked, after 最新の状態にする.
     ::unlink(m_strBackup.c_str());
     Control<QPushButton>("LibraryRefresh")->click();
     ASSERT_EQ(model.rowCount(), 2);
-    EXPECT_FALSE(model.index(0, CLibraryModel::COL_LABEL).data(Qt::DecorationRole).isValid());
-    EXPECT_TRUE(model.index(1, CLibraryModel::COL_LABEL).data(Qt::DecorationRole).isValid());
+    EXPECT_TRUE(model.index(0, CLibraryModel::COL_LABEL).data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(model.index(1, CLibraryModel::COL_LABEL).data(Qt::DecorationRole).isValid());
 
     // 削除 takes the entry out of the library (after the question).
-    SelectCatalogRow(1);
+    SelectCatalogRow(0);
     Control<QPushButton>("LibraryRemove")->click();
     EXPECT_EQ(Column(model, CLibraryModel::COL_LABEL), QStringList{"Disk A"});
     EXPECT_FALSE(OpenLibrary()->FindByPath(m_strBackup, error));

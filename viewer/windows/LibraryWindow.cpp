@@ -337,6 +337,10 @@ bool CLibraryWindow::CommitEdit(int64_t id, int column, const std::u16string& te
     }
     std::u16string ignored;
     m_revision = m_pLibrary->Revision(ignored);
+    // The list is in label order, which a search follows: read it again once the editor
+    // has gone.
+    if (column == CLibraryModel::COL_LABEL)
+        QMetaObject::invokeMethod(this, &CLibraryWindow::Reload, Qt::QueuedConnection);
     return true;
 }
 
