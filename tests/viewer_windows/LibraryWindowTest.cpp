@@ -227,14 +227,18 @@ TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)
     EXPECT_EQ(CurrentFolder(), QStringLiteral("\\Docs\\Old"));
     EXPECT_EQ(SelectedFileNames(), QStringList{"d.doc"});
 
-    // The other catalog's hit loads that one instead; a hit in the loaded catalog jumps at once.
+    // Two hits one after the other: the second waits for the first one's load (Disk A), then
+    // loads its own catalog. A hit in the loaded catalog jumps at once.
     Window().SearchPanel()->OnOpenHit(0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Doc().GetState() == CQuorrinDoc::State::ready; }, 20000));
+    ASSERT_EQ(Doc().GetState(), CQuorrinDoc::State::loading);
+    Window().SearchPanel()->OnOpenHit(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return Doc().GetState() == CQuorrinDoc::State::ready && Doc().m_strLoadPath == m_strBackup; },
+        20000));
     QTest::qWait(1);
-    EXPECT_EQ(Doc().m_strLoadPath, m_strDiskA);
     EXPECT_EQ(SelectedFileNames(), QStringList{"d.doc"});
-    Search(QStringLiteral("a.txt"));
-    Window().SearchPanel()->OnOpenHit(0);
+    EXPECT_EQ(Search(QStringLiteral("a.txt")), (QStringList{"Disk A|\\a.txt", "backup|\\a.txt"}));
+    Window().SearchPanel()->OnOpenHit(1);
     EXPECT_EQ(Doc().GetState(), CQuorrinDoc::State::ready);  // no load started
     EXPECT_EQ(CurrentFolder(), QString());
     EXPECT_EQ(SelectedFileNames(), QStringList{"a.txt"});

@@ -126,6 +126,12 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     m_pDocCommands = std::make_unique<CDocumentCommands>(*m_pDoc, *m_pSearch, [this] {
         m_bLoadPending = false;
         JumpAfterLoad();
+        if (m_queuedHit) {
+            auto hit = std::move(*m_queuedHit);
+            m_queuedHit.reset();
+            QMetaObject::invokeMethod(
+                this, [this, hit = std::move(hit)] { OpenLibraryHit(hit.first, hit.second); }, Qt::QueuedConnection);
+        }
         // The next dropped file opens once this handler has returned.
         QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
     });
@@ -270,6 +276,7 @@ void CQuorrinApp::OnFrameClosing()
     m_pSearch->Stop();
     m_pDoc->StopLoad();
     m_pendingJump.reset();
+    m_queuedHit.reset();
     if (m_pLibraryWindow) {
         m_pLibraryWindow->StopJobs();
         m_pLibraryWindow->close();
@@ -326,7 +333,13 @@ void CQuorrinApp::OnLibrary()
 
 void CQuorrinApp::OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath)
 {
-    if (IsBusy() || m_bClosing) {
+    if (m_bClosing)
+        return;
+    if (m_bLoadPending) {
+        m_queuedHit.emplace(catalogPath, hitPath);
+        return;
+    }
+    if (IsBusy()) {
         Beep();
         return;
     }

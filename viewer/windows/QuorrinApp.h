@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDocumentCommands;
@@ -79,7 +80,8 @@ public:
     CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow.get(); }
 
     // ---- ILibraryHost ----
-    // Refused with the error beep while a load or a search holds the document.
+    // While a load runs the hit waits for its end (the last one asked for); while a search
+    // holds the document it is refused with the error beep.
     void OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath) override;
 
     // ---- IFrameHost ----
@@ -121,6 +123,8 @@ private:
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<CLibraryWindow> m_pLibraryWindow;  // a window of its own, not the frame's child
     std::optional<std::u16string> m_pendingJump;        // a library hit, jumped to when its load ends
+    // A library hit asked for while a load ran: catalog path and hit, opened after that load.
+    std::optional<std::pair<std::string, std::u16string>> m_queuedHit;
     std::deque<std::string> m_dropped;
     QString m_strDocPath;
     QElapsedTimer m_searchClock;  // from the start of the last search walk
