@@ -27,6 +27,7 @@ int CBrindletApp::InitInstance(const CMyCommandLineInfo& cmdInfo)
 {
     CQtUserPrompts prompts;
     CBrindletDlg dialog(prompts, cmdInfo.m_bCommandLine, cmdInfo.m_strTarget, cmdInfo.m_strSaveTo);
+    dialog.SetLibraryChoice({cmdInfo.m_bLibrary, cmdInfo.m_label});
     // Ctrl-C or SIGTERM from the terminal closes the dialog, which stops a running save
     // and removes its temporary; then the process ends by that signal.
     QTimer interruptPoll;
@@ -45,5 +46,7 @@ int CBrindletApp::InitInstance(const CMyCommandLineInfo& cmdInfo)
         return int(SaveExitStatus::complete);
     if (!dialog.LastSaveSucceeded())
         return int(SaveExitStatus::failed);
+    if (dialog.LastLibraryAddFailed())
+        return int(SaveExitStatus::libraryFailed);
     return int(dialog.LastSaveHadWarnings() ? SaveExitStatus::partial : SaveExitStatus::complete);
 }

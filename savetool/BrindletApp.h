@@ -15,8 +15,9 @@ public:
     ~CBrindletApp();
 
     // Runs dialog 102 with the parsed command line (which must already have passed
-    // CheckComplete) and returns the process's exit status: 0, except 1 in command-line
-    // mode when the automatic save did not write its catalog.
+    // CheckComplete) and returns the process's exit status: 0, except in command-line mode
+    // the terminal's statuses (SaveExitStatus): 1 when the automatic save did not write its
+    // catalog, 2 for a partial one, 3 when it could not go into the library as asked.
     int InitInstance(const CMyCommandLineInfo& cmdInfo);
 
 private:

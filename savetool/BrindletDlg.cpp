@@ -9,6 +9,7 @@
 #include "UserPrompts.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <exception>
 #include <system_error>
 
@@ -31,6 +33,7 @@ namespace {
 const char* const PROFILE_SECTION = "common";
 const char* const ENTRY_LAST_SAVED_PATH = "Path LastSavedPath";
 const char* const ENTRY_LAST_SAVED_FILE = "Path LastSavedFile";
+const char* const ENTRY_ADD_TO_LIBRARY = "Library AddToLibrary";
 const char* const SAVE_FILTER = "folder structure Files(*.qdx)|*.qdx||";
 
 QString FromSystemPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
@@ -60,6 +63,24 @@ QString CompletionText(const CScanReport& report)
     if (report.m_changedNames != 0)
         text += QStringLiteral("\n改行を含むため名前を変えて保存したもの: %1 個").arg(report.m_changedNames);
     return text;
+}
+
+// The check box ライブラリに追加 as the user last left it.
+bool ReadAddToLibrary()
+{
+    QSettings profile(QString::fromLatin1(BrindletProduct::PROFILE_ORGANIZATION),
+                      QString::fromLatin1(BrindletProduct::PROFILE_APPLICATION));
+    profile.beginGroup(QString::fromLatin1(PROFILE_SECTION));
+    return profile.value(QString::fromLatin1(ENTRY_ADD_TO_LIBRARY), false).toBool();
+}
+
+void WriteAddToLibrary(bool bAdd)
+{
+    QSettings profile(QString::fromLatin1(BrindletProduct::PROFILE_ORGANIZATION),
+                      QString::fromLatin1(BrindletProduct::PROFILE_APPLICATION));
+    profile.beginGroup(QString::fromLatin1(PROFILE_SECTION));
+    profile.setValue(QString::fromLatin1(ENTRY_ADD_TO_LIBRARY), bAdd);
+    profile.sync();
 }
 
 // The name the result-file picker proposes for a target folder: its own name and ".qdx"
@@ -144,6 +165,11 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
     connect(m_pBrowseTarget, &QPushButton::clicked, this, &CBrindletDlg::OnBrowseTarget);
     connect(m_pBrowseSaveTo, &QPushButton::clicked, this, &CBrindletDlg::OnBrowseSaveTo);
     connect(m_pSave, &QPushButton::clicked, this, &CBrindletDlg::OnSave);
+    m_pAddLibrary = new QCheckBox(QStringLiteral("ライブラリに追加"), this);
+    m_pAddLibrary->setObjectName(QString::number(IDC_ADD_LIBRARY));
+    m_pAddLibrary->setChecked(ReadAddToLibrary());
+    // Only the user's own clicks are remembered, not a tick of the command line.
+    connect(m_pAddLibrary, &QCheckBox::clicked, this, [](bool bChecked) { WriteAddToLibrary(bChecked); });
 
     // The template's arrangement: labels right-aligned before the edits, the browse buttons
     // after them, 保存 centred below. The edits take up extra width when the window grows.
@@ -161,6 +187,7 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
     pGrid->addWidget(pSaveToLabel, 1, 0, labelAlign);
     pGrid->addWidget(m_pSaveTo, 1, 1);
     pGrid->addWidget(m_pBrowseSaveTo, 1, 2);
+    pGrid->addWidget(m_pAddLibrary, 2, 1);
     pGrid->setColumnStretch(1, 1);
     auto* pSaveRow = new QHBoxLayout;
     pSaveRow->addStretch();
@@ -200,6 +227,13 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
 }
 
 CBrindletDlg::~CBrindletDlg() { StopJob(); }
+
+void CBrindletDlg::SetLibraryChoice(const CLibraryChoice& choice)
+{
+    if (choice.m_bAdd)
+        m_pAddLibrary->setChecked(true);
+    m_libraryLabel = choice.m_label;
+}
 
 QString CBrindletDlg::GetAppVersion()
 {
@@ -365,12 +399,14 @@ void CBrindletDlg::OnSave()
 
 void CBrindletDlg::EnableControls(bool bEnable)
 {
-    // In this order: IDC_SAVE, IDC_BROWSE_SAVETO, IDC_BROWSE_TARGET, IDC_SAVETO, IDC_TARGET.
+    // In this order: IDC_SAVE, IDC_BROWSE_SAVETO, IDC_BROWSE_TARGET, IDC_SAVETO, IDC_TARGET,
+    // then IDC_ADD_LIBRARY.
     m_pSave->setEnabled(bEnable);
     m_pBrowseSaveTo->setEnabled(bEnable);
     m_pBrowseTarget->setEnabled(bEnable);
     m_pSaveTo->setEnabled(bEnable);
     m_pTarget->setEnabled(bEnable);
+    m_pAddLibrary->setEnabled(bEnable);
 }
 
 bool CBrindletDlg::FieldPath(const QLineEdit* pEdit, const std::string& commandLineBytes, std::string& path)
@@ -391,8 +427,11 @@ bool CBrindletDlg::FieldPath(const QLineEdit* pEdit, const std::string& commandL
 void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo)
 {
     m_pJob = std::make_unique<CSaveJob>(target, saveTo);
+    m_strSavedTarget = target;
+    m_strSavedCatalog = saveTo;
     m_bLastSaveSucceeded = false;
     m_bLastSaveHadWarnings = false;
+    m_bLastLibraryAddFailed = false;
     m_bCancelRequested = false;
     m_bStopping.store(false, std::memory_order_relaxed);
     m_jobClock.start();
@@ -493,6 +532,20 @@ void CBrindletDlg::DisplayProgress(CSaveJob::Phase phase, const CProgressCounter
     m_pStatus->SetFolders(QString::fromStdString(folders));
 }
 
+QString CBrindletDlg::AddToLibrary()
+{
+    if (!m_pAddLibrary->isChecked())
+        return QString();
+    // Reading the new catalog's header and one transaction: short enough for this thread.
+    const CLibraryAddResult added = AddSavedCatalogToLibrary(
+        {m_strSavedCatalog, m_strSavedTarget, m_libraryLabel, int64_t(std::time(nullptr)), {}});
+    m_bLastLibraryAddFailed = !added.m_bAdded;
+    if (!added.m_bAdded)
+        return QStringLiteral("\n\n警告: カタログは保存しましたが、ライブラリに追加できませんでした。\n%1")
+            .arg(QString::fromUtf8(added.m_strMessage));
+    return QStringLiteral("\nライブラリに追加しました: %1").arg(QString::fromStdU16String(added.m_strLabel));
+}
+
 void CBrindletDlg::OnJobFinished(unsigned serial)
 {
     if (serial != m_nJobSerial || !IsJobRunning())
@@ -503,9 +556,10 @@ void CBrindletDlg::OnJobFinished(unsigned serial)
     m_pObserver.reset();
     m_bLastSaveSucceeded = result.Succeeded();
     m_bLastSaveHadWarnings = result.Succeeded() && result.HasWarnings();
-    // "完了しました" only after a save that wrote its catalog, with what it had to leave out.
+    // "完了しました" only after a save that wrote its catalog, with what it had to leave out
+    // and, when it was to go into the library, whether it did.
     if (result.Succeeded())
-        ShowMessage(CompletionText(result.m_report));
+        ShowMessage(CompletionText(result.m_report) + AddToLibrary());
     else if (result.m_status == CSaveResult::Status::cancelled && m_bCancelRequested)
         ShowMessage(QStringLiteral("中止しました"));
     else if (result.m_status != CSaveResult::Status::cancelled)

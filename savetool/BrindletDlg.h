@@ -3,7 +3,9 @@
 // result file IDC_SAVETO), their browse buttons (IDC_BROWSE_TARGET, IDC_BROWSE_SAVETO) and
 // 保存 (IDC_SAVE), which checks the fields and starts one CSaveJob (a background job) while
 // the progress dialog CStatus shows the job's counters, the elapsed time and the entries per
-// second from a 100 ms timer (TIMER_PROGRESS). The progress dialog's キャンセル asks
+// second from a 100 ms timer (TIMER_PROGRESS). The check box ライブラリに追加 (IDC_ADD_LIBRARY,
+// remembered in the profile) adds a written catalog to the catalog library; a library that
+// refuses is a warning under 完了しました, never a failed save. The progress dialog's キャンセル asks
 // "保存を中止しますか？"; on OK the job is cancelled and ends as any job does, without its
 // temporary and with an earlier catalog untouched, and "中止しました" is said.
 //
@@ -14,6 +16,7 @@
 // worker never outlives the dialog and the job leaves neither its temporary nor a partial
 // catalog behind.
 
+#include "LibraryAdd.h"
 #include "SaveJob.h"
 
 #include <QDialog>
@@ -27,6 +30,7 @@
 class CStatus;
 class IUserPrompts;
 class QAction;
+class QCheckBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -41,6 +45,7 @@ public:
         IDC_BROWSE_TARGET = 1002,
         IDC_BROWSE_SAVETO = 1003,
         IDC_SAVE = 1004,
+        IDC_ADD_LIBRARY = 1005,
         IDM_ABOUTBOX = 16,
         TIMER_PROGRESS = 23429,
     };
@@ -53,6 +58,10 @@ public:
                  const std::string& saveTo = std::string(), QWidget* pParent = nullptr);
     // Stops a running job and waits for its worker.
     ~CBrindletDlg() override;
+
+    // The command line's /library and /label: ticks the check box for this session (the
+    // profile keeps the user's own choice) and gives the label.
+    void SetLibraryChoice(const CLibraryChoice& choice);
 
     // "Brindlet Version 1.3": product name and version compiled in; empty if unknown.
     static QString GetAppVersion();
@@ -80,6 +89,8 @@ public:
     bool LastSaveSucceeded() const { return m_bLastSaveSucceeded; }
     // True when that catalog left out unreadable folders or holds changed names.
     bool LastSaveHadWarnings() const { return m_bLastSaveHadWarnings; }
+    // True when that catalog was to go into the library and could not.
+    bool LastLibraryAddFailed() const { return m_bLastLibraryAddFailed; }
     // The progress dialog (CStatus::IDD); owned by this dialog.
     CStatus* GetStatus() const { return m_pStatus; }
     // The popup that stands in for the system menu; the caller owns it.
@@ -117,6 +128,9 @@ private:
     void OnJobStateText(unsigned serial, const QString& text);
     void OnJobProgressStopped(unsigned serial);
     void OnJobFinished(unsigned serial);
+    // After a written catalog, when IDC_ADD_LIBRARY is ticked: adds it to the library and
+    // returns the line for the completion message (a warning when the library refused).
+    QString AddToLibrary();
 
     IUserPrompts& m_prompts;
     const bool m_bCommandLine;
@@ -126,6 +140,7 @@ private:
     QPushButton* m_pBrowseTarget;    // IDC_BROWSE_TARGET
     QPushButton* m_pBrowseSaveTo;    // IDC_BROWSE_SAVETO
     QPushButton* m_pSave;            // IDC_SAVE
+    QCheckBox* m_pAddLibrary;        // IDC_ADD_LIBRARY
     QAction* m_pAboutAction;         // IDM_ABOUTBOX, F1
     CStatus* m_pStatus;              // dialog CStatus::IDD, created hidden
     QTimer m_timer{this};            // TIMER_PROGRESS, 100 ms, runs while a job runs
@@ -139,6 +154,10 @@ private:
     qint64 m_nPhaseStartMs = 0;          // m_jobClock's time when the timer first saw m_timedPhase
     bool m_bLastSaveSucceeded = false;
     bool m_bLastSaveHadWarnings = false;
+    bool m_bLastLibraryAddFailed = false;
+    std::optional<std::u16string> m_libraryLabel;  // /label; none: the library's choice
+    std::string m_strSavedTarget;   // the running (or last) job's target and catalog, as bytes
+    std::string m_strSavedCatalog;
     std::string m_strCommandLineTarget;  // bytes as given; the fields show them decoded
     std::string m_strCommandLineSaveTo;
     std::atomic<bool> m_bStopping{false};

@@ -1,5 +1,7 @@
 #include "CommandLineInfo.h"
 
+#include "NameCodec.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <unistd.h>
@@ -12,6 +14,7 @@ const char* const EXIT_STATUS_TEXT =
     "  0  完了しました\n"
     "  1  失敗しました (以前の結果ファイルはそのままです)\n"
     "  2  保存しましたが、読み取れないフォルダを空のフォルダとして保存したか、名前を変えて保存したものがあります\n"
+    "  3  保存しましたが、ライブラリに追加できませんでした (/library のとき)\n"
     "  130, 143  Ctrl-C または SIGTERM で中断しました (以前の結果ファイルはそのままです)\n";
 
 // Shows one argument so that a reader can tell where it begins and ends.
@@ -38,6 +41,11 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool /
             m_nPendingFlag = 2;
         } else if (param == "threads") {
             m_nPendingFlag = 3;
+        } else if (param == "library") {
+            m_bLibrary = true;
+            m_nPendingFlag = 0;
+        } else if (param == "label") {
+            m_nPendingFlag = 4;
         } else {
             ShowUsage();
         }
@@ -63,6 +71,22 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool /
         m_nThreads = int(threads);
         break;
     }
+    case 4: {
+        // The label is text the library shows and compares; bytes that are not UTF-8
+        // would turn into characters nobody typed.
+        const std::u16string label = Utf8ToUtf16(param);
+        bool bText = !label.empty();
+        for (size_t i = 0; bText && i < label.size(); ++i)
+            bText = !IsLoneSurrogateAt(label, i);
+        if (!bText) {
+            OpenConsole();
+            std::fputs("ラベルには空でない文字列 (UTF-8) を指定してください。\n", m_pConsoleOut);
+            ShowUsage();
+        }
+        m_label = label;
+        m_bLibrary = true;
+        break;
+    }
     }
     m_nPendingFlag = 0;
     m_bCommandLine = true;
@@ -79,7 +103,8 @@ void CMyCommandLineInfo::ParseCommandLine(int argc, char** argv)
         if (!arg.empty() && arg[0] == '-')
             flag = true;
         else if (!arg.empty() && arg[0] == '/')
-            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads";
+            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads" ||
+                   arg == "/library" || arg == "/label";
         ParseParam(flag ? arg.substr(1) : arg, flag, last);
     }
 }
@@ -113,8 +138,15 @@ void CMyCommandLineInfo::ShowUsage()
 {
     OpenConsole();
     std::fprintf(m_pConsoleOut, "渡された引数: %s\n", m_strArguments.c_str());
-    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]\n", m_pConsoleOut);
+    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]"
+               " [/library] [/label [ラベル]]\n",
+               m_pConsoleOut);
     std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定はプロセッサの数で最大 8)\n", m_pConsoleOut);
+    std::fputs("  /library  保存したカタログをライブラリに追加します (同じパスか同じラベルのカタログの"
+               "ラベルとメモは引き継ぎます)\n",
+               m_pConsoleOut);
+    std::fputs("  /label    ライブラリでのラベル (/library を含みます。既定はファイル名から .qdx を除いたもの)\n",
+               m_pConsoleOut);
     std::fputs(EXIT_STATUS_TEXT, m_pConsoleOut);
     std::fputs("リターンキーを押してください", m_pConsoleOut);
     std::fflush(m_pConsoleOut);

@@ -1,7 +1,9 @@
 #pragma once
-// The save tool's command line: /target FOLDER, /saveto FILE and /threads N, in any order.
+// The save tool's command line: /target FOLDER, /saveto FILE, /threads N, /library and
+// /label TEXT, in any order.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,11 @@ public:
     std::string m_strTarget;
     std::string m_strSaveTo;
     int m_nThreads = 0;  // threads reading folders; 0: the default
+    bool m_bLibrary = false;                // /library: add the saved catalog to the library
+    std::optional<std::u16string> m_label;  // /label: its label there (implies /library)
     bool m_bCommandLine = false;
-    int m_nPendingFlag = 0;  // which field the next plain parameter fills: 0 none, 1 target, 2 saveto, 3 threads
+    // Which field the next plain parameter fills: 0 none, 1 target, 2 saveto, 3 threads, 4 label.
+    int m_nPendingFlag = 0;
     FILE* m_pConsoleIn = nullptr;
     FILE* m_pConsoleOut = nullptr;
     std::string m_strArguments;  // the argument part of the command line, for the usage text

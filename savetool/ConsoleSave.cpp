@@ -1,6 +1,8 @@
 #include "ConsoleSave.h"
 
 #include "InterruptSignals.h"
+#include "LibraryAdd.h"
+#include "NameCodec.h"
 #include "SaveJob.h"
 #include "SystemErrorText.h"
 #include "TargetCheck.h"
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace {
@@ -74,7 +77,7 @@ std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal)
     return text + line;
 }
 
-int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads)
+int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads, const CLibraryChoice& library)
 {
     // The same checks as the save button, with the same texts.
     if (target.empty()) {
@@ -127,5 +130,16 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
     std::fputs(FormatSaveWarnings(result.m_report, live).c_str(), stderr);
     std::puts("完了しました");
     // A signal that came too late to stop the save changes nothing: the catalog is complete.
+    if (library.m_bAdd) {
+        const CLibraryAddResult added =
+            AddSavedCatalogToLibrary({saveTo, target, library.m_label, int64_t(std::time(nullptr)), {}});
+        if (!added.m_bAdded) {
+            std::fprintf(stderr, "警告: カタログは保存しましたが、ライブラリに追加できませんでした: %s\n",
+                         ShownPath(added.m_strMessage, live).c_str());
+            return int(SaveExitStatus::libraryFailed);
+        }
+        std::printf("ライブラリに追加しました: %s\n", ShownPath(EncodeNativeName(added.m_strLabel), ::isatty(STDOUT_FILENO)).c_str());
+        std::fflush(stdout);
+    }
     return int(result.HasWarnings() ? SaveExitStatus::partial : SaveExitStatus::complete);
 }

@@ -2,6 +2,7 @@
 // worker, the completion message, command-line start, stopping a job from the progress
 // dialog, and closing during a job.
 
+#include "CatalogLibrary.h"
 #include "CatalogReader.h"
 #include "DialogTestSupport.h"
 #include "FakeUserPrompts.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -514,4 +516,56 @@ TEST_F(SaveTest, PathsThatAreNotUtf8AreKeptOrRefused)
             << message.m_strText.toStdString();
     EXPECT_FALSE(pDlg->IsJobRunning());
     EXPECT_FALSE(QFile::exists(m_strResult));
+}
+
+// ライブラリに追加 (IDC_ADD_LIBRARY): a written catalog goes into the library with the folder
+// that was saved; the user's choice is remembered; a library that cannot be used leaves the
+// catalog saved and says so under 完了しました.
+TEST_F(SaveTest, LibraryCheckBoxAddsTheSavedCatalogAndIsRemembered)
+{
+    const QString library = m_dir.filePath(QStringLiteral("data"));
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", library.toLocal8Bit());
+    {
+        auto pDlg = MakeDialog();
+        QCheckBox* box = pDlg->findChild<QCheckBox*>(QString::number(CBrindletDlg::IDC_ADD_LIBRARY));
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->isChecked());  // off unless the user ticked it
+        box->click();
+        Fill(*pDlg, m_strTarget, m_strResult);
+        Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
+        ASSERT_TRUE(WaitForJobEnd(*pDlg));
+        EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("完了しました\nライブラリに追加しました: catalog")});
+        EXPECT_FALSE(pDlg->LastLibraryAddFailed());
+    }
+    std::u16string error;
+    auto opened = CCatalogLibrary::Open((library + QStringLiteral("/quorrin")).toStdString(), error);
+    ASSERT_TRUE(opened);
+    const std::vector<CLibraryCatalog> catalogs = opened->Catalogs(error);
+    ASSERT_EQ(catalogs.size(), 1u);
+    EXPECT_EQ(catalogs[0].m_strPath, m_strResult.toStdString());
+    EXPECT_EQ(catalogs[0].m_strSavedFolder, m_strTarget.toStdString());
+    EXPECT_EQ(catalogs[0].m_fileCount, 4);
+
+    // The next dialog starts ticked; the data folder is now a file, so the library cannot be
+    // opened: the save still succeeds and the warning follows the completion text.
+    const QString broken = m_dir.filePath(QStringLiteral("broken"));
+    WriteFile(broken);
+    qputenv("XDG_DATA_HOME", broken.toLocal8Bit());
+    m_prompts.m_messages.clear();
+    auto pDlg = MakeDialog();
+    EXPECT_TRUE(pDlg->findChild<QCheckBox*>(QString::number(CBrindletDlg::IDC_ADD_LIBRARY))->isChecked());
+    QFile::remove(m_strResult);
+    Fill(*pDlg, m_strTarget, m_strResult);
+    Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
+    ASSERT_TRUE(WaitForJobEnd(*pDlg));
+    ASSERT_EQ(m_prompts.Texts().size(), 1);
+    EXPECT_TRUE(m_prompts.Texts()[0].startsWith(
+        QStringLiteral("完了しました\n\n警告: カタログは保存しましたが、ライブラリに追加できませんでした。\n")))
+        << m_prompts.Texts()[0].toStdString();
+    EXPECT_TRUE(pDlg->LastSaveSucceeded());
+    EXPECT_TRUE(pDlg->LastLibraryAddFailed());
+    EXPECT_EQ(LoadCatalog(m_strResult.toStdString()).m_header.m_fileTotal, 4);
+    qputenv("XDG_DATA_HOME", previous);
+    pDlg->findChild<QCheckBox*>(QString::number(CBrindletDlg::IDC_ADD_LIBRARY))->click();  // off for later tests
 }

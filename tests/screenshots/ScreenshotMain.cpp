@@ -1,5 +1,5 @@
 // The main of the screenshot tests: one QApplication on the real X display that
-// run-under-xvfb.sh made, a profile in a temporary folder, dates in UTC. The first
+// run-under-xvfb.sh made, a profile and a catalog library in a temporary folder, dates in UTC. The first
 // argument after the test options is the folder the pictures go to.
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     if (!profileDir.isValid())
         return 2;
     ::setenv("XDG_CONFIG_HOME", profileDir.path().toLocal8Bit().constData(), 1);
+    ::setenv("XDG_DATA_HOME", (profileDir.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorrin"));
     QApplication::setApplicationName(QStringLiteral("Quorrin"));

@@ -4,8 +4,12 @@
 // documentation (scripts/screenshots.sh copies them into docs/).
 
 #include "BrindletDlg.h"
+#include "CatalogLibrary.h"
+#include "CommandIds.h"
 #include "FindDlg.h"
 #include "FolderInfo.h"
+#include "LibrarySearchPanel.h"
+#include "LibraryWindow.h"
 #include "MainFrame.h"
 #include "QtClipboard.h"
 #include "QuorrinApp.h"
@@ -23,7 +27,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QStyle>
 #include <QSettings>
 #include <QTest>
@@ -204,6 +210,52 @@ TEST_F(Screenshots, ARememberedSizeLargerThanTheScreenIsClamped)
     StartViewer();
     QTest::qWait(300);
     ExpectFitsTheScreen(*m_pApp->MainFrame());
+}
+
+TEST_F(Screenshots, TheLibraryWindowWithHitsAcrossCatalogs)
+{
+    // A few disks' catalogs with labels and notes, as a user keeps them.
+    const struct {
+        const char* m_file;
+        const char16_t* m_label;
+        const char16_t* m_note;
+        int m_entries;
+    } disks[] = {{"photos-2023.qdx", u"写真 2023", u"黒い外付けディスク、棚の上", 4000},
+                 {"backup-a.qdx", u"Backup A", u"毎週金曜のバックアップ", 6000},
+                 {"music.qdx", u"Music", u"", 2500},
+                 {"dvd-017.qdx", u"DVD 017", u"旅行の動画", 800}};
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(CCatalogLibrary::DefaultFolder(), error);
+    ASSERT_TRUE(library);
+    unsigned seed = 1;
+    for (const auto& disk : disks) {
+        CTreeShape shape;
+        shape.m_entries = disk.m_entries;
+        shape.m_seed = seed++;
+        shape.m_names = NameStyle::varied;
+        WriteSyntheticCatalog(m_dir / disk.m_file, shape);
+        CLibraryAddOptions options;
+        options.label = disk.m_label;
+        options.savedFolder = "/media/" + std::string(disk.m_file, std::strlen(disk.m_file) - 4);
+        const auto added = library->Add(m_dir / disk.m_file, options, error);
+        ASSERT_TRUE(added);
+        ASSERT_TRUE(library->SetNote(added->m_id, disk.m_note, error));
+    }
+    StartViewer();
+    m_pApp->MainFrame()->RouteCommand(ID_LIBRARY);
+    CLibraryWindow* window = m_pApp->LibraryWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_EQ(window->ListView()->model()->rowCount(), 4);
+    window->findChild<QLineEdit*>(QStringLiteral("LibrarySearchText"))->setText(QStringLiteral("*report*"));
+    window->findChild<QPushButton*>(QStringLiteral("LibrarySearch"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return !window->SearchPanel()->IsSearchRunning(); }, 20000));
+    QTest::qWait(50);
+    EXPECT_GT(window->SearchPanel()->ResultView()->model()->rowCount(), 0);
+    ExpectFitsTheScreen(*window);
+    window->raise();
+    window->activateWindow();
+    SavePicture("quorrin-library.png");
 }
 
 class CQuietUserPrompts : public IUserPrompts {

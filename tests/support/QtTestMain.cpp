@@ -1,5 +1,6 @@
 // The main of the window tests: one QApplication on the offscreen platform for all tests,
-// a profile (QSettings) in a temporary folder, never the user's own, and dates in UTC.
+// a profile (QSettings) and a catalog library in a temporary folder, never the user's own,
+// and dates in UTC.
 // A suite that needs the application names set defines QUORRIN_TEST_APPLICATION.
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     if (!profileDir.isValid())
         return 2;
     ::setenv("XDG_CONFIG_HOME", profileDir.path().toLocal8Bit().constData(), 1);
+    // The catalog library too: a test never reads or writes the user's own.
+    ::setenv("XDG_DATA_HOME", (profileDir.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
     g_previousHandler = qInstallMessageHandler(FilterMessages);
     QApplication app(argc, argv);
 #ifdef QUORRIN_TEST_APPLICATION

@@ -59,6 +59,11 @@ public:
         path = m_strSaveAnswer;
         return !path.isEmpty();
     }
+    bool PickFolder(QWidget*, const QString&, QString& path) override
+    {
+        path = m_strFolderAnswer;
+        return !path.isEmpty();
+    }
     QStringList Texts() const
     {
         QStringList texts;
@@ -71,6 +76,7 @@ public:
     std::vector<BeepKind> m_beeps;
     QString m_strOpenAnswer;  // empty: cancelled
     QString m_strSaveAnswer;
+    QString m_strFolderAnswer;
     int m_nOpenPicks = 0;
     int m_nSavePicks = 0;
 };

@@ -17,6 +17,7 @@ std::u16string_view CommandPrompt(uint32_t id)
                u"メモ帳で開く場合はエンコード形式にUTF16-LEを指定してください。";
     case ID_FILE_OPEN: return u"既存のドキュメントを開く\n開く";
     case ID_FILE_COMPARE: return u"開いているカタログを別のカタログと比較し、違いを表示する\n比較";
+    case ID_LIBRARY: return u"カタログのライブラリを開き、すべてのカタログから検索する\nライブラリ";
     case ID_EDIT_COPY: return u"選択範囲をコピーしてクリップボードに保存\nコピー";
     case ID_EDIT_CUT: return u"選択範囲を切り取ってクリップボードに保存\n切り取り";
     case ID_EDIT_PASTE: return u"クリップボードの内容を貼り付け\n貼り付け";

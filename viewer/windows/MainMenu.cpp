@@ -23,6 +23,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     m_pFileMenu = bar->addMenu(QStringLiteral("ファイル(&F)"));
     AddCommand(m_pFileMenu, ID_FILE_OPEN, QStringLiteral("開く(&O)...\tCtrl+O"), run);
     AddCommand(m_pFileMenu, ID_FILE_COMPARE, QStringLiteral("カタログと比較(&D)..."), run);
+    AddCommand(m_pFileMenu, ID_LIBRARY, QStringLiteral("ライブラリ(&L)...\tCtrl+L"), run);
     m_pFileMenu->addSeparator();
     m_recent.push_back(AddCommand(m_pFileMenu, ID_FILE_MRU_FILE1, QStringLiteral("最近使ったファイル"), run));
     m_pRecentEnd = m_pFileMenu->addSeparator();
@@ -93,6 +94,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     AddAccelerator(window, ID_EDIT_PASTE, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     AddAccelerator(window, ID_FILE_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)});
     AddAccelerator(window, ID_FIND, {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    AddAccelerator(window, ID_LIBRARY, {QKeySequence(Qt::CTRL | Qt::Key_L)});
     AddAccelerator(window, ID_NEXT_PANE, {QKeySequence(Qt::Key_F6)});
     AddAccelerator(window, ID_PREV_PANE, {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
     AddAccelerator(window, ID_EDIT_CUT, {QKeySequence(Qt::CTRL | Qt::Key_X)});

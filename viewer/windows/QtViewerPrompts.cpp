@@ -27,3 +27,15 @@ bool CQtViewerPrompts::PickSaveFile(QWidget* owner, QString& path)
     path = dialog.selectedFiles().front();
     return !path.isEmpty();
 }
+
+bool CQtViewerPrompts::PickFolder(QWidget* owner, const QString& title, QString& path)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().front();
+    return !path.isEmpty();
+}

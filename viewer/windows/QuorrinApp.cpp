@@ -6,6 +6,8 @@
 #include "DocumentCommands.h"
 #include "FileListView.h"
 #include "LeftView.h"
+#include "CatalogLibrary.h"
+#include "LibraryWindow.h"
 #include "MainFrame.h"
 #include "MainMenu.h"
 #include "QuorrinDoc.h"
@@ -17,6 +19,7 @@
 #include "FindStatusDlg.h"
 #include "NativePath.h"
 #include "ViewerPrompts.h"
+#include "ViewerStrings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -123,6 +126,13 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     });
     m_pDocCommands = std::make_unique<CDocumentCommands>(*m_pDoc, *m_pSearch, [this] {
         m_bLoadPending = false;
+        JumpAfterLoad();
+        if (m_queuedHit) {
+            auto hit = std::move(*m_queuedHit);
+            m_queuedHit.reset();
+            QMetaObject::invokeMethod(
+                this, [this, hit = std::move(hit)] { OpenLibraryHit(hit.first, hit.second); }, Qt::QueuedConnection);
+        }
         // The next dropped file opens once this handler has returned.
         QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
     });
@@ -149,13 +159,16 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
             m_pFrame->close();
     });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    OnCommand(ID_LIBRARY, [this] { OnLibrary(); });
 }
 
 CQuorrinApp::~CQuorrinApp()
 {
     m_bClosing = true;
-    // The progress dialogs may be children of the frame: they go first. The comparison
-    // reads the tree, so it ends before the tree goes.
+    // The library window's jobs stop before anything else goes. The progress dialogs may be
+    // children of the frame: they go first. The comparison reads the tree, so it ends before
+    // the tree goes.
+    m_pLibraryWindow.reset();
     m_pCompare.reset();
     m_pSearch.reset();
     m_pDoc->StopLoad();
@@ -280,6 +293,12 @@ void CQuorrinApp::OnFrameClosing()
     m_pCompare->CloseWindow();
     m_pSearch->Stop();
     m_pDoc->StopLoad();
+    m_pendingJump.reset();
+    m_queuedHit.reset();
+    if (m_pLibraryWindow) {
+        m_pLibraryWindow->StopJobs();
+        m_pLibraryWindow->close();
+    }
     m_pReadStatusDlg->StopTimer();
     m_pReadStatusDlg->hide();
 }
@@ -308,6 +327,65 @@ void CQuorrinApp::OnAppAbout()
     CAboutDlg dialog(QuorrinProduct::ProductName(), QuorrinProduct::VersionMajor(), QuorrinProduct::VersionMinor(),
                      QuorrinProduct::AppIcon(), m_pFrame.get());
     dialog.exec();
+}
+
+void CQuorrinApp::OnLibrary()
+{
+    if (!m_pLibraryWindow) {
+        m_pLibraryWindow = std::make_unique<CLibraryWindow>(*this, m_prompts, CCatalogLibrary::DefaultFolder());
+        if (m_pFrame) {
+            // Over the middle of the main window, whose hits it opens.
+            QRect place(QPoint(), m_pLibraryWindow->size());
+            place.moveCenter(m_pFrame->geometry().center());
+            m_pLibraryWindow->move(place.topLeft());
+        }
+        m_pLibraryWindow->show();
+        m_pLibraryWindow->OpenLibrary();
+    } else if (!m_pLibraryWindow->IsLibraryOpen() || m_pLibraryWindow->isHidden()) {
+        m_pLibraryWindow->show();
+        m_pLibraryWindow->OpenLibrary();  // a second try, and the catalog files looked at again
+    }
+    m_pLibraryWindow->raise();
+    m_pLibraryWindow->activateWindow();
+}
+
+void CQuorrinApp::OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath)
+{
+    if (m_bClosing)
+        return;
+    if (m_bLoadPending) {
+        m_queuedHit.emplace(catalogPath, hitPath);
+        return;
+    }
+    if (IsBusy()) {
+        Beep();
+        return;
+    }
+    if (m_pFrame) {
+        m_pFrame->raise();
+        m_pFrame->activateWindow();
+    }
+    // The catalog shown already: jump at once. A jump that fails there may be to a catalog
+    // replaced since it was loaded; it is loaded again.
+    if (m_pDoc->GetState() == CQuorrinDoc::State::ready && m_pDoc->m_strLoadPath == catalogPath &&
+        m_pDoc->JumpToPath(hitPath))
+        return;
+    if (OpenDocumentFile(catalogPath))
+        m_pendingJump = hitPath;
+}
+
+void CQuorrinApp::JumpAfterLoad()
+{
+    if (!m_pendingJump)
+        return;
+    const std::u16string path = std::move(*m_pendingJump);
+    m_pendingJump.reset();
+    // A load that failed has said why.
+    if (m_pDoc->GetState() != CQuorrinDoc::State::ready)
+        return;
+    if (!m_pDoc->JumpToPath(path))
+        m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), Text(TEXT_PATH_NOT_FOUND),
+                             IViewerPrompts::Icon::ICON_NONE);
 }
 
 void CQuorrinApp::RefreshRecentMenu()

@@ -11,6 +11,7 @@
 #include "CmdTarget.h"
 #include "DocumentHost.h"
 #include "FrameHost.h"
+#include "LibraryHost.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,11 +19,14 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CCompareCommand;
 class CDocumentCommands;
+class CLibraryWindow;
 class CMainFrame;
 class CQuorrinDoc;
 class CReadStatusDlg;
@@ -42,7 +46,7 @@ public:
     std::string m_strFileName;  // empty: no file
 };
 
-class CQuorrinApp : public QObject, public IDocumentHost, public IFrameHost, public CCmdTarget {
+class CQuorrinApp : public QObject, public IDocumentHost, public IFrameHost, public ILibraryHost, public CCmdTarget {
     Q_OBJECT
 public:
     CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard);
@@ -74,6 +78,13 @@ public:
     const QString& DocumentPath() const { return m_strDocPath; }
     // "<name> - Quorrin", or "無題 - Quorrin" before any file.
     QString WindowTitle() const;
+    // The library window (ID_LIBRARY); null until first opened.
+    CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow.get(); }
+
+    // ---- ILibraryHost ----
+    // While a load runs the hit waits for its end (the last one asked for); while a search
+    // holds the document it is refused with the error beep.
+    void OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath) override;
 
     // ---- IFrameHost ----
     bool IsBusy() const override;
@@ -93,6 +104,11 @@ private:
     void OnFileOpen();
     void OnOpenRecentFile(int index);
     void OnAppAbout();
+    // ID_LIBRARY: shows the library window, made and opened on first use in the user's
+    // library folder (CCatalogLibrary::DefaultFolder()).
+    void OnLibrary();
+    // After a load: the jump a library hit asked for.
+    void JumpAfterLoad();
     void DispatchCommand(uint32_t id);
     void OpenNextDropped();
     // A refused open: the message box of a load failure with text.
@@ -108,6 +124,10 @@ private:
     std::unique_ptr<CDocumentCommands> m_pDocCommands;
     std::unique_ptr<CCompareCommand> m_pCompare;  // reads the document's tree while it runs
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CLibraryWindow> m_pLibraryWindow;  // a window of its own, not the frame's child
+    std::optional<std::u16string> m_pendingJump;        // a library hit, jumped to when its load ends
+    // A library hit asked for while a load ran: catalog path and hit, opened after that load.
+    std::optional<std::pair<std::string, std::u16string>> m_queuedHit;
     std::deque<std::string> m_dropped;
     QString m_strDocPath;
     QElapsedTimer m_searchClock;  // from the start of the last search walk

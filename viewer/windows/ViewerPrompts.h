@@ -26,6 +26,13 @@ public:
     // The export save picker: initial name "*.txt", filter "*.txt", no default extension
     // and no overwrite question. False when cancelled.
     virtual bool PickSaveFile(QWidget* owner, QString& path) = 0;
+    // A folder picker (the library's watched folders). False when cancelled; prompts that
+    // offer no picker answer as cancelled.
+    virtual bool PickFolder(QWidget* owner, const QString& title, QString& path)
+    {
+        (void)owner, (void)title, (void)path;
+        return false;
+    }
 
     // IMessageSink: no owner, the system's default caption.
     void ShowMessage(std::u16string_view text) override
