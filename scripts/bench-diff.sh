@@ -57,7 +57,11 @@ base=$(tail -1 "$work/rss")
 "$bench" "$new" "$old" "${BENCH_RUNS:-5}" | tee "$work/viewer.txt"
 
 python3 - "$work/time.json" "$peak" "$base" "$old_size" "$new_size" "$work/viewer.txt" <<'PY'
-import json, re, sys
+import json, os, re, sys
+def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
+    if os.environ.get("BENCH_TABLE"):
+        with open(os.environ["BENCH_TABLE"], "a") as table:
+            table.write("\t".join(cells) + "\n")
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 peak, base = int(sys.argv[2]) * 1024, int(sys.argv[3]) * 1024
 larger = max(int(sys.argv[4]), int(sys.argv[5]))
@@ -67,13 +71,19 @@ for k, v in results.items():
 ratio = results["qdx diff"] / results["qdx info both"]
 missed |= ratio > 1.5
 print(f"  diff / info of both = {ratio:.2f} ({'ok' if ratio <= 1.5 else 'OVER'}: target 1.5)")
+row("qdx diff, two 1M catalogs (1% changed), vs qdx info on both", f"{results['qdx diff']*1000:.1f} ms",
+    f"{results['qdx info both']*1000:.1f} ms", f"{ratio:.2f}", "<= 1.5", "met" if ratio <= 1.5 else "MISSED")
 rss = peak / larger
 missed |= rss > 1.5
 print(f"  peak RSS qdx diff {peak/2**20:.1f} MiB = {rss:.2f}x the larger catalog "
       f"({'ok' if rss <= 1.5 else 'OVER'}: target 1.5); without the program's own "
       f"{base/2**20:.1f} MiB: {(peak-base)/larger:.2f}x")
+row("qdx diff, peak RSS vs the larger catalog", f"{peak/2**20:.1f} MiB", f"{larger/2**20:.0f} MiB", f"{rss:.2f}",
+    "<= 1.5", "met" if rss <= 1.5 else "MISSED")
 viewer = float(re.search(r"comparison / open = ([0-9.]+)", open(sys.argv[6]).read()).group(1))
 missed |= viewer > 2.0
 print(f"  viewer comparison / open = {viewer:.2f} ({'ok' if viewer <= 2.0 else 'OVER'}: target 2.0, core level)")
+row("viewer core: open the comparison vs open one catalog", "-", "-", f"{viewer:.2f}", "<= 2.0",
+    "met" if viewer <= 2.0 else "MISSED")
 sys.exit(3 if missed else 0)
 PY

@@ -11,11 +11,11 @@
 # build made here when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/bench-filters}
-if [ ! -x "$build/bench/viewer/viewer_bench" ] || [ ! -x "$build/qdx/qdx" ]; then
+build=${1:-${BUILD_DIR:-build/bench-filters}}
+if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF >/dev/null
-  cmake --build "$build" -j2 --target qdx viewer_bench viewer_make_catalog >/dev/null
 fi
+cmake --build "$build" -j2 --target qdx viewer_bench viewer_make_catalog >/dev/null
 qdx=$build/qdx/qdx
 bench=$build/bench/viewer/viewer_bench
 make=$build/bench/viewer/viewer_make_catalog
@@ -32,6 +32,11 @@ QUORRIN_BENCH_CATALOG=$catalog "$bench" \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
 python3 - "$work/bench.json" <<'PY'
 import json, sys
+import os
+def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
+    if os.environ.get("BENCH_TABLE"):
+        with open(os.environ["BENCH_TABLE"], "a") as table:
+            table.write("\t".join(cells) + "\n")
 data = json.load(open(sys.argv[1]))
 real, cpu, hits = {}, {}, {}
 for b in data["benchmarks"]:
@@ -47,6 +52,8 @@ for filtered, plain in (("Search100kHitsFiltered", "Search100kHits"), ("Search10
                         ("SearchNoMatchFiltered", "SearchNoMatch"), ("SearchFiltersOnly", "Search1MHits")):
     r, c = real[filtered] / real[plain], cpu[filtered] / cpu[plain]
     print(f"  {filtered} / {plain} = {r:.3f} real, {c:.3f} cpu ({'ok' if r <= 1.2 else 'OVER'}: budget 1.2)")
+    row(f"viewer core: {filtered} vs {plain}, 1M entries", f"{real[filtered]*1000:.1f} ms", f"{real[plain]*1000:.1f} ms",
+        f"{r:.2f} (cpu {c:.2f})", "<= 1.2", "met" if r <= 1.2 else "MISSED")
 PY
 
 hyperfine --warmup 2 --runs "${RUNS:-10}" --style none --export-json "$work/qdx.json" \
@@ -55,10 +62,17 @@ hyperfine --warmup 2 --runs "${RUNS:-10}" --style none --export-json "$work/qdx.
   >/dev/null
 python3 - "$work/qdx.json" <<'PY'
 import json, sys
+import os
+def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
+    if os.environ.get("BENCH_TABLE"):
+        with open(os.environ["BENCH_TABLE"], "a") as table:
+            table.write("\t".join(cells) + "\n")
 med = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 for k, v in med.items():
     print(f"  {k:44s} median {v*1000:8.1f} ms")
 names = list(med)
 r = med[names[1]] / med[names[0]]
 print(f"  qdx find filtered / plain = {r:.3f} ({'ok' if r <= 1.2 else 'OVER'}: budget 1.2)")
+row("qdx find _0 with size and date filters vs without, 1M entries", f"{med[names[1]]*1000:.1f} ms",
+    f"{med[names[0]]*1000:.1f} ms", f"{r:.2f}", "<= 1.2", "met" if r <= 1.2 else "MISSED")
 PY

@@ -112,6 +112,10 @@ selective, hits, scan = a[16], a[17], float(a[18])
 read_all_cpu, build_cpu, cores = float(a[19]), float(a[20]), a[21]
 def row(case, value, target, ok):
     print(f"| {case:<52} | {value:<34} | {target:<26} | {'ok' if ok else 'MISSED'} |")
+    import os
+    if os.environ.get("BENCH_TABLE"):  # scripts/bench.sh's table, when it runs this script
+        with open(os.environ["BENCH_TABLE"], "a") as table:
+            table.write("\t".join([f"library: {case}", value, "-", "-", target, "met" if ok else "MISSED"]) + "\n")
 print(f"\nselective pattern: {selective} ({hits} hits); plocate built in {plocate_time:.1f} s;")
 print(f"a one-letter pattern (no trigram: every block of the index read) took {scan:.2f} s")
 print(f"| {'case':<52} | {'quorrin (plocate)':<34} | {'target':<26} | |")

@@ -9,12 +9,12 @@
 # and built here as Release when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/bench-matching}
-if [ ! -x "$build/bench/viewer/viewer_bench" ]; then
+build=${1:-${BUILD_DIR:-build/bench-matching}}
+if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON \
     -DQUORRIN_BUILD_GUI=OFF -DQUORRIN_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target viewer_bench viewer_make_catalog >/dev/null
 fi
+cmake --build "$build" -j2 --target viewer_bench viewer_make_catalog >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 catalog=$work/catalog-1m.qdx
@@ -24,6 +24,11 @@ QUORRIN_BENCH_CATALOG=$catalog "$build/bench/viewer/viewer_bench" --benchmark_fi
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
 python3 - "$work/bench.json" <<'PY'
 import json, sys
+import os
+def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
+    if os.environ.get("BENCH_TABLE"):
+        with open(os.environ["BENCH_TABLE"], "a") as table:
+            table.write("\t".join(cells) + "\n")
 data = json.load(open(sys.argv[1]))
 med, cpu = {}, {}
 for b in data["benchmarks"]:
@@ -38,6 +43,9 @@ def ratio(case, base, budget):
     r, c = med[case] / med[base], cpu[case] / cpu[base]
     verdict = "ok" if r <= budget else "OVER"
     print(f"  {case} / {base} = {r:.2f} real, {c:.2f} CPU ({verdict}: budget {budget})")
+    if budget != float("inf"):
+        row(f"viewer core: {case} vs {base}, 1M names", f"{med[case]*1000:.1f} ms", f"{med[base]*1000:.1f} ms",
+            f"{r:.2f} (cpu {c:.2f})", f"<= {budget:g}", "met" if r <= budget else "MISSED")
 ratio("FoldingNoHit", "PlainNoHit", 2.0)
 ratio("Folding100kHits", "Plain100kHits", 2.0)
 ratio("RomajiShashin", "PlainShashin", 3.0)
