@@ -1,17 +1,10 @@
 #include "CaseFold.h"
 
-#include <algorithm>
+#include "FoldRuns.h"
+
 #include <cstdint>
-#include <iterator>
 
 namespace {
-struct FoldRun {
-    char32_t first;
-    char32_t last;
-    int32_t offset;
-    int32_t stride;
-};
-
 constexpr FoldRun FOLD_RUNS[] = {
 #include "CaseFoldTable.inc"
 };
@@ -30,15 +23,7 @@ char32_t FoldCase(char32_t c)
 {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    // The last run that starts at or before c.
-    const FoldRun* it = std::upper_bound(std::begin(FOLD_RUNS), std::end(FOLD_RUNS), c,
-                                         [](char32_t v, const FoldRun& r) { return v < r.first; });
-    if (it == std::begin(FOLD_RUNS))
-        return c;
-    --it;
-    if (c > it->last || (c - it->first) % char32_t(it->stride) != 0)
-        return c;
-    return char32_t(int32_t(c) + it->offset);
+    return MapByRuns(FOLD_RUNS, c);
 }
 
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b)

@@ -1,6 +1,7 @@
 #include "NameFold.h"
 
 #include "CaseFold.h"
+#include "FoldRuns.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,12 +12,6 @@
 #endif
 
 namespace {
-struct FoldRun {
-    char32_t first;
-    char32_t last;
-    int32_t offset;
-    int32_t stride;
-};
 struct VoicedPair {
     char32_t base;
     char32_t mark;
@@ -24,19 +19,6 @@ struct VoicedPair {
 };
 
 #include "NameFoldTable.inc"
-
-template <size_t N> char32_t MapByRuns(const FoldRun (&runs)[N], char32_t c)
-{
-    // The last run that starts at or before c.
-    const FoldRun* it = std::upper_bound(std::begin(runs), std::end(runs), c,
-                                         [](char32_t v, const FoldRun& r) { return v < r.first; });
-    if (it == std::begin(runs))
-        return c;
-    --it;
-    if (c > it->last || (c - it->first) % char32_t(it->stride) != 0)
-        return c;
-    return char32_t(int32_t(c) + it->offset);
-}
 
 constexpr char32_t VOICED = 0x3099;
 constexpr char32_t SEMI_VOICED = 0x309A;
