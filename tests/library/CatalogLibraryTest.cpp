@@ -73,9 +73,12 @@ TEST(CatalogLibrary, AddRefusesWhatIsNoCatalogAndChangesNothing)
 {
     CTempFolder dir;
     WriteBytes(dir / "short.qdx", "12345");
+    // Sixteen bytes and more, but totals no file of this size can hold (and negative ones).
+    WriteBytes(dir / "text.qdx", "These are notes, not a catalog.\n");
+    WriteBytes(dir / "negative.qdx", std::string(16, '\xFF') + std::string(200, 'x'));
     ::mkdir((dir / "folder.qdx").c_str(), 0755);
     auto library = OpenLibrary(dir / "lib");
-    for (const char* name : {"short.qdx", "folder.qdx", "absent.qdx"}) {
+    for (const char* name : {"short.qdx", "text.qdx", "negative.qdx", "folder.qdx", "absent.qdx"}) {
         std::u16string error;
         EXPECT_FALSE(library->Add(dir / name, {}, error)) << name;
         EXPECT_FALSE(error.empty()) << name;
