@@ -138,7 +138,10 @@ bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const char16
 
 void FoldPackedNames(std::u16string_view blocks, const CNameFolder& folder, std::u16string& out, bool& sameLayout)
 {
-    out.resize(blocks.size());
+    // Only ever grown here: a shorter run leaves the rest unused, and growing anew for each
+    // folder would write the gap with zeros first.
+    if (out.size() < blocks.size())
+        out.resize(blocks.size());
     sameLayout = folder.FoldUnits(blocks, out.data());
     if (sameLayout)
         return;

@@ -21,6 +21,6 @@ bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, 
 // The blocks with each long name folded, into out (replaced), so that block i of out holds
 // the folded name of block i of blocks. Mostly each unit folds on its own: then out is
 // blocks with every unit folded, lengths too, and sameLayout is set (the names are where
-// blocks has them, the lengths must be read from blocks). Otherwise out is blocks of its
-// own, without short names.
+// blocks has them, the lengths must be read from blocks; out may be longer than blocks, the
+// rest unused). Otherwise out is blocks of its own, without short names.
 void FoldPackedNames(std::u16string_view blocks, const CNameFolder& folder, std::u16string& out, bool& sameLayout);
