@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <thread>
@@ -459,8 +460,30 @@ int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pR
     return scanner.Run(folder, path);
 }
 
+namespace {
+// Threads that are running or ready to run right now, this one included (the kernel's
+// procs_running); 0 when that cannot be read.
+unsigned RunningThreads()
+{
+    FILE* stat = std::fopen("/proc/stat", "re");
+    if (!stat)
+        return 0;
+    unsigned running = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, stat))
+        if (std::sscanf(line, "procs_running %u", &running) == 1)
+            break;
+    std::fclose(stat);
+    return running;
+}
+}  // namespace
+
 int DefaultScanThreads()
 {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return int(std::clamp(processors, 1u, 8u));
+    // A processor that another program keeps busy gives a scan thread nothing but the
+    // switching between them: only the idle ones count.
+    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+    const unsigned running = RunningThreads();
+    const unsigned busy = running > 1 ? running - 1 : 0;
+    return int(std::clamp(processors > busy ? processors - busy : 1u, 1u, 8u));
 }

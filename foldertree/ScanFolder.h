@@ -47,7 +47,8 @@ struct CScanOptions {
     int m_nThreads = 1;
 };
 
-// Threads for a scan unless told otherwise: one per processor, at most 8.
+// Threads for a scan unless told otherwise: one per processor that no other program keeps
+// busy at the moment of asking, at least 1, at most 8.
 int DefaultScanThreads();
 
 // Scans the folder at path (bytes, as the system takes them) into the blank record folder,

@@ -141,7 +141,7 @@ void CMyCommandLineInfo::ShowUsage()
     std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]"
                " [/library] [/label [ラベル]]\n",
                m_pConsoleOut);
-    std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定はプロセッサの数で最大 8)\n", m_pConsoleOut);
+    std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定は空いているプロセッサの数で最大 8)\n", m_pConsoleOut);
     std::fputs("  /library  保存したカタログをライブラリに追加します (同じパスか同じラベルのカタログの"
                "ラベルとメモは引き継ぎます)\n",
                m_pConsoleOut);

@@ -16,7 +16,7 @@ namespace {
 
 const std::string USAGE =
     "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]] [/library] [/label [ラベル]]\n"
-    "  /threads  フォルダを読むスレッドの数 (1 から 64、既定はプロセッサの数で最大 8)\n"
+    "  /threads  フォルダを読むスレッドの数 (1 から 64、既定は空いているプロセッサの数で最大 8)\n"
     "  /library  保存したカタログをライブラリに追加します (同じパスか同じラベルのカタログのラベルとメモは引き継ぎます)\n"
     "  /label    ライブラリでのラベル (/library を含みます。既定はファイル名から .qdx を除いたもの)\n"
     "終了コード:\n"
