@@ -33,7 +33,8 @@ TEST(ReadAheadPool, WorkersAskForChildFoldersWithinTheLimit)
     ASSERT_EQ(pool.Room(), LIMIT);
     CFolderListing* request = &a;
     pool.Request(&request, 1);
-    EXPECT_EQ(pool.Room(), LIMIT - 1);
+    // The worker may have read it already (and filled the room with its children).
+    EXPECT_LE(pool.Room(), LIMIT - 1);
     // The lone request is the worker's; once it has read it, its children fill the room.
     for (int i = 0; i < 5000 && pool.Room() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
