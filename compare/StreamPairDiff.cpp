@@ -157,14 +157,13 @@ private:
     bool m_bClosed = false;
 };
 
-// A side's reading: folders into batches, batches into the queue.
-class CChunkWalker final : public CCatalogEvents {
+// The open folders of a one-pass read: the path down to the innermost ("\\" for the top,
+// then each name and a "\\"), and each folder's own record with the bytes of its subtree so
+// far. Both sides' readers keep their folders so.
+class CFolderStack {
 public:
-    CChunkWalker(CChunkQueue& queue, const std::atomic<bool>& stop) : m_queue(queue), m_stop(stop) { NewBatch(); }
-
-    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
+    void Enter(const CStreamEntry& entry)
     {
-        Tick();
         const size_t outer = m_path.size();
         if (m_frames.empty()) {
             m_path.assign(1, u'\\');
@@ -173,6 +172,46 @@ public:
             m_path += u'\\';
         }
         m_frames.push_back({outer, 0, RecordOf(entry, 0)});
+    }
+    // A file of the innermost folder.
+    void AddFile(uint64_t size) { m_frames.back().bytes += size; }
+    const std::u16string& Path() const { return m_path; }
+    // The innermost folder's own record, its size the bytes of its whole subtree.
+    CDiffRecord Top() const
+    {
+        CDiffRecord own = m_frames.back().own;
+        own.size = m_frames.back().bytes;
+        return own;
+    }
+    // Leaves the innermost folder; its bytes count for the one around it.
+    void Leave()
+    {
+        const Frame frame = m_frames.back();
+        m_frames.pop_back();
+        m_path.resize(frame.outerPath);
+        if (!m_frames.empty())
+            m_frames.back().bytes += frame.bytes;
+    }
+
+private:
+    struct Frame {
+        size_t outerPath;
+        uint64_t bytes;
+        CDiffRecord own;
+    };
+    std::vector<Frame> m_frames;
+    std::u16string m_path;
+};
+
+// A side's reading: folders into batches, batches into the queue.
+class CChunkWalker final : public CCatalogEvents {
+public:
+    CChunkWalker(CChunkQueue& queue, const std::atomic<bool>& stop) : m_queue(queue), m_stop(stop) { NewBatch(); }
+
+    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
+    {
+        Tick();
+        m_folders.Enter(entry);
         m_nFileStart = m_batch.files.size();
     }
 
@@ -181,7 +220,7 @@ public:
         Tick();
         // A folder's files come right before its leave, after all of its subfolders: the
         // files since the last enter or leave are the innermost folder's.
-        m_frames.back().bytes += entry.size;
+        m_folders.AddFile(entry.size);
         m_batch.files.push_back(
             {uint32_t(m_batch.text.size()), uint16_t(entry.name.size()), RecordOf(entry, entry.size)});
         m_batch.text += entry.name;
@@ -189,16 +228,11 @@ public:
 
     void LeaveFolder() override
     {
-        const Frame frame = m_frames.back();
-        m_frames.pop_back();
-        CChunk chunk{uint32_t(m_batch.text.size()), uint32_t(m_path.size()), frame.own, uint32_t(m_nFileStart),
-                     uint32_t(m_batch.files.size() - m_nFileStart)};
-        chunk.own.size = frame.bytes;
-        m_batch.text += m_path;
-        m_batch.folders.push_back(chunk);
-        m_path.resize(frame.outerPath);
-        if (!m_frames.empty())
-            m_frames.back().bytes += frame.bytes;
+        const std::u16string& path = m_folders.Path();
+        m_batch.folders.push_back({uint32_t(m_batch.text.size()), uint32_t(path.size()), m_folders.Top(),
+                                   uint32_t(m_nFileStart), uint32_t(m_batch.files.size() - m_nFileStart)});
+        m_batch.text += path;
+        m_folders.Leave();
         if (m_batch.folders.size() >= BATCH_FOLDERS || m_batch.files.size() >= BATCH_FILES)
             Flush();
         m_nFileStart = m_batch.files.size();
@@ -215,12 +249,6 @@ public:
     }
 
 private:
-    struct Frame {
-        size_t outerPath;
-        uint64_t bytes;
-        CDiffRecord own;
-    };
-
     void NewBatch()
     {
         m_batch = m_queue.Spare();
@@ -237,8 +265,7 @@ private:
 
     CChunkQueue& m_queue;
     const std::atomic<bool>& m_stop;
-    std::vector<Frame> m_frames;
-    std::u16string m_path;
+    CFolderStack m_folders;
     CBatch m_batch;
     size_t m_nFileStart = 0;  // where the innermost folder's files begin in the batch
     uint64_t m_nTicks = 0;
@@ -423,37 +450,24 @@ public:
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
-        const size_t outer = m_path.size();
-        if (m_frames.empty()) {
-            m_path.assign(1, u'\\');
-        } else {
-            m_path += entry.name;
-            m_path += u'\\';
-        }
-        m_frames.push_back({outer, 0, RecordOf(entry, 0)});
+        m_folders.Enter(entry);
         m_files.clear();  // a folder's files come after all of its subfolders
         m_names.clear();
     }
 
     void File(const CStreamEntry& entry) override
     {
-        m_frames.back().bytes += entry.size;
+        m_folders.AddFile(entry.size);
         m_files.push_back({uint32_t(m_names.size()), uint16_t(entry.name.size()), RecordOf(entry, entry.size)});
         m_names += entry.name;
     }
 
     void LeaveFolder() override
     {
-        const Frame frame = m_frames.back();
-        m_frames.pop_back();
-        CDiffRecord own = frame.own;
-        own.size = frame.bytes;
-        Step(CFolderView{m_path, own, m_files.data(), m_files.size(), m_names.data()});
+        Step(CFolderView{m_folders.Path(), m_folders.Top(), m_files.data(), m_files.size(), m_names.data()});
         m_files.clear();
         m_names.clear();
-        m_path.resize(frame.outerPath);
-        if (!m_frames.empty())
-            m_frames.back().bytes += frame.bytes;
+        m_folders.Leave();
     }
 
     // After the new catalog's end: the old one's folders still to come have no partner
@@ -470,12 +484,6 @@ public:
     bool OldFailed() const { return m_bOldFailed; }
 
 private:
-    struct Frame {
-        size_t outerPath;
-        uint64_t bytes;
-        CDiffRecord own;
-    };
-
     void Step(const CFolderView& now)
     {
         const CChunk* chunk = m_old.Front();
@@ -498,8 +506,7 @@ private:
 
     COldSide& m_old;
     CFolderPairs& m_pairs;
-    std::vector<Frame> m_frames;
-    std::u16string m_path;
+    CFolderStack m_folders;
     std::u16string m_names;  // the open folder's files' names
     std::vector<CChunkFile> m_files;
     bool m_bOldFailed = false;
