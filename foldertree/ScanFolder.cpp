@@ -170,6 +170,10 @@ private:
     std::vector<CFileInfo> m_newFiles;
     std::vector<CFolderInfo*> m_newFolders;
     std::unique_ptr<CReadAheadPool> m_pReadAhead;  // none: one thread reads everything
+    // The listing being entered. Workers may still read the child listings it holds until
+    // they are adopted or withdrawn; when entering it throws (cancel, no memory), it stays
+    // here until the destructor has stopped the workers.
+    std::unique_ptr<CFolderListing> m_entered;
 };
 
 void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx& sx)
@@ -400,11 +404,13 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
             if (m_pReadAhead) {
                 RequestAhead(depth);
                 if (top.aheadFirst < top.ahead.size()) {
-                    std::unique_ptr<CFolderListing> listing = std::move(top.ahead[top.aheadFirst++]);
+                    m_entered = std::move(top.ahead[top.aheadFirst++]);
                     if (top.aheadFirst == top.ahead.size())
                         top.ahead.clear(), top.aheadFirst = 0;
                     const size_t i = top.nextChild++;
-                    if (!EnterListed(depth, *listing)) {
+                    const bool entered = EnterListed(depth, *m_entered);
+                    m_entered.reset();
+                    if (!entered) {
                         Unreadable(depth, top.childNames[i], m_nListError);
                         AddChild(*top.folder, *top.folder->m_subFolders[i]);
                     }
