@@ -2,11 +2,15 @@
 
 #include "ArchiveException.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 
 CArchive::CArchive(int fd, Mode mode, std::string fileName, size_t bufferSize)
     : m_mode(mode), m_fd(fd), m_strFileName(std::move(fileName)), m_buffer(bufferSize < 16 ? 16 : bufferSize)
@@ -25,6 +29,12 @@ CArchive::CArchive(std::span<const uint8_t> data)
     : m_mode(load), m_pBase(data.data()), m_pCur(data.data()), m_pEnd(data.data() + data.size()), m_nSourceSize(data.size()),
       m_bSizeKnown(true), m_bEof(true)
 {
+}
+
+CArchive::CArchive(std::vector<uint8_t>& sink, size_t bufferSize)
+    : m_mode(store), m_buffer(bufferSize < 16 ? 16 : bufferSize), m_pSink(&sink)
+{
+    sink.clear();
 }
 
 void CArchive::RequireLoading() const
@@ -46,6 +56,12 @@ void CArchive::Flush()
     RequireStoring();
     if (m_pStopRequest && m_pStopRequest->load(std::memory_order_relaxed))
         throw CCancelledException();
+    if (m_pSink) {
+        m_pSink->insert(m_pSink->end(), m_buffer.begin(), m_buffer.begin() + ptrdiff_t(m_nFill));
+        m_nFlushed += m_nFill;
+        m_nFill = 0;
+        return;
+    }
     const uint8_t* p = m_buffer.data();
     size_t left = m_nFill;
     while (left > 0) {
@@ -58,7 +74,55 @@ void CArchive::Flush()
         p += n;
         left -= size_t(n);
     }
+    if (m_bStartWriteback && m_nFill > 0)
+        ::sync_file_range(m_fd, off64_t(m_nFlushed), off64_t(m_nFill), SYNC_FILE_RANGE_WRITE);  // a hint only
+    m_nFlushed += m_nFill;
     m_nFill = 0;
+}
+
+uint64_t CArchive::Reserve(size_t size)
+{
+    RequireStoring();
+    const uint64_t at = StoredSize();
+    while (size > 0) {
+        if (m_nFill == m_buffer.size())
+            Flush();
+        const size_t n = std::min(size, m_buffer.size() - m_nFill);
+        std::memset(m_buffer.data() + m_nFill, 0, n);
+        m_nFill += n;
+        size -= n;
+    }
+    return at;
+}
+
+void CArchive::Overwrite(uint64_t at, std::span<const uint8_t> bytes)
+{
+    RequireStoring();
+    if (at + bytes.size() > StoredSize())
+        throw std::logic_error("CArchive::Overwrite past the stored bytes");
+    // The part still in the buffer.
+    if (at + bytes.size() > m_nFlushed) {
+        const size_t skip = at < m_nFlushed ? size_t(m_nFlushed - at) : 0;
+        std::memcpy(m_buffer.data() + (at + skip - m_nFlushed), bytes.data() + skip, bytes.size() - skip);
+        bytes = bytes.first(skip);
+    }
+    if (bytes.empty())
+        return;
+    if (m_pSink) {
+        std::memcpy(m_pSink->data() + at, bytes.data(), bytes.size());
+        return;
+    }
+    // The part already in the file.
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.data(), bytes.size(), off_t(at));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CFileException(CFileException::write, errno, m_strFileName);
+        }
+        bytes = bytes.subspan(size_t(n));
+        at += uint64_t(n);
+    }
 }
 
 template <typename T> void CArchive::WriteLE(T value)
@@ -78,6 +142,17 @@ void CArchive::WriteI64(int64_t value) { WriteLE(value); }
 void CArchive::WriteLine(std::u16string_view text)
 {
     RequireStoring();
+    if constexpr (std::endian::native == std::endian::little) {
+        // Names are short: nearly always the whole line fits at once.
+        if (m_buffer.size() - m_nFill >= 2 * text.size() + 2) {
+            uint8_t* p = m_buffer.data() + m_nFill;
+            std::memcpy(p, text.data(), 2 * text.size());
+            p[2 * text.size()] = 0x0A;
+            p[2 * text.size() + 1] = 0;
+            m_nFill += 2 * text.size() + 2;
+            return;
+        }
+    }
     for (char16_t unit : text) {
         if (m_buffer.size() - m_nFill < 2)
             Flush();

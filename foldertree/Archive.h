@@ -24,6 +24,9 @@ public:
     CArchive(int fd, Mode mode, std::string fileName, size_t bufferSize = 1 << 20);
     // Loading from bytes that outlive the archive.
     explicit CArchive(std::span<const uint8_t> data);
+    // Storing into memory: sink is emptied, then each flush appends to it; it must outlive
+    // the archive.
+    explicit CArchive(std::vector<uint8_t>& sink, size_t bufferSize = 4096);
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
@@ -38,6 +41,16 @@ public:
     // Writes out what is buffered. Storing archives must be flushed before they go away;
     // the destructor drops unflushed data rather than throw.
     void Flush();
+    // Bytes stored so far, flushed or not: where the next byte goes.
+    uint64_t StoredSize() const { return m_nFlushed + m_nFill; }
+    // Stores size zero bytes, to be overwritten later, and returns where they start.
+    uint64_t Reserve(size_t size);
+    // Replaces stored bytes from at on: in the buffer while they are still there, else in
+    // the file (the archive must be over a file then).
+    void Overwrite(uint64_t at, std::span<const uint8_t> bytes);
+    // When set, each flush to a file also starts writing those pages to the disk, so that a
+    // final fsync has little left to wait for.
+    bool m_bStartWriteback = false;
 
     // Loading.
     uint32_t ReadU32();
@@ -85,6 +98,8 @@ private:
     const uint8_t* m_pCur = nullptr;  // loading: next unread byte
     const uint8_t* m_pEnd = nullptr;  // loading: end of valid bytes
     size_t m_nFill = 0;               // storing: bytes waiting in m_buffer
+    uint64_t m_nFlushed = 0;          // storing: bytes flushed before them
+    std::vector<uint8_t>* m_pSink = nullptr;  // storing into memory
     uint64_t m_nConsumedBefore = 0;   // loading: bytes before the buffer's first byte
     uint64_t m_nSourceSize = 0;       // loading: size of the source when it is known
     bool m_bSizeKnown = false;

@@ -50,23 +50,32 @@ void LoadFiles(CFolderInfo& folder, CArchive& ar)
     }
 }
 
-void StoreFolderHead(const CFolderInfo& folder, CArchive& ar)
+}  // namespace
+
+void CFolderInfo::StoreHead(CArchive& ar) const
 {
-    const_cast<CFolderInfo&>(folder).CFileInfo::Serialize(ar);
-    ar.WriteI64(folder.m_folderCount);
-    ar.WriteI64(folder.m_fileCount);
-    ar.WriteU32(uint32_t(folder.m_subFolders.size()));
+    const_cast<CFolderInfo&>(*this).CFileInfo::Serialize(ar);
+    ar.WriteI64(m_folderCount);
+    ar.WriteI64(m_fileCount);
+    ar.WriteU32(uint32_t(m_subFolders.size()));
 }
 
-void StoreFiles(const CFolderInfo& folder, CArchive& ar)
+size_t CFolderInfo::StoredHeadSize() const
 {
-    ar.WriteU32(uint32_t(folder.m_files.size()));
-    for (const CFileInfo& file : folder.m_files) {
+    // The record's fixed fields, its two names as lines of UTF-16 units, the two counts and
+    // the number of subfolders.
+    return MIN_FILE_RECORD + 2 * (m_findData.cFileName().size() + 1) + 2 * (m_findData.cAlternateFileName().size() + 1) +
+           8 + 8 + 4;
+}
+
+void CFolderInfo::StoreFiles(CArchive& ar) const
+{
+    ar.WriteU32(uint32_t(m_files.size()));
+    for (const CFileInfo& file : m_files) {
         const_cast<CFileInfo&>(file).Serialize(ar);
         BumpCounter(ar.m_pProgress->m_storedFiles);
     }
 }
-}  // namespace
 
 CFolderInfo::~CFolderInfo()
 {
@@ -141,17 +150,17 @@ void CFolderInfo::Serialize(CArchive& ar)
     std::vector<Frame> stack;
 
     if (ar.IsStoring()) {
-        StoreFolderHead(*this, ar);
+        StoreHead(ar);
         stack.push_back({this, 0, 0});
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.nextChild < top.folder->m_subFolders.size()) {
                 CFolderInfo* child = top.folder->m_subFolders[top.nextChild++].get();
-                StoreFolderHead(*child, ar);
+                child->StoreHead(ar);
                 stack.push_back({child, 0, 0});
                 continue;
             }
-            StoreFiles(*top.folder, ar);
+            top.folder->StoreFiles(ar);
             stack.pop_back();
             if (!stack.empty())
                 BumpCounter(ar.m_pProgress->m_storedFolders);

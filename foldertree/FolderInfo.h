@@ -42,6 +42,13 @@ public:
     // exception goes to the caller, which decides whether to keep the partial tree.
     // Neither direction recurses, so a file nested to any depth cannot exhaust the stack.
     void Serialize(CArchive& ar);
+    // Storing this folder alone, in the pieces Serialize writes around its subfolders'
+    // subtrees: the head (its own record, counts, totals and number of subfolders) before
+    // them, the files after them. StoredHeadSize depends on the names alone, so the head's
+    // place is known before its totals are.
+    void StoreHead(CArchive& ar) const;
+    void StoreFiles(CArchive& ar) const;
+    size_t StoredHeadSize() const;
 
     // The folder's path inside the tree: empty for the root, else the parent's path,
     // a backslash and the folder's name.

@@ -149,6 +149,21 @@ private:
     }
     static void Finish(CFolderInfo& folder);
     void AddChild(CFolderInfo& parent, const CFolderInfo& child);
+    void Listed(const CFolderInfo& folder)
+    {
+        if (m_options.m_pListener)
+            m_options.m_pListener->FolderListed(folder);
+    }
+    // A child folder that could not be read: an empty folder that keeps the size its
+    // listing gave, done as soon as it is listed.
+    void LeftEmpty(CFolderInfo& parent, const CFolderInfo& child)
+    {
+        if (m_options.m_pListener) {
+            m_options.m_pListener->FolderListed(child);
+            m_options.m_pListener->FolderDone(child);
+        }
+        AddChild(parent, child);
+    }
 
     CNamePool& m_pool;
     CScanReport* m_pReport;
@@ -397,6 +412,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
             m_pReport->m_nRootError = m_nListError;
         return 0;
     }
+    Listed(root);
     while (!m_stack.empty()) {
         const size_t depth = m_stack.size() - 1;
         CFrame& top = m_stack.back();
@@ -412,7 +428,9 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
                     m_entered.reset();
                     if (!entered) {
                         Unreadable(depth, top.childNames[i], m_nListError);
-                        AddChild(*top.folder, *top.folder->m_subFolders[i]);
+                        LeftEmpty(*top.folder, *top.folder->m_subFolders[i]);
+                    } else {
+                        Listed(*m_stack.back().folder);
                     }
                     continue;
                 }
@@ -425,7 +443,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
                 const int error = parentFd >= 0 ? errno : ENOENT;  // the parent itself went away
                 // Cannot be listed: an empty folder that keeps the size its listing gave.
                 Unreadable(depth, top.childNames[i], error);
-                AddChild(*top.folder, child);
+                LeftEmpty(*top.folder, child);
                 continue;
             }
             CFrame frame{&child, top.childIds[i], std::move(top.childNames[i]), {}, {}, 0, -1, 0, {}, 0, {}};
@@ -441,10 +459,13 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
                 const std::string name = m_stack.back().name;
                 Unreadable(depth, name, m_nListError);
             }
+            Listed(child);
             continue;
         }
         CFolderInfo& done = *top.folder;
         Finish(done);
+        if (m_options.m_pListener)
+            m_options.m_pListener->FolderDone(done);
         if (top.fd >= 0)
             ::close(top.fd);
         m_stack.pop_back();

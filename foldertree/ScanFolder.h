@@ -33,6 +33,19 @@ struct CScanReport {
     std::vector<CScanProblem> m_problems;  // in scan order
 };
 
+// Told about each folder as a scan goes, in the order a structure file lists them, on the
+// scanning thread: once when its own entries are in the tree (from then on its names, its
+// files and its number of subfolders stay as they are), and again when everything below
+// it is done (from then on nothing of it or below it changes).
+class IScanListener {
+public:
+    virtual void FolderListed(const CFolderInfo& folder) = 0;
+    virtual void FolderDone(const CFolderInfo& folder) = 0;
+
+protected:
+    ~IScanListener() = default;
+};
+
 // How a scan is steered from outside.
 struct CScanOptions {
     const std::atomic<bool>* m_pCancel = nullptr;  // checked before every folder
@@ -45,6 +58,7 @@ struct CScanOptions {
     // Threads reading folders: 1 reads all on the calling thread; more add workers that
     // read ahead of it. The result is the same either way.
     int m_nThreads = 1;
+    IScanListener* m_pListener = nullptr;  // not owned
 };
 
 // Threads for a scan unless told otherwise: one per processor that no other program keeps

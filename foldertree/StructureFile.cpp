@@ -5,9 +5,14 @@
 
 void StoreStructure(CArchive& ar, const CStructureHeader& header, CFolderInfo& root)
 {
+    StoreStructureHeader(ar, header);
+    root.Serialize(ar);
+}
+
+void StoreStructureHeader(CArchive& ar, const CStructureHeader& header)
+{
     ar.WriteI64(header.m_folderTotal);
     ar.WriteI64(header.m_fileTotal);
-    root.Serialize(ar);
 }
 
 CStructureHeader LoadStructureHeader(CArchive& ar)

@@ -13,6 +13,8 @@ struct CStructureHeader {
 
 // Writes the header and the whole tree; the caller flushes the archive.
 void StoreStructure(CArchive& ar, const CStructureHeader& header, CFolderInfo& root);
+// The header alone (its size does not depend on the totals).
+void StoreStructureHeader(CArchive& ar, const CStructureHeader& header);
 
 CStructureHeader LoadStructureHeader(CArchive& ar);
 

@@ -1,10 +1,10 @@
 #include "SaveJob.h"
 
-#include "Archive.h"
 #include "ArchiveException.h"
 #include "AtomicFile.h"
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
+#include "StructureWriter.h"
 #include "TargetCheck.h"
 
 #include <sys/stat.h>
@@ -68,9 +68,9 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
 
     bool timerRunning = false;
     try {
-        CArchive ar(file->Descriptor(), CArchive::store, m_strSaveTo);
-        ar.m_pStopRequest = &cancel;  // stops the writing phase at the next flush
-        ar.m_pProgress = &progress;
+        // The catalog is written behind the scan, folder by folder; cancel stops the writing
+        // at its next flush.
+        auto writer = std::make_unique<CStructureWriter>(file->Descriptor(), m_strSaveTo, &cancel, &progress);
         m_nPhase.store(Phase::PHASE_READING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Reading folders");
@@ -82,6 +82,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         options.m_pCancel = &cancel;
         options.m_pProgress = &progress;
         options.m_nThreads = m_nThreads;
+        options.m_pListener = writer.get();
         struct stat st;
         if (fstat(file->Descriptor(), &st) == 0) {
             options.m_bSkip = true;
@@ -92,7 +93,8 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         if (result.m_report.m_nRootError != 0) {
             result.m_status = CSaveResult::Status::cannotReadTarget;
             result.m_strMessage = UnreadableTargetText(target, result.m_report.m_nRootError);
-            file.reset();  // nothing is committed
+            writer.reset();  // before the file it writes into goes
+            file.reset();    // nothing is committed
             if (pObserver)
                 pObserver->OnProgressStopped();
             return result;
@@ -103,8 +105,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
             pObserver->OnStateText("Saving");
         result.m_totals.m_folderTotal = result.m_report.m_folders;
         result.m_totals.m_fileTotal = result.m_report.m_files;
-        StoreStructure(ar, result.m_totals, *root);
-        ar.Flush();
+        writer->Complete(result.m_totals);
         file->Commit();
     } catch (const CFileException& e) {
         result.m_status = CSaveResult::Status::writeError;

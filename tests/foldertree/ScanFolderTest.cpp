@@ -1,4 +1,5 @@
-// Scanning real folders: counts and totals, and every record against what lstat says.
+// Scanning real folders: counts and totals, every record against what lstat says, and the
+// catalog written during the scan against the one stored from the finished tree.
 
 #include "ScanFolder.h"
 
@@ -6,12 +7,14 @@
 #include "FolderInfo.h"
 #include "NameCodec.h"
 #include "ProgressCounters.h"
+#include "StructureWriter.h"
 #include "SyntheticTree.h"
 #include "TempDir.h"
 #include "TreeBytes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,14 +283,21 @@ struct CScanOutcome {
     int64_t m_progressFiles = 0;
 };
 
+// Also writes the catalog while scanning, as a save does, through a buffer small enough
+// that most heads are filled in after their place has gone to the file, and checks that
+// this gives the bytes of the finished tree.
 CScanOutcome ScanWithThreads(const std::string& path, int threads)
 {
     CScanOutcome outcome;
     CFolderInfo root;
     CProgressCounters progress;
+    const int fd = ::memfd_create("streamed", MFD_CLOEXEC);
+    CProgressCounters stored;
+    CStructureWriter writer(fd, "streamed", nullptr, &stored, 64);
     CScanOptions options;
     options.m_pProgress = &progress;
     options.m_nThreads = threads;
+    options.m_pListener = &writer;
     ScanFolder(root, path, &outcome.m_report, &options);
     CStructureHeader header;
     header.m_folderTotal = outcome.m_report.m_folders;
@@ -295,6 +305,14 @@ CScanOutcome ScanWithThreads(const std::string& path, int threads)
     outcome.m_catalog = StoreToBytes(root, header);
     outcome.m_progressFolders = ReadCounter(progress.m_scannedFolders);
     outcome.m_progressFiles = ReadCounter(progress.m_scannedFiles);
+
+    writer.Complete(header);
+    std::string streamed(size_t(::lseek(fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(fd, streamed.data(), streamed.size(), 0), ssize_t(streamed.size()));
+    ::close(fd);
+    EXPECT_TRUE(streamed == outcome.m_catalog) << "the catalog written during the scan differs";
+    EXPECT_EQ(ReadCounter(stored.m_storedFolders), header.m_folderTotal);
+    EXPECT_EQ(ReadCounter(stored.m_storedFiles), header.m_fileTotal);
     return outcome;
 }
 
