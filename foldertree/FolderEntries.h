@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,7 +64,11 @@ bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& 
     }
 }
 
+// openat and close as plain system calls: the C library's wrappers are thread cancellation
+// points, which a scan never uses and which cost a little on each of a million calls.
 inline int OpenFolderAt(int dirFd, const char* name)
 {
-    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return int(::syscall(SYS_openat, dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
+
+inline void CloseFolder(int fd) { ::syscall(SYS_close, fd); }

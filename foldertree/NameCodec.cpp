@@ -78,7 +78,15 @@ bool AppendNativeName(std::string_view bytes, std::u16string& out)
     bool changed = false;
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
-    for (size_t i = 0; i < n;) {
+    // Most names are ASCII without line breaks: widened in one pass into room made at once.
+    const size_t at = out.size();
+    out.resize(at + n);
+    char16_t* wide = out.data() + at;
+    size_t i = 0;
+    for (; i < n && s[i] < 0x80 && s[i] != '\n' && s[i] != '\r'; ++i)
+        wide[i] = char16_t(s[i]);
+    out.resize(at + i);
+    while (i < n) {
         const unsigned char b = s[i];
         if (b < 0x80) {
             if (b == '\n') {

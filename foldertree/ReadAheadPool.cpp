@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <new>
 
 CSharedFolderFd::~CSharedFolderFd()
@@ -14,8 +15,28 @@ CSharedFolderFd::~CSharedFolderFd()
 CFolderListing::~CFolderListing()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        CloseFolder(m_fd);
 }
+
+namespace {
+// Polls ready() for up to about SPIN_TIME; true as soon as it holds.
+constexpr auto SPIN_TIME = std::chrono::microseconds(50);
+template <typename Ready> bool SpinUntil(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready())
+                return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
+}  // namespace
 
 CReadAheadPool::CReadAheadPool(int workers, const CLeftOutEntry& leaveOut, const std::atomic<bool>* cancel,
                                size_t limit, size_t childrenAhead)
@@ -37,6 +58,7 @@ void CReadAheadPool::StopAll()
     {
         std::lock_guard lock(m_mutex);
         m_bStop = true;
+        m_bStopping.store(true, std::memory_order_relaxed);
     }
     m_work.notify_all();
     for (std::thread& thread : m_threads)
@@ -57,6 +79,7 @@ void CReadAheadPool::Request(CFolderListing* const* listings, size_t count)
         std::lock_guard lock(m_mutex);
         for (size_t i = count; i-- > 0;)
             m_pending.push_back(listings[i]);
+        m_nPending.store(m_pending.size(), std::memory_order_relaxed);
         m_nOutstanding += count;
     }
     if (count == 1)
@@ -70,6 +93,7 @@ void CReadAheadPool::Unqueue(const CFolderListing& listing)
     for (size_t i = m_pending.size(); i-- > 0;)
         if (m_pending[i] == &listing) {
             m_pending.erase(m_pending.begin() + ptrdiff_t(i));
+            m_nPending.store(m_pending.size(), std::memory_order_relaxed);
             return;
         }
 }
@@ -86,10 +110,16 @@ void CReadAheadPool::Wait(CFolderListing& listing)
             m_buffer.resize(64 * 1024);
         Read(listing, m_buffer);
         lock.lock();
-        listing.m_bDone = true;
+        listing.m_bDone.store(true, std::memory_order_relaxed);
         return;
     }
-    m_done.wait(lock, [&] { return listing.m_bDone; });
+    if (listing.m_bDone.load(std::memory_order_relaxed))
+        return;
+    lock.unlock();
+    if (SpinUntil([&] { return listing.m_bDone.load(std::memory_order_acquire); }))
+        return;
+    lock.lock();
+    m_done.wait(lock, [&] { return listing.m_bDone.load(std::memory_order_relaxed); });
 }
 
 void CReadAheadPool::Withdraw(CFolderListing& listing)
@@ -98,10 +128,11 @@ void CReadAheadPool::Withdraw(CFolderListing& listing)
     --m_nOutstanding;
     if (!listing.m_bTaken) {
         Unqueue(listing);
-        listing.m_bTaken = listing.m_bDone = true;
+        listing.m_bTaken = true;
+        listing.m_bDone.store(true, std::memory_order_relaxed);
         return;
     }
-    m_done.wait(lock, [&] { return listing.m_bDone; });
+    m_done.wait(lock, [&] { return listing.m_bDone.load(std::memory_order_relaxed); });
     lock.unlock();
     for (const std::unique_ptr<CFolderListing>& child : listing.m_children)
         Withdraw(*child);
@@ -136,6 +167,9 @@ void CReadAheadPool::WorkerLoop()
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         CFolderListing* listing;
+        SpinUntil([&] {
+            return m_nPending.load(std::memory_order_relaxed) > 0 || m_bStopping.load(std::memory_order_relaxed);
+        });
         {
             std::unique_lock lock(m_mutex);
             m_work.wait(lock, [&] { return m_bStop || !m_pending.empty(); });
@@ -147,6 +181,7 @@ void CReadAheadPool::WorkerLoop()
             const size_t pick = m_pending.size() >= 2 ? m_pending.size() - 2 : 0;
             listing = m_pending[pick];
             m_pending.erase(m_pending.begin() + ptrdiff_t(pick));
+            m_nPending.store(m_pending.size(), std::memory_order_relaxed);
             listing->m_bTaken = true;
         }
         Read(*listing, buffer);
@@ -171,6 +206,7 @@ void CReadAheadPool::WorkerLoop()
                     for (size_t i = children.size(); i-- > 0;)
                         order.push_back(children[i].get());
                     m_pending.insert(m_pending.begin() + ptrdiff_t(at), order.begin(), order.end());
+                    m_nPending.store(m_pending.size(), std::memory_order_relaxed);
                     m_nOutstanding += children.size();
                     listing->m_children = std::move(children);
                     more = true;
@@ -178,7 +214,7 @@ void CReadAheadPool::WorkerLoop()
                     children.clear();  // nothing was queued: the scan asks for them itself
                 }
             }
-            listing->m_bDone = true;
+            listing->m_bDone.store(true, std::memory_order_release);
         }
         m_done.notify_all();
         if (more)

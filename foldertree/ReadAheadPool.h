@@ -4,6 +4,10 @@
 // results in its own order and builds the tree alone, so what it builds does not depend on
 // which worker read what, or when.
 //
+// A folder takes a few microseconds to read, less than putting a thread to sleep and waking
+// it again costs (more so on virtual machines), so a thread that has to wait for a listing
+// or for work first spins for a moment.
+//
 // A worker that has read a folder also asks for its first child folders at once (while
 // there is room ahead), so the workers go on below it on their own instead of waiting
 // until the scanning thread gets there and asks; the scanning thread adopts those
@@ -64,7 +68,8 @@ struct CFolderListing {
     // worker that read it; set before m_bDone. The taker adopts them (or withdraws them).
     std::vector<std::unique_ptr<CFolderListing>> m_children;
     bool m_bTaken = false;  // a thread reads it or has read it; under the pool's lock
-    bool m_bDone = false;   // under the pool's lock
+    // Set under the pool's lock; read without it by a waiter that spins before it sleeps.
+    std::atomic<bool> m_bDone{false};
 };
 
 class CReadAheadPool {
@@ -109,6 +114,8 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::vector<CFolderListing*> m_pending;  // the next to read at the back
+    std::atomic<size_t> m_nPending{0};       // its size, for workers that spin before they sleep
+    std::atomic<bool> m_bStopping{false};    // m_bStop, likewise
     std::vector<char> m_buffer;              // the waiting thread's, when it reads itself
     bool m_bStop = false;
     std::vector<std::thread> m_threads;

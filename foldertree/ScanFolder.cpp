@@ -106,7 +106,7 @@ public:
         m_pReadAhead.reset();  // no worker uses a descriptor or a listing any more
         for (CFrame& frame : m_stack)
             if (frame.fd >= 0)
-                ::close(frame.fd);
+                CloseFolder(frame.fd);
         CloseCurrent();
     }
 
@@ -123,7 +123,7 @@ private:
     void CloseCurrent()
     {
         if (m_cur >= 0)
-            ::close(m_cur);
+            CloseFolder(m_cur);
         m_cur = -1;
     }
     // A folder below the top that could not be opened or listed: depth is its parent's.
@@ -362,7 +362,7 @@ int CScanner::FolderFd(size_t depth)
             return fd;
         }
         if (fd >= 0)
-            ::close(fd);
+            CloseFolder(fd);
     }
     CloseCurrent();
     size_t kept = depth;
@@ -371,7 +371,7 @@ int CScanner::FolderFd(size_t depth)
     int fd = ::dup(m_stack[kept].fd);
     for (size_t i = kept + 1; i <= depth && fd >= 0; ++i) {
         const int next = OpenFolderAt(fd, m_stack[i].name.c_str());
-        ::close(fd);
+        CloseFolder(fd);
         fd = next;
     }
     if (fd >= 0 && IdOf(fd) == id) {
@@ -379,7 +379,7 @@ int CScanner::FolderFd(size_t depth)
         return fd;
     }
     if (fd >= 0)
-        ::close(fd);
+        CloseFolder(fd);
     return -1;
 }
 
@@ -467,7 +467,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
         if (m_options.m_pListener)
             m_options.m_pListener->FolderDone(done);
         if (top.fd >= 0)
-            ::close(top.fd);
+            CloseFolder(top.fd);
         m_stack.pop_back();
         if (!m_stack.empty())
             AddChild(*m_stack.back().folder, done);
