@@ -65,6 +65,9 @@ public:
     void AttachSubFolder(CFolderInfo* child) { m_subFolders.Append(child, NamePool()); }
     // NewSubFolder and AttachSubFolder in one.
     CFolderInfo& AddSubFolder();
+    // Builds below this folder in another arena from now on: a scan that builds parts of a
+    // tree on several threads gives each thread its own, which the root's arena adopts.
+    void UseArena(CNamePool& arena) { m_pArena = &arena; }
     CFileInfo& AddFile(const CFileInfo& file);
     // Exact sizes, so a list built by appending wastes nothing.
     void ReserveSubFolders(size_t n) { m_subFolders.Reserve(n, NamePool()); }

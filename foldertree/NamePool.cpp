@@ -92,6 +92,20 @@ void* CNamePool::AllocateOwnChunk(size_t bytes, size_t alignment)
     return chunk.base;  // page aligned
 }
 
+CNamePool& CNamePool::NewArena()
+{
+    m_adopted.push_back(std::make_unique<CNamePool>(m_pOwner));
+    return *m_adopted.back();
+}
+
+size_t CNamePool::BytesReserved() const
+{
+    size_t bytes = m_nReserved;
+    for (const std::unique_ptr<CNamePool>& other : m_adopted)
+        bytes += other->BytesReserved();
+    return bytes;
+}
+
 void* CNamePool::Allocate(size_t bytes, size_t alignment)
 {
     if (bytes > OWN_CHUNK_BYTES)

@@ -32,8 +32,11 @@ public:
     // and streams from memory without the records in between, at no cost in memory.
     void* AllocateApart(size_t bytes, size_t alignment);
 
-    // Bytes taken from the system so far, for measuring.
-    size_t BytesReserved() const { return m_nReserved; }
+    // Another arena that goes with this one, for a thread that builds part of the tree
+    // while others use this one. Made before those threads start.
+    CNamePool& NewArena();
+    // Bytes taken from the system so far (by the other arenas too), for measuring.
+    size_t BytesReserved() const;
 
     // The root whose destruction frees this arena.
     const CFolderInfo* Owner() const { return m_pOwner; }
@@ -53,6 +56,7 @@ private:
 
     const CFolderInfo* m_pOwner;
     std::vector<CChunk> m_chunks;
+    std::vector<std::unique_ptr<CNamePool>> m_adopted;
     // The free middle of the current chunk: Allocate moves m_pLow up, AllocateApart moves
     // m_pHigh down.
     std::byte* m_pLow = nullptr;

@@ -4,8 +4,8 @@
 #include "FolderEntries.h"
 #include "FolderInfo.h"
 #include "NameCodec.h"
+#include "NamePool.h"
 #include "ProgressCounters.h"
-#include "ReadAheadPool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -64,12 +70,105 @@ CFolderId IdOf(int fd)
     return {st.st_dev, st.st_ino};
 }
 
-// With workers reading ahead: folders read but not yet taken into the tree, at most. Each
-// holds its descriptor and its entries, so this bounds both.
-constexpr size_t MAX_LISTINGS_AHEAD = 256;
-// Child folders of one folder read ahead at most, so one wide folder leaves room for the
-// folders below the first of them.
-constexpr size_t MAX_CHILDREN_AHEAD = 64;
+// A folder's record carries the byte total of everything below it as its size.
+void FinishFolder(CFolderInfo& folder)
+{
+    folder.m_findData.nFileSizeLow = uint32_t(uint64_t(folder.m_totalSize));
+    folder.m_findData.nFileSizeHigh = uint32_t(uint64_t(folder.m_totalSize) >> 32);
+}
+
+class CParallelScan;
+struct CScanTask;
+
+// What a scanner that scans one part of the tree (a task) hands to the thread that puts the
+// parts together, in the order a one-thread scan meets them. Problems and tasks are owned
+// by the log until taken.
+struct CLogItem {
+    enum class Kind : uint8_t { listed, done, doneToSum, problem, task };
+    Kind kind;
+    uint32_t index = 0;  // doneToSum: the first child folder whose totals are not yet in
+    CFolderInfo* folder = nullptr;
+    CScanProblem* problem = nullptr;
+    CScanTask* task = nullptr;
+};
+
+// Items written by one thread and read by another as they come: blocks that never move,
+// each with a count published after its items are written.
+class CScanLog {
+public:
+    CScanLog() : m_pHead(new CBlock), m_pTail(m_pHead), m_pRead(m_pHead) {}
+    ~CScanLog()
+    {
+        CLogItem item;
+        while (Next(item))
+            delete item.problem;
+        for (CBlock* block = m_pRead; block;) {
+            CBlock* next = block->next.load(std::memory_order_relaxed);
+            delete block;
+            block = next;
+        }
+    }
+    CScanLog(const CScanLog&) = delete;
+    CScanLog& operator=(const CScanLog&) = delete;
+
+    // Writer.
+    void Append(const CLogItem& item)
+    {
+        uint32_t n = m_pTail->count.load(std::memory_order_relaxed);
+        if (n == BLOCK) {
+            CBlock* block = new CBlock;
+            m_pTail->next.store(block, std::memory_order_release);
+            m_pTail = block;
+            n = 0;
+        }
+        m_pTail->items[n] = item;
+        m_pTail->count.store(n + 1, std::memory_order_release);
+    }
+
+    // Reader: the next item when there is one by now.
+    bool Next(CLogItem& item)
+    {
+        for (;;) {
+            if (m_nRead < m_pRead->count.load(std::memory_order_acquire)) {
+                item = m_pRead->items[m_nRead++];
+                return true;
+            }
+            CBlock* next = m_nRead == BLOCK ? m_pRead->next.load(std::memory_order_acquire) : nullptr;
+            if (!next)
+                return false;
+            delete m_pRead;
+            m_pRead = next;
+            m_nRead = 0;
+        }
+    }
+
+private:
+    static constexpr uint32_t BLOCK = 1024;
+    struct CBlock {
+        CLogItem items[BLOCK];
+        std::atomic<uint32_t> count{0};
+        std::atomic<CBlock*> next{nullptr};
+    };
+    CBlock* m_pHead;
+    CBlock* m_pTail;  // the writer's
+    CBlock* m_pRead;  // the reader's
+    uint32_t m_nRead = 0;
+};
+
+// One part of the tree to scan on a worker: a folder and everything below it except the
+// parts it hands on.
+struct CScanTask {
+    CFolderInfo* folder = nullptr;
+    std::string path;  // bytes
+    CScanLog log;
+    // Set by the worker, read once m_bFinished is.
+    int64_t folders = 0;
+    int64_t files = 0;
+    int64_t unreadable = 0;
+    int64_t changedNames = 0;
+    int rootError = 0;  // the top task only
+    std::atomic<bool> finished{false};
+};
 
 // One folder whose entries have been read and whose child folders are being scanned.
 struct CFrame {
@@ -80,12 +179,11 @@ struct CFrame {
     std::vector<CFolderId> childIds;      // as the listing saw them
     size_t nextChild = 0;
     int fd = -1;                          // kept open near the top only
-    // Reading ahead: the listings of children [nextChild, nextRequest), in order, and
-    // this folder's descriptor for the requests.
-    size_t nextRequest = 0;
-    std::vector<std::unique_ptr<CFolderListing>> ahead;  // from aheadFirst on
-    size_t aheadFirst = 0;
-    std::shared_ptr<CSharedFolderFd> shared;
+    // Child folders handed on to other workers (null for the rest); once any is, this
+    // folder's totals are summed by whoever puts the parts together, from child `added` on.
+    std::vector<CScanTask*> handedOn;
+    bool toSum = false;
+    size_t added = 0;  // child folders whose totals are in
 };
 
 class CScanner {
@@ -97,29 +195,37 @@ public:
             m_options = *options;
         m_pProgress = m_options.m_pProgress ? m_options.m_pProgress : &m_ownProgress;
         m_leaveOut = {m_options.m_bSkip, m_options.m_skipDevice, m_options.m_skipInode};
-        if (m_options.m_nThreads > 1)
-            m_pReadAhead = std::make_unique<CReadAheadPool>(m_options.m_nThreads - 1, m_leaveOut, m_options.m_pCancel,
-                                                            MAX_LISTINGS_AHEAD, MAX_CHILDREN_AHEAD);
+    }
+    // One task of a parallel scan: everything goes into the task's log; the arena is the
+    // worker's (the top folder's own for the top task).
+    CScanner(CScanTask& task, CParallelScan& owner, CNamePool& arena, const CScanOptions& options)
+        : m_pool(arena), m_pReport(&m_taskReport), m_options(options), m_buffer(64 * 1024), m_pTask(&task),
+          m_pOwner(&owner)
+    {
+        m_pProgress = m_options.m_pProgress ? m_options.m_pProgress : &m_ownProgress;
+        m_leaveOut = {m_options.m_bSkip, m_options.m_skipDevice, m_options.m_skipInode};
     }
     ~CScanner()
     {
-        m_pReadAhead.reset();  // no worker uses a descriptor or a listing any more
         for (CFrame& frame : m_stack)
             if (frame.fd >= 0)
                 CloseFolder(frame.fd);
         CloseCurrent();
     }
 
-    int64_t Run(CFolderInfo& root, const std::string& path);
+    // asChild: the top folder is a task's, reported as a child folder when it cannot be read.
+    int64_t Run(CFolderInfo& root, const std::string& path, bool asChild = false);
+    // A task's scan, into its log and counts. The top task reports a top folder that cannot
+    // be read as a plain scan does; any other reports it as a child folder that cannot be.
+    void RunTask(bool top);
 
 private:
     bool ReadEntries(CFrame& frame, int fd);
     bool ListEntries(CFrame& frame, int fd);
     void AttachEntries(CFrame& frame);
-    void RequestAhead(size_t depth);
-    bool EnterListed(size_t depth, CFolderListing& listing);
     void AddEntry(CFrame& frame, std::string_view name, const struct statx& sx);
     int FolderFd(size_t depth);
+    void HandOn();
     void CloseCurrent()
     {
         if (m_cur >= 0)
@@ -136,9 +242,27 @@ private:
     }
     void Note(CScanProblem::Kind kind, size_t depth, std::string_view name, int error)
     {
-        if (m_pReport->m_problems.size() < CScanReport::MAX_LISTED_PROBLEMS)
-            m_pReport->m_problems.push_back({kind, PathOf(depth, name), error});
+        if (m_nNoted < CScanReport::MAX_LISTED_PROBLEMS)
+            NotePath(kind, PathOf(depth, name), error);
     }
+    void NotePath(CScanProblem::Kind kind, std::string path, int error)
+    {
+        // A task's problems come in the order of the whole scan among themselves, so only
+        // its own first ones can be among the first of the whole.
+        if (m_nNoted >= CScanReport::MAX_LISTED_PROBLEMS)
+            return;
+        ++m_nNoted;
+        if (m_pTask) {
+            auto problem = std::make_unique<CScanProblem>(CScanProblem{kind, std::move(path), error});
+            CLogItem item{CLogItem::Kind::problem};
+            item.problem = problem.get();
+            m_pTask->log.Append(item);
+            problem.release();  // the log's now
+        } else {
+            m_pReport->m_problems.push_back({kind, std::move(path), error});
+        }
+    }
+    void UnreadableTop(int error);
     // The path of an entry named name in the folder m_stack[depth].
     std::string PathOf(size_t depth, std::string_view name) const
     {
@@ -148,31 +272,48 @@ private:
         return path.append("/").append(name);
     }
     static void Finish(CFolderInfo& folder);
-    void AddChild(CFolderInfo& parent, const CFolderInfo& child);
-    void Listed(const CFolderInfo& folder)
+    void AddChild(CFrame& parent, const CFolderInfo& child);
+    void Listed(CFolderInfo& folder)
     {
-        if (m_options.m_pListener)
+        if (m_pTask) {
+            CLogItem item{CLogItem::Kind::listed};
+            item.folder = &folder;
+            m_pTask->log.Append(item);
+        } else if (m_options.m_pListener) {
             m_options.m_pListener->FolderListed(folder);
+        }
+    }
+    void Done(CFrame& frame)
+    {
+        if (m_pTask) {
+            CLogItem item{frame.toSum ? CLogItem::Kind::doneToSum : CLogItem::Kind::done};
+            item.folder = frame.folder;
+            item.index = uint32_t(frame.added);
+            m_pTask->log.Append(item);
+        } else if (m_options.m_pListener) {
+            m_options.m_pListener->FolderDone(*frame.folder);
+        }
     }
     // A child folder that could not be read: an empty folder that keeps the size its
     // listing gave, done as soon as it is listed.
-    void LeftEmpty(CFolderInfo& parent, const CFolderInfo& child)
+    void LeftEmpty(CFrame& parent, CFolderInfo& child)
     {
-        if (m_options.m_pListener) {
-            m_options.m_pListener->FolderListed(child);
-            m_options.m_pListener->FolderDone(child);
-        }
+        Listed(child);
+        CFrame frame{&child, {}, {}, {}, {}, 0, -1, {}, false, 0};
+        Done(frame);
         AddChild(parent, child);
     }
 
     CNamePool& m_pool;
     CScanReport* m_pReport;
+    CScanReport m_taskReport;  // a task's counts
     CScanOptions m_options;
     CLeftOutEntry m_leaveOut;
     CProgressCounters m_ownProgress;
     CProgressCounters* m_pProgress;
     int64_t m_nFolders = 0;
     int64_t m_nFiles = 0;
+    size_t m_nNoted = 0;
     std::string m_strRootPath;
     std::vector<CFrame> m_stack;
     std::vector<char> m_buffer;  // directory entries as the system delivers them
@@ -184,11 +325,104 @@ private:
     // exact size.
     std::vector<CFileInfo> m_newFiles;
     std::vector<CFolderInfo*> m_newFolders;
-    std::unique_ptr<CReadAheadPool> m_pReadAhead;  // none: one thread reads everything
-    // The listing being entered. Workers may still read the child listings it holds until
-    // they are adopted or withdrawn; when entering it throws (cancel, no memory), it stays
-    // here until the destructor has stopped the workers.
-    std::unique_ptr<CFolderListing> m_entered;
+    CScanTask* m_pTask = nullptr;       // a task of a parallel scan
+    CParallelScan* m_pOwner = nullptr;  // its scan
+    // A task shares the progress counters with the other workers: it adds what it found in
+    // batches.
+    int64_t m_nUnsentFiles = 0;
+    int64_t m_nUnsentFolders = 0;
+    void CountFound(std::atomic<int64_t>& counter, int64_t& unsent)
+    {
+        if (!m_pTask) {
+            BumpCounter(counter);
+        } else if (++unsent == 256) {
+            counter.fetch_add(unsent, std::memory_order_relaxed);
+            unsent = 0;
+        }
+    }
+    void SendCounts()
+    {
+        m_pProgress->m_scannedFiles.fetch_add(std::exchange(m_nUnsentFiles, 0), std::memory_order_relaxed);
+        m_pProgress->m_scannedFolders.fetch_add(std::exchange(m_nUnsentFolders, 0), std::memory_order_relaxed);
+    }
+};
+
+// A scan on several threads. The tree is cut into tasks as it goes: a worker that finds
+// another one idle hands on half of the child folders it has not yet entered, from the
+// folder nearest its task's top that has any. Each task is scanned exactly as a one-thread
+// scan would scan that part, into a log of what it met; this thread reads the logs as they
+// grow, in the order a one-thread scan would have met everything (a handed-on task where
+// its folder would have been entered), sums the totals of the folders whose parts were
+// scanned apart, and tells the listener. So the tree, the report and the events are those
+// of a one-thread scan, whatever the threads did when.
+class CParallelScan {
+public:
+    CParallelScan(CFolderInfo& root, const std::string& path, CScanReport* report, const CScanOptions& options)
+        : m_root(root), m_strPath(path), m_pReport(report), m_options(options)
+    {
+        m_pUserCancel = options.m_pCancel;
+        m_options.m_pCancel = &m_stop;
+        m_options.m_pProgress = options.m_pProgress ? options.m_pProgress : &m_ownProgress;
+    }
+    ~CParallelScan();
+    CParallelScan(const CParallelScan&) = delete;
+    CParallelScan& operator=(const CParallelScan&) = delete;
+
+    // The whole scan; listener (optional) is told on this thread.
+    int64_t Run(IScanListener* listener);
+
+    // Whether a worker waits for a task and none is queued: then a scanner hands some on.
+    bool Wanted() const
+    {
+        return m_nIdle.load(std::memory_order_relaxed) > 0 && m_nQueued.load(std::memory_order_relaxed) == 0;
+    }
+    CScanTask* NewTask(CFolderInfo& folder, std::string path)
+    {
+        auto task = std::make_unique<CScanTask>();
+        task->folder = &folder;
+        task->path = std::move(path);
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+        return m_tasks.back().get();
+    }
+    void Queue(const std::vector<CScanTask*>& tasks)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.insert(m_queue.end(), tasks.begin(), tasks.end());
+            m_nQueued.store(m_queue.size(), std::memory_order_relaxed);
+        }
+        m_work.notify_all();
+    }
+
+private:
+    void Worker(size_t index);
+    CScanTask* Take();
+    void Stop();
+    void Deliver(CScanTask& top, IScanListener* listener);
+    void SumChildren(CFolderInfo& folder, size_t from);
+
+    CFolderInfo& m_root;
+    std::string m_strPath;
+    CScanReport* m_pReport;
+    CScanOptions m_options;
+    const std::atomic<bool>* m_pUserCancel = nullptr;
+    std::atomic<bool> m_stop{false};  // what the workers' scanners poll
+    CProgressCounters m_ownProgress;
+    std::vector<CNamePool*> m_arenas;  // one per worker, going with the root's
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;      // a task queued, or the end
+    std::condition_variable m_progress;  // a task finished, or a failure
+    std::vector<std::unique_ptr<CScanTask>> m_tasks;
+    std::deque<CScanTask*> m_queue;
+    size_t m_nRunning = 0;
+    bool m_bEnd = false;
+    std::exception_ptr m_error;
+    std::atomic<int> m_nIdle{0};
+    std::atomic<size_t> m_nQueued{0};
+    std::vector<std::thread> m_threads;
+    int64_t m_nSummedFolders = 0;
 };
 
 void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx& sx)
@@ -220,7 +454,7 @@ void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx
     m_newFiles.back().m_findData = fd;
     const int64_t size = int64_t(sx.stx_size);
     ++m_nFiles;
-    BumpCounter(m_pProgress->m_scannedFiles);
+    CountFound(m_pProgress->m_scannedFiles, m_nUnsentFiles);
     folder.m_fileCount += 1;
     folder.m_totalSize += size;
 }
@@ -246,92 +480,6 @@ void CScanner::AttachEntries(CFrame& frame)
     folder.ReserveSubFolders(m_newFolders.size());
     for (CFolderInfo* child : m_newFolders)
         folder.AttachSubFolder(child);
-}
-
-// Asks the workers for the next child folders of m_stack[depth], the ones this thread is
-// about to enter, as far as the bounds allow. Children not asked for are read here.
-void CScanner::RequestAhead(size_t depth)
-{
-    CFrame& frame = m_stack[depth];
-    const size_t end = std::min(frame.childNames.size(), frame.nextChild + MAX_CHILDREN_AHEAD);
-    if (frame.nextRequest < frame.nextChild)
-        frame.nextRequest = frame.nextChild;  // the ones before were read here
-    if (frame.nextRequest >= end)
-        return;
-    size_t room = m_pReadAhead->Room();
-    if (room == 0)
-        return;
-    if (!frame.shared) {
-        if (frame.fd >= 0) {
-            frame.shared = std::make_shared<CSharedFolderFd>(frame.fd, false);  // outlives its children's requests
-        } else {
-            const int fd = FolderFd(depth);
-            const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-            if (copy < 0)
-                return;
-            frame.shared = std::make_shared<CSharedFolderFd>(copy, true);
-        }
-    }
-    CFolderListing* batch[MAX_CHILDREN_AHEAD];
-    size_t count = 0;
-    while (frame.nextRequest < end && count < room) {
-        frame.ahead.push_back(
-            std::make_unique<CFolderListing>(frame.shared, frame.childNames[frame.nextRequest++]));
-        batch[count++] = frame.ahead.back().get();
-    }
-    m_pReadAhead->Request(batch, count);
-}
-
-// Enters the child folder that a worker has read, as ReadEntries would have read it here.
-// False when it could not be opened (nothing entered) or its listing broke off.
-bool CScanner::EnterListed(size_t depth, CFolderListing& listing)
-{
-    m_pReadAhead->Wait(listing);
-    if (m_options.m_pCancel && m_options.m_pCancel->load(std::memory_order_relaxed))
-        throw CCancelledException();
-    if (listing.m_bOutOfMemory)
-        throw std::bad_alloc();
-    if (listing.m_fd < 0) {
-        m_nListError = listing.m_nOpenError;
-        return false;
-    }
-    CFrame& parent = m_stack[depth];
-    const size_t i = parent.nextChild - 1;
-    CFrame frame{parent.folder->m_subFolders[i], parent.childIds[i], std::move(parent.childNames[i]), {}, {}, 0, -1,
-                 0, {}, 0, {}};
-    const int fd = std::exchange(listing.m_fd, -1);
-    if (depth + 1 < KEEP_OPEN_DEPTH) {
-        frame.fd = fd;
-    } else {
-        CloseCurrent();
-        m_cur = fd, m_curDepth = depth + 1;
-        parent.shared.reset();  // deep folders hold no descriptor while below them
-    }
-    m_stack.push_back(std::move(frame));
-    CFrame& top = m_stack.back();
-    m_newFiles.clear();
-    m_newFolders.clear();
-    for (const CFolderListing::CEntry& entry : listing.m_entries)
-        AddEntry(top, std::string_view(listing.m_names.data() + entry.m_nameOffset), entry.m_sx);
-    AttachEntries(top);
-    // The child folders the worker already asked for: the first of top's, unless the names
-    // differ (they never should: both take a listing's folders in order).
-    std::vector<std::unique_ptr<CFolderListing>>& children = listing.m_children;
-    bool same = children.size() <= top.childNames.size();
-    for (size_t i = 0; same && i < children.size(); ++i)
-        same = children[i]->m_strName == top.childNames[i];
-    if (same && !children.empty()) {
-        top.ahead = std::move(children);
-        top.aheadFirst = 0;
-        top.nextRequest = top.ahead.size();
-    } else {
-        for (const std::unique_ptr<CFolderListing>& child : children)
-            m_pReadAhead->Withdraw(*child);
-        children.clear();
-    }
-    if (!listing.m_bComplete)
-        Unreadable(depth, top.name, listing.m_nListError);
-    return true;
 }
 
 bool CScanner::ListEntries(CFrame& frame, int fd)
@@ -383,74 +531,110 @@ int CScanner::FolderFd(size_t depth)
     return -1;
 }
 
-void CScanner::Finish(CFolderInfo& folder)
-{
-    folder.m_findData.nFileSizeLow = uint32_t(uint64_t(folder.m_totalSize));
-    folder.m_findData.nFileSizeHigh = uint32_t(uint64_t(folder.m_totalSize) >> 32);
-}
+void CScanner::Finish(CFolderInfo& folder) { FinishFolder(folder); }
 
-void CScanner::AddChild(CFolderInfo& parent, const CFolderInfo& child)
+// Counts a child folder that is done, and adds its totals to its parent's unless the
+// parent's totals are summed when the parts are put together.
+void CScanner::AddChild(CFrame& parent, const CFolderInfo& child)
 {
+    if (parent.toSum)
+        return;
+    ++parent.added;
     ++m_nFolders;
-    BumpCounter(m_pProgress->m_scannedFolders);
-    parent.m_folderCount += child.m_folderCount + 1;
-    parent.m_totalSize += child.m_totalSize;
+    CountFound(m_pProgress->m_scannedFolders, m_nUnsentFolders);
+    parent.folder->m_folderCount += child.m_folderCount + 1;
+    parent.folder->m_totalSize += child.m_totalSize;
 }
 
-int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
+// Hands on the later half of the child folders not yet entered of the folder nearest the
+// top that has any, as tasks queued for other workers.
+void CScanner::HandOn()
+{
+    for (size_t depth = 0; depth < m_stack.size(); ++depth) {
+        CFrame& frame = m_stack[depth];
+        size_t end = frame.childNames.size();
+        if (!frame.handedOn.empty()) {
+            while (end > frame.nextChild && frame.handedOn[end - 1])
+                --end;
+        }
+        if (end <= frame.nextChild)
+            continue;
+        // The deepest folder keeps at least one of its own to go on with.
+        const size_t left = end - frame.nextChild;
+        const size_t give = depth + 1 == m_stack.size() ? left / 2 : (left + 1) / 2;
+        if (give == 0)
+            continue;
+        if (frame.handedOn.empty())
+            frame.handedOn.resize(frame.childNames.size(), nullptr);
+        std::vector<CScanTask*> tasks;
+        tasks.reserve(give);
+        for (size_t i = end - give; i < end; ++i) {
+            CScanTask* task = m_pOwner->NewTask(*frame.folder->m_subFolders[i], PathOf(depth, frame.childNames[i]));
+            frame.handedOn[i] = task;
+            tasks.push_back(task);
+        }
+        // This folder and every one above it in the task now have totals from elsewhere.
+        for (size_t i = 0; i <= depth; ++i)
+            m_stack[i].toSum = true;
+        m_pOwner->Queue(tasks);
+        return;
+    }
+}
+
+int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
 {
     m_strRootPath = path == "/" ? std::string() : path;
     const int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) {
-        if (m_pReport)
+        if (asChild) {
+            // What a one-thread scan does with a child folder it cannot open.
+            UnreadableTop(errno);
+            Listed(root);
+            CFrame frame{&root, {}, {}, {}, {}, 0, -1, {}, false, 0};
+            Done(frame);
+        } else if (m_pReport) {
             m_pReport->m_nRootError = errno;
+        }
         return 0;
     }
-    m_stack.push_back({&root, IdOf(rootFd), {}, {}, {}, 0, rootFd, 0, {}, 0, {}});
+    m_stack.push_back({&root, IdOf(rootFd), {}, {}, {}, 0, rootFd, {}, false, 0});
     if (!ReadEntries(m_stack.back(), rootFd)) {
-        if (m_pReport)
-            m_pReport->m_nRootError = m_nListError;
-        return 0;
+        if (asChild) {
+            UnreadableTop(m_nListError);
+        } else {
+            if (m_pReport)
+                m_pReport->m_nRootError = m_nListError;
+            return 0;
+        }
     }
     Listed(root);
     while (!m_stack.empty()) {
         const size_t depth = m_stack.size() - 1;
         CFrame& top = m_stack.back();
         if (top.nextChild < top.childNames.size()) {
-            if (m_pReadAhead) {
-                RequestAhead(depth);
-                if (top.aheadFirst < top.ahead.size()) {
-                    m_entered = std::move(top.ahead[top.aheadFirst++]);
-                    if (top.aheadFirst == top.ahead.size())
-                        top.ahead.clear(), top.aheadFirst = 0;
-                    const size_t i = top.nextChild++;
-                    const bool entered = EnterListed(depth, *m_entered);
-                    m_entered.reset();
-                    if (!entered) {
-                        Unreadable(depth, top.childNames[i], m_nListError);
-                        LeftEmpty(*top.folder, *top.folder->m_subFolders[i]);
-                    } else {
-                        Listed(*m_stack.back().folder);
-                    }
-                    continue;
-                }
-            }
+            if (m_pOwner && m_pOwner->Wanted())
+                HandOn();
             const size_t i = top.nextChild++;
             CFolderInfo& child = *top.folder->m_subFolders[i];
+            if (!top.handedOn.empty() && top.handedOn[i]) {
+                CLogItem item{CLogItem::Kind::task};
+                item.task = top.handedOn[i];
+                m_pTask->log.Append(item);
+                continue;
+            }
             const int parentFd = FolderFd(depth);
             const int fd = parentFd >= 0 ? OpenFolderAt(parentFd, top.childNames[i].c_str()) : -1;
             if (fd < 0) {
                 const int error = parentFd >= 0 ? errno : ENOENT;  // the parent itself went away
                 // Cannot be listed: an empty folder that keeps the size its listing gave.
                 Unreadable(depth, top.childNames[i], error);
-                LeftEmpty(*top.folder, child);
+                LeftEmpty(top, child);
                 continue;
             }
-            CFrame frame{&child, top.childIds[i], std::move(top.childNames[i]), {}, {}, 0, -1, 0, {}, 0, {}};
+            CFrame frame{&child, top.childIds[i], std::move(top.childNames[i]), {}, {}, 0, -1, {}, false, 0};
             if (depth + 1 < KEEP_OPEN_DEPTH) {
                 frame.fd = fd;
             } else {
-                top.shared.reset();  // deep folders hold no descriptor while below them
                 CloseCurrent();
                 m_cur = fd, m_curDepth = depth + 1;
             }
@@ -463,14 +647,14 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
             continue;
         }
         CFolderInfo& done = *top.folder;
-        Finish(done);
-        if (m_options.m_pListener)
-            m_options.m_pListener->FolderDone(done);
+        if (!top.toSum)
+            Finish(done);
+        Done(top);
         if (top.fd >= 0)
             CloseFolder(top.fd);
         m_stack.pop_back();
         if (!m_stack.empty())
-            AddChild(*m_stack.back().folder, done);
+            AddChild(m_stack.back(), done);
     }
     if (m_pReport) {
         m_pReport->m_folders = m_nFolders;
@@ -478,11 +662,186 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path)
     }
     return root.m_totalSize;
 }
+
+// The top folder of a task other than the first could not be opened or listed: noted with
+// its own path, as the scan of its parent would have noted it.
+void CScanner::UnreadableTop(int error)
+{
+    ++m_pReport->m_unreadableFolders;
+    NotePath(CScanProblem::Kind::unreadableFolder, m_pTask->path, error);
+}
+
+void CScanner::RunTask(bool top)
+{
+    CScanTask& task = *m_pTask;
+    Run(*task.folder, task.path, !top);
+    SendCounts();
+    task.rootError = m_taskReport.m_nRootError;
+    task.folders = m_taskReport.m_folders;
+    task.files = m_taskReport.m_files;
+    task.unreadable = m_taskReport.m_unreadableFolders;
+    task.changedNames = m_taskReport.m_changedNames;
+}
+
+int64_t CParallelScan::Run(IScanListener* listener)
+{
+    CScanTask* top = NewTask(m_root, m_strPath);
+    // The top task builds in the root's arena, every worker in one of its own that goes
+    // with the root's.
+    CNamePool& rootArena = m_root.NamePool();
+    const size_t workers = size_t(std::max(m_options.m_nThreads, 2));
+    for (size_t i = 0; i < workers; ++i)
+        m_arenas.push_back(&rootArena.NewArena());
+    Queue({top});
+    for (size_t i = 0; i < workers; ++i)
+        m_threads.emplace_back([this, i] { Worker(i); });
+    Deliver(*top, listener);
+    Stop();
+    if (m_pReport)
+        m_pReport->m_nRootError = top->rootError;
+    return top->rootError != 0 ? 0 : m_root.m_totalSize;
+}
+
+CParallelScan::~CParallelScan() { Stop(); }
+
+void CParallelScan::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bEnd = true;
+        m_stop.store(true, std::memory_order_relaxed);
+    }
+    m_work.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+    m_threads.clear();
+}
+
+CScanTask* CParallelScan::Take()
+{
+    std::unique_lock lock(m_mutex);
+    m_nIdle.fetch_add(1, std::memory_order_relaxed);
+    m_work.wait(lock, [&] { return !m_queue.empty() || m_bEnd; });
+    m_nIdle.fetch_sub(1, std::memory_order_relaxed);
+    if (m_queue.empty() || m_stop.load(std::memory_order_relaxed))
+        return nullptr;
+    CScanTask* task = m_queue.front();
+    m_queue.pop_front();
+    m_nQueued.store(m_queue.size(), std::memory_order_relaxed);
+    ++m_nRunning;
+    return task;
+}
+
+void CParallelScan::Worker(size_t index)
+{
+    while (CScanTask* task = Take()) {
+        try {
+            const bool top = task->folder == &m_root;
+            CNamePool& arena = top ? m_root.NamePool() : *m_arenas[index];
+            if (!top)
+                task->folder->UseArena(arena);
+            CScanner scanner(*task, *this, arena, m_options);
+            scanner.RunTask(top);
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            if (!m_error)
+                m_error = std::current_exception();
+            m_stop.store(true, std::memory_order_relaxed);
+        }
+        task->finished.store(true, std::memory_order_release);
+        {
+            std::lock_guard lock(m_mutex);
+            if (--m_nRunning == 0 && m_queue.empty())
+                m_bEnd = true;  // nothing runs that could queue more
+        }
+        m_work.notify_all();
+        m_progress.notify_all();
+    }
+}
+
+void CParallelScan::SumChildren(CFolderInfo& folder, size_t from)
+{
+    CProgressCounters& progress = *m_options.m_pProgress;
+    for (size_t i = from; i < folder.m_subFolders.size(); ++i) {
+        const CFolderInfo& child = *folder.m_subFolders[i];
+        ++m_nSummedFolders;
+        progress.m_scannedFolders.fetch_add(1, std::memory_order_relaxed);  // workers add too
+        folder.m_folderCount += child.m_folderCount + 1;
+        folder.m_totalSize += child.m_totalSize;
+    }
+}
+
+void CParallelScan::Deliver(CScanTask& top, IScanListener* listener)
+{
+    int64_t folders = 0, files = 0, unreadable = 0, changedNames = 0;
+    std::vector<CScanTask*> open{&top};  // the task being read and the ones it is inside of
+    CLogItem item;
+    while (!open.empty()) {
+        if (m_pUserCancel && m_pUserCancel->load(std::memory_order_relaxed)) {
+            Stop();
+            throw CCancelledException();
+        }
+        CScanTask& task = *open.back();
+        const bool finished = task.finished.load(std::memory_order_acquire);
+        if (!task.log.Next(item)) {
+            if (finished) {
+                folders += task.folders;
+                files += task.files;
+                unreadable += task.unreadable;
+                changedNames += task.changedNames;
+                open.pop_back();
+                continue;
+            }
+            std::unique_lock lock(m_mutex);
+            if (m_error) {
+                const std::exception_ptr error = m_error;
+                lock.unlock();
+                Stop();
+                std::rethrow_exception(error);
+            }
+            m_progress.wait_for(lock, std::chrono::milliseconds(1));
+            continue;
+        }
+        switch (item.kind) {
+        case CLogItem::Kind::listed:
+            if (listener)
+                listener->FolderListed(*item.folder);
+            break;
+        case CLogItem::Kind::doneToSum:
+            SumChildren(*item.folder, item.index);
+            FinishFolder(*item.folder);
+            [[fallthrough]];
+        case CLogItem::Kind::done:
+            if (listener)
+                listener->FolderDone(*item.folder);
+            break;
+        case CLogItem::Kind::problem: {
+            std::unique_ptr<CScanProblem> problem(item.problem);
+            if (m_pReport && m_pReport->m_problems.size() < CScanReport::MAX_LISTED_PROBLEMS)
+                m_pReport->m_problems.push_back(std::move(*problem));
+            break;
+        }
+        case CLogItem::Kind::task:
+            open.push_back(item.task);
+            break;
+        }
+    }
+    if (m_pReport) {
+        m_pReport->m_folders = folders + m_nSummedFolders;
+        m_pReport->m_files = files;
+        m_pReport->m_unreadableFolders = unreadable;
+        m_pReport->m_changedNames = changedNames;
+    }
+}
 }  // namespace
 
 int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pReport,
                    const CScanOptions* pOptions)
 {
+    if (pOptions && pOptions->m_nThreads > 1) {
+        CParallelScan scan(folder, path, pReport, *pOptions);
+        return scan.Run(pOptions->m_pListener);
+    }
     CScanner scanner(folder, pReport, pOptions);
     return scanner.Run(folder, path);
 }
