@@ -155,11 +155,26 @@ private:
     uint32_t m_nRead = 0;
 };
 
+// A descriptor of the folder whose child folders were handed on, closed when the last of
+// their tasks has opened its folder.
+struct CParentFd {
+    explicit CParentFd(int fd) : fd(fd) {}
+    ~CParentFd() { CloseFolder(fd); }
+    CParentFd(const CParentFd&) = delete;
+    CParentFd& operator=(const CParentFd&) = delete;
+    const int fd;
+};
+
 // One part of the tree to scan on a worker: a folder and everything below it except the
 // parts it hands on.
 struct CScanTask {
     CFolderInfo* folder = nullptr;
     std::string path;  // bytes
+    // Any task but the top one opens its folder by name in its parent, as a one-thread scan
+    // does (never by its path, whose folders may have been replaced meanwhile).
+    std::shared_ptr<CParentFd> parent;
+    std::string name;
+    CFolderId id;
     CScanLog log;
     // Set by the worker, read once m_bFinished is.
     int64_t folders = 0;
@@ -564,12 +579,20 @@ void CScanner::HandOn()
         const size_t give = depth + 1 == m_stack.size() ? left / 2 : (left + 1) / 2;
         if (give == 0)
             continue;
+        const int fd = FolderFd(depth);
+        const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+        if (copy < 0)
+            return;  // this thread reads them, and meets the trouble itself
+        auto parent = std::make_shared<CParentFd>(copy);
         if (frame.handedOn.empty())
             frame.handedOn.resize(frame.childNames.size(), nullptr);
         std::vector<CScanTask*> tasks;
         tasks.reserve(give);
         for (size_t i = end - give; i < end; ++i) {
             CScanTask* task = m_pOwner->NewTask(*frame.folder->m_subFolders[i], PathOf(depth, frame.childNames[i]));
+            task->parent = parent;
+            task->name = frame.childNames[i];
+            task->id = frame.childIds[i];
             frame.handedOn[i] = task;
             tasks.push_back(task);
         }
@@ -584,7 +607,15 @@ void CScanner::HandOn()
 int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
 {
     m_strRootPath = path == "/" ? std::string() : path;
-    const int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int rootFd;
+    if (asChild) {
+        rootFd = OpenFolderAt(m_pTask->parent->fd, m_pTask->name.c_str());
+        const int error = errno;
+        m_pTask->parent.reset();
+        errno = error;
+    } else {
+        rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (rootFd < 0) {
         if (asChild) {
             // What a one-thread scan does with a child folder it cannot open.
@@ -597,7 +628,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
         }
         return 0;
     }
-    m_stack.push_back({&root, IdOf(rootFd), {}, {}, {}, 0, rootFd, {}, false, 0});
+    m_stack.push_back({&root, asChild ? m_pTask->id : IdOf(rootFd), {}, {}, {}, 0, rootFd, {}, false, 0});
     if (!ReadEntries(m_stack.back(), rootFd)) {
         if (asChild) {
             UnreadableTop(m_nListError);
@@ -660,7 +691,8 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
         m_pReport->m_folders = m_nFolders;
         m_pReport->m_files = m_nFiles;
     }
-    return root.m_totalSize;
+    // A task's top folder is the reader's from its last log item on.
+    return m_pTask ? 0 : root.m_totalSize;
 }
 
 // The top folder of a task other than the first could not be opened or listed: noted with
