@@ -23,7 +23,7 @@ namespace {
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
 constexpr uint32_t VERSION = 2;
 constexpr size_t HEADER_SIZE = 128;
-constexpr int ZSTD_LEVEL = 3;
+constexpr int ZSTD_LEVEL = 2;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
 constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
@@ -61,14 +61,6 @@ void AppendU64(std::string& out, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
         out += char(uint8_t(v >> (8 * i)));
-}
-void AppendVarint(std::string& out, uint64_t v)
-{
-    while (v >= 0x80) {
-        out += char(uint8_t(v) | 0x80);
-        v >>= 7;
-    }
-    out += char(uint8_t(v));
 }
 // False at the end of the data or on an overlong number.
 bool ReadVarint(const unsigned char*& p, const unsigned char* end, uint64_t& v)
@@ -126,71 +118,90 @@ void WriteAll(int fd, const std::string& path, const void* data, size_t size)
     }
 }
 
-// The distinct keys of one block, in the order first seen: a small open-addressing table that
-// stays in the cache (a slot holds its block's stamp and the key, one load per probe), emptied
-// for the next block by a new stamp instead of a clearing pass.
-class CBlockKeys {
+// The part's distinct keys and which blocks hold each, gathered as the blocks are written:
+// an open-addressing table of the keys, in which a slot holds a key and the last block it was
+// noted in (so a key met again in the same block costs one load and a compare), and per key
+// a number in the order first met. Each block's keys are listed by number once, which is all
+// the lists need: no pairs of key and block to sort afterwards.
+class CPartKeys {
 public:
-    CBlockKeys() { Resize(1u << 13); }
-
-    void Begin(std::vector<uint32_t>& keys)
+    void Begin()
     {
-        m_pKeys = &keys;
-        keys.clear();
-        if (++m_stamp == 0) {
-            std::fill(m_slots.begin(), m_slots.end(), 0);
-            m_stamp = 1;
-        }
+        Resize(1u << 14);
+        m_keys.clear();
+        m_counts.clear();
+        m_held.clear();
+        m_blockStarts.assign(1, 0);
     }
 
-    void Note(uint32_t key)
+    // Key in block (blocks noted in ascending order, each once EndBlock ended the one before).
+    void Note(uint32_t key, uint32_t block)
     {
-        const uint64_t mine = uint64_t(m_stamp) << 32 | key;
+        const uint64_t mine = uint64_t(block + 1) << 32 | key;
         for (uint32_t at = Slot(key);; at = (at + 1) & m_mask) {
             const uint64_t slot = m_slots[at];
             if (slot == mine)
                 return;
-            if (slot >> 32 != m_stamp) {
+            if (slot == 0) {
                 m_slots[at] = mine;
-                m_pKeys->push_back(key);
-                if (m_pKeys->size() * 2 > m_slots.size())
+                m_numbers[at] = uint32_t(m_keys.size());
+                m_held.push_back(uint32_t(m_keys.size()));
+                m_keys.push_back(key);
+                m_counts.push_back(1);
+                if (m_keys.size() * 2 > m_slots.size())
                     Grow();
+                return;
+            }
+            if (uint32_t(slot) == key) {
+                m_slots[at] = mine;
+                m_held.push_back(m_numbers[at]);
+                ++m_counts[m_numbers[at]];
                 return;
             }
         }
     }
+    void EndBlock() { m_blockStarts.push_back(m_held.size()); }
+
+    // By number: the key, and how many blocks hold it.
+    std::vector<uint32_t> m_keys, m_counts;
+    // The numbers of the keys of block b: m_held[m_blockStarts[b] .. m_blockStarts[b + 1]).
+    std::vector<uint32_t> m_held;
+    std::vector<size_t> m_blockStarts;
 
 private:
     uint32_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
     void Resize(uint32_t size)
     {
         m_slots.assign(size, 0);
+        m_numbers.resize(size);
         m_mask = size - 1;
         m_shift = 32 - uint32_t(std::countr_zero(size));
-        m_stamp = 1;
     }
-    // A block of very long names: twice the room, the keys so far placed again.
+    // Twice the room, the keys so far placed again with their last blocks and numbers.
     void Grow()
     {
-        Resize(uint32_t(m_slots.size() * 2));
-        for (const uint32_t key : *m_pKeys) {
-            uint32_t at = Slot(key);
-            while (m_slots[at] >> 32 == m_stamp)
+        std::vector<uint64_t> slots;
+        std::vector<uint32_t> numbers;
+        slots.swap(m_slots);
+        numbers.swap(m_numbers);
+        Resize(uint32_t(slots.size() * 2));
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i] == 0)
+                continue;
+            uint32_t at = Slot(uint32_t(slots[i]));
+            while (m_slots[at] != 0)
                 at = (at + 1) & m_mask;
-            m_slots[at] = uint64_t(m_stamp) << 32 | key;
+            m_slots[at] = slots[i];
+            m_numbers[at] = numbers[i];
         }
     }
 
-    std::vector<uint64_t> m_slots;  // stamp << 32 | key; a slot of an older stamp is empty
+    std::vector<uint64_t> m_slots;  // (last block + 1) << 32 | key; 0: empty
+    std::vector<uint32_t> m_numbers;
     uint32_t m_mask = 0;
     uint32_t m_shift = 0;
-    uint32_t m_stamp = 0;
-    std::vector<uint32_t>* m_pKeys = nullptr;
 };
 
-// The uncompressed form of a block: a count, then per entry its parent distance and kind,
-// size and name length in bytes (varints), then the names' bytes. The names' bytes are
-// also what the block's trigrams come from: keys gets each trigram once.
 // One decompression context per thread, for every part it reads (making one per part
 // costs more than a small block's decompression).
 ZSTD_DCtx* Decompressor()
@@ -201,47 +212,94 @@ ZSTD_DCtx* Decompressor()
     return context.get();
 }
 
-void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::string& out, std::string& text,
-                 std::vector<uint32_t>& keys, CBlockKeys& seen)
+// Room for one entry's fields and name in an encoded block.
+constexpr size_t MAX_FIELD_BYTES = 10 + 10 + 5;
+
+unsigned char* PutVarint(unsigned char* p, uint64_t v)
 {
-    out.clear();
-    text.clear();
-    seen.Begin(keys);
-    AppendU32(out, uint32_t(end - begin));
-    for (size_t i = begin; i < end; ++i) {
-        const CNameEntry& e = names.Entry(i);
-        const size_t start = text.size();
-        const std::u16string_view name = names.Name(i);
-        AppendUnitBytes(name, text);
-        for (size_t at = start; at + 3 <= text.size(); ++at)
-            seen.Note(TrigramKey(text.data() + at));
-        for (size_t at = 0; at + 3 <= name.size(); ++at) {
-            if (NeedsUnitTrigram(name.data() + at))
-                seen.Note(UnitTrigramKey(name.data() + at));
-        }
-        AppendVarint(out, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
-        AppendVarint(out, e.m_size);
-        AppendVarint(out, text.size() - start);
+    while (v >= 0x80) {
+        *p++ = uint8_t(v) | 0x80;
+        v >>= 7;
     }
-    out += text;
+    *p++ = uint8_t(v);
+    return p;
 }
 
-// Sorts (key << 32 | block) pairs by key, keeping the blocks' order within each: two
-// stable counting passes over the key's bits.
-void SortByTrigram(std::vector<uint64_t>& pairs, std::vector<uint64_t>& other)
+// A name's bytes as AppendUnitBytes writes them, at p; returns their end. Also ors every
+// unit into wide, so the caller knows whether any is beyond ASCII.
+unsigned char* PutUnitBytes(unsigned char* p, std::u16string_view name, char16_t& wide)
 {
-    other.resize(pairs.size());
-    static_assert(KEY_BITS <= 26);
-    for (const int shift : {32, 45}) {
-        std::vector<size_t> start(8193, 0);
-        for (const uint64_t p : pairs)
-            ++start[((p >> shift) & 0x1FFF) + 1];
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        for (const uint64_t p : pairs)
-            other[start[(p >> shift) & 0x1FFF]++] = p;
-        pairs.swap(other);
+    for (const char16_t u : name) {
+        wide |= u;
+        if (u < 0x80) {
+            *p++ = uint8_t(u);
+        } else if (u < 0x800) {
+            *p++ = uint8_t(0xC0 | (u >> 6));
+            *p++ = uint8_t(0x80 | (u & 0x3F));
+        } else {
+            *p++ = uint8_t(0xE0 | (u >> 12));
+            *p++ = uint8_t(0x80 | ((u >> 6) & 0x3F));
+            *p++ = uint8_t(0x80 | (u & 0x3F));
+        }
     }
+    return p;
+}
+
+// A byte buffer that only grows: written through pointers, its length kept apart, so that
+// no byte is zeroed or bounds-checked one at a time.
+struct CGrowBuffer {
+    std::string m_data;
+    size_t m_nLength = 0;
+    unsigned char* Room(size_t bytes)
+    {
+        if (m_data.size() - m_nLength < bytes)
+            m_data.resize(std::max(m_data.size() * 2, m_nLength + bytes));
+        return reinterpret_cast<unsigned char*>(m_data.data()) + m_nLength;
+    }
+    void Advance(unsigned char* end) { m_nLength = size_t(end - reinterpret_cast<unsigned char*>(m_data.data())); }
+    const char* Data() const { return m_data.data(); }
+};
+
+// The uncompressed form of a block: a count, then per entry its parent distance and kind,
+// size and name length in bytes (varints), then the names' bytes. The names' bytes are
+// also what the block's trigrams come from: each is noted in keys as
+// block b's.
+void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t b, CGrowBuffer& out,
+                 CGrowBuffer& text, CPartKeys& keys)
+{
+    out.m_nLength = 0;
+    text.m_nLength = 0;
+    unsigned char* o = out.Room(4 + MAX_FIELD_BYTES * (end - begin));
+    for (int i = 0; i < 4; ++i)
+        *o++ = uint8_t(uint32_t(end - begin) >> (8 * i));
+    for (size_t i = begin; i < end; ++i) {
+        const CNameEntry& e = names.Entry(i);
+        const std::u16string_view name = names.Name(i);
+        unsigned char* const start = text.Room(3 * name.size());
+        char16_t wide = 0;
+        unsigned char* const stop = PutUnitBytes(start, name, wide);
+        text.Advance(stop);
+        if (stop - start >= 3) {
+            uint32_t key = uint32_t(start[0]) << 8 | start[1];
+            for (const unsigned char* p = start + 2; p < stop; ++p) {
+                key = (key << 8 | *p) & 0xFFFFFF;
+                keys.Note(key, b);
+            }
+        }
+        if (wide >= 0x80) {
+            for (size_t at = 0; at + 3 <= name.size(); ++at) {
+                if (NeedsUnitTrigram(name.data() + at))
+                    keys.Note(UnitTrigramKey(name.data() + at), b);
+            }
+        }
+        o = PutVarint(o, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
+        o = PutVarint(o, e.m_size);
+        o = PutVarint(o, uint64_t(stop - start));
+    }
+    out.Advance(o);
+    std::memcpy(out.Room(text.m_nLength), text.Data(), text.m_nLength);
+    out.m_nLength += text.m_nLength;
+    keys.EndBlock();
 }
 
 }  // namespace
@@ -249,10 +307,11 @@ void SortByTrigram(std::vector<uint64_t>& pairs, std::vector<uint64_t>& other)
 // What a writer keeps from one part to the next: the buffers keep their room, so a build of
 // many catalogs does not ask the system for fresh pages each time.
 struct CPartWriter::CScratch {
-    std::string blocks, raw, text, keyTable, listStarts, lists, gaps, bitmap, body;
-    std::vector<uint64_t> blockStarts, pairs, other;
-    std::vector<uint32_t> keys;
-    CBlockKeys seen;
+    std::string blocks, keyTable, listStarts, lists, gaps, bitmap, body;
+    CGrowBuffer raw, text;
+    std::vector<uint64_t> blockStarts, order;
+    std::vector<uint32_t> listEnds, blocksByKey;
+    CPartKeys keys;
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
 };
 
@@ -268,47 +327,63 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
     x.blocks.clear();
     x.blockStarts.assign(1, 0);
-    x.pairs.clear();  // key << 32 | block
+    x.keys.Begin();
     for (size_t b = 0; b < blockCount; ++b) {
         const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
-        EncodeBlock(names, begin, end, x.raw, x.text, x.keys, x.seen);
+        EncodeBlock(names, begin, end, uint32_t(b), x.raw, x.text, x.keys);
         const size_t at = x.blocks.size();
-        x.blocks.resize(at + ZSTD_compressBound(x.raw.size()));
-        const size_t n = ZSTD_compressCCtx(x.cctx.get(), x.blocks.data() + at, x.blocks.size() - at, x.raw.data(),
-                                           x.raw.size(), ZSTD_LEVEL);
+        x.blocks.resize(at + ZSTD_compressBound(x.raw.m_nLength));
+        const size_t n = ZSTD_compressCCtx(x.cctx.get(), x.blocks.data() + at, x.blocks.size() - at, x.raw.Data(),
+                                           x.raw.m_nLength, ZSTD_LEVEL);
         if (ZSTD_isError(n))
             throw std::bad_alloc();
         x.blocks.resize(at + n);
         x.blockStarts.push_back(x.blocks.size());
-        for (const uint32_t k : x.keys)
-            x.pairs.push_back(uint64_t(k) << 32 | b);
     }
-    SortByTrigram(x.pairs, x.other);
+    // Each key's blocks, in ascending order: one counting pass over the blocks' keys.
+    const CPartKeys& keys = x.keys;
+    x.listEnds.resize(keys.m_keys.size());
+    uint32_t listed = 0;
+    for (size_t k = 0; k < keys.m_counts.size(); ++k) {
+        x.listEnds[k] = listed;
+        listed += keys.m_counts[k];
+    }
+    x.blocksByKey.resize(keys.m_held.size());
+    for (size_t b = 0; b < blockCount; ++b) {
+        for (size_t i = keys.m_blockStarts[b]; i < keys.m_blockStarts[b + 1]; ++i)
+            x.blocksByKey[x.listEnds[keys.m_held[i]]++] = uint32_t(b);
+    }
+    x.order.clear();  // key << 32 | number
+    for (size_t k = 0; k < keys.m_keys.size(); ++k)
+        x.order.push_back(uint64_t(keys.m_keys[k]) << 32 | k);
+    std::sort(x.order.begin(), x.order.end());
     x.keyTable.clear();
     x.listStarts.clear();
     x.lists.clear();
-    uint32_t trigrams = 0;
+    const uint32_t trigrams = uint32_t(x.order.size());
     const size_t bitmapBytes = (blockCount + 7) / 8;
-    const std::vector<uint64_t>& pairs = x.pairs;
-    for (size_t i = 0; i < pairs.size();) {
-        const uint32_t key = uint32_t(pairs[i] >> 32);
-        x.gaps.clear();
-        x.bitmap.assign(bitmapBytes, '\0');
+    for (const uint64_t o : x.order) {
+        const uint32_t key = uint32_t(o >> 32), number = uint32_t(o);
+        const uint32_t* const first = x.blocksByKey.data() + x.listEnds[number] - keys.m_counts[number];
+        const uint32_t* const last = x.blocksByKey.data() + x.listEnds[number];
+        x.gaps.resize(10 * size_t(last - first));
+        auto* g = reinterpret_cast<unsigned char*>(x.gaps.data());
         uint64_t previous = 0;
-        bool first = true;
-        for (; i < pairs.size() && uint32_t(pairs[i] >> 32) == key; ++i) {
-            const uint64_t block = uint32_t(pairs[i]);
-            AppendVarint(x.gaps, first ? block : block - previous - 1);
-            x.bitmap[block / 8] = char(uint8_t(x.bitmap[block / 8]) | (1u << (block % 8)));
-            previous = block;
-            first = false;
+        for (const uint32_t* p = first; p < last; ++p) {
+            g = PutVarint(g, p == first ? *p : *p - previous - 1);
+            previous = *p;
         }
+        x.gaps.resize(size_t(g - reinterpret_cast<unsigned char*>(x.gaps.data())));
         // A list of most blocks is smaller as one bit per block.
-        const bool dense = x.bitmap.size() < x.gaps.size();
+        const bool dense = bitmapBytes < x.gaps.size();
+        if (dense) {
+            x.bitmap.assign(bitmapBytes, '\0');
+            for (const uint32_t* p = first; p < last; ++p)
+                x.bitmap[*p / 8] = char(uint8_t(x.bitmap[*p / 8]) | (1u << (*p % 8)));
+        }
         AppendU32(x.keyTable, key | (dense ? DENSE_LIST : 0));
         AppendU32(x.listStarts, uint32_t(x.lists.size()));
         x.lists += dense ? x.bitmap : x.gaps;
-        ++trigrams;
     }
     if (x.lists.size() > UINT32_MAX)
         throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
