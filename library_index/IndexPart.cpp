@@ -119,85 +119,110 @@ void WriteAll(int fd, const std::string& path, const void* data, size_t size)
 }
 
 // The part's distinct keys and which blocks hold each, gathered as the blocks are written:
-// an open-addressing table of the keys, in which a slot holds a key and the last block it was
-// noted in (so a key met again in the same block costs one load and a compare), and per key
-// a number in the order first met. Each block's keys are listed by number once, which is all
-// the lists need: no pairs of key and block to sort afterwards.
+// an open-addressing table of the keys, in which a slot holds a key, the last block it was
+// noted in (so a key met again in the same block costs one load and a compare), its number
+// in the order first met and how many blocks hold it, all in one place so that a note
+// touches one slot only. Each block's keys are listed by number once, which is all the lists
+// need: no pairs of key and block to sort afterwards.
 class CPartKeys {
 public:
     void Begin()
     {
         Resize(1u << 14);
         m_keys.clear();
-        m_counts.clear();
-        m_held.clear();
+        m_nHeld = 0;
         m_blockStarts.assign(1, 0);
+    }
+
+    // Room for that many more notes, asked before them (so that a note need not check).
+    void Expect(size_t notes)
+    {
+        if (m_held.size() - m_nHeld < notes)
+            m_held.resize(std::max(2 * m_held.size(), m_nHeld + notes));
     }
 
     // Key in block (blocks noted in ascending order, each once EndBlock ended the one before).
     void Note(uint32_t key, uint32_t block)
     {
-        const uint64_t mine = uint64_t(block + 1) << 32 | key;
-        for (uint32_t at = Slot(key);; at = (at + 1) & m_mask) {
-            const uint64_t slot = m_slots[at];
-            if (slot == mine)
+        const uint32_t tagged = key | TAKEN;
+        const uint64_t mine = uint64_t(block + 1) << 32 | tagged;
+        for (uint32_t at = Place(key);; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (uint32_t(slot.mark) == tagged) {
+                // Without a branch: most keys were met before in the same block, but
+                // which ones cannot be foreseen.
+                const bool fresh = slot.mark != mine;
+                slot.mark = mine;
+                slot.blocks += fresh;
+                m_held[m_nHeld] = slot.number;
+                m_nHeld += fresh;
                 return;
-            if (slot == 0) {
-                m_slots[at] = mine;
-                m_numbers[at] = uint32_t(m_keys.size());
-                m_held.push_back(uint32_t(m_keys.size()));
+            }
+            if (slot.mark == 0) {
+                const auto number = uint32_t(m_keys.size());
+                slot = {mine, number, 1};
+                m_held[m_nHeld++] = number;
                 m_keys.push_back(key);
-                m_counts.push_back(1);
                 if (m_keys.size() * 2 > m_slots.size())
                     Grow();
                 return;
             }
-            if (uint32_t(slot) == key) {
-                m_slots[at] = mine;
-                m_held.push_back(m_numbers[at]);
-                ++m_counts[m_numbers[at]];
-                return;
-            }
         }
     }
-    void EndBlock() { m_blockStarts.push_back(m_held.size()); }
+    void EndBlock() { m_blockStarts.push_back(m_nHeld); }
 
-    // By number: the key, and how many blocks hold it.
-    std::vector<uint32_t> m_keys, m_counts;
+    // By number, how many blocks hold each key.
+    void Counts(std::vector<uint32_t>& counts) const
+    {
+        counts.assign(m_keys.size(), 0);
+        for (const Slot& slot : m_slots) {
+            if (slot.mark != 0)
+                counts[slot.number] = slot.blocks;
+        }
+    }
+
+    // By number, the key.
+    std::vector<uint32_t> m_keys;
     // The numbers of the keys of block b: m_held[m_blockStarts[b] .. m_blockStarts[b + 1]).
     std::vector<uint32_t> m_held;
     std::vector<size_t> m_blockStarts;
 
 private:
-    uint32_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
+    // In a slot's mark, above the key's bits: the slot is taken (a key may be 0).
+    static constexpr uint32_t TAKEN = 1u << 31;
+    static_assert(KEY_BITS < 31);
+
+    struct Slot {
+        uint64_t mark;  // (last block + 1) << 32 | TAKEN | key; 0: empty
+        uint32_t number;
+        uint32_t blocks;
+    };
+
+    uint32_t Place(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
     void Resize(uint32_t size)
     {
-        m_slots.assign(size, 0);
-        m_numbers.resize(size);
+        m_slots.assign(size, Slot{0, 0, 0});
         m_mask = size - 1;
         m_shift = 32 - uint32_t(std::countr_zero(size));
     }
-    // Twice the room, the keys so far placed again with their last blocks and numbers.
+    // Twice the room, the keys so far placed again.
     void Grow()
     {
-        std::vector<uint64_t> slots;
-        std::vector<uint32_t> numbers;
+        std::vector<Slot> slots;
         slots.swap(m_slots);
-        numbers.swap(m_numbers);
         Resize(uint32_t(slots.size() * 2));
-        for (size_t i = 0; i < slots.size(); ++i) {
-            if (slots[i] == 0)
+        for (const Slot& slot : slots) {
+            if (slot.mark == 0)
                 continue;
-            uint32_t at = Slot(uint32_t(slots[i]));
-            while (m_slots[at] != 0)
+            uint32_t at = Place(uint32_t(slot.mark) & ~TAKEN);
+            while (m_slots[at].mark != 0)
                 at = (at + 1) & m_mask;
-            m_slots[at] = slots[i];
-            m_numbers[at] = numbers[i];
+            m_slots[at] = slot;
         }
     }
 
-    std::vector<uint64_t> m_slots;  // (last block + 1) << 32 | key; 0: empty
-    std::vector<uint32_t> m_numbers;
+    std::vector<Slot> m_slots;
+    size_t m_nHeld = 0;
     uint32_t m_mask = 0;
     uint32_t m_shift = 0;
 };
@@ -276,6 +301,7 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
         const CNameEntry& e = names.Entry(i);
         const std::u16string_view name = names.Name(i);
         unsigned char* const start = text.Room(3 * name.size());
+        keys.Expect(4 * name.size());  // at most a byte trigram per byte and a unit one per unit
         char16_t wide = 0;
         unsigned char* const stop = PutUnitBytes(start, name, wide);
         text.Advance(stop);
@@ -310,7 +336,7 @@ struct CPartWriter::CScratch {
     std::string blocks, keyTable, listStarts, lists, gaps, bitmap, body;
     CGrowBuffer raw, text;
     std::vector<uint64_t> blockStarts, order;
-    std::vector<uint32_t> listEnds, blocksByKey;
+    std::vector<uint32_t> counts, listEnds, blocksByKey;
     CPartKeys keys;
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
 };
@@ -342,13 +368,14 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     }
     // Each key's blocks, in ascending order: one counting pass over the blocks' keys.
     const CPartKeys& keys = x.keys;
+    keys.Counts(x.counts);
     x.listEnds.resize(keys.m_keys.size());
     uint32_t listed = 0;
-    for (size_t k = 0; k < keys.m_counts.size(); ++k) {
+    for (size_t k = 0; k < x.counts.size(); ++k) {
         x.listEnds[k] = listed;
-        listed += keys.m_counts[k];
+        listed += x.counts[k];
     }
-    x.blocksByKey.resize(keys.m_held.size());
+    x.blocksByKey.resize(keys.m_blockStarts.back());
     for (size_t b = 0; b < blockCount; ++b) {
         for (size_t i = keys.m_blockStarts[b]; i < keys.m_blockStarts[b + 1]; ++i)
             x.blocksByKey[x.listEnds[keys.m_held[i]]++] = uint32_t(b);
@@ -364,7 +391,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     const size_t bitmapBytes = (blockCount + 7) / 8;
     for (const uint64_t o : x.order) {
         const uint32_t key = uint32_t(o >> 32), number = uint32_t(o);
-        const uint32_t* const first = x.blocksByKey.data() + x.listEnds[number] - keys.m_counts[number];
+        const uint32_t* const first = x.blocksByKey.data() + x.listEnds[number] - x.counts[number];
         const uint32_t* const last = x.blocksByKey.data() + x.listEnds[number];
         x.gaps.resize(10 * size_t(last - first));
         auto* g = reinterpret_cast<unsigned char*>(x.gaps.data());
