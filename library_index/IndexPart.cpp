@@ -208,10 +208,9 @@ private:
     // Twice the room, the keys so far placed again.
     void Grow()
     {
-        std::vector<Slot> slots;
-        slots.swap(m_slots);
-        Resize(uint32_t(slots.size() * 2));
-        for (const Slot& slot : slots) {
+        m_old.swap(m_slots);
+        Resize(uint32_t(m_old.size() * 2));
+        for (const Slot& slot : m_old) {
             if (slot.mark == 0)
                 continue;
             uint32_t at = Place(uint32_t(slot.mark) & ~TAKEN);
@@ -222,6 +221,7 @@ private:
     }
 
     std::vector<Slot> m_slots;
+    std::vector<Slot> m_old;  // the table before it grew, kept for its room
     size_t m_nHeld = 0;
     uint32_t m_mask = 0;
     uint32_t m_shift = 0;
@@ -333,8 +333,8 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
 // What a writer keeps from one part to the next: the buffers keep their room, so a build of
 // many catalogs does not ask the system for fresh pages each time.
 struct CPartWriter::CScratch {
-    std::string blocks, keyTable, listStarts, lists, gaps, bitmap, body;
-    CGrowBuffer raw, text;
+    std::string keyTable, listStarts, lists, gaps, bitmap, body;
+    CGrowBuffer blocks, raw, text;
     std::vector<uint64_t> blockStarts, order;
     std::vector<uint32_t> counts, listEnds, blocksByKey;
     CPartKeys keys;
@@ -351,20 +351,19 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
         throw std::bad_alloc();
     const size_t entries = names.Size();
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
-    x.blocks.clear();
+    x.blocks.m_nLength = 0;
     x.blockStarts.assign(1, 0);
     x.keys.Begin();
     for (size_t b = 0; b < blockCount; ++b) {
         const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
         EncodeBlock(names, begin, end, uint32_t(b), x.raw, x.text, x.keys);
-        const size_t at = x.blocks.size();
-        x.blocks.resize(at + ZSTD_compressBound(x.raw.m_nLength));
-        const size_t n = ZSTD_compressCCtx(x.cctx.get(), x.blocks.data() + at, x.blocks.size() - at, x.raw.Data(),
-                                           x.raw.m_nLength, ZSTD_LEVEL);
+        const size_t bound = ZSTD_compressBound(x.raw.m_nLength);
+        unsigned char* const at = x.blocks.Room(bound);
+        const size_t n = ZSTD_compressCCtx(x.cctx.get(), at, bound, x.raw.Data(), x.raw.m_nLength, ZSTD_LEVEL);
         if (ZSTD_isError(n))
             throw std::bad_alloc();
-        x.blocks.resize(at + n);
-        x.blockStarts.push_back(x.blocks.size());
+        x.blocks.Advance(at + n);
+        x.blockStarts.push_back(x.blocks.m_nLength);
     }
     // Each key's blocks, in ascending order: one counting pass over the blocks' keys.
     const CPartKeys& keys = x.keys;
@@ -427,7 +426,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     h.listsSize = x.lists.size();
     h.blockTableOffset = (h.listsOffset + x.lists.size() + 7) / 8 * 8;
     h.blocksOffset = h.blockTableOffset + 8 * x.blockStarts.size();
-    h.fileSize = h.blocksOffset + x.blocks.size();
+    h.fileSize = h.blocksOffset + x.blocks.m_nLength;
     std::string& body = x.body;
     body.clear();
     body.reserve(h.fileSize - HEADER_SIZE);
@@ -437,7 +436,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     body.resize(h.blockTableOffset - HEADER_SIZE, '\0');
     for (const uint64_t start : x.blockStarts)
         AppendU64(body, start);
-    body += x.blocks;
+    body.append(x.blocks.Data(), x.blocks.m_nLength);
     h.bodyHash = ContentHash(body.data(), body.size());
     unsigned char header[HEADER_SIZE];
     EncodeHeader(h, header);
