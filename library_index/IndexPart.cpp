@@ -287,8 +287,7 @@ struct CGrowBuffer {
 
 // The uncompressed form of a block: a count, then per entry its parent distance and kind,
 // size and name length in bytes (varints), then the names' bytes. The names' bytes are
-// also what the block's trigrams come from: each is noted in keys as
-// block b's.
+// also what the block's trigrams come from: each is noted in keys as block b's.
 void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t b, CGrowBuffer& out,
                  CGrowBuffer& text, CPartKeys& keys)
 {
@@ -336,7 +335,8 @@ struct CPartWriter::CScratch {
     std::string keyTable, listStarts, lists, gaps, bitmap, body;
     CGrowBuffer blocks, raw, text;
     std::vector<uint64_t> blockStarts, order;
-    std::vector<uint32_t> counts, listEnds, blocksByKey;
+    std::vector<uint32_t> counts, blocksByKey;
+    std::vector<size_t> listEnds;  // a catalog may hold more key-block pairs than 32 bits count
     CPartKeys keys;
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
 };
@@ -369,7 +369,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     const CPartKeys& keys = x.keys;
     keys.Counts(x.counts);
     x.listEnds.resize(keys.m_keys.size());
-    uint32_t listed = 0;
+    size_t listed = 0;
     for (size_t k = 0; k < x.counts.size(); ++k) {
         x.listEnds[k] = listed;
         listed += x.counts[k];
