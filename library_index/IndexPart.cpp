@@ -118,50 +118,49 @@ void WriteAll(int fd, const std::string& path, const void* data, size_t size)
     }
 }
 
-// The part's distinct keys and which blocks hold each, gathered as the blocks are written:
-// an open-addressing table of the keys, in which a slot holds a key, the last block it was
-// noted in (so a key met again in the same block costs one load and a compare), its number
-// in the order first met and how many blocks hold it, all in one place so that a note
-// touches one slot only. Each block's keys are listed by number once, which is all the lists
-// need: no pairs of key and block to sort afterwards.
+// The part's distinct keys and which blocks hold each, gathered as the blocks are written.
+// An open-addressing table holds each key with its number (in the order first met) and a
+// word of bits for the current range of 64 blocks: a note sets its block's bit, so a key met
+// again in the same block costs nothing more and needs no test. When a range ends, the words
+// of the keys it held are handed over (the key's number, the range, the word) and cleared:
+// no pairs of key and block are kept or sorted.
 class CPartKeys {
 public:
     void Begin()
     {
         Resize(1u << 14);
         m_keys.clear();
-        m_nHeld = 0;
-        m_blockStarts.assign(1, 0);
+        m_nActive = 0;
+        m_numbers.clear();
+        m_ranges.clear();
+        m_words.clear();
     }
 
     // Room for that many more notes, asked before them (so that a note need not check).
     void Expect(size_t notes)
     {
-        if (m_held.size() - m_nHeld < notes)
-            m_held.resize(std::max(2 * m_held.size(), m_nHeld + notes));
+        if (m_active.size() - m_nActive < notes)
+            m_active.resize(std::max(2 * m_active.size(), m_nActive + notes));
     }
 
-    // Key in block (blocks noted in ascending order, each once EndBlock ended the one before).
+    // Key in block; blocks come in ascending order, and EndRange follows the last of each
+    // range (and the part's last block).
     void Note(uint32_t key, uint32_t block)
     {
         const uint32_t tagged = key | TAKEN;
-        const uint64_t mine = uint64_t(block + 1) << 32 | tagged;
+        const uint64_t bit = uint64_t(1) << (block % 64);
         for (uint32_t at = Place(key);; at = (at + 1) & m_mask) {
             Slot& slot = m_slots[at];
-            if (uint32_t(slot.mark) == tagged) {
-                // Without a branch: most keys were met before in the same block, but
-                // which ones cannot be foreseen.
-                const bool fresh = slot.mark != mine;
-                slot.mark = mine;
-                slot.blocks += fresh;
-                m_held[m_nHeld] = slot.number;
-                m_nHeld += fresh;
+            if (slot.key == tagged) {
+                // Without a branch: whether the key is new to the range cannot be foreseen.
+                m_active[m_nActive] = at;
+                m_nActive += slot.word == 0;
+                slot.word |= bit;
                 return;
             }
-            if (slot.mark == 0) {
-                const auto number = uint32_t(m_keys.size());
-                slot = {mine, number, 1};
-                m_held[m_nHeld++] = number;
+            if (slot.key == 0) {
+                slot = {tagged, uint32_t(m_keys.size()), bit};
+                m_active[m_nActive++] = at;
                 m_keys.push_back(key);
                 if (m_keys.size() * 2 > m_slots.size())
                     Grow();
@@ -169,33 +168,36 @@ public:
             }
         }
     }
-    void EndBlock() { m_blockStarts.push_back(m_nHeld); }
 
-    // By number, how many blocks hold each key.
-    void Counts(std::vector<uint32_t>& counts) const
+    // Hands over the words of the keys that range (the blocks since the last call) held.
+    void EndRange(uint32_t range)
     {
-        counts.assign(m_keys.size(), 0);
-        for (const Slot& slot : m_slots) {
-            if (slot.mark != 0)
-                counts[slot.number] = slot.blocks;
+        for (size_t i = 0; i < m_nActive; ++i) {
+            Slot& slot = m_slots[m_active[i]];
+            m_numbers.push_back(slot.number);
+            m_ranges.push_back(range);
+            m_words.push_back(slot.word);
+            slot.word = 0;
         }
+        m_nActive = 0;
     }
 
     // By number, the key.
     std::vector<uint32_t> m_keys;
-    // The numbers of the keys of block b: m_held[m_blockStarts[b] .. m_blockStarts[b + 1]).
-    std::vector<uint32_t> m_held;
-    std::vector<size_t> m_blockStarts;
+    // Per range that held a key (ranges ascending): the key's number, the range, and its
+    // blocks in the range as bits.
+    std::vector<uint32_t> m_numbers, m_ranges;
+    std::vector<uint64_t> m_words;
 
 private:
-    // In a slot's mark, above the key's bits: the slot is taken (a key may be 0).
+    // In a slot, above the key's bits: the slot is taken (a key may be 0).
     static constexpr uint32_t TAKEN = 1u << 31;
     static_assert(KEY_BITS < 31);
 
     struct Slot {
-        uint64_t mark;  // (last block + 1) << 32 | TAKEN | key; 0: empty
+        uint32_t key;  // TAKEN | key; 0: empty
         uint32_t number;
-        uint32_t blocks;
+        uint64_t word;  // the key's blocks in the current range
     };
 
     uint32_t Place(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
@@ -205,24 +207,29 @@ private:
         m_mask = size - 1;
         m_shift = 32 - uint32_t(std::countr_zero(size));
     }
-    // Twice the room, the keys so far placed again.
+    // Twice the room, the keys so far placed again; the slots of the keys the range holds
+    // so far are listed anew (they are as many as before).
     void Grow()
     {
         m_old.swap(m_slots);
         Resize(uint32_t(m_old.size() * 2));
+        m_nActive = 0;
         for (const Slot& slot : m_old) {
-            if (slot.mark == 0)
+            if (slot.key == 0)
                 continue;
-            uint32_t at = Place(uint32_t(slot.mark) & ~TAKEN);
-            while (m_slots[at].mark != 0)
+            uint32_t at = Place(slot.key & ~TAKEN);
+            while (m_slots[at].key != 0)
                 at = (at + 1) & m_mask;
             m_slots[at] = slot;
+            if (slot.word != 0)
+                m_active[m_nActive++] = at;
         }
     }
 
     std::vector<Slot> m_slots;
     std::vector<Slot> m_old;  // the table before it grew, kept for its room
-    size_t m_nHeld = 0;
+    std::vector<uint32_t> m_active;  // the slots of the keys the current range holds
+    size_t m_nActive = 0;
     uint32_t m_mask = 0;
     uint32_t m_shift = 0;
 };
@@ -285,6 +292,12 @@ struct CGrowBuffer {
     const char* Data() const { return m_data.data(); }
 };
 
+// A key's blocks in one range of 64 blocks, as bits.
+struct CRangeWord {
+    uint32_t range;
+    uint64_t word;
+};
+
 // The uncompressed form of a block: a count, then per entry its parent distance and kind,
 // size and name length in bytes (varints), then the names' bytes. The names' bytes are
 // also what the block's trigrams come from: each is noted in keys as block b's.
@@ -324,7 +337,6 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
     out.Advance(o);
     std::memcpy(out.Room(text.m_nLength), text.Data(), text.m_nLength);
     out.m_nLength += text.m_nLength;
-    keys.EndBlock();
 }
 
 }  // namespace
@@ -332,11 +344,11 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
 // What a writer keeps from one part to the next: the buffers keep their room, so a build of
 // many catalogs does not ask the system for fresh pages each time.
 struct CPartWriter::CScratch {
-    std::string keyTable, listStarts, lists, gaps, bitmap, body;
-    CGrowBuffer blocks, raw, text;
+    std::string keyTable, listStarts, lists, bitmap, body;
+    CGrowBuffer blocks, raw, text, gaps;
     std::vector<uint64_t> blockStarts, order;
-    std::vector<uint32_t> counts, blocksByKey;
-    std::vector<size_t> listEnds;  // a catalog may hold more key-block pairs than 32 bits count
+    std::vector<CRangeWord> wordsByKey;
+    std::vector<size_t> listEnds;  // a catalog may hold more key-range words than 32 bits count
     CPartKeys keys;
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
 };
@@ -364,21 +376,21 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
             throw std::bad_alloc();
         x.blocks.Advance(at + n);
         x.blockStarts.push_back(x.blocks.m_nLength);
+        if (b % 64 == 63 || b + 1 == blockCount)
+            x.keys.EndRange(uint32_t(b / 64));
     }
-    // Each key's blocks, in ascending order: one counting pass over the blocks' keys.
+    // Each key's ranges, in ascending order: one counting pass over the ranges' keys.
     const CPartKeys& keys = x.keys;
-    keys.Counts(x.counts);
-    x.listEnds.resize(keys.m_keys.size());
-    size_t listed = 0;
-    for (size_t k = 0; k < x.counts.size(); ++k) {
-        x.listEnds[k] = listed;
-        listed += x.counts[k];
+    x.listEnds.assign(keys.m_keys.size(), 0);
+    for (const uint32_t number : keys.m_numbers)
+        ++x.listEnds[number];
+    for (size_t k = 0, at = 0; k < x.listEnds.size(); ++k) {
+        at += x.listEnds[k];
+        x.listEnds[k] = at - x.listEnds[k];
     }
-    x.blocksByKey.resize(keys.m_blockStarts.back());
-    for (size_t b = 0; b < blockCount; ++b) {
-        for (size_t i = keys.m_blockStarts[b]; i < keys.m_blockStarts[b + 1]; ++i)
-            x.blocksByKey[x.listEnds[keys.m_held[i]]++] = uint32_t(b);
-    }
+    x.wordsByKey.resize(keys.m_words.size());
+    for (size_t i = 0; i < keys.m_numbers.size(); ++i)
+        x.wordsByKey[x.listEnds[keys.m_numbers[i]]++] = {keys.m_ranges[i], keys.m_words[i]};
     x.order.clear();  // key << 32 | number
     for (size_t k = 0; k < keys.m_keys.size(); ++k)
         x.order.push_back(uint64_t(keys.m_keys[k]) << 32 | k);
@@ -388,28 +400,36 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     x.lists.clear();
     const uint32_t trigrams = uint32_t(x.order.size());
     const size_t bitmapBytes = (blockCount + 7) / 8;
-    for (const uint64_t o : x.order) {
-        const uint32_t key = uint32_t(o >> 32), number = uint32_t(o);
-        const uint32_t* const first = x.blocksByKey.data() + x.listEnds[number] - x.counts[number];
-        const uint32_t* const last = x.blocksByKey.data() + x.listEnds[number];
-        x.gaps.resize(10 * size_t(last - first));
-        auto* g = reinterpret_cast<unsigned char*>(x.gaps.data());
-        uint64_t previous = 0;
-        for (const uint32_t* p = first; p < last; ++p) {
-            g = PutVarint(g, p == first ? *p : *p - previous - 1);
-            previous = *p;
+    for (size_t k = 0; k < x.order.size(); ++k) {
+        const uint32_t key = uint32_t(x.order[k] >> 32), number = uint32_t(x.order[k]);
+        const CRangeWord* const first = x.wordsByKey.data() + (number == 0 ? 0 : x.listEnds[number - 1]);
+        const CRangeWord* const last = x.wordsByKey.data() + x.listEnds[number];
+        x.gaps.m_nLength = 0;
+        unsigned char* g = x.gaps.Room(5 * 64 * size_t(last - first));
+        uint64_t next = 0;  // the first block the next gap counts from
+        for (const CRangeWord* p = first; p < last; ++p) {
+            for (uint64_t w = p->word; w != 0; w &= w - 1) {
+                const uint64_t block = uint64_t(p->range) * 64 + uint64_t(std::countr_zero(w));
+                g = PutVarint(g, block - next);
+                next = block + 1;
+            }
         }
-        x.gaps.resize(size_t(g - reinterpret_cast<unsigned char*>(x.gaps.data())));
+        x.gaps.Advance(g);
         // A list of most blocks is smaller as one bit per block.
-        const bool dense = bitmapBytes < x.gaps.size();
+        const bool dense = bitmapBytes < x.gaps.m_nLength;
         if (dense) {
             x.bitmap.assign(bitmapBytes, '\0');
-            for (const uint32_t* p = first; p < last; ++p)
-                x.bitmap[*p / 8] = char(uint8_t(x.bitmap[*p / 8]) | (1u << (*p % 8)));
+            for (const CRangeWord* p = first; p < last; ++p) {
+                for (size_t i = 0; i < 8 && size_t(p->range) * 8 + i < bitmapBytes; ++i)
+                    x.bitmap[size_t(p->range) * 8 + i] = char(uint8_t(p->word >> (8 * i)));
+            }
         }
         AppendU32(x.keyTable, key | (dense ? DENSE_LIST : 0));
         AppendU32(x.listStarts, uint32_t(x.lists.size()));
-        x.lists += dense ? x.bitmap : x.gaps;
+        if (dense)
+            x.lists += x.bitmap;
+        else
+            x.lists.append(x.gaps.Data(), x.gaps.m_nLength);
     }
     if (x.lists.size() > UINT32_MAX)
         throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
