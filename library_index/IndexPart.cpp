@@ -23,6 +23,7 @@ namespace {
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
 constexpr uint32_t VERSION = 2;
 constexpr size_t HEADER_SIZE = 128;
+// Level 3 makes blocks this small hardly smaller (0.4%) and takes a third longer.
 constexpr int ZSTD_LEVEL = 2;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
