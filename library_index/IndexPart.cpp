@@ -23,7 +23,8 @@ namespace {
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
 constexpr uint32_t VERSION = 2;
 constexpr size_t HEADER_SIZE = 128;
-constexpr int ZSTD_LEVEL = 3;
+// Level 3 makes blocks this small hardly smaller (0.4%) and takes a third longer.
+constexpr int ZSTD_LEVEL = 2;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
 constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
@@ -61,14 +62,6 @@ void AppendU64(std::string& out, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
         out += char(uint8_t(v >> (8 * i)));
-}
-void AppendVarint(std::string& out, uint64_t v)
-{
-    while (v >= 0x80) {
-        out += char(uint8_t(v) | 0x80);
-        v >>= 7;
-    }
-    out += char(uint8_t(v));
 }
 // False at the end of the data or on an overlong number.
 bool ReadVarint(const unsigned char*& p, const unsigned char* end, uint64_t& v)
@@ -126,71 +119,122 @@ void WriteAll(int fd, const std::string& path, const void* data, size_t size)
     }
 }
 
-// The distinct keys of one block, in the order first seen: a small open-addressing table that
-// stays in the cache (a slot holds its block's stamp and the key, one load per probe), emptied
-// for the next block by a new stamp instead of a clearing pass.
-class CBlockKeys {
+// The part's distinct keys and which blocks hold each, gathered as the blocks are written.
+// An open-addressing table holds each key with its number (in the order first met) and a
+// word of bits for the current range of 64 blocks: a note sets its block's bit, so a key met
+// again in the same block costs nothing more and needs no test. When a range ends, the words
+// of the keys it held are handed over (the key's number, the range, the word) and cleared:
+// no pairs of key and block are kept or sorted.
+class CPartKeys {
 public:
-    CBlockKeys() { Resize(1u << 13); }
-
-    void Begin(std::vector<uint32_t>& keys)
+    void Begin()
     {
-        m_pKeys = &keys;
-        keys.clear();
-        if (++m_stamp == 0) {
-            std::fill(m_slots.begin(), m_slots.end(), 0);
-            m_stamp = 1;
-        }
+        Resize(1u << 14);
+        m_keys.clear();
+        m_nActive = 0;
+        m_numbers.clear();
+        m_ranges.clear();
+        m_words.clear();
     }
 
-    void Note(uint32_t key)
+    // Room for that many more notes, asked before them (so that a note need not check).
+    void Expect(size_t notes)
     {
-        const uint64_t mine = uint64_t(m_stamp) << 32 | key;
-        for (uint32_t at = Slot(key);; at = (at + 1) & m_mask) {
-            const uint64_t slot = m_slots[at];
-            if (slot == mine)
+        if (m_active.size() - m_nActive < notes)
+            m_active.resize(std::max(2 * m_active.size(), m_nActive + notes));
+    }
+
+    // Key in block; blocks come in ascending order, and EndRange follows the last of each
+    // range (and the part's last block).
+    void Note(uint32_t key, uint32_t block)
+    {
+        const uint32_t tagged = key | TAKEN;
+        const uint64_t bit = uint64_t(1) << (block % 64);
+        for (uint32_t at = Place(key);; at = (at + 1) & m_mask) {
+            Slot& slot = m_slots[at];
+            if (slot.key == tagged) {
+                // Without a branch: whether the key is new to the range cannot be foreseen.
+                m_active[m_nActive] = at;
+                m_nActive += slot.word == 0;
+                slot.word |= bit;
                 return;
-            if (slot >> 32 != m_stamp) {
-                m_slots[at] = mine;
-                m_pKeys->push_back(key);
-                if (m_pKeys->size() * 2 > m_slots.size())
+            }
+            if (slot.key == 0) {
+                slot = {tagged, uint32_t(m_keys.size()), bit};
+                m_active[m_nActive++] = at;
+                m_keys.push_back(key);
+                if (m_keys.size() * 2 > m_slots.size())
                     Grow();
                 return;
             }
         }
     }
 
+    // Hands over the words of the keys that range (the blocks since the last call) held.
+    void EndRange(uint32_t range)
+    {
+        for (size_t i = 0; i < m_nActive; ++i) {
+            Slot& slot = m_slots[m_active[i]];
+            m_numbers.push_back(slot.number);
+            m_ranges.push_back(range);
+            m_words.push_back(slot.word);
+            slot.word = 0;
+        }
+        m_nActive = 0;
+    }
+
+    // By number, the key.
+    std::vector<uint32_t> m_keys;
+    // Per range that held a key (ranges ascending): the key's number, the range, and its
+    // blocks in the range as bits.
+    std::vector<uint32_t> m_numbers, m_ranges;
+    std::vector<uint64_t> m_words;
+
 private:
-    uint32_t Slot(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
+    // In a slot, above the key's bits: the slot is taken (a key may be 0).
+    static constexpr uint32_t TAKEN = 1u << 31;
+    static_assert(KEY_BITS < 31);
+
+    struct Slot {
+        uint32_t key;  // TAKEN | key; 0: empty
+        uint32_t number;
+        uint64_t word;  // the key's blocks in the current range
+    };
+
+    uint32_t Place(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
     void Resize(uint32_t size)
     {
-        m_slots.assign(size, 0);
+        m_slots.assign(size, Slot{0, 0, 0});
         m_mask = size - 1;
         m_shift = 32 - uint32_t(std::countr_zero(size));
-        m_stamp = 1;
     }
-    // A block of very long names: twice the room, the keys so far placed again.
+    // Twice the room, the keys so far placed again; the slots of the keys the range holds
+    // so far are listed anew (they are as many as before).
     void Grow()
     {
-        Resize(uint32_t(m_slots.size() * 2));
-        for (const uint32_t key : *m_pKeys) {
-            uint32_t at = Slot(key);
-            while (m_slots[at] >> 32 == m_stamp)
+        m_old.swap(m_slots);
+        Resize(uint32_t(m_old.size() * 2));
+        m_nActive = 0;
+        for (const Slot& slot : m_old) {
+            if (slot.key == 0)
+                continue;
+            uint32_t at = Place(slot.key & ~TAKEN);
+            while (m_slots[at].key != 0)
                 at = (at + 1) & m_mask;
-            m_slots[at] = uint64_t(m_stamp) << 32 | key;
+            m_slots[at] = slot;
+            if (slot.word != 0)
+                m_active[m_nActive++] = at;
         }
     }
 
-    std::vector<uint64_t> m_slots;  // stamp << 32 | key; a slot of an older stamp is empty
+    std::vector<Slot> m_slots;
+    std::vector<Slot> m_old;  // the table before it grew, kept for its room
+    std::vector<uint32_t> m_active;  // the slots of the keys the current range holds
+    size_t m_nActive = 0;
     uint32_t m_mask = 0;
     uint32_t m_shift = 0;
-    uint32_t m_stamp = 0;
-    std::vector<uint32_t>* m_pKeys = nullptr;
 };
 
-// The uncompressed form of a block: a count, then per entry its parent distance and kind,
-// size and name length in bytes (varints), then the names' bytes. The names' bytes are
-// also what the block's trigrams come from: keys gets each trigram once.
 // One decompression context per thread, for every part it reads (making one per part
 // costs more than a small block's decompression).
 ZSTD_DCtx* Decompressor()
@@ -201,47 +245,99 @@ ZSTD_DCtx* Decompressor()
     return context.get();
 }
 
-void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, std::string& out, std::string& text,
-                 std::vector<uint32_t>& keys, CBlockKeys& seen)
+// Room for one entry's fields and name in an encoded block.
+constexpr size_t MAX_FIELD_BYTES = 10 + 10 + 5;
+
+unsigned char* PutVarint(unsigned char* p, uint64_t v)
 {
-    out.clear();
-    text.clear();
-    seen.Begin(keys);
-    AppendU32(out, uint32_t(end - begin));
-    for (size_t i = begin; i < end; ++i) {
-        const CNameEntry& e = names.Entry(i);
-        const size_t start = text.size();
-        const std::u16string_view name = names.Name(i);
-        AppendUnitBytes(name, text);
-        for (size_t at = start; at + 3 <= text.size(); ++at)
-            seen.Note(TrigramKey(text.data() + at));
-        for (size_t at = 0; at + 3 <= name.size(); ++at) {
-            if (NeedsUnitTrigram(name.data() + at))
-                seen.Note(UnitTrigramKey(name.data() + at));
-        }
-        AppendVarint(out, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
-        AppendVarint(out, e.m_size);
-        AppendVarint(out, text.size() - start);
+    while (v >= 0x80) {
+        *p++ = uint8_t(v) | 0x80;
+        v >>= 7;
     }
-    out += text;
+    *p++ = uint8_t(v);
+    return p;
 }
 
-// Sorts (key << 32 | block) pairs by key, keeping the blocks' order within each: two
-// stable counting passes over the key's bits.
-void SortByTrigram(std::vector<uint64_t>& pairs, std::vector<uint64_t>& other)
+// A name's bytes as AppendUnitBytes writes them, at p; returns their end. Also ors every
+// unit into wide, so the caller knows whether any is beyond ASCII.
+unsigned char* PutUnitBytes(unsigned char* p, std::u16string_view name, char16_t& wide)
 {
-    other.resize(pairs.size());
-    static_assert(KEY_BITS <= 26);
-    for (const int shift : {32, 45}) {
-        std::vector<size_t> start(8193, 0);
-        for (const uint64_t p : pairs)
-            ++start[((p >> shift) & 0x1FFF) + 1];
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        for (const uint64_t p : pairs)
-            other[start[(p >> shift) & 0x1FFF]++] = p;
-        pairs.swap(other);
+    for (const char16_t u : name) {
+        wide |= u;
+        if (u < 0x80) {
+            *p++ = uint8_t(u);
+        } else if (u < 0x800) {
+            *p++ = uint8_t(0xC0 | (u >> 6));
+            *p++ = uint8_t(0x80 | (u & 0x3F));
+        } else {
+            *p++ = uint8_t(0xE0 | (u >> 12));
+            *p++ = uint8_t(0x80 | ((u >> 6) & 0x3F));
+            *p++ = uint8_t(0x80 | (u & 0x3F));
+        }
     }
+    return p;
+}
+
+// A byte buffer that only grows: written through pointers, its length kept apart, so that
+// no byte is zeroed or bounds-checked one at a time.
+struct CGrowBuffer {
+    std::string m_data;
+    size_t m_nLength = 0;
+    unsigned char* Room(size_t bytes)
+    {
+        if (m_data.size() - m_nLength < bytes)
+            m_data.resize(std::max(m_data.size() * 2, m_nLength + bytes));
+        return reinterpret_cast<unsigned char*>(m_data.data()) + m_nLength;
+    }
+    void Advance(unsigned char* end) { m_nLength = size_t(end - reinterpret_cast<unsigned char*>(m_data.data())); }
+    const char* Data() const { return m_data.data(); }
+};
+
+// A key's blocks in one range of 64 blocks, as bits.
+struct CRangeWord {
+    uint32_t range;
+    uint64_t word;
+};
+
+// The uncompressed form of a block: a count, then per entry its parent distance and kind,
+// size and name length in bytes (varints), then the names' bytes. The names' bytes are
+// also what the block's trigrams come from: each is noted in keys as block b's.
+void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t b, CGrowBuffer& out,
+                 CGrowBuffer& text, CPartKeys& keys)
+{
+    out.m_nLength = 0;
+    text.m_nLength = 0;
+    unsigned char* o = out.Room(4 + MAX_FIELD_BYTES * (end - begin));
+    for (int i = 0; i < 4; ++i)
+        *o++ = uint8_t(uint32_t(end - begin) >> (8 * i));
+    for (size_t i = begin; i < end; ++i) {
+        const CNameEntry& e = names.Entry(i);
+        const std::u16string_view name = names.Name(i);
+        unsigned char* const start = text.Room(3 * name.size());
+        keys.Expect(4 * name.size());  // at most a byte trigram per byte and a unit one per unit
+        char16_t wide = 0;
+        unsigned char* const stop = PutUnitBytes(start, name, wide);
+        text.Advance(stop);
+        if (stop - start >= 3) {
+            uint32_t key = uint32_t(start[0]) << 8 | start[1];
+            for (const unsigned char* p = start + 2; p < stop; ++p) {
+                key = (key << 8 | *p) & 0xFFFFFF;
+                keys.Note(key, b);
+            }
+        }
+        if (wide >= 0x80) {
+            for (size_t at = 0; at + 3 <= name.size(); ++at) {
+                if (NeedsUnitTrigram(name.data() + at))
+                    keys.Note(UnitTrigramKey(name.data() + at), b);
+            }
+        }
+        o = PutVarint(o, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
+        o = PutVarint(o, e.m_size);
+        o = PutVarint(o, uint64_t(stop - start));
+    }
+    out.Advance(o);
+    std::memcpy(out.Room(text.m_nLength), text.Data(), text.m_nLength);
+    out.m_nLength += text.m_nLength;
 }
 
 }  // namespace
@@ -249,10 +345,12 @@ void SortByTrigram(std::vector<uint64_t>& pairs, std::vector<uint64_t>& other)
 // What a writer keeps from one part to the next: the buffers keep their room, so a build of
 // many catalogs does not ask the system for fresh pages each time.
 struct CPartWriter::CScratch {
-    std::string blocks, raw, text, keyTable, listStarts, lists, gaps, bitmap, body;
-    std::vector<uint64_t> blockStarts, pairs, other;
-    std::vector<uint32_t> keys;
-    CBlockKeys seen;
+    std::string keyTable, listStarts, lists, bitmap, body;
+    CGrowBuffer blocks, raw, text, gaps;
+    std::vector<uint64_t> blockStarts, order;
+    std::vector<CRangeWord> wordsByKey;
+    std::vector<size_t> listEnds;  // a catalog may hold more key-range words than 32 bits count
+    CPartKeys keys;
     std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
 };
 
@@ -266,49 +364,73 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
         throw std::bad_alloc();
     const size_t entries = names.Size();
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
-    x.blocks.clear();
+    x.blocks.m_nLength = 0;
     x.blockStarts.assign(1, 0);
-    x.pairs.clear();  // key << 32 | block
+    x.keys.Begin();
     for (size_t b = 0; b < blockCount; ++b) {
         const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
-        EncodeBlock(names, begin, end, x.raw, x.text, x.keys, x.seen);
-        const size_t at = x.blocks.size();
-        x.blocks.resize(at + ZSTD_compressBound(x.raw.size()));
-        const size_t n = ZSTD_compressCCtx(x.cctx.get(), x.blocks.data() + at, x.blocks.size() - at, x.raw.data(),
-                                           x.raw.size(), ZSTD_LEVEL);
+        EncodeBlock(names, begin, end, uint32_t(b), x.raw, x.text, x.keys);
+        const size_t bound = ZSTD_compressBound(x.raw.m_nLength);
+        unsigned char* const at = x.blocks.Room(bound);
+        const size_t n = ZSTD_compressCCtx(x.cctx.get(), at, bound, x.raw.Data(), x.raw.m_nLength, ZSTD_LEVEL);
         if (ZSTD_isError(n))
             throw std::bad_alloc();
-        x.blocks.resize(at + n);
-        x.blockStarts.push_back(x.blocks.size());
-        for (const uint32_t k : x.keys)
-            x.pairs.push_back(uint64_t(k) << 32 | b);
+        x.blocks.Advance(at + n);
+        x.blockStarts.push_back(x.blocks.m_nLength);
+        if (b % 64 == 63 || b + 1 == blockCount)
+            x.keys.EndRange(uint32_t(b / 64));
     }
-    SortByTrigram(x.pairs, x.other);
+    // Each key's ranges, in ascending order: one counting pass over the ranges' keys.
+    const CPartKeys& keys = x.keys;
+    x.listEnds.assign(keys.m_keys.size(), 0);
+    for (const uint32_t number : keys.m_numbers)
+        ++x.listEnds[number];
+    for (size_t k = 0, at = 0; k < x.listEnds.size(); ++k) {
+        at += x.listEnds[k];
+        x.listEnds[k] = at - x.listEnds[k];
+    }
+    x.wordsByKey.resize(keys.m_words.size());
+    for (size_t i = 0; i < keys.m_numbers.size(); ++i)
+        x.wordsByKey[x.listEnds[keys.m_numbers[i]]++] = {keys.m_ranges[i], keys.m_words[i]};
+    x.order.clear();  // key << 32 | number
+    for (size_t k = 0; k < keys.m_keys.size(); ++k)
+        x.order.push_back(uint64_t(keys.m_keys[k]) << 32 | k);
+    std::sort(x.order.begin(), x.order.end());
     x.keyTable.clear();
     x.listStarts.clear();
     x.lists.clear();
-    uint32_t trigrams = 0;
+    const uint32_t trigrams = uint32_t(x.order.size());
     const size_t bitmapBytes = (blockCount + 7) / 8;
-    const std::vector<uint64_t>& pairs = x.pairs;
-    for (size_t i = 0; i < pairs.size();) {
-        const uint32_t key = uint32_t(pairs[i] >> 32);
-        x.gaps.clear();
-        x.bitmap.assign(bitmapBytes, '\0');
-        uint64_t previous = 0;
-        bool first = true;
-        for (; i < pairs.size() && uint32_t(pairs[i] >> 32) == key; ++i) {
-            const uint64_t block = uint32_t(pairs[i]);
-            AppendVarint(x.gaps, first ? block : block - previous - 1);
-            x.bitmap[block / 8] = char(uint8_t(x.bitmap[block / 8]) | (1u << (block % 8)));
-            previous = block;
-            first = false;
+    for (size_t k = 0; k < x.order.size(); ++k) {
+        const uint32_t key = uint32_t(x.order[k] >> 32), number = uint32_t(x.order[k]);
+        const CRangeWord* const first = x.wordsByKey.data() + (number == 0 ? 0 : x.listEnds[number - 1]);
+        const CRangeWord* const last = x.wordsByKey.data() + x.listEnds[number];
+        x.gaps.m_nLength = 0;
+        unsigned char* g = x.gaps.Room(5 * 64 * size_t(last - first));
+        uint64_t next = 0;  // the first block the next gap counts from
+        for (const CRangeWord* p = first; p < last; ++p) {
+            for (uint64_t w = p->word; w != 0; w &= w - 1) {
+                const uint64_t block = uint64_t(p->range) * 64 + uint64_t(std::countr_zero(w));
+                g = PutVarint(g, block - next);
+                next = block + 1;
+            }
         }
+        x.gaps.Advance(g);
         // A list of most blocks is smaller as one bit per block.
-        const bool dense = x.bitmap.size() < x.gaps.size();
+        const bool dense = bitmapBytes < x.gaps.m_nLength;
+        if (dense) {
+            x.bitmap.assign(bitmapBytes, '\0');
+            for (const CRangeWord* p = first; p < last; ++p) {
+                for (size_t i = 0; i < 8 && size_t(p->range) * 8 + i < bitmapBytes; ++i)
+                    x.bitmap[size_t(p->range) * 8 + i] = char(uint8_t(p->word >> (8 * i)));
+            }
+        }
         AppendU32(x.keyTable, key | (dense ? DENSE_LIST : 0));
         AppendU32(x.listStarts, uint32_t(x.lists.size()));
-        x.lists += dense ? x.bitmap : x.gaps;
-        ++trigrams;
+        if (dense)
+            x.lists += x.bitmap;
+        else
+            x.lists.append(x.gaps.Data(), x.gaps.m_nLength);
     }
     if (x.lists.size() > UINT32_MAX)
         throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
@@ -325,7 +447,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     h.listsSize = x.lists.size();
     h.blockTableOffset = (h.listsOffset + x.lists.size() + 7) / 8 * 8;
     h.blocksOffset = h.blockTableOffset + 8 * x.blockStarts.size();
-    h.fileSize = h.blocksOffset + x.blocks.size();
+    h.fileSize = h.blocksOffset + x.blocks.m_nLength;
     std::string& body = x.body;
     body.clear();
     body.reserve(h.fileSize - HEADER_SIZE);
@@ -335,7 +457,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     body.resize(h.blockTableOffset - HEADER_SIZE, '\0');
     for (const uint64_t start : x.blockStarts)
         AppendU64(body, start);
-    body += x.blocks;
+    body.append(x.blocks.Data(), x.blocks.m_nLength);
     h.bodyHash = ContentHash(body.data(), body.size());
     unsigned char header[HEADER_SIZE];
     EncodeHeader(h, header);

@@ -43,14 +43,15 @@ inline std::ostream& operator<<(std::ostream& out, const CFlatHit& hit)
 inline const std::u16string ALPHABET = u"ab.é日本\U0001F600";
 
 // A random tree of about entries entries, written to path.
-inline void WriteRandomCatalog(const std::string& path, std::mt19937& rng, int entries)
+inline void WriteRandomCatalog(const std::string& path, std::mt19937& rng, int entries,
+                               std::u16string_view alphabet = ALPHABET)
 {
     testtree::CTestTree tree;
-    tree.Root().m_findData.names = tree.Root().NamePool().Add(RandomText(rng, ALPHABET, 6, 1), {});
+    tree.Root().m_findData.names = tree.Root().NamePool().Add(RandomText(rng, alphabet, 6, 1), {});
     std::vector<CFolderInfo*> folders{&tree.Root()};
     for (int i = 0; i < entries; ++i) {
         CFolderInfo* parent = folders[rng() % folders.size()];
-        const std::u16string name = RandomText(rng, ALPHABET, 12, 1);
+        const std::u16string name = RandomText(rng, alphabet, 12, 1);
         if (rng() % 5 == 0)
             folders.push_back(&tree.AddFolder(*parent, name));
         else

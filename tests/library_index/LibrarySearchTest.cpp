@@ -94,3 +94,46 @@ TEST(LibrarySearch, TheSinkStopsTheSearchAndCancelEndsIt)
         EXPECT_TRUE(SearchLibrary(catalogs, request, [&](auto&, auto&) { return true; }, cancel, progress).m_bCut);
     }
 }
+
+// Names from a wide alphabet hold far more distinct trigrams than the part writer's table of
+// keys has room for at first, so it grows several times while blocks are written: every
+// key must keep all its blocks through that, and the search all its hits.
+TEST(LibrarySearch, ManyDistinctTrigramsKeepAllTheirBlocks)
+{
+    CTempFolder dir;
+    std::mt19937 rng(23);
+    std::u16string wide;
+    for (char16_t u = u'0'; u <= u'z'; ++u)
+        wide += u;
+    for (char16_t u = 0x4E00; u < 0x4E60; ++u)
+        wide += u;
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(dir / "lib", error);
+    ASSERT_TRUE(library);
+    const std::string path = dir / "wide.qdx";
+    WriteRandomCatalog(path, rng, 6000, wide);
+    ASSERT_TRUE(library->Add(path, {}, error));
+    const std::vector<CLibraryCatalog> catalogs = library->Catalogs(error);
+    ASSERT_EQ(Reindex(library->Folder(), catalogs).m_rebuilt, 1);
+    // Runs cut from the catalog's own names (so each has hits, in blocks all over the part)
+    // and random ones (mostly none).
+    const std::vector<CFlatHit> all = Reference(catalogs, u"*", true, true);
+    ASSERT_GT(all.size(), 5000u);
+    std::vector<std::u16string> patterns;
+    for (int i = 0; i < 40; ++i) {
+        const std::u16string& name = all[rng() % all.size()].path;
+        const size_t length = 3 + rng() % 3;
+        if (name.size() > length + 1)
+            patterns.push_back(name.substr(1 + rng() % (name.size() - length - 1), length));
+        patterns.push_back(RandomText(rng, wide, 4, 3));
+    }
+    int found = 0;
+    for (const std::u16string& text : patterns) {
+        if (text.find(u'\\') != std::u16string::npos)
+            continue;
+        const std::vector<CFlatHit> expected = Reference(catalogs, text, true, true);
+        found += expected.empty() ? 0 : 1;
+        EXPECT_EQ(Search(catalogs, library->Folder(), text, true, true, true), expected);
+    }
+    EXPECT_GT(found, 20);
+}
