@@ -900,8 +900,14 @@ int DefaultScanThreads()
 {
     // A processor that another program keeps busy gives a scan thread nothing but the
     // switching between them: only the idle ones count.
+    // The fewest of a few looks over about a millisecond: the system's own threads (writing
+    // back the last file saved, say) run in short bursts, a busy program all the time.
     const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
-    const unsigned running = RunningThreads();
+    unsigned running = RunningThreads();
+    for (int look = 1; look < 5 && running > 1; ++look) {
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+        running = std::min(running, RunningThreads());
+    }
     const unsigned busy = running > 1 ? running - 1 : 0;
     return int(std::clamp(processors > busy ? processors - busy : 1u, 1u, 8u));
 }
