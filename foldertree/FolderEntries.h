@@ -65,10 +65,20 @@ bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& 
 }
 
 // openat and close as plain system calls: the C library's wrappers are thread cancellation
-// points, which a scan never uses and which cost a little on each of a million calls.
+// points, which a scan never uses and which cost a little on each of a million calls. The
+// thread sanitizer follows descriptors through the wrappers, so it gets those.
+#if defined(__SANITIZE_THREAD__)
+inline int OpenFolderAt(int dirFd, const char* name)
+{
+    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+inline void CloseFolder(int fd) { ::close(fd); }
+#else
 inline int OpenFolderAt(int dirFd, const char* name)
 {
     return int(::syscall(SYS_openat, dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 inline void CloseFolder(int fd) { ::syscall(SYS_close, fd); }
+#endif

@@ -8,6 +8,7 @@
 #include "ProgressCounters.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -50,6 +51,9 @@ uint32_t AttributesFor(uint16_t mode, std::string_view name)
         attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
+
+// A task is handed on only with a path shorter than this, since it opens its folder by path.
+constexpr size_t MAX_TASK_PATH = 2048;
 
 // Folders this near the top keep their descriptor while their subfolders are scanned, so
 // going back to them costs nothing; deeper ones are reached again through "..", which keeps
@@ -155,25 +159,13 @@ private:
     uint32_t m_nRead = 0;
 };
 
-// A descriptor of the folder whose child folders were handed on, closed when the last of
-// their tasks has opened its folder.
-struct CParentFd {
-    explicit CParentFd(int fd) : fd(fd) {}
-    ~CParentFd() { CloseFolder(fd); }
-    CParentFd(const CParentFd&) = delete;
-    CParentFd& operator=(const CParentFd&) = delete;
-    const int fd;
-};
-
 // One part of the tree to scan on a worker: a folder and everything below it except the
 // parts it hands on.
 struct CScanTask {
     CFolderInfo* folder = nullptr;
     std::string path;  // bytes
-    // Any task but the top one opens its folder by name in its parent, as a one-thread scan
-    // does (never by its path, whose folders may have been replaced meanwhile).
-    std::shared_ptr<CParentFd> parent;
-    std::string name;
+    // Any task but the top one opens its folder by its path and scans it only when it is
+    // still the folder its parent's listing saw (a folder on the way may have been replaced).
     CFolderId id;
     CScanLog log;
     // Set by the worker, read once m_bFinished is.
@@ -579,19 +571,18 @@ void CScanner::HandOn()
         const size_t give = depth + 1 == m_stack.size() ? left / 2 : (left + 1) / 2;
         if (give == 0)
             continue;
-        const int fd = FolderFd(depth);
-        const int copy = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
-        if (copy < 0)
-            return;  // this thread reads them, and meets the trouble itself
-        auto parent = std::make_shared<CParentFd>(copy);
+        // A task opens its folder by path: far down, the path could get too long for that.
+        size_t length = m_strRootPath.size();
+        for (size_t i = 1; i <= depth; ++i)
+            length += 1 + m_stack[i].name.size();
+        if (length > MAX_TASK_PATH)
+            return;
         if (frame.handedOn.empty())
             frame.handedOn.resize(frame.childNames.size(), nullptr);
         std::vector<CScanTask*> tasks;
         tasks.reserve(give);
         for (size_t i = end - give; i < end; ++i) {
             CScanTask* task = m_pOwner->NewTask(*frame.folder->m_subFolders[i], PathOf(depth, frame.childNames[i]));
-            task->parent = parent;
-            task->name = frame.childNames[i];
             task->id = frame.childIds[i];
             frame.handedOn[i] = task;
             tasks.push_back(task);
@@ -607,14 +598,11 @@ void CScanner::HandOn()
 int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
 {
     m_strRootPath = path == "/" ? std::string() : path;
-    int rootFd;
-    if (asChild) {
-        rootFd = OpenFolderAt(m_pTask->parent->fd, m_pTask->name.c_str());
-        const int error = errno;
-        m_pTask->parent.reset();
-        errno = error;
-    } else {
-        rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (asChild ? O_NOFOLLOW : 0));
+    if (rootFd >= 0 && asChild && !(IdOf(rootFd) == m_pTask->id)) {
+        CloseFolder(rootFd);  // not the folder that was listed: that one is gone from here
+        rootFd = -1;
+        errno = ENOENT;
     }
     if (rootFd < 0) {
         if (asChild) {
@@ -766,6 +754,12 @@ CScanTask* CParallelScan::Take()
 
 void CParallelScan::Worker(size_t index)
 {
+    // Descriptors of its own: no other thread uses the folders this one opens, and a table
+    // shared by threads costs every call that takes a descriptor a little more. (Not under
+    // the thread sanitizer, which follows descriptors by number across the whole process.)
+#if !defined(__SANITIZE_THREAD__)
+    ::unshare(CLONE_FILES);
+#endif
     while (CScanTask* task = Take()) {
         try {
             const bool top = task->folder == &m_root;
