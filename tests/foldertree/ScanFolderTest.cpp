@@ -217,6 +217,7 @@ int CheckFolder(const CFolderInfo& folder, const std::string& path)
 void ListEverything(const std::string& path)
 {
     DIR* d = ::opendir(path.c_str());
+    ASSERT_NE(d, nullptr) << path;
     std::vector<std::string> folders;
     while (dirent* e = ::readdir(d))
         if (e->d_type == DT_DIR && std::string(e->d_name) != "." && std::string(e->d_name) != "..")
@@ -376,6 +377,45 @@ TEST(ScanFolder, AnyNumberOfThreadsGivesTheSameCatalogAndReport)
     const CScanOutcome one = ScanWithThreads(t, 1);
     EXPECT_GT(one.m_report.m_folders, 1000);
     EXPECT_EQ(one.m_report.m_changedNames, 12);
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        ExpectSameOutcome(one, ScanWithThreads(t, threads));
+    }
+}
+
+// Branches along a chain whose paths grow far beyond what the system takes whole: the
+// parts handed on deep down cannot be opened by path, and still every thread count gives
+// the one-thread catalog.
+TEST(ScanFolder, AnyNumberOfThreadsGivesTheSameCatalogOfABranchingDeepChain)
+{
+    CTempDir dir;
+    const std::string t = dir / "t";
+    MakeDir(t);
+    const std::string segment(40, 'd');
+    int fd = ::open(t.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 150; ++i) {
+        if (i % 10 == 0) {
+            for (const char* branch : {"a", "b", "c"}) {
+                ASSERT_EQ(::mkdirat(fd, branch, 0755), 0);
+                for (const char* inner : {"a/x", "a/y", "b/x", "c/x"})
+                    if (inner[0] == branch[0])
+                        ASSERT_EQ(::mkdirat(fd, inner, 0755), 0);
+            }
+            const int file = ::openat(fd, "b/x/f", O_WRONLY | O_CREAT, 0644);
+            ASSERT_EQ(::write(file, "12345", 5), 5);
+            ::close(file);
+        }
+        ASSERT_EQ(::mkdirat(fd, segment.c_str(), 0755), 0);
+        const int next = ::openat(fd, segment.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    ::close(fd);
+    ScanWithThreads(t, 1);  // settles the folders' access times (the paths are too long to list them by)
+    const CScanOutcome one = ScanWithThreads(t, 1);
+    EXPECT_EQ(one.m_report.m_folders, 150 + 15 * 7);
     for (int threads : {2, 8}) {
         SCOPED_TRACE(threads);
         ExpectSameOutcome(one, ScanWithThreads(t, threads));
