@@ -7,6 +7,7 @@
 #include "NameMatcher.h"
 #include "NameRegex.h"
 #include "PackedNameSearch.h"
+#include "RomajiQuery.h"
 #include "SearchEngine.h"
 #include "UnitSieve.h"
 #include "WildcardMatch.h"
@@ -20,9 +21,10 @@
 namespace {
 const std::atomic<bool> notCancelled{false};
 
-CMatchOptions Options(bool ignoreCase, bool width, bool kana, bool regex = false)
+CMatchOptions Options(bool ignoreCase, bool width, bool kana, bool regex = false, bool romaji = false)
 {
     CMatchOptions o;
+    o.m_bRomaji = romaji;
     o.m_bIgnoreCase = ignoreCase;
     o.m_bWidth = width;
     o.m_bKana = kana;
@@ -33,12 +35,14 @@ CMatchOptions Options(bool ignoreCase, bool width, bool kana, bool regex = false
 // The search without any sieve: the name folded, then the wildcard rule or PCRE2 itself.
 bool Unsieved(std::u16string_view text, const CMatchOptions& o, std::u16string_view name)
 {
-    if (!o.m_bRegex) {
+    if (!o.m_bRegex && !o.m_bRomaji) {
         const CNameFolder folder(o.m_bIgnoreCase, o.m_bWidth, o.m_bKana);
         return MatchName(folder.Fold(MakeSearchPattern(text)), folder.Fold(name));
     }
     const CNameFolder folder(false, o.m_bWidth, o.m_bKana);
-    const std::u16string regex = o.m_bWidth || o.m_bKana ? FoldRegexCharacters(text, folder) : std::u16string(text);
+    std::u16string regex = o.m_bRomaji ? RomajiToRegex(text).m_strRegex : std::u16string(text);
+    if (o.m_bWidth || o.m_bKana)
+        regex = FoldRegexCharacters(regex, folder);
     const CNameRegex::CBuild build = CNameRegex::Compile(regex, o.m_bIgnoreCase);
     return build.m_pRegex && build.m_pRegex->Search(folder.Fold(name));
 }
@@ -133,6 +137,15 @@ TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
         {u"q\\d+x", Options(true, false, false, true), u"Q1X", true},
         {u"ガ\\d", Options(false, true, false, true), u"ｶﾞ1", true},
         {u"\U00010400\\d", regex, u"\U00010400" u"7", true},
+        // Words and classes: the units a match may start with.
+        {u"(?:写真|シャシ[ンノ]|shashin)", regex, u"xシャシノ", true},
+        {u"(?:ab|c)d", regex, u"xcd", true},
+        {u"[\\-x]y", regex, u"a-y", true},
+        {u"\\x41b", regex, u"zAb", true},
+        {u"(?:ab|c)?z", regex, u"z", true},  // the group may be missing: no sieve
+        {u"shashin", Options(false, false, false, false, true), u"旅行_写真.jpg", true},
+        {u"shashin", Options(false, true, true, false, true), u"ｼｬｼﾝ.jpg", true},
+        {u"shashin", Options(true, false, false, false, true), u"SHASHIN", true},
     };
     // A name of 113 units has the length unit "q": found by the sieve, but no name.
     const std::u16string longName(113, u'x');
