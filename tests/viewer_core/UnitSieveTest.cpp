@@ -49,21 +49,32 @@ bool Unsieved(std::u16string_view text, const CMatchOptions& o, std::u16string_v
 }  // namespace
 
 // Around the eight and sixteen places looked at a time: the first unit found, wherever it
-// lies in ranges of every length up to 40, and nothing read outside the range.
+// lies in ranges of every length up to 40, and nothing read outside the range. The second
+// sieve first looks for its units beyond ASCII as one range, which its filler lies in.
 TEST(UnitSieve, FindsTheFirstUnitAtAnyPlace)
 {
-    const CUnitSieve sieve(u"q\xFF51\u304C");
-    for (size_t length = 0; length <= 40; ++length) {
-        for (size_t at = 0; at <= length; ++at) {
-            for (const char16_t unit : {u'q', u'\xFF51', u'\u304C'}) {
-                // The range is a heap block of its own, so a read past it is caught by ASan.
-                std::vector<char16_t> text(length, u'Q');
-                if (at < length)
-                    text[at] = unit;
-                if (at + 1 < length)
-                    text[at + 1] = u'q';  // a later one is not the first
-                const char16_t* found = sieve.Find(text.data(), text.data() + length);
-                EXPECT_EQ(found - text.data(), ptrdiff_t(at)) << "length " << length << " at " << at;
+    struct Case {
+        std::u16string_view units;
+        char16_t filler;  // no unit
+    } cases[] = {
+        {u"q\xFF51\u304C", u'Q'},
+        {u"s\u5199\u6368\u30B7\u3057\uFF53", u'\u4000'},
+        {u"s\u5199\u6368\u30B7\u3057\uFF53", u'S'},
+    };
+    for (const Case& c : cases) {
+        const CUnitSieve sieve(c.units);
+        for (size_t length = 0; length <= 40; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                for (const char16_t unit : c.units) {
+                    // The range is a heap block of its own, so a read past it is caught by ASan.
+                    std::vector<char16_t> text(length, c.filler);
+                    if (at < length)
+                        text[at] = unit;
+                    if (at + 1 < length)
+                        text[at + 1] = c.units[0];  // a later one is not the first
+                    const char16_t* found = sieve.Find(text.data(), text.data() + length);
+                    EXPECT_EQ(found - text.data(), ptrdiff_t(at)) << "case " << (&c - cases) << " length " << length;
+                }
             }
         }
     }

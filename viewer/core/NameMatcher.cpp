@@ -101,6 +101,7 @@ public:
         FoldPackedNames(blocks, m_folder, scratch, sameLayout);
         return true;
     }
+    bool FoldsBlocks() const override { return true; }
     const CNamePattern* FoldedPattern() const override { return &m_pattern; }
     const CUnitSieve* Sieve() const override { return m_sieve ? &*m_sieve : nullptr; }
 
@@ -128,9 +129,10 @@ public:
             m_sieve = SieveForAny(starting, m_pFolder.get());
     }
     const CUnitSieve* Sieve() const override { return m_sieve ? &*m_sieve : nullptr; }
+    bool FoldsBlocks() const override { return m_bInRuns && m_pFolder; }
     bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override
     {
-        if (!m_bInRuns || !m_pFolder)
+        if (!FoldsBlocks())
             return false;
         FoldPackedNames(blocks, *m_pFolder, scratch, sameLayout);
         return true;

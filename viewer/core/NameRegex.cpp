@@ -3,8 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 // Enough for any sane pattern over a name of at most 64 Ki units, and a bound on a bad one.
@@ -40,123 +42,132 @@ bool MayIgnoreCase(std::u16string_view pattern)
     return false;
 }
 
-// The units that may start a match of an expression made only of literal characters,
-// escaped ASCII, classes of single members and non-capturing groups of alternatives, as
-// romaji expressions are: "(?:写真|シャシ[ンノ]|shashin)" gives 写, シ, s. Anything else
-// (a quantifier, a dot, a range, an escape class, an empty alternative) gives none: the
+// The words an expression made only of literal characters, escaped ASCII, classes of
+// single members and non-capturing groups of alternatives matches, as romaji expressions
+// are: "(?:写真|シャシ[ンノ])" is 写真, シャシン, シャシノ. Anything else (a quantifier, a dot, a
+// range, an escape class, an empty alternative), or more than MOST words, gives none: the
 // reading would have to know PCRE2 as PCRE2 does.
-class CStartReader {
+class CWordReader {
 public:
-    explicit CStartReader(std::u16string_view pattern) : m_text(pattern) {}
+    static constexpr size_t MOST = 256;
 
-    std::u16string Read()
+    explicit CWordReader(std::u16string_view pattern) : m_text(pattern) {}
+
+    std::vector<std::u16string> Read()
     {
-        std::u16string units;
-        if (!Alternatives(units) || m_at != m_text.size())
+        std::vector<std::u16string> words;
+        if (!Alternatives(words) || m_at != m_text.size())
             return {};
-        return units;
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        return words;
     }
 
 private:
+    using Words = std::vector<std::u16string>;
+
     static bool IsSyntax(char16_t u) { return std::u16string_view(u".^$|()[]{}*+?\\").find(u) != std::u16string_view::npos; }
     static bool IsAsciiAlnum(char16_t u)
     {
         return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
     }
-    static void Add(std::u16string& units, char16_t u)
-    {
-        if (units.find(u) == std::u16string::npos)
-            units += u;
-    }
     bool At(char16_t u) const { return m_at < m_text.size() && m_text[m_at] == u; }
 
-    // Alternatives up to a ")" or the end: the first units of each.
-    bool Alternatives(std::u16string& units)
+    // Alternatives up to a ")" or the end, each one's words after the others.
+    bool Alternatives(Words& words)
     {
         for (;;) {
-            if (!Sequence(units))
+            Words one;
+            if (!Sequence(one) || words.size() + one.size() > MOST)
                 return false;
+            words.insert(words.end(), one.begin(), one.end());
             if (!At(u'|'))
                 return true;
             ++m_at;
         }
     }
-    // One alternative: its first item gives its first units; the rest is only read through.
-    bool Sequence(std::u16string& units)
+    // One alternative: every word of each item after every word so far.
+    bool Sequence(Words& words)
     {
         if (m_at == m_text.size() || At(u'|') || At(u')'))
             return false;  // empty: would match nothing, anywhere
-        std::u16string ignored;
-        for (bool first = true; m_at < m_text.size() && !At(u'|') && !At(u')'); first = false) {
-            if (!Item(first ? units : ignored))
+        words = {u""};
+        while (m_at < m_text.size() && !At(u'|') && !At(u')')) {
+            Words item;
+            if (!Item(item))
                 return false;
             if (m_at < m_text.size() && std::u16string_view(u"*+?{").find(m_text[m_at]) != std::u16string_view::npos)
                 return false;  // a quantifier: the item may be missing or repeat
+            if (words.size() * item.size() > MOST)
+                return false;
+            Words longer;
+            for (const std::u16string& word : words)
+                for (const std::u16string& next : item)
+                    longer.push_back(word + next);
+            words = std::move(longer);
         }
         return true;
     }
-    bool Item(std::u16string& units)
+    bool Item(Words& words)
     {
         const char16_t u = m_text[m_at];
         if (u == u'(') {
             if (m_text.substr(m_at, 3) != u"(?:")
                 return false;
             m_at += 3;
-            if (!Alternatives(units) || !At(u')'))
+            if (!Alternatives(words) || !At(u')'))
                 return false;
             ++m_at;
             return true;
         }
         if (u == u'[')
-            return Class(units);
-        if (u == u'\\' || !IsSyntax(u)) {
-            char16_t unit = 0;
-            if (!Literal(unit))
-                return false;
-            Add(units, unit);
-            return true;
-        }
-        return false;
+            return Class(words);
+        std::u16string character;
+        if ((u != u'\\' && IsSyntax(u)) || !Literal(character))
+            return false;
+        words.push_back(character);
+        return true;
     }
     // "[...]" of single members, none of them "^" first or a range.
-    bool Class(std::u16string& units)
+    bool Class(Words& words)
     {
         ++m_at;
         if (At(u'^') || At(u']'))
             return false;
         while (m_at < m_text.size() && !At(u']')) {
-            if (At(u'[') || At(u'-'))
+            std::u16string character;
+            if (At(u'[') || At(u'-') || !Literal(character))
                 return false;
-            char16_t unit = 0;
-            if (!Literal(unit))
-                return false;
-            Add(units, unit);
+            words.push_back(character);
         }
         if (!At(u']'))
             return false;
         ++m_at;
         return true;
     }
-    // One character, escaped ("\(", "\x1F") or not; its first unit (a pair's first half).
-    bool Literal(char16_t& unit)
+    // One character, escaped ("\\(", "\\x1F") or not: its units (a pair is two).
+    bool Literal(std::u16string& character)
     {
         if (!At(u'\\')) {
-            unit = m_text[m_at];
+            const char16_t unit = m_text[m_at];
             const bool pair = unit >= 0xD800 && unit <= 0xDBFF && m_at + 1 < m_text.size() &&
                               m_text[m_at + 1] >= 0xDC00 && m_text[m_at + 1] <= 0xDFFF;
-            m_at += pair ? 2 : 1;
-            return !(unit >= 0xD800 && unit <= 0xDFFF) || pair;
+            if (unit >= 0xD800 && unit <= 0xDFFF && !pair)
+                return false;
+            character = m_text.substr(m_at, pair ? 2 : 1);
+            m_at += character.size();
+            return true;
         }
         if (m_at + 1 >= m_text.size())
             return false;
         const char16_t e = m_text[m_at + 1];
         if (e < 0x80 && !IsAsciiAlnum(e)) {
-            unit = e;
+            character.assign(1, e);
             m_at += 2;
             return true;
         }
         if (e == u'x' && m_at + 3 < m_text.size() && IsHex(m_text[m_at + 2]) && IsHex(m_text[m_at + 3])) {
-            unit = char16_t(HexValue(m_text[m_at + 2]) * 16 + HexValue(m_text[m_at + 3]));
+            character.assign(1, char16_t(HexValue(m_text[m_at + 2]) * 16 + HexValue(m_text[m_at + 3])));
             m_at += 4;
             return true;
         }
@@ -197,20 +208,14 @@ CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreC
         return {nullptr, ErrorText(code, offset)};
     std::unique_ptr<CNameRegex> regex(new CNameRegex);
     regex->m_pCode = compiled;
+    regex->m_bJit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
     if (!ignoreCase && !MayIgnoreCase(pattern)) {
         regex->m_strRequired = RequiredCodeUnits(compiled);
-        regex->m_strStarting = CStartReader(pattern).Read();
+        regex->m_words = CWordReader(pattern).Read();
+        for (const std::u16string& word : regex->m_words)
+            if (regex->m_strStarting.empty() || regex->m_strStarting.back() != word[0])
+                regex->m_strStarting += word[0];  // sorted: each first unit once
     }
-    if (!regex->m_strStarting.empty()) {
-        // Anchoring at match time would leave the JIT for the interpreter: a second code.
-        regex->m_pAnchored = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                           options | PCRE2_ANCHORED, &code, &offset, nullptr);
-        if (!regex->m_pAnchored)
-            regex->m_strStarting.clear();
-        else
-            regex->m_bAnchoredJit = pcre2_jit_compile(regex->m_pAnchored, PCRE2_JIT_COMPLETE) == 0;
-    }
-    regex->m_bJit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
     regex->m_pData = pcre2_match_data_create_from_pattern(compiled, nullptr);
     regex->m_pContext = pcre2_match_context_create(nullptr);
     if (!regex->m_pData || !regex->m_pContext)
@@ -229,7 +234,6 @@ CNameRegex::~CNameRegex()
     pcre2_jit_stack_free(m_pStack);
     pcre2_match_context_free(m_pContext);
     pcre2_match_data_free(m_pData);
-    pcre2_code_free(m_pAnchored);
     pcre2_code_free(m_pCode);
 }
 
@@ -257,7 +261,13 @@ size_t CNameRegex::First(std::u16string_view name, size_t& end) const
 
 size_t CNameRegex::MatchAtStart(std::u16string_view subject) const
 {
-    size_t end = 0;
-    return Run(m_pAnchored, m_bAnchoredJit, subject, m_pData, m_pContext, end) == 0 ? end
-                                                                                     : std::u16string_view::npos;
+    // The shortest word there: the likeliest to end inside the name it starts in.
+    if (subject.empty())
+        return std::u16string_view::npos;
+    auto word = std::lower_bound(m_words.begin(), m_words.end(), subject.substr(0, 1));
+    size_t shortest = std::u16string_view::npos;
+    for (; word != m_words.end() && (*word)[0] == subject[0]; ++word)
+        if (word->size() < shortest && subject.substr(0, word->size()) == *word)
+            shortest = word->size();
+    return shortest;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct pcre2_real_code_16;
 struct pcre2_real_match_data_16;
@@ -45,8 +46,9 @@ public:
     // none when case may be ignored anywhere in the expression: then a unit stands for
     // its other cases too, which PCRE2 does not list.
     std::u16string RequiredUnits() const { return m_strRequired; }
-    // Units one of which starts every match, for an expression of literal words and classes
-    // (as romaji's are); none for any other, and when case may be ignored.
+    // Units one of which starts every match, for an expression that is a list of words
+    // (literal characters, classes of single characters, alternatives: as romaji's are),
+    // then matched as that list; none for any other, and when case may be ignored.
     std::u16string StartingUnits() const { return m_strStarting; }
 
 private:
@@ -57,9 +59,7 @@ private:
     pcre2_real_match_context_16* m_pContext = nullptr;
     pcre2_real_jit_stack_16* m_pStack = nullptr;
     bool m_bJit = false;
-    // The expression anchored where the subject starts, with StartingUnits only.
-    pcre2_real_code_16* m_pAnchored = nullptr;
-    bool m_bAnchoredJit = false;
     std::u16string m_strRequired;
     std::u16string m_strStarting;
+    std::vector<std::u16string> m_words;  // sorted; empty when not a list of words
 };

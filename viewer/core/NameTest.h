@@ -33,6 +33,8 @@ public:
         (void)sameLayout;
         return false;
     }
+    // Whether FoldBlocks folds (so a run may be passed over by its sieve before folding).
+    virtual bool FoldsBlocks() const { return false; }
     virtual const CNamePattern* FoldedPattern() const { return nullptr; }
     virtual bool FindsInRuns() const { return false; }
     // Where the leftmost match in text (folded names) starts; npos when there is none. end:

@@ -213,9 +213,10 @@ bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, 
     const CNamePattern* tested = &pattern;
     const CUnitSieve* sieve = nullptr;
     if (const INameTest* test = pattern.Test()) {
-        // Most runs hold no unit every match needs: nothing to fold or match there.
+        // Most runs hold no unit every match needs: nothing to fold there. (A run that is
+        // not folded is searched with the sieve below, by TestNamesHolding or FindFirst.)
         sieve = test->Sieve();
-        if (sieve && sieve->Find(begin, end) == end)
+        if (sieve && test->FoldsBlocks() && sieve->Find(begin, end) == end)
             return true;
         thread_local std::u16string scratch;  // this thread's; reused from folder to folder
         bool sameLayout = false;
