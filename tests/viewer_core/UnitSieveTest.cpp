@@ -155,6 +155,7 @@ TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
         {u"\\x41b", regex, u"zAb", true},
         {u"(?:ab|c)?(?:v|w)", regex, u"w", true},  // the group may be missing: no sieve
         {u"shashin", Options(false, false, false, false, true), u"旅行_写真.jpg", true},
+        {u"shashin", Options(false, false, false, false, true), u"xシャシノ", true},  // a class's later member
         {u"shashin", Options(false, true, true, false, true), u"ｼｬｼﾝ.jpg", true},
         {u"shashin", Options(true, false, false, false, true), u"SHASHIN", true},
     };
