@@ -154,6 +154,10 @@ TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
         {u"[\\-x]y", regex, u"a-y", true},
         {u"\\x41b", regex, u"zAb", true},
         {u"(?:ab|c)?(?:v|w)", regex, u"w", true},  // the group may be missing: no sieve
+        {u"_0", regex, u"a_0b", true},                    // one word: found as plain text
+        {u"_0", regex, u"a_1b", false},
+        {u"ガ", Options(false, true, false, true), u"xｶﾞ", true},  // ... in folded names
+        {u"\\.(?:jpg|png)", regex, u"a.png", true},      // words searched across a run
         {u"shashin", Options(false, false, false, false, true), u"旅行_写真.jpg", true},
         {u"shashin", Options(false, false, false, false, true), u"xシャシノ", true},  // a class's later member
         {u"shashin", Options(false, true, true, false, true), u"ｼｬｼﾝ.jpg", true},

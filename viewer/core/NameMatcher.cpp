@@ -1,5 +1,6 @@
 #include "NameMatcher.h"
 
+#include "LiteralScan.h"
 #include "NameFold.h"
 #include "NameRegex.h"
 #include "PackedNameSearch.h"
@@ -121,6 +122,9 @@ public:
         : m_pFolder(std::move(folder)), m_pRegex(std::move(regex)), m_bInRuns(inRuns),
           m_sieve(SieveFor(m_pRegex->RequiredUnits(), m_pFolder.get()))
     {
+        // One word: found as the plain search finds its text.
+        if (m_pRegex->Words().size() == 1)
+            m_literal.emplace(m_pRegex->Words().front());
         const std::u16string starting = m_pRegex->StartingUnits();
         if (starting.empty() || starting.size() > CUnitSieve::MAX_UNITS)
             return;
@@ -140,6 +144,14 @@ public:
     bool FindsInRuns() const override { return m_bInRuns; }
     size_t FindFirst(std::u16string_view text, size_t& end) const override
     {
+        if (m_literal) {
+            const char16_t* const textEnd = text.data() + text.size();
+            const char16_t* found = m_literal->Find(text.data(), textEnd);
+            if (found == textEnd)
+                return std::u16string_view::npos;
+            end = size_t(found - text.data()) + m_literal->Text().size();
+            return size_t(found - text.data());
+        }
         if (!m_starts)
             return m_pRegex->First(text, end);
         // The leftmost place where a match may start and does: PCRE2 tries nowhere else.
@@ -161,9 +173,9 @@ public:
         if (m_sieve && !m_sieve->In(name))
             return false;
         if (!m_pFolder)
-            return m_pRegex->Search(name);
+            return m_literal ? m_literal->In(name) : m_pRegex->Search(name);
         m_pFolder->Fold(name, m_buffer);
-        return m_pRegex->Search(m_buffer);
+        return m_literal ? m_literal->In(m_buffer) : m_pRegex->Search(m_buffer);
     }
 
 private:
@@ -172,6 +184,7 @@ private:
     bool m_bInRuns;
     std::optional<CUnitSieve> m_sieve;   // over names as stored
     std::optional<CUnitSieve> m_starts;  // where a match may start, in (folded) text
+    std::optional<CLiteral> m_literal;   // the one word the expression is
     mutable std::u16string m_buffer;
 };
 
@@ -358,8 +371,11 @@ CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOpti
         prepared.m_strError = std::move(build.m_strError);
         return prepared;
     }
+    // An expression that is a list of words (romaji's, and such as "_0" or "(?:jpe?g|png)"
+    // typed as one) has no anchors or look-around: its matches do not depend on what lies
+    // around them, so it may be searched across a run of names.
+    const bool inRuns = options.m_bRomaji || !build.m_pRegex->StartingUnits().empty();
     prepared.m_pattern.emplace(std::u16string(text),
-                               std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex),
-                                                            options.m_bRomaji));
+                               std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex), inRuns));
     return prepared;
 }

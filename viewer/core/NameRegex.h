@@ -50,6 +50,8 @@ public:
     // (literal characters, classes of single characters, alternatives: as romaji's are),
     // then matched as that list; none for any other, and when case may be ignored.
     std::u16string StartingUnits() const { return m_strStarting; }
+    // That list of words, sorted; empty for any other expression.
+    const std::vector<std::u16string>& Words() const { return m_words; }
 
 private:
     CNameRegex() = default;
