@@ -117,7 +117,8 @@ private:
 // A regular expression over names, folded first when width or kana is asked for.
 class CRegexTest final : public INameTest {
 public:
-    // inRuns: the expression's matches never depend on what lies outside them (romaji's).
+    // inRuns: the expression's matches never depend on what lies outside them (romaji's, a
+    // list of words).
     CRegexTest(std::unique_ptr<CNameFolder> folder, std::unique_ptr<CNameRegex> regex, bool inRuns)
         : m_pFolder(std::move(folder)), m_pRegex(std::move(regex)), m_bInRuns(inRuns),
           m_sieve(SieveFor(m_pRegex->RequiredUnits(), m_pFolder.get()))
@@ -371,10 +372,10 @@ CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOpti
         prepared.m_strError = std::move(build.m_strError);
         return prepared;
     }
-    // An expression that is a list of words (romaji's, and such as "_0" or "(?:jpe?g|png)"
+    // An expression that is a list of words (romaji's, and such as "_0" or "(?:jpg|png)"
     // typed as one) has no anchors or look-around: its matches do not depend on what lies
     // around them, so it may be searched across a run of names.
-    const bool inRuns = options.m_bRomaji || !build.m_pRegex->StartingUnits().empty();
+    const bool inRuns = options.m_bRomaji || !build.m_pRegex->Words().empty();
     prepared.m_pattern.emplace(std::u16string(text),
                                std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex), inRuns));
     return prepared;
