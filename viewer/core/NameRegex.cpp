@@ -212,9 +212,15 @@ CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreC
     if (!ignoreCase && !MayIgnoreCase(pattern)) {
         regex->m_strRequired = RequiredCodeUnits(compiled);
         regex->m_words = CWordReader(pattern).Read();
-        for (const std::u16string& word : regex->m_words)
-            if (regex->m_strStarting.empty() || regex->m_strStarting.back() != word[0])
-                regex->m_strStarting += word[0];  // sorted: each first unit once
+        // Sorted: the words with one first unit lie together.
+        for (size_t w = 0; w < regex->m_words.size(); ++w) {
+            const char16_t first = regex->m_words[w][0];
+            if (regex->m_wordRanges.empty() || regex->m_wordRanges.back().first != first) {
+                regex->m_strStarting += first;
+                regex->m_wordRanges.push_back({first, w, w});
+            }
+            regex->m_wordRanges.back().end = w + 1;
+        }
     }
     regex->m_pData = pcre2_match_data_create_from_pattern(compiled, nullptr);
     regex->m_pContext = pcre2_match_context_create(nullptr);
@@ -264,10 +270,17 @@ size_t CNameRegex::MatchAtStart(std::u16string_view subject) const
     // The shortest word there: the likeliest to end inside the name it starts in.
     if (subject.empty())
         return std::u16string_view::npos;
-    auto word = std::lower_bound(m_words.begin(), m_words.end(), subject.substr(0, 1));
     size_t shortest = std::u16string_view::npos;
-    for (; word != m_words.end() && (*word)[0] == subject[0]; ++word)
-        if (word->size() < shortest && subject.substr(0, word->size()) == *word)
-            shortest = word->size();
+    for (const CWordRange& range : m_wordRanges) {
+        if (range.first != subject[0])
+            continue;
+        for (size_t w = range.begin; w < range.end; ++w) {
+            const std::u16string& word = m_words[w];
+            if (word.size() < shortest && word.size() <= subject.size() &&
+                std::equal(word.begin() + 1, word.end(), subject.begin() + 1))
+                shortest = word.size();
+        }
+        break;
+    }
     return shortest;
 }

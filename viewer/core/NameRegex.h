@@ -64,4 +64,10 @@ private:
     std::u16string m_strRequired;
     std::u16string m_strStarting;
     std::vector<std::u16string> m_words;  // sorted; empty when not a list of words
+    struct CWordRange {
+        char16_t first;  // the first unit of words [begin, end)
+        size_t begin;
+        size_t end;
+    };
+    std::vector<CWordRange> m_wordRanges;
 };
