@@ -80,6 +80,32 @@ char32_t CNameFolder::FoldCaseAndKana(char32_t c) const
     return c;
 }
 
+std::u16string CNameFolder::UnitsFoldingTo(char16_t folded) const
+{
+    if (IsSurrogate(folded))
+        return {};
+    // A code point beyond the BMP never folds into it (the tables are checked for that), so
+    // a BMP unit comes from a BMP unit, through the table, or from a kana joined with a mark.
+    std::u16string units(1, folded);
+    for (char32_t u = 0; u < 0x10000; ++u)
+        if (m_units[u] == folded && u != folded)
+            units += char16_t(u);
+    if (!m_bWidth)
+        return units;  // marks are joined only with width
+    std::u16string bases;
+    for (const VoicedPair& p : VOICED_PAIRS)
+        if (FoldCaseAndKana(p.joined) == folded)
+            bases += char16_t(p.base);
+    if (bases.empty())
+        return units;
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (!IsSurrogate(u) && bases.find(char16_t(FoldWidth(u))) != std::u16string::npos &&
+            units.find(char16_t(u)) == std::u16string::npos)
+            units += char16_t(u);
+    }
+    return units;
+}
+
 size_t CNameFolder::FoldInto(std::u16string_view text, char16_t* o) const
 {
     if (FoldUnits(text, o))

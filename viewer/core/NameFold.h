@@ -39,6 +39,12 @@ public:
         return out;
     }
 
+    // Every unit a text must hold for its folded form to hold folded: folded itself, the
+    // units that fold into it, and the kana a voiced mark joins into it. Empty for a
+    // surrogate, which a pair may fold into from units that cannot be listed one by one.
+    // Reads the whole table: once per search, not per name.
+    std::u16string UnitsFoldingTo(char16_t folded) const;
+
 private:
     // Code point by code point: for names with surrogates or voiced marks.
     void FoldSlowly(std::u16string_view text, std::u16string& out) const;

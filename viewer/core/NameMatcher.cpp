@@ -1,27 +1,97 @@
 #include "NameMatcher.h"
 
+#include "LiteralScan.h"
 #include "NameFold.h"
 #include "NameRegex.h"
 #include "PackedNameSearch.h"
 #include "RomajiQuery.h"
 #include "SearchEngine.h"
+#include "UnitSieve.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
+// Units that many names hold (numbers, separators, extensions' dots): a poor sieve.
+bool IsCommonUnit(char16_t u) { return u < 0x80 && !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')); }
+
+// A sieve for names whose (folded) form must hold every unit of required: of the first
+// dozen different ones, the one fewest stored units fold into. Numbers and separators are
+// never taken, and no unit that too many units fold into (a unit that folding reaches from
+// a surrogate pair is not listed at all): then there is no sieve.
+std::optional<CUnitSieve> SieveFor(std::u16string_view required, const CNameFolder* folder)
+{
+    constexpr size_t MOST_TRIED = 12;
+    std::u16string tried, best;
+    size_t bestScore = SIZE_MAX;  // the units of the best
+    for (const char16_t u : required) {
+        if (tried.find(u) != std::u16string::npos)
+            continue;
+        if (tried.size() == MOST_TRIED)
+            break;
+        tried += u;
+        const std::u16string units = folder ? folder->UnitsFoldingTo(u) : std::u16string(1, u);
+        if (units.empty() || units.size() > CUnitSieve::MAX_UNITS)
+            continue;
+        if (IsCommonUnit(u))
+            continue;  // in nearly every name: the sieve would only cost
+        if (units.size() < bestScore) {
+            bestScore = units.size();
+            best = units;
+        }
+    }
+    if (best.empty())
+        return std::nullopt;
+    return CUnitSieve(best);
+}
+
+// A sieve for names whose (folded) form must hold one unit of any (or more): all of them
+// and the units that fold into them, when that is few enough and none is a number or a
+// separator.
+std::optional<CUnitSieve> SieveForAny(std::u16string_view any, const CNameFolder* folder)
+{
+    std::u16string units;
+    for (const char16_t u : any) {
+        if (IsCommonUnit(u))
+            return std::nullopt;  // most names would pass
+        const std::u16string folding = folder ? folder->UnitsFoldingTo(u) : std::u16string(1, u);
+        if (folding.empty())
+            return std::nullopt;
+        for (const char16_t f : folding)
+            if (units.find(f) == std::u16string::npos)
+                units += f;
+    }
+    if (units.empty() || units.size() > CUnitSieve::MAX_UNITS)
+        return std::nullopt;
+    return CUnitSieve(units);
+}
+
+// The units a name matching a wildcard pattern must hold: all but the wildcards.
+std::u16string WildcardLiterals(std::u16string_view pattern)
+{
+    std::u16string units;
+    for (const char16_t u : pattern)
+        if (u != u'*' && u != u'?')
+            units += u;
+    return units;
+}
+
 // The wildcard rule over folded names.
 class CFoldedTest final : public INameTest {
 public:
     CFoldedTest(bool ignoreCase, bool width, bool kana, std::u16string_view pattern)
-        : m_folder(ignoreCase, width, kana), m_pattern(m_folder.Fold(pattern))
+        : m_folder(ignoreCase, width, kana), m_pattern(m_folder.Fold(pattern)),
+          m_sieve(SieveFor(WildcardLiterals(m_pattern.Pattern()), &m_folder))
     {
     }
     bool Matches(std::u16string_view name) const override
     {
+        if (m_sieve && !m_sieve->In(name))
+            return false;  // not folded at all: most names
         // Into a buffer as long as a stored name can be: no allocation, no resizing.
         if (name.size() > BUFFER_UNITS)
             return m_pattern.Matches(m_folder.Fold(name));
@@ -32,44 +102,90 @@ public:
         FoldPackedNames(blocks, m_folder, scratch, sameLayout);
         return true;
     }
+    bool FoldsBlocks() const override { return true; }
     const CNamePattern* FoldedPattern() const override { return &m_pattern; }
+    const CUnitSieve* Sieve() const override { return m_sieve ? &*m_sieve : nullptr; }
 
 private:
     static constexpr size_t BUFFER_UNITS = std::numeric_limits<uint16_t>::max();
     CNameFolder m_folder;
     CNamePattern m_pattern;
+    std::optional<CUnitSieve> m_sieve;
     std::unique_ptr<char16_t[]> m_buffer{new char16_t[BUFFER_UNITS]};
 };
 
 // A regular expression over names, folded first when width or kana is asked for.
 class CRegexTest final : public INameTest {
 public:
-    // inRuns: the expression's matches never depend on what lies outside them (romaji's).
+    // inRuns: the expression's matches never depend on what lies outside them (romaji's, a
+    // list of words).
     CRegexTest(std::unique_ptr<CNameFolder> folder, std::unique_ptr<CNameRegex> regex, bool inRuns)
-        : m_pFolder(std::move(folder)), m_pRegex(std::move(regex)), m_bInRuns(inRuns)
+        : m_pFolder(std::move(folder)), m_pRegex(std::move(regex)), m_bInRuns(inRuns),
+          m_sieve(SieveFor(m_pRegex->RequiredUnits(), m_pFolder.get()))
     {
+        // One word: found as the plain search finds its text.
+        if (m_pRegex->Words().size() == 1)
+            m_literal.emplace(m_pRegex->Words().front());
+        const std::u16string starting = m_pRegex->StartingUnits();
+        if (starting.empty() || starting.size() > CUnitSieve::MAX_UNITS)
+            return;
+        m_starts.emplace(starting);  // over the text as FindFirst gets it: folded already
+        if (!m_sieve)
+            m_sieve = SieveForAny(starting, m_pFolder.get());
     }
+    const CUnitSieve* Sieve() const override { return m_sieve ? &*m_sieve : nullptr; }
+    bool FoldsBlocks() const override { return m_bInRuns && m_pFolder; }
     bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override
     {
-        if (!m_bInRuns || !m_pFolder)
+        if (!FoldsBlocks())
             return false;
         FoldPackedNames(blocks, *m_pFolder, scratch, sameLayout);
         return true;
     }
     bool FindsInRuns() const override { return m_bInRuns; }
-    size_t FindFirst(std::u16string_view text) const override { return m_pRegex->First(text); }
+    size_t FindFirst(std::u16string_view text, size_t& end) const override
+    {
+        if (m_literal) {
+            const char16_t* const textEnd = text.data() + text.size();
+            const char16_t* found = m_literal->Find(text.data(), textEnd);
+            if (found == textEnd)
+                return std::u16string_view::npos;
+            end = size_t(found - text.data()) + m_literal->Text().size();
+            return size_t(found - text.data());
+        }
+        if (!m_starts)
+            return m_pRegex->First(text, end);
+        // The leftmost place where a match may start and does: PCRE2 tries nowhere else.
+        const char16_t* const textEnd = text.data() + text.size();
+        for (const char16_t* p = text.data();; ++p) {
+            p = m_starts->Find(p, textEnd);
+            if (p == textEnd)
+                return std::u16string_view::npos;
+            const size_t at = size_t(p - text.data());
+            if (const size_t length = m_pRegex->MatchAtStart(text.substr(at)); length != std::u16string_view::npos) {
+                end = at + length;
+                return at;
+            }
+        }
+    }
     bool Matches(std::u16string_view name) const override
     {
+        // Also right for a name folded already (a run's): the sieve holds the folded units.
+        if (m_sieve && !m_sieve->In(name))
+            return false;
         if (!m_pFolder)
-            return m_pRegex->Search(name);
+            return m_literal ? m_literal->In(name) : m_pRegex->Search(name);
         m_pFolder->Fold(name, m_buffer);
-        return m_pRegex->Search(m_buffer);
+        return m_literal ? m_literal->In(m_buffer) : m_pRegex->Search(m_buffer);
     }
 
 private:
     std::unique_ptr<CNameFolder> m_pFolder;
     std::unique_ptr<CNameRegex> m_pRegex;
     bool m_bInRuns;
+    std::optional<CUnitSieve> m_sieve;   // over names as stored
+    std::optional<CUnitSieve> m_starts;  // where a match may start, in (folded) text
+    std::optional<CLiteral> m_literal;   // the one word the expression is
     mutable std::u16string m_buffer;
 };
 
@@ -256,8 +372,11 @@ CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOpti
         prepared.m_strError = std::move(build.m_strError);
         return prepared;
     }
+    // An expression that is a list of words (romaji's, and such as "_0" or "(?:jpg|png)"
+    // typed as one) has no anchors or look-around: its matches do not depend on what lies
+    // around them, so it may be searched across a run of names.
+    const bool inRuns = options.m_bRomaji || !build.m_pRegex->Words().empty();
     prepared.m_pattern.emplace(std::u16string(text),
-                               std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex),
-                                                            options.m_bRomaji));
+                               std::make_shared<CRegexTest>(std::move(folder), std::move(build.m_pRegex), inRuns));
     return prepared;
 }

@@ -3,8 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 // Enough for any sane pattern over a name of at most 64 Ki units, and a bound on a bad one.
@@ -27,6 +29,169 @@ std::u16string ErrorText(int code, size_t offset)
     text += u"。";
     return text;
 }
+// Whether an option setting in the expression, "(?i)" or "(?i:...)", may turn on ignoring
+// case. Any "(?" group whose head holds an "i" counts (a named group too): a sieve the
+// more or less is only speed.
+bool MayIgnoreCase(std::u16string_view pattern)
+{
+    for (size_t at = pattern.find(u"(?"); at != std::u16string_view::npos; at = pattern.find(u"(?", at + 2)) {
+        for (size_t k = at + 2; k < pattern.size() && pattern[k] != u':' && pattern[k] != u')'; ++k)
+            if (pattern[k] == u'i')
+                return true;
+    }
+    return false;
+}
+
+// The words an expression made only of literal characters, escaped ASCII, classes of
+// single members and non-capturing groups of alternatives matches, as romaji expressions
+// are: "(?:写真|シャシ[ンノ])" is 写真, シャシン, シャシノ. Anything else (a quantifier, a dot, a
+// range, an escape class, an empty alternative), or more than MOST words, gives none: the
+// reading would have to know PCRE2 as PCRE2 does.
+class CWordReader {
+public:
+    static constexpr size_t MOST = 256;
+
+    explicit CWordReader(std::u16string_view pattern) : m_text(pattern) {}
+
+    std::vector<std::u16string> Read()
+    {
+        std::vector<std::u16string> words;
+        if (!Alternatives(words) || m_at != m_text.size())
+            return {};
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        return words;
+    }
+
+private:
+    using Words = std::vector<std::u16string>;
+
+    static bool IsSyntax(char16_t u) { return std::u16string_view(u".^$|()[]{}*+?\\").find(u) != std::u16string_view::npos; }
+    static bool IsAsciiAlnum(char16_t u)
+    {
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    }
+    bool At(char16_t u) const { return m_at < m_text.size() && m_text[m_at] == u; }
+
+    // Alternatives up to a ")" or the end, each one's words after the others.
+    bool Alternatives(Words& words)
+    {
+        for (;;) {
+            Words one;
+            if (!Sequence(one) || words.size() + one.size() > MOST)
+                return false;
+            words.insert(words.end(), one.begin(), one.end());
+            if (!At(u'|'))
+                return true;
+            ++m_at;
+        }
+    }
+    // One alternative: every word of each item after every word so far.
+    bool Sequence(Words& words)
+    {
+        if (m_at == m_text.size() || At(u'|') || At(u')'))
+            return false;  // empty: would match nothing, anywhere
+        words = {u""};
+        while (m_at < m_text.size() && !At(u'|') && !At(u')')) {
+            Words item;
+            if (!Item(item))
+                return false;
+            if (m_at < m_text.size() && std::u16string_view(u"*+?{").find(m_text[m_at]) != std::u16string_view::npos)
+                return false;  // a quantifier: the item may be missing or repeat
+            if (words.size() * item.size() > MOST)
+                return false;
+            Words longer;
+            for (const std::u16string& word : words)
+                for (const std::u16string& next : item)
+                    longer.push_back(word + next);
+            words = std::move(longer);
+        }
+        return true;
+    }
+    bool Item(Words& words)
+    {
+        const char16_t u = m_text[m_at];
+        if (u == u'(') {
+            if (m_text.substr(m_at, 3) != u"(?:")
+                return false;
+            m_at += 3;
+            if (!Alternatives(words) || !At(u')'))
+                return false;
+            ++m_at;
+            return true;
+        }
+        if (u == u'[')
+            return Class(words);
+        std::u16string character;
+        if ((u != u'\\' && IsSyntax(u)) || !Literal(character))
+            return false;
+        words.push_back(character);
+        return true;
+    }
+    // "[...]" of single members, none of them "^" first or a range.
+    bool Class(Words& words)
+    {
+        ++m_at;
+        if (At(u'^') || At(u']'))
+            return false;
+        while (m_at < m_text.size() && !At(u']')) {
+            std::u16string character;
+            if (At(u'[') || At(u'-') || !Literal(character))
+                return false;
+            words.push_back(character);
+        }
+        if (!At(u']'))
+            return false;
+        ++m_at;
+        return true;
+    }
+    // One character, escaped ("\\(", "\\x1F") or not: its units (a pair is two).
+    bool Literal(std::u16string& character)
+    {
+        if (!At(u'\\')) {
+            const char16_t unit = m_text[m_at];
+            const bool pair = unit >= 0xD800 && unit <= 0xDBFF && m_at + 1 < m_text.size() &&
+                              m_text[m_at + 1] >= 0xDC00 && m_text[m_at + 1] <= 0xDFFF;
+            if (unit >= 0xD800 && unit <= 0xDFFF && !pair)
+                return false;
+            character = m_text.substr(m_at, pair ? 2 : 1);
+            m_at += character.size();
+            return true;
+        }
+        if (m_at + 1 >= m_text.size())
+            return false;
+        const char16_t e = m_text[m_at + 1];
+        if (e < 0x80 && !IsAsciiAlnum(e)) {
+            character.assign(1, e);
+            m_at += 2;
+            return true;
+        }
+        if (e == u'x' && m_at + 3 < m_text.size() && IsHex(m_text[m_at + 2]) && IsHex(m_text[m_at + 3])) {
+            character.assign(1, char16_t(HexValue(m_text[m_at + 2]) * 16 + HexValue(m_text[m_at + 3])));
+            m_at += 4;
+            return true;
+        }
+        return false;
+    }
+    static bool IsHex(char16_t u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f'); }
+    static int HexValue(char16_t u) { return u <= '9' ? u - '0' : (u | 0x20) - 'a' + 10; }
+
+    std::u16string_view m_text;
+    size_t m_at = 0;
+};
+
+std::u16string RequiredCodeUnits(const pcre2_code* code)
+{
+    std::u16string units;
+    uint32_t type = 0, unit = 0;
+    if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0)
+        units += char16_t(unit);
+    if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &unit) == 0)
+        units += char16_t(unit);
+    return units;
+}
 }  // namespace
 
 CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreCase)
@@ -44,6 +209,19 @@ CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreC
     std::unique_ptr<CNameRegex> regex(new CNameRegex);
     regex->m_pCode = compiled;
     regex->m_bJit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
+    if (!ignoreCase && !MayIgnoreCase(pattern)) {
+        regex->m_strRequired = RequiredCodeUnits(compiled);
+        regex->m_words = CWordReader(pattern).Read();
+        // Sorted: the words with one first unit lie together.
+        for (size_t w = 0; w < regex->m_words.size(); ++w) {
+            const char16_t first = regex->m_words[w][0];
+            if (regex->m_wordRanges.empty() || regex->m_wordRanges.back().first != first) {
+                regex->m_strStarting += first;
+                regex->m_wordRanges.push_back({first, w, w});
+            }
+            regex->m_wordRanges.back().end = w + 1;
+        }
+    }
     regex->m_pData = pcre2_match_data_create_from_pattern(compiled, nullptr);
     regex->m_pContext = pcre2_match_context_create(nullptr);
     if (!regex->m_pData || !regex->m_pContext)
@@ -65,13 +243,44 @@ CNameRegex::~CNameRegex()
     pcre2_code_free(m_pCode);
 }
 
-size_t CNameRegex::First(std::u16string_view name) const
+namespace {
+// Where the match of code in text starts and ends; npos when there is none.
+size_t Run(pcre2_code* code, bool jit, std::u16string_view text, pcre2_match_data* data,
+           pcre2_match_context* context, size_t& end)
 {
     static const char16_t nothing[1] = {0};
-    const auto subject = reinterpret_cast<PCRE2_SPTR>(name.empty() ? nothing : name.data());
-    const int rc = m_bJit ? pcre2_jit_match(m_pCode, subject, name.size(), 0, 0, m_pData, m_pContext)
-                          : pcre2_match(m_pCode, subject, name.size(), 0, 0, m_pData, m_pContext);
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? nothing : text.data());
+    const int rc = jit ? pcre2_jit_match(code, subject, text.size(), 0, 0, data, context)
+                       : pcre2_match(code, subject, text.size(), 0, 0, data, context);
     if (rc < 0)
         return std::u16string_view::npos;  // no match, and a match given up (limits), alike
-    return size_t(pcre2_get_ovector_pointer(m_pData)[0]);
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    end = size_t(ovector[1]);
+    return size_t(ovector[0]);
+}
+}  // namespace
+
+size_t CNameRegex::First(std::u16string_view name, size_t& end) const
+{
+    return Run(m_pCode, m_bJit, name, m_pData, m_pContext, end);
+}
+
+size_t CNameRegex::MatchAtStart(std::u16string_view subject) const
+{
+    // The shortest word there: the likeliest to end inside the name it starts in.
+    if (subject.empty())
+        return std::u16string_view::npos;
+    size_t shortest = std::u16string_view::npos;
+    for (const CWordRange& range : m_wordRanges) {
+        if (range.first != subject[0])
+            continue;
+        for (size_t w = range.begin; w < range.end; ++w) {
+            const std::u16string& word = m_words[w];
+            if (word.size() < shortest && word.size() <= subject.size() &&
+                std::equal(word.begin() + 1, word.end(), subject.begin() + 1))
+                shortest = word.size();
+        }
+        break;
+    }
+    return shortest;
 }

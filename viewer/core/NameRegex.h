@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct pcre2_real_code_16;
 struct pcre2_real_match_data_16;
@@ -28,9 +29,29 @@ public:
     // Whether the pattern matches anywhere in name. Keeps its match state in this object:
     // one thread at a time. A match that would need more than a bounded effort (a pattern
     // that backtracks without end) counts as no match, never as a hang.
-    bool Search(std::u16string_view name) const { return First(name) != std::u16string_view::npos; }
-    // Where the leftmost match starts; npos when there is none (or it was given up).
-    size_t First(std::u16string_view subject) const;
+    bool Search(std::u16string_view name) const
+    {
+        size_t end = 0;
+        return First(name, end) != std::u16string_view::npos;
+    }
+    // Where the leftmost match starts; npos when there is none (or it was given up). end:
+    // where it ends.
+    size_t First(std::u16string_view subject, size_t& end) const;
+    // For an expression with StartingUnits: the length of a match that starts where subject
+    // does, npos when none does. Only tries there, so a caller that finds the places where
+    // a match may start (a sieve of the starting units) tries nowhere else.
+    size_t MatchAtStart(std::u16string_view subject) const;
+
+    // Units every match holds as they are (PCRE2's first and last required code units),
+    // none when case may be ignored anywhere in the expression: then a unit stands for
+    // its other cases too, which PCRE2 does not list.
+    std::u16string RequiredUnits() const { return m_strRequired; }
+    // Units one of which starts every match, for an expression that is a list of words
+    // (literal characters, classes of single characters, alternatives: as romaji's are),
+    // then matched as that list; none for any other, and when case may be ignored.
+    std::u16string StartingUnits() const { return m_strStarting; }
+    // That list of words, sorted; empty for any other expression.
+    const std::vector<std::u16string>& Words() const { return m_words; }
 
 private:
     CNameRegex() = default;
@@ -40,4 +61,13 @@ private:
     pcre2_real_match_context_16* m_pContext = nullptr;
     pcre2_real_jit_stack_16* m_pStack = nullptr;
     bool m_bJit = false;
+    std::u16string m_strRequired;
+    std::u16string m_strStarting;
+    std::vector<std::u16string> m_words;  // sorted; empty when not a list of words
+    struct CWordRange {
+        char16_t first;  // the first unit of words [begin, end)
+        size_t begin;
+        size_t end;
+    };
+    std::vector<CWordRange> m_wordRanges;
 };

@@ -4,6 +4,7 @@
 #include "LiteralScan.h"
 #include "NameFold.h"
 #include "NameTest.h"
+#include "UnitSieve.h"
 #include "WildcardMatch.h"
 
 #include <algorithm>
@@ -74,7 +75,8 @@ bool FindFirstInNames(const char16_t* begin, const char16_t* end, const char16_t
         }
         const char16_t* from = block;
         while (from < sliceEnd) {
-            const size_t at = test.FindFirst({text + (from - begin), size_t(sliceEnd - from)});
+            size_t atEnd = 0;
+            const size_t at = test.FindFirst({text + (from - begin), size_t(sliceEnd - from)}, atEnd);
             if (at == std::u16string_view::npos)
                 break;
             const char16_t* found = from + at;
@@ -85,7 +87,8 @@ bool FindFirstInNames(const char16_t* begin, const char16_t* end, const char16_t
                 ++index;
             }
             const std::u16string_view name = LongName(block);
-            if (test.Matches({text + (name.data() - begin), name.size()}))
+            const bool inside = found > block && from + atEnd <= name.data() + name.size();
+            if (inside || test.Matches({text + (name.data() - begin), name.size()}))
                 hits.push_back(index);
             block = from = next;
             ++index;
@@ -93,6 +96,44 @@ bool FindFirstInNames(const char16_t* begin, const char16_t* end, const char16_t
         if (block < sliceEnd) {  // the blocks left in the slice have no match
             block = sliceEnd;
             index = sliceEndIndex;
+        }
+    }
+    return true;
+}
+
+// Each name tested on its own, as TestEachName does, but only those that hold a unit of the
+// sieve: the run is searched for one, the name it lies in tested, and the search goes on
+// from the next block. A unit found outside a long name (in a length or a short name)
+// leads to nothing.
+bool TestNamesHolding(const char16_t* begin, const char16_t* end, const CUnitSieve& sieve,
+                      const CNamePattern& pattern, const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
+{
+    const char16_t* block = begin;  // the block that holds from, or one before it
+    uint32_t index = 0;
+    const char16_t* from = begin;
+    while (from < end) {
+        if (Cancelled(cancel))
+            return false;
+        const char16_t* sliceEnd = size_t(end - from) > UNITS_PER_POLL ? from + UNITS_PER_POLL : end;
+        const char16_t* found = sieve.Find(from, sliceEnd);
+        if (found == sliceEnd) {
+            from = sliceEnd;
+            continue;
+        }
+        const char16_t* next = NextBlock(block, end);
+        while (next <= found) {
+            block = next;
+            next = NextBlock(block, end);
+            ++index;
+        }
+        const std::u16string_view name = LongName(block);
+        if (found > block && found < name.data() + name.size()) {
+            if (pattern.Matches(name))
+                hits.push_back(index);
+            block = from = next;
+            ++index;
+        } else {
+            from = found + 1;
         }
     }
     return true;
@@ -170,7 +211,13 @@ bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, 
     const char16_t* end = begin + blocks.size();
     const char16_t* text = begin;
     const CNamePattern* tested = &pattern;
+    const CUnitSieve* sieve = nullptr;
     if (const INameTest* test = pattern.Test()) {
+        // Most runs hold no unit every match needs: nothing to fold there. (A run that is
+        // not folded is searched with the sieve below, by TestNamesHolding or FindFirst.)
+        sieve = test->Sieve();
+        if (sieve && test->FoldsBlocks() && sieve->Find(begin, end) == end)
+            return true;
         thread_local std::u16string scratch;  // this thread's; reused from folder to folder
         bool sameLayout = false;
         if (test->FoldBlocks(blocks, scratch, sameLayout)) {
@@ -187,6 +234,8 @@ bool FindPackedMatches(std::u16string_view blocks, const CNamePattern& pattern, 
             return FindFirstInNames(begin, end, text, *test, cancel, hits);
     }
     const CLiteral& literal = tested->Literal();
+    if (literal.Text().empty() && sieve && tested == &pattern && text == begin)
+        return TestNamesHolding(begin, end, *sieve, pattern, cancel, hits);
     if (literal.Text().empty())
         return TestEachName(begin, end, text, *tested, cancel, hits);
     return FindLiteralInNames(begin, end, text, literal, cancel, hits);

@@ -161,6 +161,12 @@ bool TestFiles(CFolderInfo& folder, uint32_t key, const CNamePattern& pattern, c
         ahead.At(packed.data());
         indexes.clear();
         const bool finished = FindPackedMatches(packed, pattern, cancel, indexes);
+        if (filter) {
+            // The hits' records are asked for all at once, not each when its test needs it.
+            for (const uint32_t i : indexes)
+                if (i < folder.m_files.size())
+                    __builtin_prefetch(&folder.m_files[i].m_findData);
+        }
         for (const uint32_t i : indexes) {
             // One block per record, so always in the list; but never read past it.
             if (i < folder.m_files.size() && (!filter || filter->AcceptsFile(folder.m_files[i].m_findData)))

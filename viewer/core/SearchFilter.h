@@ -54,7 +54,10 @@ public:
     }
     bool AcceptsFile(const WIN32_FIND_DATAW& fd) const
     {
-        return AcceptsFile(fd.cFileName(), fd.FileSize(), fd.dwFileAttributes, fd.ftLastWriteTime.Value());
+        // The name (in the name pool, elsewhere in memory) only when an extension asks for it.
+        const uint64_t size = fd.FileSize();
+        return size >= m_nMinSize && size <= m_nMaxSize && AcceptsRecord(fd.dwFileAttributes, fd.ftLastWriteTime.Value()) &&
+               (m_extensions.empty() || HasExtension(fd.cFileName()));
     }
     bool AcceptsFolder(uint32_t attributes, uint64_t writeTime) const
     {
