@@ -146,7 +146,8 @@ void CArchive::WriteLine(std::u16string_view text)
         // Names are short: nearly always the whole line fits at once.
         if (m_buffer.size() - m_nFill >= 2 * text.size() + 2) {
             uint8_t* p = m_buffer.data() + m_nFill;
-            std::memcpy(p, text.data(), 2 * text.size());
+            if (!text.empty())  // an empty view may have no data at all
+                std::memcpy(p, text.data(), 2 * text.size());
             p[2 * text.size()] = 0x0A;
             p[2 * text.size() + 1] = 0;
             m_nFill += 2 * text.size() + 2;
