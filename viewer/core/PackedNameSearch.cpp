@@ -28,6 +28,19 @@ const char16_t* NextBlock(const char16_t* b, const char16_t* end)
 
 std::u16string_view LongName(const char16_t* b) { return {b + 1, size_t(uint16_t(b[0]))}; }
 
+// Moves block on to the block that holds place, counting the blocks passed in index;
+// returns the block after it.
+const char16_t* BlockHolding(const char16_t*& block, uint32_t& index, const char16_t* place, const char16_t* end)
+{
+    const char16_t* next = NextBlock(block, end);
+    while (next <= place) {
+        block = next;
+        next = NextBlock(block, end);
+        ++index;
+    }
+    return next;
+}
+
 // The blocks lie in [b, end); the names tested are those at the same places in text (the
 // blocks themselves, or a copy with each name folded: the same length, the lengths of
 // the copy may differ).
@@ -80,12 +93,7 @@ bool FindFirstInNames(const char16_t* begin, const char16_t* end, const char16_t
             if (at == std::u16string_view::npos)
                 break;
             const char16_t* found = from + at;
-            const char16_t* next = NextBlock(block, end);
-            while (next <= found) {
-                block = next;
-                next = NextBlock(block, end);
-                ++index;
-            }
+            const char16_t* next = BlockHolding(block, index, found, end);
             const std::u16string_view name = LongName(block);
             const bool inside = found > block && from + atEnd <= name.data() + name.size();
             if (inside || test.Matches({text + (name.data() - begin), name.size()}))
@@ -120,12 +128,7 @@ bool TestNamesHolding(const char16_t* begin, const char16_t* end, const CUnitSie
             from = sliceEnd;
             continue;
         }
-        const char16_t* next = NextBlock(block, end);
-        while (next <= found) {
-            block = next;
-            next = NextBlock(block, end);
-            ++index;
-        }
+        const char16_t* next = BlockHolding(block, index, found, end);
         const std::u16string_view name = LongName(block);
         if (found > block && found < name.data() + name.size()) {
             if (pattern.Matches(name))
@@ -158,12 +161,7 @@ bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const char16
             from = sliceEnd - literal.size() + 1;
             continue;
         }
-        const char16_t* next = NextBlock(block, end);
-        while (next <= found) {
-            block = next;
-            next = NextBlock(block, end);
-            ++index;
-        }
+        const char16_t* next = BlockHolding(block, index, found, end);
         const std::u16string_view name = LongName(block);
         if (found > block && found + literal.size() <= name.data() + name.size()) {
             hits.push_back(index);
