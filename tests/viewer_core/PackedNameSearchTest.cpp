@@ -25,6 +25,17 @@ std::u16string Blocks(const std::vector<std::u16string>& names)
     }
     return run;
 }
+
+// The numbers of the names that pattern matches when each is tested alone: what a search
+// over their run must find.
+std::vector<uint32_t> EachNamesHits(const std::vector<std::u16string>& names, const CNamePattern& pattern)
+{
+    std::vector<uint32_t> hits;
+    for (uint32_t i = 0; i < names.size(); ++i)
+        if (pattern.Matches(names[i]))
+            hits.push_back(i);
+    return hits;
+}
 }  // namespace
 
 // Any length against any place, around the eight and sixteen places done at a time, found
@@ -131,12 +142,9 @@ TEST(FindPackedMatches, FoldedRunsFindWhatEachNameFinds)
                 options.m_bIgnoreCase = true;
             const CPreparedPattern prepared = PrepareSearchPattern(text, options);
             ASSERT_TRUE(prepared.m_pattern);
-            std::vector<uint32_t> expected, hits;
-            for (uint32_t i = 0; i < names.size(); ++i)
-                if (prepared.m_pattern->Matches(names[i]))
-                    expected.push_back(i);
+            std::vector<uint32_t> hits;
             ASSERT_TRUE(FindPackedMatches(run, *prepared.m_pattern, notCancelled, hits));
-            ASSERT_EQ(hits, expected) << "round " << round;
+            ASSERT_EQ(hits, EachNamesHits(names, *prepared.m_pattern)) << "round " << round;
         }
     }
 }
@@ -169,11 +177,8 @@ TEST(FindPackedMatches, RomajiRunsFindWhatEachNameFinds)
         options.m_bWidth = round % 2;
         const CPreparedPattern prepared = PrepareSearchPattern(u"shashin", options);
         ASSERT_TRUE(prepared.m_pattern);
-        std::vector<uint32_t> expected, hits;
-        for (uint32_t i = 0; i < names.size(); ++i)
-            if (prepared.m_pattern->Matches(names[i]))
-                expected.push_back(i);
+        std::vector<uint32_t> hits;
         ASSERT_TRUE(FindPackedMatches(run, *prepared.m_pattern, notCancelled, hits));
-        ASSERT_EQ(hits, expected) << "round " << round;
+        ASSERT_EQ(hits, EachNamesHits(names, *prepared.m_pattern)) << "round " << round;
     }
 }
