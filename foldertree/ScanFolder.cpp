@@ -278,7 +278,6 @@ private:
             path.append("/").append(m_stack[i].name);
         return path.append("/").append(name);
     }
-    static void Finish(CFolderInfo& folder);
     void AddChild(CFrame& parent, const CFolderInfo& child);
     void Listed(CFolderInfo& folder)
     {
@@ -290,15 +289,17 @@ private:
             m_options.m_pListener->FolderListed(folder);
         }
     }
-    void Done(CFrame& frame)
+    // toSum: the folder's totals are summed when the parts are put together, from child
+    // folder `added` on.
+    void Done(CFolderInfo& folder, bool toSum = false, size_t added = 0)
     {
         if (m_pTask) {
-            CLogItem item{frame.toSum ? CLogItem::Kind::doneToSum : CLogItem::Kind::done};
-            item.folder = frame.folder;
-            item.index = uint32_t(frame.added);
+            CLogItem item{toSum ? CLogItem::Kind::doneToSum : CLogItem::Kind::done};
+            item.folder = &folder;
+            item.index = uint32_t(added);
             m_pTask->log.Append(item);
         } else if (m_options.m_pListener) {
-            m_options.m_pListener->FolderDone(*frame.folder);
+            m_options.m_pListener->FolderDone(folder);
         }
     }
     // A child folder that could not be read: an empty folder that keeps the size its
@@ -306,8 +307,7 @@ private:
     void LeftEmpty(CFrame& parent, CFolderInfo& child)
     {
         Listed(child);
-        CFrame frame{&child, {}, {}, {}, {}, 0, -1, {}, false, 0};
-        Done(frame);
+        Done(child);
         AddChild(parent, child);
     }
 
@@ -538,7 +538,6 @@ int CScanner::FolderFd(size_t depth)
     return -1;
 }
 
-void CScanner::Finish(CFolderInfo& folder) { FinishFolder(folder); }
 
 // Counts a child folder that is done, and adds its totals to its parent's unless the
 // parent's totals are summed when the parts are put together.
@@ -609,8 +608,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
             // What a one-thread scan does with a child folder it cannot open.
             UnreadableTop(errno);
             Listed(root);
-            CFrame frame{&root, {}, {}, {}, {}, 0, -1, {}, false, 0};
-            Done(frame);
+            Done(root);
         } else if (m_pReport) {
             m_pReport->m_nRootError = errno;
         }
@@ -667,8 +665,8 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
         }
         CFolderInfo& done = *top.folder;
         if (!top.toSum)
-            Finish(done);
-        Done(top);
+            FinishFolder(done);
+        Done(done, top.toSum, top.added);
         if (top.fd >= 0)
             CloseFolder(top.fd);
         m_stack.pop_back();
