@@ -34,11 +34,13 @@ public:
 
     // Starts work on a thread of its own; the counters start at zero. finished (optional)
     // runs on the worker after the result is stored; it must only queue, never wait for the
-    // starting thread. Throws std::system_error when no thread can be started (the job
-    // stays idle). Only while the job is idle.
-    void Start(Work work, std::function<void()> finished = {})
+    // starting thread. cancelled: a cancel asked for before the start, which the worker sees
+    // at its first check (set after the start, it could come after the work's end). Throws
+    // std::system_error when no thread can be started (the job stays idle). Only while the
+    // job is idle.
+    void Start(Work work, std::function<void()> finished = {}, bool cancelled = false)
     {
-        m_bCancel.store(false, std::memory_order_relaxed);
+        m_bCancel.store(cancelled, std::memory_order_relaxed);
         m_bEnded.store(false, std::memory_order_relaxed);
         for (auto* counter : {&m_progress.m_scannedFolders, &m_progress.m_scannedFiles, &m_progress.m_storedFolders,
                               &m_progress.m_storedFiles, &m_progress.m_loadedFolders, &m_progress.m_loadedFiles,

@@ -78,13 +78,17 @@ TEST(BackgroundJob, CancelStopsTheWorkAndStopDropsTheResult)
     EXPECT_FALSE(job.IsRunning());
     EXPECT_TRUE(job.IsCancelRequested());
 
-    // A new start clears the cancel and the counters.
+    // A new start clears the cancel and the counters; a cancel asked for before the start
+    // is seen at the work's first check, however quickly the work would end.
     CQueue queue;
-    job.Start([](const std::atomic<bool>& cancel, CProgressCounters&) { return cancel.load() ? -1 : 7; },
-              [&queue] { queue.Post(); });
+    auto quick = [](const std::atomic<bool>& cancel, CProgressCounters&) { return cancel.load() ? -1 : 7; };
+    job.Start(quick, [&queue] { queue.Post(); });
     ASSERT_TRUE(queue.Wait(1));
     EXPECT_EQ(job.TakeResult(), 7);
     EXPECT_EQ(ReadCounter(job.Progress().m_scannedFiles), 0);
+    job.Start(quick, [&queue] { queue.Post(); }, true);
+    ASSERT_TRUE(queue.Wait(1));
+    EXPECT_EQ(job.TakeResult(), -1);
 }
 
 TEST(BackgroundJob, WhatTheWorkThrowsIsRethrownToTheTaker)

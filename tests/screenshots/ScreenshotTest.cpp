@@ -63,8 +63,9 @@ void SavePicture(const char* name)
     QTest::qWait(300);  // the window manager draws its frames
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     ASSERT_FALSE(screen.isNull());
-    if (!g_strPictureFolder.empty())
+    if (!g_strPictureFolder.empty()) {
         EXPECT_TRUE(screen.save(QString::fromStdString(g_strPictureFolder + "/" + name)));
+    }
 }
 
 // The window with its frame lies inside the screen's available area.

@@ -250,14 +250,14 @@ bool CQuorrinDoc::BeginSearch()
 }
 
 void CQuorrinDoc::StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
-                              std::function<void()> finished, CSearchFilter filter)
+                              std::function<void()> finished, CSearchFilter filter, bool cancelled)
 {
     StartSearch(CNamePattern(MakeSearchPattern(searchText)), searchType, searchScope, std::move(finished),
-                std::move(filter));
+                std::move(filter), cancelled);
 }
 
 void CQuorrinDoc::StartSearch(CNamePattern pattern, SearchType searchType, SearchScope searchScope,
-                              std::function<void()> finished, CSearchFilter filter)
+                              std::function<void()> finished, CSearchFilter filter, bool cancelled)
 {
     if (m_job != Job::search || m_searchJob.IsRunning())
         return;
@@ -267,7 +267,7 @@ void CQuorrinDoc::StartSearch(CNamePattern pattern, SearchType searchType, Searc
             const std::atomic<bool>& cancel, CProgressCounters& progress) {
             return Walk(pattern, searchType, searchScope, filter, cancel, progress);
         },
-        std::move(finished));
+        std::move(finished), cancelled);
 }
 
 void CQuorrinDoc::FinishSearch()

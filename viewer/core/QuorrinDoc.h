@@ -111,13 +111,14 @@ public:
     // While searching: clears the result list and starts the walk as a background job
     // (see RunSearch for what it finds); finished() is the worker's last act (queue, never
     // wait). Throws std::system_error when no thread can be started (still searching).
-    // filter narrows the hits (see RunSearch).
+    // filter narrows the hits (see RunSearch); cancelled: the user cancelled before the walk
+    // began (it stops at its first check).
     void StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
-                     std::function<void()> finished, CSearchFilter filter = {});
+                     std::function<void()> finished, CSearchFilter filter = {}, bool cancelled = false);
     // The same with a pattern prepared from the text and the matching options
     // (PrepareSearchPattern); the walk owns its copy.
     void StartSearch(CNamePattern pattern, SearchType searchType, SearchScope searchScope,
-                     std::function<void()> finished, CSearchFilter filter = {});
+                     std::function<void()> finished, CSearchFilter filter = {}, bool cancelled = false);
     // A walk was started and its hits not yet taken or dropped.
     bool IsSearchRunning() const { return m_searchJob.IsRunning(); }
     // Asks the walk to stop; it ends soon and keeps the hits found so far. Any thread.

@@ -74,12 +74,10 @@ void CSearchCommand::OnSearchRun()
         };
         if (m_pFindDlg->m_pattern)
             m_doc.StartSearch(*m_pFindDlg->m_pattern, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
-                              std::move(finished), m_pFindDlg->m_filter);
+                              std::move(finished), m_pFindDlg->m_filter, m_bCancelRequested);
         else
             m_doc.StartSearch(m_pFindDlg->m_strSearchText, m_pFindDlg->m_nSearchType, m_pFindDlg->m_nSearchScope,
-                              std::move(finished), m_pFindDlg->m_filter);
-        if (m_bCancelRequested)
-            m_doc.CancelSearch();
+                              std::move(finished), m_pFindDlg->m_filter, m_bCancelRequested);
     } catch (const std::system_error&) {
         // No thread, no walk: the search ends as if cancelled before it began, and says so.
         Stop();
