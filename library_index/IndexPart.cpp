@@ -21,10 +21,10 @@
 namespace {
 
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
-constexpr uint32_t VERSION = 2;
+constexpr uint32_t VERSION = 3;
 constexpr size_t HEADER_SIZE = 128;
-// Level 3 makes blocks this small hardly smaller (0.4%) and takes a third longer.
-constexpr int ZSTD_LEVEL = 2;
+// Higher levels make these blocks hardly smaller and take longer.
+constexpr int ZSTD_LEVEL = 1;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
 constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
@@ -258,21 +258,34 @@ unsigned char* PutVarint(unsigned char* p, uint64_t v)
     return p;
 }
 
-// A name's bytes as AppendUnitBytes writes them, at p; returns their end. Also ors every
-// unit into wide, so the caller knows whether any is beyond ASCII.
+// A name's bytes as AppendUnitBytes writes them, at p; returns their end. Also ors units
+// into wide, every one beyond ASCII among them, so the caller knows whether there is any.
 unsigned char* PutUnitBytes(unsigned char* p, std::u16string_view name, char16_t& wide)
 {
-    for (const char16_t u : name) {
-        wide |= u;
-        if (u < 0x80) {
-            *p++ = uint8_t(u);
-        } else if (u < 0x800) {
-            *p++ = uint8_t(0xC0 | (u >> 6));
-            *p++ = uint8_t(0x80 | (u & 0x3F));
+    const char16_t* u = name.data();
+    const char16_t* const end = u + name.size();
+    while (u < end) {
+        // Four ASCII units at a time: most names are mostly ASCII.
+        if (end - u >= 4 && (u[0] | u[1] | u[2] | u[3]) < 0x80) {
+            p[0] = uint8_t(u[0]);
+            p[1] = uint8_t(u[1]);
+            p[2] = uint8_t(u[2]);
+            p[3] = uint8_t(u[3]);
+            p += 4;
+            u += 4;
+            continue;
+        }
+        const char16_t c = *u++;
+        wide |= c;
+        if (c < 0x80) {
+            *p++ = uint8_t(c);
+        } else if (c < 0x800) {
+            *p++ = uint8_t(0xC0 | (c >> 6));
+            *p++ = uint8_t(0x80 | (c & 0x3F));
         } else {
-            *p++ = uint8_t(0xE0 | (u >> 12));
-            *p++ = uint8_t(0x80 | ((u >> 6) & 0x3F));
-            *p++ = uint8_t(0x80 | (u & 0x3F));
+            *p++ = uint8_t(0xE0 | (c >> 12));
+            *p++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *p++ = uint8_t(0x80 | (c & 0x3F));
         }
     }
     return p;
@@ -499,7 +512,7 @@ bool CIndexPart::Open(const std::string& path, int64_t catalogId)
     const uint64_t size = m_nMapSize;
     // Each section must lie after the one before it and inside the file; the counts must fit.
     const bool fits = DecodeHeader(m_pMap, h) && h.catalogId == catalogId && h.fileSize == size &&
-                      h.blockEntries != 0 && h.blockCount <= UINT32_MAX && h.trigramCount <= (1u << KEY_BITS) &&
+                      h.blockEntries == BLOCK_ENTRIES && h.blockCount <= UINT32_MAX && h.trigramCount <= (1u << KEY_BITS) &&
                       h.blockCount == (h.entryCount + h.blockEntries - 1) / h.blockEntries &&
                       h.keysOffset == HEADER_SIZE && h.listsOffset == h.keysOffset + 8 * h.trigramCount &&
                       h.listsSize <= size && h.listsOffset + h.listsSize <= h.blockTableOffset &&

@@ -25,7 +25,7 @@ class CCatalogNames;
 
 // Larger blocks: fewer block numbers in the lists and better compression of the names;
 // smaller: fewer names to test per candidate block.
-inline constexpr uint32_t BLOCK_ENTRIES = 256;
+inline constexpr uint32_t BLOCK_ENTRIES = 512;
 
 // Writes parts; keeps its buffers from one part to the next. One thread at a time.
 class CPartWriter {

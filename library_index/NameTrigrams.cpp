@@ -20,6 +20,9 @@ void AppendUnitBytes(std::u16string_view text, std::string& out)
 
 bool AppendUnitsFromBytes(std::string_view bytes, std::u16string& out)
 {
+    const size_t before = out.size();
+    out.resize(before + bytes.size());  // a unit takes at least one byte
+    char16_t* o = out.data() + before;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     auto follow = [&](size_t k) {
@@ -32,20 +35,32 @@ bool AppendUnitsFromBytes(std::string_view bytes, std::u16string& out)
         return true;
     };
     while (p < end) {
+        // Four ASCII bytes at a time: most names are mostly ASCII.
+        if (end - p >= 4 && (p[0] | p[1] | p[2] | p[3]) < 0x80) {
+            o[0] = p[0];
+            o[1] = p[1];
+            o[2] = p[2];
+            o[3] = p[3];
+            o += 4;
+            p += 4;
+            continue;
+        }
         const unsigned char b = *p;
         if (b < 0x80) {
-            out += char16_t(b);
+            *o++ = char16_t(b);
             p += 1;
         } else if ((b & 0xE0) == 0xC0 && follow(2)) {
-            out += char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            *o++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
             p += 2;
         } else if ((b & 0xF0) == 0xE0 && follow(3)) {
-            out += char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            *o++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             p += 3;
         } else {
+            out.resize(before);
             return false;
         }
     }
+    out.resize(size_t(o - out.data()));
     return true;
 }
 

@@ -1,11 +1,13 @@
 // library_index_phases CATALOG...: the two halves of building the index, one catalog after
 // the other on one thread: reading a catalog into the search's order (CCatalogNames) and
 // writing its index part (CPartWriter, to a scratch file that is removed again). Prints the
-// processor time of each per entry, for telling where a build's time goes without a profiler.
+// processor time of each per entry and the parts' size, for telling where a build's time
+// goes without a profiler.
 #include "CatalogNames.h"
 #include "IndexPart.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,7 +38,7 @@ int main(int argc, char** argv)
     CPartWriter writer;
     std::string scratch = "/tmp/library_index_phases-XXXXXX";
     double reading = 0, writing = 0;
-    uint64_t entries = 0;
+    uint64_t entries = 0, bytes = 0;
     for (int i = 1; i < argc; ++i) {
         const double t0 = ThreadSeconds();
         const CStreamOutcome read = names.Read(argv[i], never, nullptr);
@@ -54,6 +56,9 @@ int main(int argc, char** argv)
         const double t2 = ThreadSeconds();
         writer.Write(fd, path, 1, names);
         const double t3 = ThreadSeconds();
+        struct stat st;
+        if (::fstat(fd, &st) == 0)
+            bytes += uint64_t(st.st_size);
         ::close(fd);
         ::unlink(path.c_str());
         reading += t1 - t0;
@@ -61,7 +66,9 @@ int main(int argc, char** argv)
         entries += names.Size();
     }
     const double perEntry = entries ? 1e9 / double(entries) : 0;
-    std::printf("%llu entries: reading %.3f s (%.0f ns/entry), writing the part %.3f s (%.0f ns/entry)\n",
-                (unsigned long long)entries, reading, reading * perEntry, writing, writing * perEntry);
+    std::printf("%llu entries: reading %.3f s (%.0f ns/entry), writing the part %.3f s (%.0f ns/entry), "
+                "%.1f bytes/entry\n",
+                (unsigned long long)entries, reading, reading * perEntry, writing, writing * perEntry,
+                entries ? double(bytes) / double(entries) : 0.0);
     return 0;
 }

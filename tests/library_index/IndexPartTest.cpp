@@ -53,7 +53,7 @@ TEST(IndexPart, EveryKeyListsExactlyTheBlocksHoldingIt)
     const struct {
         std::u16string_view alphabet;
         int entries;
-    } cases[] = {{wide, 20000}, {ALPHABET, 20000}, {ALPHABET, 3}, {ALPHABET, 0}};
+    } cases[] = {{wide, 40000}, {ALPHABET, 40000}, {ALPHABET, 3}, {ALPHABET, 0}};
     CTempFolder dir;
     std::mt19937 rng(31);
     std::u16string error;
