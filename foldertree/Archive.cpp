@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -165,6 +169,43 @@ void CArchive::WriteLine(std::u16string_view text)
 
 // ---- loading ----
 
+namespace {
+
+// How many of the units at p (UTF-16LE) come before the first line feed or carriage return;
+// units when none does.
+size_t UnitsBeforeLineEnd(const uint8_t* p, size_t units)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: most names are longer than that.
+    const __m128i lf = _mm_set1_epi16(u'\n'), cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= units; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+        const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (ends != 0)
+            return i + size_t(std::countr_zero(unsigned(ends))) / 2;
+    }
+#endif
+    for (; i < units; ++i) {
+        const auto unit = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+        if (unit == u'\n' || unit == u'\r')
+            return i;
+    }
+    return units;
+}
+
+void CopyUnits(char16_t* to, const uint8_t* p, size_t units)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, p, 2 * units);
+    } else {
+        for (size_t i = 0; i < units; ++i)
+            to[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    }
+}
+
+}  // namespace
+
 bool CArchive::Refill(size_t need)
 {
     size_t have = size_t(m_pEnd - m_pCur);
@@ -174,10 +215,18 @@ bool CArchive::Refill(size_t need)
         return false;
     if (m_pStopRequest && m_pStopRequest->load(std::memory_order_relaxed))
         throw CCancelledException();
-    // Keep the unread tail, then fill the rest of the buffer.
+    // Keep the unread tail, then fill the rest of the buffer (grown for a field larger than
+    // it, which only a small buffer meets).
+    m_nConsumedBefore += uint64_t(m_pCur - m_buffer.data());
+    if (need > m_buffer.size()) {
+        std::vector<uint8_t> larger(need);
+        std::memcpy(larger.data(), m_pCur, have);
+        m_buffer.swap(larger);
+        m_pBase = m_buffer.data();
+    } else {
+        std::memmove(m_buffer.data(), m_pCur, have);
+    }
     uint8_t* base = m_buffer.data();
-    m_nConsumedBefore += uint64_t(m_pCur - base);
-    std::memmove(base, m_pCur, have);
     m_pCur = base;
     m_pEnd = base + have;
     while (size_t(m_pEnd - m_pCur) < need && !m_bEof) {
@@ -221,21 +270,19 @@ size_t CArchive::ReadLine(char16_t* buffer, size_t limit)
         // Scan the buffered units, up to the limit, without further bounds checks.
         const uint8_t* p = m_pCur;
         const size_t units = std::min(size_t(m_pEnd - p) / 2, limit - stored);
-        const uint8_t* end = p + 2 * units;
-        while (p < end) {
-            const auto unit = char16_t(p[0] | (p[1] << 8));
-            p += 2;
-            if (unit <= u'\r' && (unit == u'\n' || unit == u'\r')) {
-                m_pCur = p;
-                if (unit == u'\r') {
-                    // The unit after a CR belongs to the line end, whatever it is.
-                    if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                        throw CArchiveException(CArchiveException::endOfFile);
-                    m_pCur += 2;
-                }
-                return stored;
+        const size_t text = UnitsBeforeLineEnd(p, units);
+        CopyUnits(buffer + stored, p, text);
+        stored += text;
+        p += 2 * text;
+        if (text < units) {
+            m_pCur = p + 2;
+            if (p[0] == u'\r' && p[1] == 0) {
+                // The unit after a CR belongs to the line end, whatever it is.
+                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                    throw CArchiveException(CArchiveException::endOfFile);
+                m_pCur += 2;
             }
-            buffer[stored++] = unit;
+            return stored;
         }
         m_pCur = p;
         if (stored == limit) {
@@ -256,19 +303,16 @@ void CArchive::SkipLine(size_t limit)
             throw CArchiveException(CArchiveException::endOfFile);
         const uint8_t* p = m_pCur;
         const size_t units = std::min(size_t(m_pEnd - p) / 2, limit - seen);
-        const uint8_t* end = p + 2 * units;
-        while (p < end) {
-            const auto unit = char16_t(p[0] | (p[1] << 8));
-            p += 2;
-            if (unit <= u'\r' && (unit == u'\n' || unit == u'\r')) {
-                m_pCur = p;
-                if (unit == u'\r') {
-                    if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                        throw CArchiveException(CArchiveException::endOfFile);
-                    m_pCur += 2;
-                }
-                return;
+        const size_t text = UnitsBeforeLineEnd(p, units);
+        p += 2 * text;
+        if (text < units) {
+            m_pCur = p + 2;
+            if (p[0] == u'\r' && p[1] == 0) {
+                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
+                    throw CArchiveException(CArchiveException::endOfFile);
+                m_pCur += 2;
             }
+            return;
         }
         seen += units;
         m_pCur = p;
@@ -286,6 +330,18 @@ void CArchive::Skip(size_t bytes)
     if (size_t(m_pEnd - m_pCur) < bytes && !Refill(bytes))
         throw CArchiveException(CArchiveException::endOfFile);
     m_pCur += bytes;
+}
+
+const uint8_t* CArchive::ReadBytes(size_t bytes)
+{
+    RequireLoading();
+    if (bytes > MAX_READ_BYTES)
+        throw std::logic_error("CArchive::ReadBytes: more than MAX_READ_BYTES");
+    if (size_t(m_pEnd - m_pCur) < bytes && !Refill(bytes))
+        throw CArchiveException(CArchiveException::endOfFile);
+    const uint8_t* p = m_pCur;
+    m_pCur += bytes;
+    return p;
 }
 
 uint64_t CArchive::Position() const

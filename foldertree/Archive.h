@@ -65,6 +65,10 @@ public:
     void SkipLine(size_t limit);
     // Reads past that many bytes (fields nobody looks at).
     void Skip(size_t bytes);
+    // Reads that many bytes (at most MAX_READ_BYTES) and returns where they lie, valid until
+    // the next read: a record's fixed fields taken in one step.
+    static constexpr size_t MAX_READ_BYTES = 64;
+    const uint8_t* ReadBytes(size_t bytes);
     // An upper bound of the bytes still to come, for sizing containers from counts that
     // the data itself cannot back: a count larger than BytesLeft() / record size is a lie.
     uint64_t BytesLeft() const;

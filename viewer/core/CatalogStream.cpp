@@ -41,15 +41,14 @@ public:
 
     CStreamEntry Read(CArchive& ar)
     {
+        // attributes, creation time, access time, last write time, size, reserved: u32 each
+        // (a time or a size as its high half, then its low half)
+        const uint8_t* p = ar.ReadBytes(11 * 4);
         CStreamEntry entry;
-        entry.attributes = ar.ReadU32();
-        entry.creationTime = ReadTime(ar);
-        ar.Skip(2 * 4);  // access time
-        entry.lastWriteTime = ReadTime(ar);
-        const uint32_t high = ar.ReadU32();
-        const uint32_t low = ar.ReadU32();
-        entry.size = (uint64_t{high} << 32) | low;
-        ar.Skip(2 * 4);  // reserved
+        entry.attributes = U32(p);
+        entry.creationTime = {U32(p + 8), U32(p + 4)};
+        entry.lastWriteTime = {U32(p + 24), U32(p + 20)};
+        entry.size = (uint64_t{U32(p + 28)} << 32) | U32(p + 32);
         size_t length = 0;
         if (m_bNames)
             length = ar.ReadLine(m_name, MAX_FILE_NAME);
@@ -61,12 +60,9 @@ public:
     }
 
 private:
-    static FILETIME ReadTime(CArchive& ar)
+    static uint32_t U32(const uint8_t* p)
     {
-        FILETIME time;  // stored high half first
-        time.dwHighDateTime = ar.ReadU32();
-        time.dwLowDateTime = ar.ReadU32();
-        return time;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }
 
     bool m_bNames;
