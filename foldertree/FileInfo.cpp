@@ -12,11 +12,7 @@ void StoreTime(CArchive& ar, const FILETIME& t)
     ar.WriteU32(t.dwLowDateTime);
 }
 
-void LoadTime(CArchive& ar, FILETIME& t)
-{
-    t.dwHighDateTime = ar.ReadU32();
-    t.dwLowDateTime = ar.ReadU32();
-}
+FILETIME TimeAt(const uint8_t* p) { return {CArchive::U32At(p + 4), CArchive::U32At(p)}; }
 }  // namespace
 
 void CFileInfo::Serialize(CArchive& ar)
@@ -37,14 +33,16 @@ void CFileInfo::Serialize(CArchive& ar)
     }
     if (!ar.m_pNamePool)
         throw CArchiveException(CArchiveException::writeOnly);
-    fd.dwFileAttributes = ar.ReadU32();
-    LoadTime(ar, fd.ftCreationTime);
-    LoadTime(ar, fd.ftLastAccessTime);
-    LoadTime(ar, fd.ftLastWriteTime);
-    fd.nFileSizeHigh = ar.ReadU32();
-    fd.nFileSizeLow = ar.ReadU32();
-    fd.dwReserved0 = ar.ReadU32();
-    fd.dwReserved1 = ar.ReadU32();
+    // The fixed fields in one step, in the order they are stored.
+    const uint8_t* p = ar.ReadBytes(11 * 4);
+    fd.dwFileAttributes = CArchive::U32At(p);
+    fd.ftCreationTime = TimeAt(p + 4);
+    fd.ftLastAccessTime = TimeAt(p + 12);
+    fd.ftLastWriteTime = TimeAt(p + 20);
+    fd.nFileSizeHigh = CArchive::U32At(p + 28);
+    fd.nFileSizeLow = CArchive::U32At(p + 32);
+    fd.dwReserved0 = CArchive::U32At(p + 36);
+    fd.dwReserved1 = CArchive::U32At(p + 40);
     // A line that ends before any unit leaves the name as it was: a loaded record is blank,
     // so that is the empty name either way.
     char16_t longName[MAX_FILE_NAME + 1];

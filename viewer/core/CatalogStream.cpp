@@ -45,10 +45,10 @@ public:
         // (a time or a size as its high half, then its low half)
         const uint8_t* p = ar.ReadBytes(11 * 4);
         CStreamEntry entry;
-        entry.attributes = U32(p);
-        entry.creationTime = {U32(p + 8), U32(p + 4)};
-        entry.lastWriteTime = {U32(p + 24), U32(p + 20)};
-        entry.size = (uint64_t{U32(p + 28)} << 32) | U32(p + 32);
+        entry.attributes = CArchive::U32At(p);
+        entry.creationTime = {CArchive::U32At(p + 8), CArchive::U32At(p + 4)};
+        entry.lastWriteTime = {CArchive::U32At(p + 24), CArchive::U32At(p + 20)};
+        entry.size = (uint64_t{CArchive::U32At(p + 28)} << 32) | CArchive::U32At(p + 32);
         size_t length = 0;
         if (m_bNames)
             length = ar.ReadLine(m_name, MAX_FILE_NAME);
@@ -60,10 +60,6 @@ public:
     }
 
 private:
-    static uint32_t U32(const uint8_t* p)
-    {
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
 
     bool m_bNames;
     char16_t m_name[MAX_FILE_NAME + 1];
