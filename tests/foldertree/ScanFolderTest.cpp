@@ -398,9 +398,11 @@ TEST(ScanFolder, AnyNumberOfThreadsGivesTheSameCatalogOfABranchingDeepChain)
         if (i % 10 == 0) {
             for (const char* branch : {"a", "b", "c"}) {
                 ASSERT_EQ(::mkdirat(fd, branch, 0755), 0);
-                for (const char* inner : {"a/x", "a/y", "b/x", "c/x"})
-                    if (inner[0] == branch[0])
+                for (const char* inner : {"a/x", "a/y", "b/x", "c/x"}) {
+                    if (inner[0] == branch[0]) {
                         ASSERT_EQ(::mkdirat(fd, inner, 0755), 0);
+                    }
+                }
             }
             const int file = ::openat(fd, "b/x/f", O_WRONLY | O_CREAT, 0644);
             ASSERT_EQ(::write(file, "12345", 5), 5);
