@@ -247,8 +247,7 @@ bool CArchive::Refill(size_t need)
 template <typename T> T CArchive::ReadLE()
 {
     RequireLoading();
-    if (size_t(m_pEnd - m_pCur) < sizeof(T) && !Refill(sizeof(T)))
-        throw CArchiveException(CArchiveException::endOfFile);
+    Need(sizeof(T));
     uint64_t v = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
         v |= uint64_t(m_pCur[i]) << (8 * i);
@@ -259,76 +258,52 @@ template <typename T> T CArchive::ReadLE()
 uint32_t CArchive::ReadU32() { return ReadLE<uint32_t>(); }
 int64_t CArchive::ReadI64() { return ReadLE<int64_t>(); }
 
-size_t CArchive::ReadLine(char16_t* buffer, size_t limit)
+void CArchive::Need(size_t bytes)
+{
+    if (size_t(m_pEnd - m_pCur) < bytes && !Refill(bytes))
+        throw CArchiveException(CArchiveException::endOfFile);
+}
+
+template <bool KEEP> size_t CArchive::TakeLine(char16_t* buffer, size_t limit)
 {
     RequireLoading();
-    size_t stored = 0;
+    size_t taken = 0;
     for (;;) {
         // A line always ends in its line feed: data that stops before it was cut off.
-        if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-            throw CArchiveException(CArchiveException::endOfFile);
+        Need(2);
         // Scan the buffered units, up to the limit, without further bounds checks.
         const uint8_t* p = m_pCur;
-        const size_t units = std::min(size_t(m_pEnd - p) / 2, limit - stored);
+        const size_t units = std::min(size_t(m_pEnd - p) / 2, limit - taken);
         const size_t text = UnitsBeforeLineEnd(p, units);
-        CopyUnits(buffer + stored, p, text);
-        stored += text;
+        if constexpr (KEEP)
+            CopyUnits(buffer + taken, p, text);
+        taken += text;
         p += 2 * text;
         if (text < units) {
             m_pCur = p + 2;
             if (p[0] == u'\r' && p[1] == 0) {
                 // The unit after a CR belongs to the line end, whatever it is.
-                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                    throw CArchiveException(CArchiveException::endOfFile);
+                Need(2);
                 m_pCur += 2;
             }
-            return stored;
+            return taken;
         }
         m_pCur = p;
-        if (stored == limit) {
+        if (taken == limit) {
             // The line's rest, or at least its line feed, is still to come.
-            if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                throw CArchiveException(CArchiveException::endOfFile);
-            return stored;
+            Need(2);
+            return taken;
         }
     }
 }
 
-void CArchive::SkipLine(size_t limit)
-{
-    RequireLoading();
-    size_t seen = 0;
-    for (;;) {
-        if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-            throw CArchiveException(CArchiveException::endOfFile);
-        const uint8_t* p = m_pCur;
-        const size_t units = std::min(size_t(m_pEnd - p) / 2, limit - seen);
-        const size_t text = UnitsBeforeLineEnd(p, units);
-        p += 2 * text;
-        if (text < units) {
-            m_pCur = p + 2;
-            if (p[0] == u'\r' && p[1] == 0) {
-                if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                    throw CArchiveException(CArchiveException::endOfFile);
-                m_pCur += 2;
-            }
-            return;
-        }
-        seen += units;
-        m_pCur = p;
-        if (seen == limit) {
-            if (size_t(m_pEnd - m_pCur) < 2 && !Refill(2))
-                throw CArchiveException(CArchiveException::endOfFile);
-            return;
-        }
-    }
-}
+size_t CArchive::ReadLine(char16_t* buffer, size_t limit) { return TakeLine<true>(buffer, limit); }
+void CArchive::SkipLine(size_t limit) { TakeLine<false>(nullptr, limit); }
 
 void CArchive::Skip(size_t bytes)
 {
     RequireLoading();
-    if (size_t(m_pEnd - m_pCur) < bytes && !Refill(bytes))
-        throw CArchiveException(CArchiveException::endOfFile);
+    Need(bytes);
     m_pCur += bytes;
 }
 
@@ -337,8 +312,7 @@ const uint8_t* CArchive::ReadBytes(size_t bytes)
     RequireLoading();
     if (bytes > MAX_READ_BYTES)
         throw std::logic_error("CArchive::ReadBytes: more than MAX_READ_BYTES");
-    if (size_t(m_pEnd - m_pCur) < bytes && !Refill(bytes))
-        throw CArchiveException(CArchiveException::endOfFile);
+    Need(bytes);
     const uint8_t* p = m_pCur;
     m_pCur += bytes;
     return p;

@@ -93,6 +93,9 @@ public:
 
 private:
     bool Refill(size_t need);  // makes at least need bytes available if the data has them
+    void Need(size_t bytes);   // Refill, or CArchiveException(endOfFile) when the data ends first
+    // ReadLine's rule; KEEP: the units go to buffer, else they are only read past.
+    template <bool KEEP> size_t TakeLine(char16_t* buffer, size_t limit);
     void RequireLoading() const;
     void RequireStoring() const;
     template <typename T> T ReadLE();
