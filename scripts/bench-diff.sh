@@ -14,6 +14,7 @@
 # Exit status: 0 targets met, 3 a target missed, other: the run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
 entries=${1:-1000000}
 build=${BUILD_DIR:-build/bench-diff}
 runs=${RUNS:-10}
@@ -57,12 +58,9 @@ base=$(tail -1 "$work/rss")
 "$bench" "$new" "$old" "${BENCH_RUNS:-5}" | tee "$work/viewer.txt"
 
 python3 - "$work/time.json" "$peak" "$base" "$old_size" "$new_size" "$work/viewer.txt" <<'PY'
-import json, os, re, sys
-def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
-    if os.environ.get("BENCH_TABLE"):
-        with open(os.environ["BENCH_TABLE"], "a") as table:
-            table.write("\t".join(cells) + "\n")
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+import re, sys
+from bench_table import hyperfine_medians, row
+results = hyperfine_medians(sys.argv[1])
 peak, base = int(sys.argv[2]) * 1024, int(sys.argv[3]) * 1024
 larger = max(int(sys.argv[4]), int(sys.argv[5]))
 missed = False

@@ -11,6 +11,7 @@
 # build made here when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
 build=${1:-${BUILD_DIR:-build/bench-filters}}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF >/dev/null
@@ -31,20 +32,10 @@ QUORRIN_BENCH_CATALOG=$catalog "$bench" \
   --benchmark_repetitions="${REPS:-15}" --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=json \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
 python3 - "$work/bench.json" <<'PY'
-import json, sys
-import os
-def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
-    if os.environ.get("BENCH_TABLE"):
-        with open(os.environ["BENCH_TABLE"], "a") as table:
-            table.write("\t".join(cells) + "\n")
-data = json.load(open(sys.argv[1]))
-real, cpu, hits = {}, {}, {}
-for b in data["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        name = b["run_name"].split("/")[0]
-        scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
-        real[name], cpu[name] = b["real_time"] * scale, b["cpu_time"] * scale
-        hits[name] = int(b.get("hits", 0))
+import sys
+from bench_table import benchmark_medians, row
+real, cpu, counters = benchmark_medians(sys.argv[1], 0)
+hits = {name: int(b.get("hits", 0)) for name, b in counters.items()}
 for k in real:
     print(f"  {k:24s} median {real[k]*1000:8.2f} ms real {cpu[k]*1000:8.2f} ms cpu  hits {hits[k]:8d} (in process)")
 # CPU time too: on a machine shared with other work the wall clock carries their load.
@@ -61,13 +52,9 @@ hyperfine --warmup 2 --runs "${RUNS:-10}" --style none --export-json "$work/qdx.
   -n "qdx find _0 --size +100k --newer 2090-01-01" "$qdx find $catalog _0 --size +100k --newer 2090-01-01 >/dev/null" \
   >/dev/null
 python3 - "$work/qdx.json" <<'PY'
-import json, sys
-import os
-def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
-    if os.environ.get("BENCH_TABLE"):
-        with open(os.environ["BENCH_TABLE"], "a") as table:
-            table.write("\t".join(cells) + "\n")
-med = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+import sys
+from bench_table import hyperfine_medians, row
+med = hyperfine_medians(sys.argv[1])
 for k, v in med.items():
     print(f"  {k:44s} median {v*1000:8.1f} ms")
 names = list(med)

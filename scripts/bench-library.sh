@@ -10,6 +10,7 @@
 #   are kept there between runs), RUNS (hyperfine runs per search, default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
 catalogs=${1:-200}
 total=${2:-20000000}
 each=$((total / catalogs))
@@ -103,6 +104,7 @@ scan=$(once "$qdx" find --library z)
 python3 - "$entries" "$sel_q" "$sel_p" "$nohit_q" "$nohit_p" "$broad_q" "$broad_p" "$index_bytes" "$plocate_bytes" \
   "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" <<'PY'
 import sys
+import bench_table
 a = sys.argv[1:]
 entries = int(a[0]); sel_q, sel_p, nohit_q, nohit_p, broad_q, broad_p = map(float, a[1:7])
 index_bytes, plocate_bytes = int(a[7]), int(a[8])
@@ -112,10 +114,7 @@ selective, hits, scan = a[16], a[17], float(a[18])
 read_all_cpu, build_cpu, cores = float(a[19]), float(a[20]), a[21]
 def row(case, value, target, ok):
     print(f"| {case:<52} | {value:<34} | {target:<26} | {'ok' if ok else 'MISSED'} |")
-    import os
-    if os.environ.get("BENCH_TABLE"):  # scripts/bench.sh's table, when it runs this script
-        with open(os.environ["BENCH_TABLE"], "a") as table:
-            table.write("\t".join([f"library: {case}", value, "-", "-", target, "met" if ok else "MISSED"]) + "\n")
+    bench_table.row(f"library: {case}", value, "-", "-", target, "met" if ok else "MISSED")
 print(f"\nselective pattern: {selective} ({hits} hits); plocate built in {plocate_time:.1f} s;")
 print(f"a one-letter pattern (no trigram: every block of the index read) took {scan:.2f} s")
 print(f"| {'case':<52} | {'quorrin (plocate)':<34} | {'target':<26} | |")

@@ -9,6 +9,7 @@
 # and built here as Release when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
 build=${1:-${BUILD_DIR:-build/bench-matching}}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON \
@@ -23,20 +24,9 @@ QUORRIN_BENCH_CATALOG=$catalog "$build/bench/viewer/viewer_bench" --benchmark_fi
   --benchmark_repetitions="${REPS:-7}" --benchmark_report_aggregates_only=true --benchmark_format=json \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
 python3 - "$work/bench.json" <<'PY'
-import json, sys
-import os
-def row(*cells):  # one row of scripts/bench.sh's table, when it runs this script
-    if os.environ.get("BENCH_TABLE"):
-        with open(os.environ["BENCH_TABLE"], "a") as table:
-            table.write("\t".join(cells) + "\n")
-data = json.load(open(sys.argv[1]))
-med, cpu = {}, {}
-for b in data["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        name = b["run_name"].split("/")[1]
-        scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}[b["time_unit"]]
-        med[name] = b["real_time"] * scale
-        cpu[name] = b["cpu_time"] * scale
+import sys
+from bench_table import benchmark_medians, row
+med, cpu, _ = benchmark_medians(sys.argv[1], 1)
 for k in med:
     print(f"  {k:20s} median {med[k]*1000:8.2f} ms real, {cpu[k]*1000:8.2f} ms CPU")
 def ratio(case, base, budget):
