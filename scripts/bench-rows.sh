@@ -43,3 +43,33 @@ peak_kb() {
   rm -f "$report"
   echo "$best"
 }
+
+# interleaved FILE ROUNDS HYPERFINE_ARGS...: hyperfine (-N) ROUNDS times, ${runs:-10}/ROUNDS
+# runs of each command a round, every command's times pooled into one export at FILE (its
+# median taken anew). A machine whose speed drifts over minutes then slows every command
+# alike, not only whichever ran last.
+interleaved() {
+  local out=$1 rounds=$2
+  shift 2
+  local per=$(( (${runs:-10} + rounds - 1) / rounds )) i
+  local parts=()
+  for i in $(seq "$rounds"); do
+    hyperfine -N --warmup 1 --runs "$per" --style none --export-json "$out.$i" "$@" >/dev/null
+    parts+=("$out.$i")
+  done
+  python3 - "$out" "${parts[@]}" <<'PY'
+import json, statistics, sys
+merged = None
+for path in sys.argv[2:]:
+    results = json.load(open(path))["results"]
+    if merged is None:
+        merged = results
+    else:
+        for pooled, more in zip(merged, results):
+            pooled["times"] += more["times"]
+for pooled in merged:
+    pooled["median"] = statistics.median(pooled["times"])
+    pooled["mean"] = statistics.fmean(pooled["times"])
+json.dump({"results": merged}, open(sys.argv[1], "w"))
+PY
+}

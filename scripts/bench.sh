@@ -5,7 +5,9 @@
 #
 #   save      Brindlet on a generated tree of 220,000 entries against a one-thread C walk
 #             (bench/foldertree/CWalk.cpp: openat, getdents64, fstatat) and find -printf;
-#             all cores against -threads 1, also with another process spinning on one core
+#             all cores against -threads 1, also with another process spinning on one core;
+#             the commands take turns in five rounds (a save's run is long enough for
+#             the machine's speed to drift between one command's runs and the next's)
 #   read      qdx info and qdx find (every entry a hit, and a selective pattern) against one
 #             md5sum pass over a generated catalog of 1,000,000 entries (and 10,000,000 with
 #             --large); the viewer core's load and search (bench/viewer/SearchCatalog.cpp);
@@ -80,11 +82,11 @@ if wanted save; then
   echo "== save"
   made=$("$gen" folder "$work/tree" 220000)
   echo "tree: $made entries"
-  hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/save.json" \
+  interleaved "$work/save.json" 5 \
     -n walk "$cwalk $work/tree" \
     -n find "find $work/tree -printf '%y %s %T@ %A@ %C@ %m %p\n'" \
     -n all "$(save)" \
-    -n one "$(save /threads 1)" >/dev/null
+    -n one "$(save /threads 1)"
   walk=$(median_ms "$work/save.json" walk)
   all=$(median_ms "$work/save.json" all)
   one=$(median_ms "$work/save.json" one)
@@ -98,8 +100,7 @@ if wanted save; then
   # Another process spinning on one core meanwhile.
   (while :; do :; done) &
   busy=$!
-  hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/busy.json" \
-    -n all "$(save)" -n one "$(save /threads 1)" >/dev/null
+  interleaved "$work/busy.json" 5 -n all "$(save)" -n one "$(save /threads 1)"
   kill "$busy"
   wait "$busy" 2>/dev/null || true
   busy=
