@@ -1,6 +1,8 @@
 // The index is a cache: whatever happens to a catalog file or to the index's own files, a
 // search gives the hits of the catalogs as they are now (or reports a catalog it cannot
 // read), and the next update puts the index right.
+#include "ContentHash.h"
+#include "IndexManifest.h"
 #include "LibraryFixture.h"
 
 #include <dirent.h>
@@ -92,6 +94,26 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
         {"a part swapped for another's", [](auto& s) {
              const auto parts = PartFiles(s.Index());
              testtree::WriteBytes(parts[0], testtree::ReadBytes(parts[1]));
+         }},
+        {"a part of an earlier format, with its manifest entry", [](auto& s) {
+             // As an earlier version left it: every checksum and the manifest agree with the
+             // part; only the format's version (after the magic) says it is not this one's.
+             const std::string part = PartFiles(s.Index())[0];
+             std::string data = testtree::ReadBytes(part);
+             data[8] = char(data[8] - 1);
+             const uint64_t signature = ContentHash(data.data(), 120);  // the header's own checksum
+             for (int i = 0; i < 8; ++i)
+                 data[120 + i] = char(uint8_t(signature >> (8 * i)));
+             testtree::WriteBytes(part, data);
+             CManifest manifest;
+             ASSERT_TRUE(ReadManifest(s.Index(), manifest));
+             for (CManifestEntry& entry : manifest.m_entries) {
+                 if (s.Index() + "/" + entry.m_strPartName == part) {
+                     entry.m_signature = signature;
+                     ASSERT_TRUE(IdentityOfPath(part, entry.m_part));
+                 }
+             }
+             WriteManifest(s.Index(), manifest);
          }},
     };
     for (const auto& [what, damage] : cases) {
