@@ -55,11 +55,21 @@ once() { local t0=$EPOCHREALTIME; "$@" >/dev/null 2>&1 || true; python3 -c "prin
 echo "library: $catalogs catalogs, $entries entries ($(du -sb "$work/catalogs" | cut -f1) bytes of catalogs)"
 cat "$work"/catalogs/*.qdx >/dev/null  # warm page cache for every case
 
-# Building the whole index against reading every catalog once.
+# Building the whole index against reading every catalog once, the two taking turns three
+# times (medians): one pair of runs alone moves by a third with the machine's drift.
 # Wall time, then processor time (user + system), of one run.
 timed() { /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time.txt"; }
-read -r read_all read_all_cpu <<<"$(timed bash -c "for f in $work/catalogs/*.qdx; do $qdx info \$f; done")"
-read -r build_index build_cpu <<<"$(timed "$qdx" library reindex --all)"
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+reads=() read_cpus=() builds=() build_cpus=()
+for _ in 1 2 3; do
+  read -r t c <<<"$(timed bash -c "for f in $work/catalogs/*.qdx; do $qdx info \$f; done")"
+  reads+=("$t") read_cpus+=("$c")
+  read -r t c <<<"$(timed "$qdx" library reindex --all)"
+  builds+=("$t") build_cpus+=("$c")
+done
+read_all=$(median "${reads[@]}") read_all_cpu=$(median "${read_cpus[@]}")
+build_index=$(median "${builds[@]}") build_cpu=$(median "${build_cpus[@]}")
+echo "reading all: ${reads[*]} s; building the index: ${builds[*]} s"
 index_bytes=$(du -sb "$index" | cut -f1)
 
 # plocate over the same names.
