@@ -41,6 +41,24 @@ const char16_t* BlockHolding(const char16_t*& block, uint32_t& index, const char
     return next;
 }
 
+// A place found in the run, the first of length units sought: when the block holding it has
+// them all inside its long name, take(name, index) and the search goes on from the next
+// block; else (a length or a short name) from the next unit.
+template <typename Take>
+void OnFound(const char16_t*& block, uint32_t& index, const char16_t*& from, const char16_t* found, size_t length,
+             const char16_t* end, Take take)
+{
+    const char16_t* next = BlockHolding(block, index, found, end);
+    const std::u16string_view name = LongName(block);
+    if (found > block && found + length <= name.data() + name.size()) {
+        take(name, index);
+        block = from = next;
+        ++index;
+    } else {
+        from = found + 1;
+    }
+}
+
 // The blocks lie in [b, end); the names tested are those at the same places in text (the
 // blocks themselves, or a copy with each name folded: the same length, the lengths of
 // the copy may differ).
@@ -128,16 +146,10 @@ bool TestNamesHolding(const char16_t* begin, const char16_t* end, const CUnitSie
             from = sliceEnd;
             continue;
         }
-        const char16_t* next = BlockHolding(block, index, found, end);
-        const std::u16string_view name = LongName(block);
-        if (found > block && found < name.data() + name.size()) {
+        OnFound(block, index, from, found, 1, end, [&](std::u16string_view name, uint32_t i) {
             if (pattern.Matches(name))
-                hits.push_back(index);
-            block = from = next;
-            ++index;
-        } else {
-            from = found + 1;
-        }
+                hits.push_back(i);
+        });
     }
     return true;
 }
@@ -161,15 +173,8 @@ bool FindLiteralInNames(const char16_t* begin, const char16_t* end, const char16
             from = sliceEnd - literal.size() + 1;
             continue;
         }
-        const char16_t* next = BlockHolding(block, index, found, end);
-        const std::u16string_view name = LongName(block);
-        if (found > block && found + literal.size() <= name.data() + name.size()) {
-            hits.push_back(index);
-            block = from = next;
-            ++index;
-        } else {
-            from = found + 1;
-        }
+        OnFound(block, index, from, found, literal.size(), end,
+                [&](std::u16string_view, uint32_t i) { hits.push_back(i); });
     }
     return true;
 }
