@@ -1,7 +1,7 @@
 // The matching options: folding (case, width, kana) with real Japanese names, the patterns
 // made from text and options (wildcards, regular expressions), and romaji against the
 // dictionary the set-up builds.
-#include "MatchOptions.h"
+#include "MatchOptionsOf.h"
 #include "NameFold.h"
 #include "NameMatcher.h"
 #include "RomajiQuery.h"
@@ -26,17 +26,6 @@ bool FoldAlike(Fold f, std::u16string_view a, std::u16string_view b)
 {
     const CNameFolder folder(f.ignoreCase, f.width, f.kana);
     return folder.Fold(a) == folder.Fold(b);
-}
-
-CMatchOptions Options(bool ignoreCase, bool width, bool kana, bool romaji = false, bool regex = false)
-{
-    CMatchOptions o;
-    o.m_bIgnoreCase = ignoreCase;
-    o.m_bWidth = width;
-    o.m_bKana = kana;
-    o.m_bRomaji = romaji;
-    o.m_bRegex = regex;
-    return o;
 }
 
 bool HaveDictionary()

@@ -2,7 +2,7 @@
 // it may pass a name that then fails, never turn down one that matches. Each test here sets
 // a sieved search against the same search without a sieve.
 #include "CaseFold.h"
-#include "MatchOptions.h"
+#include "MatchOptionsOf.h"
 #include "NameFold.h"
 #include "NameMatcher.h"
 #include "NameRegex.h"
@@ -20,17 +20,6 @@
 
 namespace {
 const std::atomic<bool> notCancelled{false};
-
-CMatchOptions Options(bool ignoreCase, bool width, bool kana, bool regex = false, bool romaji = false)
-{
-    CMatchOptions o;
-    o.m_bRomaji = romaji;
-    o.m_bIgnoreCase = ignoreCase;
-    o.m_bWidth = width;
-    o.m_bKana = kana;
-    o.m_bRegex = regex;
-    return o;
-}
 
 // The search without any sieve: the name folded, then the wildcard rule or PCRE2 itself.
 bool Unsieved(std::u16string_view text, const CMatchOptions& o, std::u16string_view name)
@@ -120,7 +109,7 @@ TEST(UnitSieve, EveryUnitThatFoldsIntoAUnitIsListed)
 TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
 {
     const CMatchOptions all = Options(true, true, true);
-    const CMatchOptions regex = Options(false, false, false, true);
+    const CMatchOptions regex = Options(false, false, false, false, true);
     struct Case {
         std::u16string_view text;
         CMatchOptions options;
@@ -145,8 +134,8 @@ TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
         {u"q\\d+x", regex, u"file_Q12x.dat", false},
         {u"(?i)q\\d+x", regex, u"file_Q12X.dat", true},
         {u"a(?i:q)", regex, u"aQ", true},
-        {u"q\\d+x", Options(true, false, false, true), u"Q1X", true},
-        {u"ガ\\d", Options(false, true, false, true), u"ｶﾞ1", true},
+        {u"q\\d+x", Options(true, false, false, false, true), u"Q1X", true},
+        {u"ガ\\d", Options(false, true, false, false, true), u"ｶﾞ1", true},
         {u"\U00010400\\d", regex, u"\U00010400" u"7", true},
         // Words and classes: the units a match may start with.
         {u"(?:写真|シャシ[ンノ]|shashin)", regex, u"xシャシノ", true},
@@ -156,12 +145,12 @@ TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
         {u"(?:ab|c)?(?:v|w)", regex, u"w", true},  // the group may be missing: no sieve
         {u"_0", regex, u"a_0b", true},                    // one word: found as plain text
         {u"_0", regex, u"a_1b", false},
-        {u"ガ", Options(false, true, false, true), u"xｶﾞ", true},  // ... in folded names
+        {u"ガ", Options(false, true, false, false, true), u"xｶﾞ", true},  // ... in folded names
         {u"\\.(?:jpg|png)", regex, u"a.png", true},      // words searched across a run
-        {u"shashin", Options(false, false, false, false, true), u"旅行_写真.jpg", true},
-        {u"shashin", Options(false, false, false, false, true), u"xシャシノ", true},  // a class's later member
-        {u"shashin", Options(false, true, true, false, true), u"ｼｬｼﾝ.jpg", true},
-        {u"shashin", Options(true, false, false, false, true), u"SHASHIN", true},
+        {u"shashin", Options(false, false, false, true), u"旅行_写真.jpg", true},
+        {u"shashin", Options(false, false, false, true), u"xシャシノ", true},  // a class's later member
+        {u"shashin", Options(false, true, true, true), u"ｼｬｼﾝ.jpg", true},
+        {u"shashin", Options(true, false, false, true), u"SHASHIN", true},
     };
     // A name of 113 units has the length unit "q": found by the sieve, but no name.
     const std::u16string longName(113, u'x');
