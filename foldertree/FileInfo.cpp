@@ -33,8 +33,18 @@ void CFileInfo::Serialize(CArchive& ar)
     }
     if (!ar.m_pNamePool)
         throw CArchiveException(CArchiveException::writeOnly);
-    // The fixed fields in one step, in the order they are stored.
-    const uint8_t* p = ar.ReadBytes(11 * 4);
+    DecodeFixedFields(ar.ReadBytes(FIXED_FIELD_BYTES), fd);
+    // A line that ends before any unit leaves the name as it was: a loaded record is blank,
+    // so that is the empty name either way.
+    char16_t longName[MAX_FILE_NAME + 1];
+    char16_t shortName[MAX_ALTERNATE_NAME + 1];
+    const size_t longLen = ar.ReadLine(longName, MAX_FILE_NAME);
+    const size_t shortLen = ar.ReadLine(shortName, MAX_ALTERNATE_NAME);
+    fd.names = ar.m_pNamePool->Add({longName, longLen}, {shortName, shortLen});
+}
+
+void CFileInfo::DecodeFixedFields(const uint8_t* p, WIN32_FIND_DATAW& fd)
+{
     fd.dwFileAttributes = CArchive::U32At(p);
     fd.ftCreationTime = TimeAt(p + 4);
     fd.ftLastAccessTime = TimeAt(p + 12);
@@ -43,11 +53,4 @@ void CFileInfo::Serialize(CArchive& ar)
     fd.nFileSizeLow = CArchive::U32At(p + 32);
     fd.dwReserved0 = CArchive::U32At(p + 36);
     fd.dwReserved1 = CArchive::U32At(p + 40);
-    // A line that ends before any unit leaves the name as it was: a loaded record is blank,
-    // so that is the empty name either way.
-    char16_t longName[MAX_FILE_NAME + 1];
-    char16_t shortName[MAX_ALTERNATE_NAME + 1];
-    const size_t longLen = ar.ReadLine(longName, MAX_FILE_NAME);
-    const size_t shortLen = ar.ReadLine(shortName, MAX_ALTERNATE_NAME);
-    fd.names = ar.m_pNamePool->Add({longName, longLen}, {shortName, shortLen});
 }

@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "ArchiveException.h"
+#include "FileInfo.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -32,8 +33,8 @@ private:
     int m_fd;
 };
 
-// The fields of CFileInfo::Serialize, in its order; the access time, the reserved words and
-// the short name are read past.
+// The fields of CFileInfo::Serialize, its fixed fields decoded as it decodes them; the access
+// time, the reserved words and the short name are not kept.
 class CRecordReader {
 public:
     // names: false for a reader that only checks the records (the names are skipped).
@@ -41,14 +42,13 @@ public:
 
     CStreamEntry Read(CArchive& ar)
     {
-        // attributes, creation time, access time, last write time, size, reserved: u32 each
-        // (a time or a size as its high half, then its low half)
-        const uint8_t* p = ar.ReadBytes(11 * 4);
+        WIN32_FIND_DATAW fields;
+        CFileInfo::DecodeFixedFields(ar.ReadBytes(CFileInfo::FIXED_FIELD_BYTES), fields);
         CStreamEntry entry;
-        entry.attributes = CArchive::U32At(p);
-        entry.creationTime = {CArchive::U32At(p + 8), CArchive::U32At(p + 4)};
-        entry.lastWriteTime = {CArchive::U32At(p + 24), CArchive::U32At(p + 20)};
-        entry.size = (uint64_t{CArchive::U32At(p + 28)} << 32) | CArchive::U32At(p + 32);
+        entry.attributes = fields.dwFileAttributes;
+        entry.creationTime = fields.ftCreationTime;
+        entry.lastWriteTime = fields.ftLastWriteTime;
+        entry.size = fields.FileSize();
         size_t length = 0;
         if (m_bNames)
             length = ar.ReadLine(m_name, MAX_FILE_NAME);
