@@ -45,15 +45,19 @@ bool AppendUnitsFromBytes(std::string_view bytes, std::u16string& out)
             p += 4;
             continue;
         }
+        // A unit has one writing only: a longer form of a smaller unit is no writing of it
+        // (its bytes would not hold the bytes a search looks for).
         const unsigned char b = *p;
+        char16_t u = 0;
         if (b < 0x80) {
             *o++ = char16_t(b);
             p += 1;
-        } else if ((b & 0xE0) == 0xC0 && follow(2)) {
-            *o++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+        } else if ((b & 0xE0) == 0xC0 && follow(2) && (u = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F))) >= 0x80) {
+            *o++ = u;
             p += 2;
-        } else if ((b & 0xF0) == 0xE0 && follow(3)) {
-            *o++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        } else if ((b & 0xF0) == 0xE0 && follow(3) &&
+                   (u = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F))) >= 0x800) {
+            *o++ = u;
             p += 3;
         } else {
             out.resize(before);
