@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes the structure-file reader, then the reader of the name index's parts, each for a
-# fixed time. Builds nothing: run after
+# Fuzzes the structure-file reader, the streaming readers (against the tree reader) and the
+# reader of the name index's parts, each for a fixed time. Builds nothing: run after
 #   cmake --preset fuzz && cmake --build --preset fuzz
-# Usage: scripts/fuzz.sh SECONDS [structure|index]...   (default: both, SECONDS each)
+# Usage: scripts/fuzz.sh SECONDS [structure|stream|index]...   (default: all, SECONDS each)
 #
-# A run FAILS (non-zero exit, reproducer saved under build/fuzz/fuzz/artifacts/ or
-# index-artifacts/) when a reader crashes, trips ASan or UBSan, lets an exception out (the
+# A run FAILS (non-zero exit, reproducer saved under build/fuzz/fuzz/artifacts/,
+# stream-artifacts/ or index-artifacts/) when a reader crashes, trips ASan or UBSan, lets an exception out (the
 # structure reader: one other than the end-of-file error), breaks an invariant the target
 # checks, or:
 #   - takes more than 10 s on one input (-timeout): a hang; an honest load of the largest
@@ -15,15 +15,15 @@
 #     itself is stricter still: see fuzz/StructureReaderFuzzer.cpp).
 # Inputs are capped at 256 KiB (-max_len): enough for thousands of records and ~3,800
 # levels of nesting, small enough to run thousands of inputs a second.
-# Saved reproducers of earlier findings of the structure reader (fuzz/regressions/) are run
+# Saved reproducers of earlier findings of the catalog readers (fuzz/regressions/) are run
 # first, every time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:?usage: scripts/fuzz.sh SECONDS [structure|index]...}
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [structure|stream|index]...}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(structure index)
+[ ${#targets[@]} -gt 0 ] || targets=(structure stream index)
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=0}
@@ -58,20 +58,24 @@ fuzz() {
   echo "fuzz.sh: $name: no finding in ${seconds}s"
 }
 
+regressions=()
+[ -d fuzz/regressions ] && regressions=(fuzz/regressions)
 for target in "${targets[@]}"; do
   case $target in
     structure)
-      regressions=()
-      [ -d fuzz/regressions ] && regressions=(fuzz/regressions)
       fuzz "structure reader" "$build/fuzz/structure_reader_fuzzer" "$build/fuzz/seeds" \
         "$build/fuzz/corpus" "$build/fuzz/artifacts/" "${regressions[@]}"
+      ;;
+    stream)
+      fuzz "streaming readers" "$build/fuzz/catalog_stream_fuzzer" "$build/fuzz/seeds" \
+        "$build/fuzz/stream-corpus" "$build/fuzz/stream-artifacts/" "${regressions[@]}"
       ;;
     index)
       fuzz "index part reader" "$build/fuzz/index_part_fuzzer" "$build/fuzz/index-seeds" \
         "$build/fuzz/index-corpus" "$build/fuzz/index-artifacts/"
       ;;
     *)
-      echo "fuzz.sh: unknown target $target (structure or index)" >&2
+      echo "fuzz.sh: unknown target $target (structure, stream or index)" >&2
       exit 2
       ;;
   esac

@@ -2,7 +2,7 @@
 # Sets up a Debian machine, builds everything and runs every test: the include-graph
 # check, the unit and integration tests, the core tests (with the saved fuzz findings)
 # under AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and
-# short fuzzing runs of the structure-file reader and of the index part reader.
+# short fuzzing runs of the structure-file readers and of the index part reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -47,7 +47,7 @@ cmake --build --preset tsan -j "$jobs"
 run_ctest tsan
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  echo "== fuzzing the structure-file reader and the index part reader"
+  echo "== fuzzing the structure-file readers and the index part reader"
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs"
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

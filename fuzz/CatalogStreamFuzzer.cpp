@@ -1,0 +1,130 @@
+// libFuzzer target for the readers that do not build the tree: the one-pass stream (qdx's
+// info, find, files and folders), its check-only and list-order passes, and the gathering
+// of a catalog's names for the name index, which reads every catalog of a watched folder.
+// Each is run on the same bytes as the tree reader, which is the reference: the streaming
+// readers promise to refuse exactly what it refuses, with the same message, and to count
+// what it loads.
+//
+// Every run checks, beyond "did not crash":
+// - every reader ends with the tree reader's status, and a refusal with its message;
+// - a loaded catalog gives the same header and counts in every reader; its events nest
+//   (each leave closes an entered folder, all are closed at the end), and both orders and
+//   the gathered names hold the top folder and every loaded folder and file once.
+
+#include "CatalogNames.h"
+#include "CatalogReader.h"
+#include "CatalogStream.h"
+#include "FolderInfo.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+[[noreturn]] void Finding(const char* what)
+{
+    std::fprintf(stderr, "\n*** catalog stream finding: %s\n", what);
+    std::fflush(stderr);
+    std::abort();  // libFuzzer saves the input as crash-*
+}
+
+#define QSTR2(x) #x
+#define QSTR(x) QSTR2(x)
+#define CHECK(cond)                                                           \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            Finding("invariant failed: " #cond " (line " QSTR(__LINE__) ")"); \
+    } while (0)
+
+// Counts the events and checks that they nest.
+class CCounter final : public CCatalogEvents {
+public:
+    void EnterFolder(const CStreamEntry&, int64_t, int64_t) override
+    {
+        CHECK(m_nDepth > 0 || m_folders == 0);  // one top folder, entered first
+        ++m_folders;
+        ++m_nDepth;
+    }
+    void File(const CStreamEntry&) override
+    {
+        CHECK(m_nDepth > 0);
+        ++m_files;
+    }
+    void LeaveFolder() override
+    {
+        CHECK(m_nDepth > 0);
+        --m_nDepth;
+    }
+    int64_t m_folders = 0, m_files = 0;
+    int64_t m_nDepth = 0;
+};
+
+void CheckSame(const CStreamOutcome& stream, const CCatalogLoad& load)
+{
+    CHECK(stream.m_status == load.m_status);
+    if (load.m_status != LoadStatus::loaded) {
+        CHECK(stream.m_strMessage == load.m_strMessage);
+        return;
+    }
+    CHECK(stream.m_bEmpty == !load.m_pRoot);
+    CHECK(stream.m_header.m_folderTotal == load.m_header.m_folderTotal);
+    CHECK(stream.m_header.m_fileTotal == load.m_header.m_fileTotal);
+    CHECK(stream.m_loadedFolders == load.m_loadedFolders);
+    CHECK(stream.m_loadedFiles == load.m_loadedFiles);
+    CHECK(!load.m_pRoot || stream.m_totalBytes == uint64_t(load.m_pRoot->m_totalSize));
+}
+
+void CheckEvents(const CCounter& events, const CCatalogLoad& load)
+{
+    if (load.m_status != LoadStatus::loaded)
+        return;
+    CHECK(events.m_nDepth == 0);
+    if (!load.m_pRoot) {
+        CHECK(events.m_folders == 0 && events.m_files == 0);
+        return;
+    }
+    CHECK(events.m_folders == 1 + load.m_loadedFolders);
+    CHECK(events.m_files == load.m_loadedFiles);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int fd = ::memfd_create("catalog", MFD_CLOEXEC);
+    if (fd < 0)
+        Finding("memfd_create failed");
+    if (size > 0 && ::write(fd, data, size) != ssize_t(size))
+        Finding("writing the catalog failed");
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    const CCatalogLoad load = LoadCatalog(path);
+    CHECK(load.m_status == LoadStatus::loaded || load.m_status == LoadStatus::badFormat);
+
+    CCounter fileOrder, listOrder;
+    const CStreamOutcome streamed = StreamCatalog(path, fileOrder);
+    CheckSame(streamed, load);
+    CheckEvents(fileOrder, load);
+    CheckSame(CheckCatalog(path), load);
+    const CStreamOutcome listed = StreamCatalogInListOrder(path, listOrder);
+    CheckSame(listed, load);
+    CheckEvents(listOrder, load);
+
+    const std::atomic<bool> never{false};
+    CCatalogNames names;
+    const CStreamOutcome gathered = names.Read(path, never, nullptr);
+    CheckSame(gathered, load);
+    if (load.m_status == LoadStatus::loaded) {
+        CHECK(int64_t(names.Size()) == (load.m_pRoot ? 1 + load.m_loadedFolders + load.m_loadedFiles : 0));
+        for (size_t i = 1; i < names.Size(); ++i)
+            CHECK(names.Entry(i).m_parent < i && names.Entry(names.Entry(i).m_parent).m_bFolder);
+    }
+    ::close(fd);
+    return 0;
+}
