@@ -15,32 +15,15 @@
 #include "CatalogReader.h"
 #include "CatalogStream.h"
 #include "FolderInfo.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include "FuzzSupport.h"
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-[[noreturn]] void Finding(const char* what)
-{
-    std::fprintf(stderr, "\n*** catalog stream finding: %s\n", what);
-    std::fflush(stderr);
-    std::abort();  // libFuzzer saves the input as crash-*
-}
-
-#define QSTR2(x) #x
-#define QSTR(x) QSTR2(x)
-#define CHECK(cond)                                                           \
-    do {                                                                      \
-        if (!(cond))                                                          \
-            Finding("invariant failed: " #cond " (line " QSTR(__LINE__) ")"); \
-    } while (0)
+[[noreturn]] void Finding(const char* what) { FuzzFinding("catalog stream", what); }
 
 // Counts the events and checks that they nest.
 class CCounter final : public CCatalogEvents {
@@ -97,12 +80,8 @@ void CheckEvents(const CCounter& events, const CCatalogLoad& load)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const int fd = ::memfd_create("catalog", MFD_CLOEXEC);
-    if (fd < 0)
-        Finding("memfd_create failed");
-    if (size > 0 && ::write(fd, data, size) != ssize_t(size))
-        Finding("writing the catalog failed");
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const CFuzzInputFile file("catalog stream", data, size);
+    const std::string path = file.Path();
 
     const CCatalogLoad load = LoadCatalog(path);
     CHECK(load.m_status == LoadStatus::loaded || load.m_status == LoadStatus::badFormat);
@@ -125,6 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 1; i < names.Size(); ++i)
             CHECK(names.Entry(i).m_parent < i && names.Entry(names.Entry(i).m_parent).m_bFolder);
     }
-    ::close(fd);
     return 0;
 }

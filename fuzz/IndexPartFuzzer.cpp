@@ -14,17 +14,13 @@
 //   wrong skip would lose hits), and yields the same entries as the whole read;
 // - candidate blocks are ascending and inside the part; the block after the last is refused.
 
+#include "FuzzSupport.h"
 #include "IndexPart.h"
 #include "NameTrigrams.h"
 #include "PartRepair.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,20 +30,7 @@ namespace {
 // blocks cannot make one input take seconds.
 constexpr uint32_t MAX_BLOCKS_READ = 64;
 
-[[noreturn]] void Finding(const char* what)
-{
-    std::fprintf(stderr, "\n*** index part reader finding: %s\n", what);
-    std::fflush(stderr);
-    std::abort();  // libFuzzer saves the input as crash-*
-}
-
-#define QSTR2(x) #x
-#define QSTR(x) QSTR2(x)
-#define CHECK(cond)                                                           \
-    do {                                                                      \
-        if (!(cond))                                                          \
-            Finding("invariant failed: " #cond " (line " QSTR(__LINE__) ")"); \
-    } while (0)
+[[noreturn]] void Finding(const char* what) { FuzzFinding("index part reader", what); }
 
 void CheckCandidates(const CIndexPart& part, std::u16string_view pattern)
 {
@@ -109,12 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 7; i >= 0; --i)
         catalogId = int64_t(uint64_t(catalogId) << 8 | bytes[16 + size_t(i)]);
 
-    const int fd = ::memfd_create("part", MFD_CLOEXEC);
-    if (fd < 0)
-        Finding("memfd_create failed");
-    if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
-        Finding("writing the part failed");
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const CFuzzInputFile file("index part reader", bytes.data(), bytes.size());
+    const std::string path = file.Path();
     {
         CIndexPart part;
         if (part.Open(path, catalogId)) {
@@ -129,6 +108,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             part.ReleaseBlocksBefore(part.BlockCount() / 2);
         }
     }
-    ::close(fd);
     return 0;
 }

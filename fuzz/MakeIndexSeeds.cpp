@@ -24,11 +24,27 @@
 
 namespace {
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A new, empty file at path, for a part to be written into; ends the program when it cannot.
+int CreatePartFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    return fd;
+}
+
 // The fuzzer's repair must leave a part the writer made as it is (see PartRepair.h).
 void CheckRepairKeeps(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = ReadAll(path);
     const std::string before = bytes;
     RepairPartHeader(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
     if (bytes.size() < PART_HEADER_BYTES || bytes != before) {
@@ -52,11 +68,7 @@ void SavePart(const std::string& dir, const std::string& name, const CTreeShape&
         std::exit(1);
     }
     const std::string path = dir + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
+    const int fd = CreatePartFile(path);
     CPartWriter writer;
     writer.Write(fd, path, 7, names);
     ::close(fd);
@@ -87,8 +99,7 @@ void SaveUncompressedCopy(const std::string& from, const std::string& to)
         std::fprintf(stderr, "%s: does not open\n", from.c_str());
         std::exit(1);
     }
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = ReadAll(from);
     // Header fields (see PartRepair.h): blockTableOffset and blocksOffset.
     const uint64_t tableAt = U64At(bytes, 72), blocksAt = U64At(bytes, 80);
     std::string frames;
@@ -160,11 +171,7 @@ int main(int argc, char** argv)
     // A part of no entries.
     {
         const std::string path = dir + "/empty";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::perror(path.c_str());
-            return 1;
-        }
+        const int fd = CreatePartFile(path);
         CCatalogNames none;
         CPartWriter().Write(fd, path, 7, none);
         ::close(fd);

@@ -25,6 +25,7 @@
 #include "Archive.h"
 #include "ArchiveException.h"
 #include "FolderInfo.h"
+#include "FuzzSupport.h"
 #include "ProgressCounters.h"
 #include "StructureFile.h"
 
@@ -59,20 +60,7 @@ constexpr size_t MAX_GROWTH_PER_INPUT_BYTE = 8;
 // more than the input can fill.
 constexpr size_t ARENA_ALLOWANCE = (64 << 10) + (8 << 20);
 
-[[noreturn]] void Finding(const char* what)
-{
-    std::fprintf(stderr, "\n*** structure reader finding: %s\n", what);
-    std::fflush(stderr);
-    std::abort();  // libFuzzer saves the input as crash-*
-}
-
-#define CHECK(cond)                                                   \
-    do {                                                              \
-        if (!(cond))                                                  \
-            Finding("invariant failed: " #cond " (line " QSTR(__LINE__) ")"); \
-    } while (0)
-#define QSTR2(x) #x
-#define QSTR(x) QSTR2(x)
+[[noreturn]] void Finding(const char* what) { FuzzFinding("structure reader", what); }
 
 // ---- allocation watch (only on the load thread, only while a load runs) ----
 
