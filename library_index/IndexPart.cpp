@@ -566,7 +566,8 @@ bool CIndexPart::DecodeList(uint32_t index, std::vector<uint32_t>& out) const
     bool first = true;
     while (p < stop) {
         uint64_t gap;
-        if (!ReadVarint(p, stop, gap))
+        // A gap past the last block is refused before it is added: a large one would wrap.
+        if (!ReadVarint(p, stop, gap) || gap >= m_blockCount)
             return false;
         block = first ? gap : block + gap + 1;
         first = false;

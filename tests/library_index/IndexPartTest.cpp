@@ -1,6 +1,7 @@
 // A written part's lists against its own blocks: every key of the names in a block lists
 // that block, and no key lists a block whose names do not hold it. The search tests see a
 // block missing from a list (a hit lost) but not one too many (only a slower search).
+#include "ContentHash.h"
 #include "IndexManifest.h"
 #include "IndexPart.h"
 #include "LibraryFixture.h"
@@ -36,6 +37,31 @@ std::map<uint32_t, std::vector<uint32_t>> KeysOfBlocks(const CIndexPart& part)
         }
     }
     return keys;
+}
+
+uint64_t U64At(const std::string& bytes, size_t at)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+uint32_t U32At(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+void PutU32(std::string& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
+}
+void PutU64(std::string& bytes, size_t at, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
 }
 
 }  // namespace
@@ -93,4 +119,57 @@ TEST(IndexPart, EveryKeyListsExactlyTheBlocksHoldingIt)
         }
     }
     EXPECT_TRUE(bitmaps);
+}
+
+// A list of blocks whose gap is so large that adding it wraps around: the block numbers
+// would fall back and repeat, which the intersection of lists does not expect. The part
+// must be refused like any other list that does not add up, even behind good checksums.
+TEST(IndexPart, AListWhoseGapWrapsAroundIsRefused)
+{
+    CTempFolder dir;
+    std::mt19937 rng(5);
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(dir / "lib", error);
+    ASSERT_TRUE(library);
+    // Enough blocks (over 80) for a bitmap list of 11 bytes or more.
+    WriteRandomCatalog(dir / "c.qdx", rng, 45000);
+    ASSERT_TRUE(library->Add(dir / "c.qdx", {}, error));
+    const std::vector<CLibraryCatalog> catalogs = library->Catalogs(error);
+    ASSERT_EQ(Reindex(library->Folder(), catalogs).m_rebuilt, 1);
+    CManifest manifest;
+    ASSERT_TRUE(ReadManifest(IndexFolder(library->Folder()), manifest));
+    const std::string path = IndexFolder(library->Folder()) + "/" + manifest.Find(catalogs[0].m_id)->m_strPartName;
+
+    // The header's fields, in the order IndexPart.h gives: the key count at 40, where the
+    // lists begin at 56 and their size at 64, the body's checksum at 96, the header's at 120.
+    std::string bytes = testtree::ReadBytes(path);
+    const uint64_t keys = U64At(bytes, 40), listsAt = U64At(bytes, 56), listsSize = U64At(bytes, 64);
+    constexpr uint32_t DENSE = 1u << KEY_BITS;
+    uint32_t patched = 0;
+    bool found = false;
+    for (uint64_t k = 0; k < keys && !found; ++k) {
+        const uint32_t key = U32At(bytes, 128 + 4 * k);
+        const uint64_t begin = U32At(bytes, 128 + 4 * keys + 4 * k);
+        const uint64_t end = k + 1 < keys ? U32At(bytes, 128 + 4 * keys + 4 * (k + 1)) : listsSize;
+        if (!(key & DENSE) || end - begin < 11)
+            continue;
+        // Made a list of gaps: block 0, then a gap of 2^64 - 1 (which wraps back to block
+        // 0), then gaps of 0 (blocks 1, 2, ...).
+        PutU32(bytes, 128 + 4 * k, key & ~DENSE);
+        std::string list(size_t(end - begin), '\0');
+        list.replace(1, 10, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01");
+        bytes.replace(size_t(listsAt + begin), list.size(), list);
+        patched = key & ~DENSE;
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    PutU64(bytes, 96, ContentHash(bytes.data() + 128, bytes.size() - 128));
+    PutU64(bytes, 120, ContentHash(bytes.data(), 120));
+    testtree::WriteBytes(path, bytes);
+
+    CIndexPart part;
+    ASSERT_TRUE(part.Open(path, catalogs[0].m_id));
+    ASSERT_TRUE(part.VerifyBody());
+    std::vector<uint32_t> blocks;
+    EXPECT_FALSE(part.CandidateBlocks({patched}, blocks)) << testing::PrintToString(blocks);
 }
