@@ -7,6 +7,7 @@
 
 #include "CatalogNames.h"
 #include "IndexPart.h"
+#include "LittleEndian.h"
 #include "PartRepair.h"
 #include "SyntheticTree.h"
 
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+unsigned char* At(std::string& bytes, size_t at) { return reinterpret_cast<unsigned char*>(bytes.data()) + at; }
 
 std::string ReadAll(const std::string& path)
 {
@@ -46,7 +49,7 @@ void CheckRepairKeeps(const std::string& path)
 {
     std::string bytes = ReadAll(path);
     const std::string before = bytes;
-    RepairPartHeader(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+    RepairPartHeader(At(bytes, 0), bytes.size());
     if (bytes.size() < PART_HEADER_BYTES || bytes != before) {
         std::fprintf(stderr, "%s: the fuzzer's header repair changes a valid part; update fuzz/PartRepair.h\n",
                      path.c_str());
@@ -75,20 +78,6 @@ void SavePart(const std::string& dir, const std::string& name, const CTreeShape&
     CheckRepairKeeps(path);
 }
 
-uint64_t U64At(const std::string& bytes, size_t at)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | uint8_t(bytes[at + size_t(i)]);
-    return v;
-}
-
-void PutU64(std::string& bytes, size_t at, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        bytes[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
-}
-
 // The part at from, its blocks stored in zstd frames of one uncompressed block each, as
 // to. zstd keeps no checksum here, so the fuzzer's changes to such a block's bytes reach
 // the reader's parsing of entries and names instead of failing in the decompression.
@@ -101,7 +90,7 @@ void SaveUncompressedCopy(const std::string& from, const std::string& to)
     }
     std::string bytes = ReadAll(from);
     // Header fields (see PartRepair.h): blockTableOffset and blocksOffset.
-    const uint64_t tableAt = U64At(bytes, 72), blocksAt = U64At(bytes, 80);
+    const uint64_t tableAt = GetU64(At(bytes, 72)), blocksAt = GetU64(At(bytes, 80));
     std::string frames;
     std::vector<CPartBlock> blocks(part.BlockCount());
     for (uint32_t b = 0; b < part.BlockCount(); ++b) {
@@ -109,22 +98,20 @@ void SaveUncompressedCopy(const std::string& from, const std::string& to)
             std::fprintf(stderr, "%s: block %u does not read\n", from.c_str(), b);
             std::exit(1);
         }
-        PutU64(bytes, tableAt + 8 * b, frames.size());
+        PutU64(At(bytes, tableAt + 8 * b), frames.size());
         const std::string& raw = blocks[b].m_raw;
         // Frame: magic, a descriptor for one segment with a 4-byte content size, the size,
         // then one last block of the raw kind.
         frames += std::string("\x28\xB5\x2F\xFD\xA0", 5);
-        for (int i = 0; i < 4; ++i)
-            frames += char(uint8_t(raw.size() >> (8 * i)));
-        const uint32_t blockHead = uint32_t(raw.size()) << 3 | 1;
-        for (int i = 0; i < 3; ++i)
-            frames += char(uint8_t(blockHead >> (8 * i)));
+        AppendU32(frames, uint32_t(raw.size()));
+        AppendU32(frames, uint32_t(raw.size()) << 3 | 1);
+        frames.pop_back();  // the block's head has three bytes
         frames += raw;
     }
-    PutU64(bytes, tableAt + 8 * uint64_t(part.BlockCount()), frames.size());
+    PutU64(At(bytes, tableAt + 8 * uint64_t(part.BlockCount())), frames.size());
     bytes.resize(blocksAt);
     bytes += frames;
-    RepairPartHeader(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+    RepairPartHeader(At(bytes, 0), bytes.size());
     std::ofstream(to, std::ios::binary) << bytes;
     // It must read as the same part, else the fuzzer would start from a refused file.
     CIndexPart copy;

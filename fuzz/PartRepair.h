@@ -12,9 +12,9 @@
 // the fuzzer stuck at the checksum.
 
 #include "ContentHash.h"
+#include "LittleEndian.h"
 
 #include <cstddef>
-#include <cstdint>
 
 inline constexpr size_t PART_HEADER_BYTES = 128;
 
@@ -22,11 +22,7 @@ inline void RepairPartHeader(unsigned char* data, size_t size)
 {
     if (size < PART_HEADER_BYTES)
         return;
-    auto put = [data](size_t at, uint64_t v) {
-        for (int i = 0; i < 8; ++i)
-            data[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put(88, size);
-    put(96, ContentHash(data + PART_HEADER_BYTES, size - PART_HEADER_BYTES));
-    put(PART_HEADER_BYTES - 8, ContentHash(data, PART_HEADER_BYTES - 8));
+    PutU64(data + 88, size);
+    PutU64(data + 96, ContentHash(data + PART_HEADER_BYTES, size - PART_HEADER_BYTES));
+    PutU64(data + PART_HEADER_BYTES - 8, ContentHash(data, PART_HEADER_BYTES - 8));
 }

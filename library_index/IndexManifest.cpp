@@ -3,6 +3,7 @@
 #include "ArchiveException.h"
 #include "AtomicFile.h"
 #include "ContentHash.h"
+#include "LittleEndian.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,20 +28,15 @@ CFileIdentity FromStat(const struct stat& st)
     return id;
 }
 
-void PutU64(std::string& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out += char(uint8_t(v >> (8 * i)));
-}
 void PutBytes(std::string& out, const std::string& bytes)
 {
-    PutU64(out, bytes.size());
+    AppendU64(out, bytes.size());
     out += bytes;
 }
 void PutIdentity(std::string& out, const CFileIdentity& id)
 {
     for (const uint64_t v : {id.m_size, id.m_device, id.m_inode, uint64_t(id.m_modifiedNs), uint64_t(id.m_changedNs)})
-        PutU64(out, v);
+        AppendU64(out, v);
 }
 
 // Reads from a byte range; every read checked against its end.
@@ -51,9 +47,7 @@ public:
     {
         if (m_end - m_at < 8)
             return false;
-        v = 0;
-        for (int i = 7; i >= 0; --i)
-            v = (v << 8) | uint8_t(m_data[m_at + size_t(i)]);
+        v = GetU64(reinterpret_cast<const unsigned char*>(m_data.data()) + m_at);
         m_at += 8;
         return true;
     }
@@ -129,9 +123,7 @@ bool ReadManifest(const std::string& indexFolder, CManifest& manifest)
     if (n < 0 || data.size() < 16 || data.size() > MAX_MANIFEST_BYTES || std::memcmp(data.data(), MAGIC, 8) != 0)
         return false;
     const size_t end = data.size() - 8;
-    uint64_t stored = 0;
-    for (int i = 7; i >= 0; --i)
-        stored = (stored << 8) | uint8_t(data[end + size_t(i)]);
+    const uint64_t stored = GetU64(reinterpret_cast<const unsigned char*>(data.data()) + end);
     if (stored != ContentHash(data.data(), end))
         return false;
     CReader r(data, end);
@@ -159,16 +151,16 @@ bool ReadManifest(const std::string& indexFolder, CManifest& manifest)
 void WriteManifest(const std::string& indexFolder, const CManifest& manifest)
 {
     std::string data(MAGIC, 8);
-    PutU64(data, manifest.m_entries.size());
+    AppendU64(data, manifest.m_entries.size());
     for (const CManifestEntry& e : manifest.m_entries) {
-        PutU64(data, uint64_t(e.m_catalogId));
+        AppendU64(data, uint64_t(e.m_catalogId));
         PutBytes(data, e.m_strCatalogPath);
         PutIdentity(data, e.m_catalog);
         PutBytes(data, e.m_strPartName);
         PutIdentity(data, e.m_part);
-        PutU64(data, e.m_signature);
+        AppendU64(data, e.m_signature);
     }
-    PutU64(data, ContentHash(data.data(), data.size()));
+    AppendU64(data, ContentHash(data.data(), data.size()));
     const std::string path = ManifestPath(indexFolder);
     CAtomicFile file(path);
     for (size_t at = 0; at < data.size();) {

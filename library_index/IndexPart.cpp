@@ -3,6 +3,7 @@
 #include "ArchiveException.h"
 #include "CatalogNames.h"
 #include "ContentHash.h"
+#include "LittleEndian.h"
 #include "NameTrigrams.h"
 
 #include <zstd.h>
@@ -40,29 +41,6 @@ struct CHeader {
     uint64_t bodyHash;
 };
 
-void PutU64(unsigned char* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-uint64_t GetU64(const unsigned char* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-uint32_t GetU32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void AppendU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char(uint8_t(v >> (8 * i)));
-}
-void AppendU64(std::string& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out += char(uint8_t(v >> (8 * i)));
-}
 // False at the end of the data or on an overlong number.
 bool ReadVarint(const unsigned char*& p, const unsigned char* end, uint64_t& v)
 {

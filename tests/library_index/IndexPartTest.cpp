@@ -5,6 +5,7 @@
 #include "IndexManifest.h"
 #include "IndexPart.h"
 #include "LibraryFixture.h"
+#include "LittleEndian.h"
 #include "NameTrigrams.h"
 
 #include <map>
@@ -39,30 +40,7 @@ std::map<uint32_t, std::vector<uint32_t>> KeysOfBlocks(const CIndexPart& part)
     return keys;
 }
 
-uint64_t U64At(const std::string& bytes, size_t at)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | uint8_t(bytes[at + size_t(i)]);
-    return v;
-}
-uint32_t U32At(const std::string& bytes, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | uint8_t(bytes[at + size_t(i)]);
-    return v;
-}
-void PutU32(std::string& bytes, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
-}
-void PutU64(std::string& bytes, size_t at, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        bytes[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
-}
+unsigned char* At(std::string& bytes, size_t at) { return reinterpret_cast<unsigned char*>(bytes.data()) + at; }
 
 }  // namespace
 
@@ -143,19 +121,19 @@ TEST(IndexPart, AListWhoseGapWrapsAroundIsRefused)
     // The header's fields, in the order IndexPart.h gives: the key count at 40, where the
     // lists begin at 56 and their size at 64, the body's checksum at 96, the header's at 120.
     std::string bytes = testtree::ReadBytes(path);
-    const uint64_t keys = U64At(bytes, 40), listsAt = U64At(bytes, 56), listsSize = U64At(bytes, 64);
+    const uint64_t keys = GetU64(At(bytes, 40)), listsAt = GetU64(At(bytes, 56)), listsSize = GetU64(At(bytes, 64));
     constexpr uint32_t DENSE = 1u << KEY_BITS;
     uint32_t patched = 0;
     bool found = false;
     for (uint64_t k = 0; k < keys && !found; ++k) {
-        const uint32_t key = U32At(bytes, 128 + 4 * k);
-        const uint64_t begin = U32At(bytes, 128 + 4 * keys + 4 * k);
-        const uint64_t end = k + 1 < keys ? U32At(bytes, 128 + 4 * keys + 4 * (k + 1)) : listsSize;
+        const uint32_t key = GetU32(At(bytes, 128 + 4 * k));
+        const uint64_t begin = GetU32(At(bytes, 128 + 4 * keys + 4 * k));
+        const uint64_t end = k + 1 < keys ? GetU32(At(bytes, 128 + 4 * keys + 4 * (k + 1))) : listsSize;
         if (!(key & DENSE) || end - begin < 11)
             continue;
         // Made a list of gaps: block 0, then a gap of 2^64 - 1 (which wraps back to block
         // 0), then gaps of 0 (blocks 1, 2, ...).
-        PutU32(bytes, 128 + 4 * k, key & ~DENSE);
+        PutU32(At(bytes, 128 + 4 * k), key & ~DENSE);
         std::string list(size_t(end - begin), '\0');
         list.replace(1, 10, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01");
         bytes.replace(size_t(listsAt + begin), list.size(), list);
@@ -163,8 +141,8 @@ TEST(IndexPart, AListWhoseGapWrapsAroundIsRefused)
         found = true;
     }
     ASSERT_TRUE(found);
-    PutU64(bytes, 96, ContentHash(bytes.data() + 128, bytes.size() - 128));
-    PutU64(bytes, 120, ContentHash(bytes.data(), 120));
+    PutU64(At(bytes, 96), ContentHash(bytes.data() + 128, bytes.size() - 128));
+    PutU64(At(bytes, 120), ContentHash(bytes.data(), 120));
     testtree::WriteBytes(path, bytes);
 
     CIndexPart part;
