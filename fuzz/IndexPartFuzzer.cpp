@@ -16,6 +16,7 @@
 
 #include "FuzzSupport.h"
 #include "IndexPart.h"
+#include "LittleEndian.h"
 #include "NameTrigrams.h"
 #include "PartRepair.h"
 
@@ -88,9 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<unsigned char> bytes(data, data + size);
     RepairPartHeader(bytes.data(), bytes.size());
-    int64_t catalogId = 0;
-    for (int i = 7; i >= 0; --i)
-        catalogId = int64_t(uint64_t(catalogId) << 8 | bytes[16 + size_t(i)]);
+    const int64_t catalogId = int64_t(GetU64(bytes.data() + 16));  // the header's, so that Open takes it
 
     const CFuzzInputFile file("index part reader", bytes.data(), bytes.size());
     const std::string path = file.Path();
