@@ -68,12 +68,7 @@ public:
     // Reads that many bytes (at most MAX_READ_BYTES) and returns where they lie, valid until
     // the next read: a record's fixed fields taken in one step.
     static constexpr size_t MAX_READ_BYTES = 64;
-    const uint8_t* ReadBytes(size_t bytes);
-    // The little-endian u32 at p, for fields taken with ReadBytes.
-    static uint32_t U32At(const uint8_t* p)
-    {
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    }
+    const uint8_t* ReadBytes(size_t bytes);  // decode them with LittleEndian.h
     // An upper bound of the bytes still to come, for sizing containers from counts that
     // the data itself cannot back: a count larger than BytesLeft() / record size is a lie.
     uint64_t BytesLeft() const;

@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "ArchiveException.h"
+#include "LittleEndian.h"
 #include "NamePool.h"
 
 namespace {
@@ -12,7 +13,7 @@ void StoreTime(CArchive& ar, const FILETIME& t)
     ar.WriteU32(t.dwLowDateTime);
 }
 
-FILETIME TimeAt(const uint8_t* p) { return {CArchive::U32At(p + 4), CArchive::U32At(p)}; }
+FILETIME TimeAt(const uint8_t* p) { return {GetU32(p + 4), GetU32(p)}; }
 }  // namespace
 
 void CFileInfo::Serialize(CArchive& ar)
@@ -45,12 +46,12 @@ void CFileInfo::Serialize(CArchive& ar)
 
 void CFileInfo::DecodeFixedFields(const uint8_t* p, WIN32_FIND_DATAW& fd)
 {
-    fd.dwFileAttributes = CArchive::U32At(p);
+    fd.dwFileAttributes = GetU32(p);
     fd.ftCreationTime = TimeAt(p + 4);
     fd.ftLastAccessTime = TimeAt(p + 12);
     fd.ftLastWriteTime = TimeAt(p + 20);
-    fd.nFileSizeHigh = CArchive::U32At(p + 28);
-    fd.nFileSizeLow = CArchive::U32At(p + 32);
-    fd.dwReserved0 = CArchive::U32At(p + 36);
-    fd.dwReserved1 = CArchive::U32At(p + 40);
+    fd.nFileSizeHigh = GetU32(p + 28);
+    fd.nFileSizeLow = GetU32(p + 32);
+    fd.dwReserved0 = GetU32(p + 36);
+    fd.dwReserved1 = GetU32(p + 40);
 }

@@ -4,6 +4,7 @@
 #include "ContentHash.h"
 #include "IndexManifest.h"
 #include "LibraryFixture.h"
+#include "LittleEndian.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,8 +103,7 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
              std::string data = testtree::ReadBytes(part);
              data[8] = char(data[8] - 1);
              const uint64_t signature = ContentHash(data.data(), 120);  // the header's own checksum
-             for (int i = 0; i < 8; ++i)
-                 data[120 + i] = char(uint8_t(signature >> (8 * i)));
+             PutU64(reinterpret_cast<unsigned char*>(data.data()) + 120, signature);
              testtree::WriteBytes(part, data);
              CManifest manifest;
              ASSERT_TRUE(ReadManifest(s.Index(), manifest));

@@ -1,5 +1,6 @@
 #pragma once
-// Numbers in the index's files: little-endian, whatever the machine's own order.
+// Numbers in stored files (the structure file's fixed fields, the name index's files):
+// little-endian, whatever the machine's own order.
 
 #include <cstdint>
 #include <string>
