@@ -60,7 +60,6 @@ public:
     }
 
 private:
-
     bool m_bNames;
     char16_t m_name[MAX_FILE_NAME + 1];
 };
