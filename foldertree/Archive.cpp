@@ -143,6 +143,19 @@ template <typename T> void CArchive::WriteLE(T value)
 void CArchive::WriteU32(uint32_t value) { WriteLE(value); }
 void CArchive::WriteI64(int64_t value) { WriteLE(value); }
 
+void CArchive::WriteBytes(std::span<const uint8_t> bytes)
+{
+    RequireStoring();
+    while (!bytes.empty()) {
+        if (m_nFill == m_buffer.size())
+            Flush();
+        const size_t n = std::min(bytes.size(), m_buffer.size() - m_nFill);
+        std::memcpy(m_buffer.data() + m_nFill, bytes.data(), n);
+        m_nFill += n;
+        bytes = bytes.subspan(n);
+    }
+}
+
 void CArchive::WriteLine(std::u16string_view text)
 {
     RequireStoring();

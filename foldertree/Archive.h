@@ -36,6 +36,8 @@ public:
     // Storing.
     void WriteU32(uint32_t value);
     void WriteI64(int64_t value);
+    // The bytes as they are (a record's fixed fields, encoded with LittleEndian.h).
+    void WriteBytes(std::span<const uint8_t> bytes);
     // The text's units, then one line feed.
     void WriteLine(std::u16string_view text);
     // Writes out what is buffered. Storing archives must be flushed before they go away;

@@ -7,10 +7,10 @@
 
 namespace {
 // A stored time stamp is high half first.
-void StoreTime(CArchive& ar, const FILETIME& t)
+void PutTime(uint8_t* p, const FILETIME& t)
 {
-    ar.WriteU32(t.dwHighDateTime);
-    ar.WriteU32(t.dwLowDateTime);
+    PutU32(p, t.dwHighDateTime);
+    PutU32(p + 4, t.dwLowDateTime);
 }
 
 FILETIME TimeAt(const uint8_t* p) { return {GetU32(p + 4), GetU32(p)}; }
@@ -20,14 +20,9 @@ void CFileInfo::Serialize(CArchive& ar)
 {
     WIN32_FIND_DATAW& fd = m_findData;
     if (ar.IsStoring()) {
-        ar.WriteU32(fd.dwFileAttributes);
-        StoreTime(ar, fd.ftCreationTime);
-        StoreTime(ar, fd.ftLastAccessTime);
-        StoreTime(ar, fd.ftLastWriteTime);
-        ar.WriteU32(fd.nFileSizeHigh);
-        ar.WriteU32(fd.nFileSizeLow);
-        ar.WriteU32(fd.dwReserved0);
-        ar.WriteU32(fd.dwReserved1);
+        uint8_t fixed[FIXED_FIELD_BYTES];
+        EncodeFixedFields(fd, fixed);
+        ar.WriteBytes(fixed);
         ar.WriteLine(fd.cFileName());
         ar.WriteLine(fd.cAlternateFileName());
         return;
@@ -42,6 +37,18 @@ void CFileInfo::Serialize(CArchive& ar)
     const size_t longLen = ar.ReadLine(longName, MAX_FILE_NAME);
     const size_t shortLen = ar.ReadLine(shortName, MAX_ALTERNATE_NAME);
     fd.names = ar.m_pNamePool->Add({longName, longLen}, {shortName, shortLen});
+}
+
+void CFileInfo::EncodeFixedFields(const WIN32_FIND_DATAW& fd, uint8_t* p)
+{
+    PutU32(p, fd.dwFileAttributes);
+    PutTime(p + 4, fd.ftCreationTime);
+    PutTime(p + 12, fd.ftLastAccessTime);
+    PutTime(p + 20, fd.ftLastWriteTime);
+    PutU32(p + 28, fd.nFileSizeHigh);
+    PutU32(p + 32, fd.nFileSizeLow);
+    PutU32(p + 36, fd.dwReserved0);
+    PutU32(p + 40, fd.dwReserved1);
 }
 
 void CFileInfo::DecodeFixedFields(const uint8_t* p, WIN32_FIND_DATAW& fd)

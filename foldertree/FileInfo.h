@@ -16,9 +16,10 @@ public:
     uint64_t GetSize() const { return m_findData.FileSize(); }
 
     // A stored record's fixed fields (attributes, three times, size, two reserved words; a
-    // time or the size high half first), taken in one step with CArchive::ReadBytes, and
-    // their decoding into fd (the names left as they are).
+    // time or the size high half first), written and read in one step (CArchive::WriteBytes,
+    // ReadBytes): fd's fields encoded at p, and decoded into fd (the names left as they are).
     static constexpr size_t FIXED_FIELD_BYTES = 11 * 4;
+    static void EncodeFixedFields(const WIN32_FIND_DATAW& fd, uint8_t* p);
     static void DecodeFixedFields(const uint8_t* p, WIN32_FIND_DATAW& fd);
 
     WIN32_FIND_DATAW m_findData;

@@ -179,3 +179,26 @@ TEST(Archive, ReadBytesTakesFieldsAcrossRefills)
     }
     ::close(fd);
 }
+
+// Stored bytes given in one piece land as they are, across flushes of a buffer smaller than
+// they are, and between the fields written before and after them.
+TEST(Archive, WriteBytesStoresThemAcrossFlushes)
+{
+    std::vector<uint8_t> fields(44);
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i] = uint8_t(0xA0 + i);
+    std::vector<uint8_t> sink;
+    CArchive ar(sink, 16);
+    ar.WriteU32(0x04030201);
+    ar.WriteBytes(fields);
+    ar.WriteBytes({});
+    ar.WriteBytes(std::span<const uint8_t>(fields).first(13));
+    ar.WriteU32(0x08070605);
+    EXPECT_EQ(ar.StoredSize(), 4u + 44 + 13 + 4);
+    ar.Flush();
+    std::vector<uint8_t> expected = {1, 2, 3, 4};
+    expected.insert(expected.end(), fields.begin(), fields.end());
+    expected.insert(expected.end(), fields.begin(), fields.begin() + 13);
+    expected.insert(expected.end(), {5, 6, 7, 8});
+    EXPECT_EQ(sink, expected);
+}
