@@ -42,6 +42,8 @@ constexpr int EXIT_NO_HITS = 1;
 constexpr int EXIT_ERROR = 2;
 constexpr const char* TYPE_USAGE = "--type takes files, folders or both";
 constexpr const char* MATCH_USAGE = "--romaji and --regex cannot be used together";
+// After a misuse: the problem stays in view instead of scrolling away above the whole usage.
+constexpr const char* HELP_HINT = "qdx --help で使い方を表示します。\n";
 constexpr const char* LIBRARY_USAGE_HEAD = "\nSeveral catalogs, the library (LABEL TAB PATH lines):\n";
 
 // --type's value (both when it is not given); false for any other word.
@@ -694,10 +696,16 @@ void CQdx::Line(std::u16string_view text, std::u16string_view tail)
     std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out);
 }
 
+void PrintUsage(FILE* to)
+{
+    std::fputs(USAGE, to);
+    std::fputs(LIBRARY_USAGE_HEAD, to);
+    std::fputs(QDX_LIBRARY_USAGE, to);
+}
+
 int CQdx::Usage(const char* problem)
 {
-    std::fprintf(m_err, "qdx: %s\n%s%s", ErrText(problem).c_str(), USAGE, LIBRARY_USAGE_HEAD);
-    std::fputs(QDX_LIBRARY_USAGE, m_err);
+    std::fprintf(m_err, "qdx: %s\n%s", ErrText(problem).c_str(), HELP_HINT);
     return EXIT_ERROR;
 }
 
@@ -1112,27 +1120,26 @@ int CQdx::Export(const Arguments& args, bool folders)
 
 int CQdx::Run(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage("no command given");
+    if (argc < 2) {
+        // Run bare: the whole usage, as the start of learning the command.
+        PrintUsage(m_err);
+        return EXIT_ERROR;
+    }
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(USAGE, m_out);
-        std::fputs(LIBRARY_USAGE_HEAD, m_out);
-        std::fputs(QDX_LIBRARY_USAGE, m_out);
+        PrintUsage(m_out);
         return EXIT_OK;
     }
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(USAGE, m_out);
-            std::fputs(LIBRARY_USAGE_HEAD, m_out);
-            std::fputs(QDX_LIBRARY_USAGE, m_out);
+            PrintUsage(m_out);
             return EXIT_OK;
         }
         if (std::strcmp(argv[i], "--") == 0)
             break;
     }
     if (command == "diff")
-        return RunQdxDiff(argc, argv, m_out, m_err, USAGE);
+        return RunQdxDiff(argc, argv, m_out, m_err, HELP_HINT);
     if (command == "library")
         return RunQdxLibrary(argc, argv, m_out, m_err);
     if (command != "info" && command != "ls" && command != "find" && command != "files" && command != "folders")

@@ -132,7 +132,7 @@ private:
 };
 }  // namespace
 
-int RunQdxDiff(int argc, char** argv, FILE* out, FILE* err, const char* usage)
+int RunQdxDiff(int argc, char** argv, FILE* out, FILE* err, const char* helpHint)
 {
     const bool errTerminal = IsTerminal(err);
     auto errText = [errTerminal](std::string_view bytes) {
@@ -141,7 +141,7 @@ int RunQdxDiff(int argc, char** argv, FILE* out, FILE* err, const char* usage)
     DiffArguments args;
     std::string problem;
     if (!ParseDiff(argc, argv, args, problem)) {
-        std::fprintf(err, "qdx: %s\n%s", errText(problem).c_str(), usage);
+        std::fprintf(err, "qdx: %s\n%s", errText(problem).c_str(), helpHint);
         return EXIT_ERROR;
     }
     const CDiffResult diff = DiffCatalogs(args.files[0], args.files[1], args.options);

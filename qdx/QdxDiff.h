@@ -14,5 +14,5 @@
 
 #include <cstdio>
 
-// argv[1] is "diff"; usage is the command's whole usage text, printed after a misuse.
-int RunQdxDiff(int argc, char** argv, FILE* out, FILE* err, const char* usage);
+// argv[1] is "diff"; helpHint is the line printed after a misuse, below the problem.
+int RunQdxDiff(int argc, char** argv, FILE* out, FILE* err, const char* helpHint);

@@ -256,6 +256,17 @@ TEST(Qdx, Errors)
     o = Qdx({"--help"});
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("qdx find FILE TEXT"), std::string::npos);
+    // A misuse names the problem and where the usage is, not the whole usage above which
+    // the problem would scroll out of view; run bare, qdx shows the whole usage.
+    for (const std::vector<std::string>& misuse :
+         {std::vector<std::string>{"ls", c.path, "a", "b"}, {"diff", c.path, c.path, c.path}}) {
+        o = Qdx(misuse);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, "qdx: too many arguments\nqdx --help で使い方を表示します。\n");
+    }
+    o = Qdx({});
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, Qdx({"--help"}).out);
 }
 
 TEST(Qdx, TheProgramsExitStatus)
