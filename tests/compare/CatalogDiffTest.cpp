@@ -123,7 +123,7 @@ const CDiffOptions OPTION_CASES[] = {
 // comparison gives exactly the oracle's lines, in the same order, each path once.
 TEST(CatalogDiff, MatchesTheOracleOnRandomEdits)
 {
-    CTempFolder dir;
+    CTempDir dir;
     const std::string oldPath = dir / "old.qdx", newPath = dir / "new.qdx";
     for (unsigned seed = 1; seed <= 150; ++seed) {
         CRandomCatalogs random(seed);
@@ -157,7 +157,7 @@ TEST(CatalogDiff, MatchesTheOracleOnRandomEdits)
 // A catalog compared with itself, and two catalogs of one tree stored in different orders.
 TEST(CatalogDiff, SameContentHasNoDifferences)
 {
-    CTempFolder dir;
+    CTempDir dir;
     for (unsigned seed = 1; seed <= 20; ++seed) {
         CRandomCatalogs random(seed);
         const MFolder tree = random.Tree(12, 40);
@@ -174,11 +174,11 @@ TEST(CatalogDiff, SameContentHasNoDifferences)
 // A zero-length file is an empty catalog: everything of the other one is added or removed.
 TEST(CatalogDiff, EmptyCatalogAgainstOne)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CRandomCatalogs random(7);
     const MFolder tree = random.Tree(5, 12);
     random.Store(tree, dir / "full.qdx");
-    WriteBytes(dir / "empty.qdx", "");
+    WriteFileBytes(dir / "empty.qdx", "");
     const MFolder none;
     for (const CDiffOptions& options : OPTION_CASES) {
         EXPECT_EQ(Lines(DiffCatalogs(dir / "empty.qdx", dir / "full.qdx", options)), Oracle(none, tree, options));
@@ -191,13 +191,13 @@ TEST(CatalogDiff, EmptyCatalogAgainstOne)
 // report of that file, and no list.
 TEST(CatalogDiff, DamagedInputGivesTheReadersMessage)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CRandomCatalogs random(3);
     random.Store(random.Tree(3, 6), dir / "good.qdx");
-    const std::string bytes = ReadBytes(dir / "good.qdx");
+    const std::string bytes = ReadFileBytes(dir / "good.qdx");
     const std::string cut = dir / "cut.qdx";
     for (size_t length = 1; length < bytes.size(); ++length) {
-        WriteBytes(cut, bytes.substr(0, length));
+        WriteFileBytes(cut, bytes.substr(0, length));
         const CCatalogLoad load = LoadCatalog(cut);
         ASSERT_NE(load.m_status, LoadStatus::loaded) << length;
         for (const auto& [a, b] : {std::pair{cut, dir / "good.qdx"}, std::pair{dir / "good.qdx", cut}}) {
@@ -209,8 +209,8 @@ TEST(CatalogDiff, DamagedInputGivesTheReadersMessage)
         }
     }
     // Both damaged: the old one's report, whichever reader came to its damage first.
-    WriteBytes(dir / "late.qdx", bytes.substr(0, bytes.size() - 1));
-    WriteBytes(cut, bytes.substr(0, 20));
+    WriteFileBytes(dir / "late.qdx", bytes.substr(0, bytes.size() - 1));
+    WriteFileBytes(cut, bytes.substr(0, 20));
     for (int i = 0; i < 20; ++i) {
         const CDiffResult both = DiffCatalogs(dir / "late.qdx", cut, {});
         EXPECT_EQ(both.m_strFailedPath, dir / "late.qdx");
@@ -224,7 +224,7 @@ TEST(CatalogDiff, DamagedInputGivesTheReadersMessage)
 // A stop request ends the comparison as cancelled, with no list.
 TEST(CatalogDiff, StopEndsAsCancelled)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CRandomCatalogs random(5);
     const MFolder tree = random.Tree(200, 9000);
     random.Store(tree, dir / "a.qdx");

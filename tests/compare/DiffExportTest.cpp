@@ -94,19 +94,19 @@ TEST(DiffExport, EachEncodingDecodesToTheTableLines)
                              "-\t\\caf?.txt\t12\t\t" + d1 + "\t\t\r\n"
                              "~\t\\?t??\t5\t7\t" + d1 + "\t" + d2 + "\t\r\n"
                              ">\t\\新\\資料.doc\t9\t9\t" + d1 + "\t" + d2 + "\t\\旧\\資料.doc\r\n";
-    CTempFolder dir;
+    CTempDir dir;
     ASSERT_TRUE(ExportDiffListToFile(dir / "u.txt", entries, ExportEncoding::utf16le).m_bSucceeded);
     ASSERT_TRUE(ExportDiffListToFile(dir / "a.txt", entries, ExportEncoding::ansi).m_bSucceeded);
-    const std::string u = ReadBytes(dir / "u.txt");
+    const std::string u = ReadFileBytes(dir / "u.txt");
     ASSERT_EQ(u.substr(0, 2), "\xFF\xFE");
     EXPECT_EQ(Decode(u.substr(2), "UTF-16LE"), utf16);
-    EXPECT_EQ(Decode(ReadBytes(dir / "a.txt"), "CP932"), ansi);
+    EXPECT_EQ(Decode(ReadFileBytes(dir / "a.txt"), "CP932"), ansi);
 }
 
 // A refused export says why and leaves an earlier file as it was.
 TEST(DiffExport, RefusedExportKeepsTheEarlierFile)
 {
-    CTempFolder dir;
+    CTempDir dir;
     const CExportReport report =
         ExportDiffListToFile(dir / "missing/u.txt", {Entry(DiffKind::added, u"\\a", 0, 1)}, ExportEncoding::utf16le);
     EXPECT_FALSE(report.m_bSucceeded);

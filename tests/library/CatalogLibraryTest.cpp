@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-using testtree::CTempFolder;
 using testtree::CTestTree;
-using testtree::WriteBytes;
 
 namespace {
 
@@ -46,7 +44,7 @@ std::vector<std::u16string> Labels(CCatalogLibrary& library)
 
 TEST(CatalogLibrary, AddReadsTheHeaderAndNamesTheEntryAfterItsFile)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteCatalog(dir / "Disk 1.qdx", 3);
     auto library = OpenLibrary(dir / "lib");
     std::u16string error;
@@ -63,7 +61,7 @@ TEST(CatalogLibrary, AddReadsTheHeaderAndNamesTheEntryAfterItsFile)
     EXPECT_TRUE(added->m_strSavedFolder.empty());
     EXPECT_FALSE(added->m_bMissing);
     // A zero-length file is an empty catalog, as the viewer takes it.
-    WriteBytes(dir / "empty.qdx", "");
+    WriteFileBytes(dir / "empty.qdx", "");
     const auto empty = library->Add(dir / "empty.qdx", {}, error);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->m_fileCount, 0);
@@ -71,11 +69,11 @@ TEST(CatalogLibrary, AddReadsTheHeaderAndNamesTheEntryAfterItsFile)
 
 TEST(CatalogLibrary, AddRefusesWhatIsNoCatalogAndChangesNothing)
 {
-    CTempFolder dir;
-    WriteBytes(dir / "short.qdx", "12345");
+    CTempDir dir;
+    WriteFileBytes(dir / "short.qdx", "12345");
     // Sixteen bytes and more, but totals no file of this size can hold (and negative ones).
-    WriteBytes(dir / "text.qdx", "These are notes, not a catalog.\n");
-    WriteBytes(dir / "negative.qdx", std::string(16, '\xFF') + std::string(200, 'x'));
+    WriteFileBytes(dir / "text.qdx", "These are notes, not a catalog.\n");
+    WriteFileBytes(dir / "negative.qdx", std::string(16, '\xFF') + std::string(200, 'x'));
     ::mkdir((dir / "folder.qdx").c_str(), 0755);
     auto library = OpenLibrary(dir / "lib");
     for (const char* name : {"short.qdx", "text.qdx", "negative.qdx", "folder.qdx", "absent.qdx"}) {
@@ -88,7 +86,7 @@ TEST(CatalogLibrary, AddRefusesWhatIsNoCatalogAndChangesNothing)
 
 TEST(CatalogLibrary, ReCatalogingADiskReplacesItsEntryAndKeepsItsNote)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteCatalog(dir / "old.qdx", 1);
     WriteCatalog(dir / "new.qdx", 5);
     auto library = OpenLibrary(dir / "lib");
@@ -117,7 +115,7 @@ TEST(CatalogLibrary, ReCatalogingADiskReplacesItsEntryAndKeepsItsNote)
 
 TEST(CatalogLibrary, LabelsAreUniqueAndTheListIsInLabelOrder)
 {
-    CTempFolder dir;
+    CTempDir dir;
     for (const char* name : {"b.qdx", "a.qdx", "c.qdx"})
         WriteCatalog(dir / name, 1);
     auto library = OpenLibrary(dir / "lib");
@@ -143,11 +141,11 @@ TEST(CatalogLibrary, LabelsAreUniqueAndTheListIsInLabelOrder)
 
 TEST(CatalogLibrary, WatchedFoldersFollowTheirFiles)
 {
-    CTempFolder dir;
+    CTempDir dir;
     ::mkdir((dir / "shelf").c_str(), 0755);
     WriteCatalog(dir / "shelf/one.qdx", 1);
     WriteCatalog(dir / "shelf/two.qdx", 2);
-    WriteBytes(dir / "shelf/notes.txt", "not a catalog");
+    WriteFileBytes(dir / "shelf/notes.txt", "not a catalog");
     WriteCatalog(dir / "one.qdx", 1);
     auto library = OpenLibrary(dir / "lib");
     std::u16string error;
@@ -178,7 +176,7 @@ TEST(CatalogLibrary, WatchedFoldersFollowTheirFiles)
 
 TEST(CatalogLibrary, AnUnpluggedWatchedFolderLeavesItsEntriesMissingNotRemoved)
 {
-    CTempFolder dir;
+    CTempDir dir;
     ::mkdir((dir / "disk").c_str(), 0755);
     WriteCatalog(dir / "disk/a.qdx", 1);
     auto library = OpenLibrary(dir / "lib");
@@ -192,7 +190,7 @@ TEST(CatalogLibrary, AnUnpluggedWatchedFolderLeavesItsEntriesMissingNotRemoved)
 
 TEST(CatalogLibrary, SchemaVersionIsWrittenAndANewerOneRefused)
 {
-    CTempFolder dir;
+    CTempDir dir;
     OpenLibrary(dir.Path()).reset();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(CCatalogLibrary::DatabasePath(dir.Path()).c_str(), &db), SQLITE_OK);
@@ -207,8 +205,8 @@ TEST(CatalogLibrary, SchemaVersionIsWrittenAndANewerOneRefused)
     EXPECT_FALSE(CCatalogLibrary::Open(dir.Path(), error));
     EXPECT_NE(error.find(u"99"), std::u16string::npos);
     // Not a database at all.
-    CTempFolder other;
-    WriteBytes(CCatalogLibrary::DatabasePath(other.Path()), std::string(4096, 'x'));
+    CTempDir other;
+    WriteFileBytes(CCatalogLibrary::DatabasePath(other.Path()), std::string(4096, 'x'));
     error.clear();
     EXPECT_FALSE(CCatalogLibrary::Open(other.Path(), error));
     EXPECT_FALSE(error.empty());

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <thread>
 
-using testtree::CTempFolder;
 using testtree::CTestTree;
 
 namespace {
@@ -48,7 +47,7 @@ std::string IntegrityCheck(const std::string& folder)
 // at a different moment each round; the list then holds none of them or all of them.
 TEST(LibraryCrash, AKilledLargeAddLeavesTheListWholeAndUsable)
 {
-    CTempFolder dir;
+    CTempDir dir;
     const std::string shelf = dir / "shelf";
     ::mkdir(shelf.c_str(), 0755);
     constexpr int CATALOGS = 400;
@@ -93,7 +92,7 @@ TEST(LibraryCrash, AKilledLargeAddLeavesTheListWholeAndUsable)
 // Two processes add, note and list at the same time; none of their calls fails.
 TEST(LibraryCrash, TwoProcessesChangeTheListAtOnce)
 {
-    CTempFolder dir;
+    CTempDir dir;
     constexpr int EACH = 60;
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < EACH; ++i)

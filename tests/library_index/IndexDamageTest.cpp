@@ -17,7 +17,6 @@
 #include <thread>
 
 using namespace libraryfixture;
-using testtree::CTempFolder;
 
 namespace {
 
@@ -38,7 +37,7 @@ std::vector<std::string> PartFiles(const std::string& indexFolder)
 
 void Overwrite(const std::string& path, double where, std::string_view bytes)
 {
-    std::string data = testtree::ReadBytes(path);
+    std::string data = ReadFileBytes(path);
     const size_t at = std::min(data.size() - 1, size_t(double(data.size()) * where));
     data.replace(at, std::min(bytes.size(), data.size() - at), bytes);
     const int fd = ::open(path.c_str(), O_WRONLY);  // in place, as a faulty disk or tool would
@@ -48,7 +47,7 @@ void Overwrite(const std::string& path, double where, std::string_view bytes)
 }
 
 struct CLibrarySetup {
-    CTempFolder dir;
+    CTempDir dir;
     std::unique_ptr<CCatalogLibrary> library;
     std::vector<CLibraryCatalog> catalogs;
 
@@ -94,17 +93,17 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
         {"manifest gone", [](auto& s) { ::unlink((s.Index() + "/manifest").c_str()); }},
         {"a part swapped for another's", [](auto& s) {
              const auto parts = PartFiles(s.Index());
-             testtree::WriteBytes(parts[0], testtree::ReadBytes(parts[1]));
+             WriteFileBytes(parts[0], ReadFileBytes(parts[1]));
          }},
         {"a part of an earlier format, with its manifest entry", [](auto& s) {
              // As an earlier version left it: every checksum and the manifest agree with the
              // part; only the format's version (after the magic) says it is not this one's.
              const std::string part = PartFiles(s.Index())[0];
-             std::string data = testtree::ReadBytes(part);
+             std::string data = ReadFileBytes(part);
              data[8] = char(data[8] - 1);
              const uint64_t signature = ContentHash(data.data(), 120);  // the header's own checksum
              PutU64(reinterpret_cast<unsigned char*>(data.data()) + 120, signature);
-             testtree::WriteBytes(part, data);
+             WriteFileBytes(part, data);
              CManifest manifest;
              ASSERT_TRUE(ReadManifest(s.Index(), manifest));
              for (CManifestEntry& entry : manifest.m_entries) {

@@ -11,7 +11,6 @@
 #include <map>
 
 using namespace libraryfixture;
-using testtree::CTempFolder;
 
 namespace {
 
@@ -58,7 +57,7 @@ TEST(IndexPart, EveryKeyListsExactlyTheBlocksHoldingIt)
         std::u16string_view alphabet;
         int entries;
     } cases[] = {{wide, 40000}, {ALPHABET, 40000}, {ALPHABET, 3}, {ALPHABET, 0}};
-    CTempFolder dir;
+    CTempDir dir;
     std::mt19937 rng(31);
     std::u16string error;
     auto library = CCatalogLibrary::Open(dir / "lib", error);
@@ -66,7 +65,7 @@ TEST(IndexPart, EveryKeyListsExactlyTheBlocksHoldingIt)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string path = dir / ("c" + std::to_string(i) + ".qdx");
         if (cases[i].entries == 0)
-            testtree::WriteBytes(path, "");
+            WriteFileBytes(path, "");
         else
             WriteRandomCatalog(path, rng, cases[i].entries, cases[i].alphabet);
         ASSERT_TRUE(library->Add(path, {}, error));
@@ -104,7 +103,7 @@ TEST(IndexPart, EveryKeyListsExactlyTheBlocksHoldingIt)
 // must be refused like any other list that does not add up, even behind good checksums.
 TEST(IndexPart, AListWhoseGapWrapsAroundIsRefused)
 {
-    CTempFolder dir;
+    CTempDir dir;
     std::mt19937 rng(5);
     std::u16string error;
     auto library = CCatalogLibrary::Open(dir / "lib", error);
@@ -120,7 +119,7 @@ TEST(IndexPart, AListWhoseGapWrapsAroundIsRefused)
 
     // The header's fields, in the order IndexPart.h gives: the key count at 40, where the
     // lists begin at 56 and their size at 64, the body's checksum at 96, the header's at 120.
-    std::string bytes = testtree::ReadBytes(path);
+    std::string bytes = ReadFileBytes(path);
     const uint64_t keys = GetU64(At(bytes, 40)), listsAt = GetU64(At(bytes, 56)), listsSize = GetU64(At(bytes, 64));
     constexpr uint32_t DENSE = 1u << KEY_BITS;
     uint32_t patched = 0;
@@ -143,7 +142,7 @@ TEST(IndexPart, AListWhoseGapWrapsAroundIsRefused)
     ASSERT_TRUE(found);
     PutU64(At(bytes, 96), ContentHash(bytes.data() + 128, bytes.size() - 128));
     PutU64(At(bytes, 120), ContentHash(bytes.data(), 120));
-    testtree::WriteBytes(path, bytes);
+    WriteFileBytes(path, bytes);
 
     CIndexPart part;
     ASSERT_TRUE(part.Open(path, catalogs[0].m_id));

@@ -4,7 +4,6 @@
 #include "LibraryFixture.h"
 
 using namespace libraryfixture;
-using testtree::CTempFolder;
 
 namespace {
 
@@ -20,7 +19,7 @@ std::u16string RandomPattern(std::mt19937& rng)
 
 TEST(LibrarySearch, SameHitsInTheSameOrderAsTheOneCatalogSearch)
 {
-    CTempFolder dir;
+    CTempDir dir;
     std::mt19937 rng(11);
     std::u16string error;
     auto library = CCatalogLibrary::Open(dir / "lib", error);
@@ -30,7 +29,7 @@ TEST(LibrarySearch, SameHitsInTheSameOrderAsTheOneCatalogSearch)
     for (size_t i = 0; i < std::size(sizes); ++i) {
         const std::string path = dir / ("c" + std::to_string(i) + ".qdx");
         if (sizes[i] == 0)
-            testtree::WriteBytes(path, "");
+            WriteFileBytes(path, "");
         else
             WriteRandomCatalog(path, rng, sizes[i]);
         CLibraryAddOptions options;
@@ -60,7 +59,7 @@ TEST(LibrarySearch, SameHitsInTheSameOrderAsTheOneCatalogSearch)
 
 TEST(LibrarySearch, TheSinkStopsTheSearchAndCancelEndsIt)
 {
-    CTempFolder dir;
+    CTempDir dir;
     std::mt19937 rng(2);
     std::u16string error;
     auto library = CCatalogLibrary::Open(dir / "lib", error);
@@ -100,7 +99,7 @@ TEST(LibrarySearch, TheSinkStopsTheSearchAndCancelEndsIt)
 // key must keep all its blocks through that, and the search all its hits.
 TEST(LibrarySearch, ManyDistinctTrigramsKeepAllTheirBlocks)
 {
-    CTempFolder dir;
+    CTempDir dir;
     std::mt19937 rng(23);
     std::u16string wide;
     for (char16_t u = u'0'; u <= u'z'; ++u)

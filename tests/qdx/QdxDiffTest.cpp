@@ -15,7 +15,7 @@ constexpr uint64_t T2 = T1 + 600000000ull;      // a minute later
 // New, and an added folder whose file's name holds a control character and a byte that is
 // not UTF-8.
 struct CPair {
-    CTempFolder dir;
+    CTempDir dir;
     std::string oldPath = dir / "old.qdx", newPath = dir / "new.qdx";
 
     CPair()
@@ -97,8 +97,8 @@ TEST(QdxDiff, ExitStatusAndMessages)
     hidden.AddFile(docs, u"c.doc", 2000, T1);
     hidden.AddFile(hidden.AddFolder(hidden.Root(), u"Old"), u"d.doc", 3000, T1);
     hidden.Store(p.dir / "hidden.qdx");
-    const std::string bytes = ReadBytes(p.oldPath);
-    WriteBytes(p.dir / "cut.qdx", bytes.substr(0, bytes.size() - 3));
+    const std::string bytes = ReadFileBytes(p.oldPath);
+    WriteFileBytes(p.dir / "cut.qdx", bytes.substr(0, bytes.size() - 3));
     struct Case {
         std::vector<std::string> args;
         int status;

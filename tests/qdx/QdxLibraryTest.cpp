@@ -37,7 +37,7 @@ private:
 };
 
 // Two small catalogs that both hold "report" names, in different places.
-void WriteCatalogs(const CTempFolder& dir)
+void WriteCatalogs(const CTempDir& dir)
 {
     CExampleTree a;
     a.tree.AddFile(*a.docs, u"report 2024.txt");
@@ -63,7 +63,7 @@ std::string Prefixed(const std::string& prefix, const std::string& text)
 
 TEST(QdxLibrary, FindInSeveralFilesIsEachFilesFindWithItsLabel)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteCatalogs(dir);
     for (const char* text : {"report", "写真", "o", "nothing-like-this"}) {
         const Outcome a = Qdx({"find", dir / "A.qdx", text});
@@ -81,7 +81,7 @@ TEST(QdxLibrary, FindInSeveralFilesIsEachFilesFindWithItsLabel)
 
 TEST(QdxLibrary, LibraryCommandsAndFindOverTheLibrary)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteCatalogs(dir);
     CLibraryHome home(dir / "data");
     EXPECT_EQ(Qdx({"library", "add", dir / "B.qdx", dir / "A.qdx"}).status, 0);
@@ -106,7 +106,7 @@ TEST(QdxLibrary, LibraryCommandsAndFindOverTheLibrary)
 
 TEST(QdxLibrary, MistakesAreRefusedWithAMessage)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteCatalogs(dir);
     CLibraryHome home(dir / "data");
     const std::vector<std::vector<std::string>> cases = {

@@ -16,7 +16,7 @@ using namespace testtree;
 namespace {
 // Names as users write them: full-width, half-width with voiced marks, hiragana, kanji.
 struct JapaneseCatalog {
-    CTempFolder dir;
+    CTempDir dir;
     std::string path = dir / "names.qdx";
     JapaneseCatalog()
     {

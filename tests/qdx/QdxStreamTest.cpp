@@ -126,7 +126,7 @@ const std::vector<std::string> MIXED_TEXTS = {"o", "doc", "*.doc", "d?", "*", "�
 
 TEST(QdxStream, SameAsTheTreeOnAMixedCatalog)
 {
-    CTempFolder dir;
+    CTempDir dir;
     const std::string catalog = dir / "mixed.qdx";
     StoreMixedTree(catalog);
     ExpectSameForEveryCommand(catalog, MIXED_TEXTS, MIXED_PATHS);
@@ -141,7 +141,7 @@ TEST(QdxStream, SameAsTheTreeOnAMixedCatalog)
 // The top folder's name starts every folder-list line, and is a line of its own.
 TEST(QdxStream, SameAsTheTreeWithANamedTopFolder)
 {
-    CTempFolder dir;
+    CTempDir dir;
     const std::string catalog = dir / "named.qdx";
     StoreMixedTree(catalog, u"E:\\");
     ExpectSameForEveryCommand(catalog, {"o", "E", "*"}, MIXED_PATHS);
@@ -150,7 +150,7 @@ TEST(QdxStream, SameAsTheTreeWithANamedTopFolder)
 
 TEST(QdxStream, SameAsTheTreeOnGeneratedCatalogs)
 {
-    CTempFolder dir;
+    CTempDir dir;
     const CTreeShape shapes[] = {{3000, 20, 6, 1}, {2000, 3, 2, 7}, {500, 0, 3, 3}, {800, 50, 1, 5}};
     int n = 0;
     for (const CTreeShape& shape : shapes) {
@@ -163,8 +163,8 @@ TEST(QdxStream, SameAsTheTreeOnGeneratedCatalogs)
 
 TEST(QdxStream, SameEndOnMissingEmptyAndFolderPaths)
 {
-    CTempFolder dir;
-    WriteBytes(dir / "empty.qdx", "");
+    CTempDir dir;
+    WriteFileBytes(dir / "empty.qdx", "");
     for (const std::string& catalog : {dir / "empty.qdx", dir / "missing.qdx", dir.Path()}) {
         ExpectSame({"info", catalog});
         ExpectSame({"find", catalog, "x"});
@@ -181,18 +181,18 @@ TEST(QdxStream, SameEndOnMissingEmptyAndFolderPaths)
 // and exit status (both print nothing before it).
 TEST(QdxStream, EveryCutEndsTheSame)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CExampleTree t;
     t.tree.AddFile(*t.music, u"caf\xDCE9.mp3", 2500);
     t.tree.AddFile(*t.music, u"写真\u00E9.jpg", 999);
     t.tree.AddFolder(*t.old, u"deeper");
     const std::string catalog = dir / "disk.qdx";
     t.tree.Store(catalog);
-    const std::string bytes = ReadBytes(catalog);
+    const std::string bytes = ReadFileBytes(catalog);
     const std::string cut = dir / "cut.qdx";
     for (size_t size = 1; size < bytes.size(); ++size) {
         SCOPED_TRACE(size);
-        WriteBytes(cut, bytes.substr(0, size));
+        WriteFileBytes(cut, bytes.substr(0, size));
         EXPECT_EQ(ExpectSame({"info", cut}).status, 2);
         EXPECT_EQ(ExpectSame({"find", cut, "o"}).status, 2);
         ExpectSame({"find", cut, "o", "--type", "files"});
@@ -209,7 +209,7 @@ TEST(QdxStream, EveryCutEndsTheSame)
     }
     // The whole file, and trailing bytes after the root's record, as the tree reader.
     ExpectSame({"find", catalog, "o"});
-    WriteBytes(cut, bytes + "trailing");
+    WriteFileBytes(cut, bytes + "trailing");
     ExpectSame({"info", cut});
     ExpectSame({"find", cut, "o"});
     ExpectSame({"files", cut});
@@ -219,7 +219,7 @@ TEST(QdxStream, EveryCutEndsTheSame)
 // with and without TEXT, with --from and --type, and a refused value ends both the same way.
 TEST(QdxStream, FiltersGiveTheTreesHits)
 {
-    CTempFolder dir;
+    CTempDir dir;
     const std::string mixed = dir / "mixed.qdx";
     StoreMixedTree(mixed);
     const std::string generated = dir / "gen.qdx";

@@ -123,7 +123,7 @@ ProgramRun RunProgram(std::vector<std::string> args, Sink out = Sink::pipe, Sink
 // The catalog of the export examples, with one name that holds a byte that is not UTF-8
 // and one with letters CP932 lacks.
 struct Catalog {
-    CTempFolder dir;
+    CTempDir dir;
     std::string path = dir / "disk.qdx";
     Catalog()
     {
@@ -146,8 +146,8 @@ TEST(Qdx, Info)
 
 TEST(Qdx, ZeroLengthFileIsAnEmptyCatalog)
 {
-    CTempFolder dir;
-    WriteBytes(dir / "empty.qdx", "");
+    CTempDir dir;
+    WriteFileBytes(dir / "empty.qdx", "");
     Outcome o = Qdx({"info", dir / "empty.qdx"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "folder total: 0\nfile total: 0\nfolders read: 0\nfiles read: 0\ntotal bytes: 0\n");
@@ -155,7 +155,7 @@ TEST(Qdx, ZeroLengthFileIsAnEmptyCatalog)
     EXPECT_EQ(Qdx({"find", dir / "empty.qdx", "x"}).status, 1);
     o = Qdx({"files", dir / "empty.qdx", "-o", dir / "out.txt"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(ReadBytes(dir / "out.txt"), "\xFF\xFE");
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "\xFF\xFE");
     o = Qdx({"ls", dir / "empty.qdx", "\\Docs"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "指定のフォルダ/ファイルは存在しません\n");
@@ -220,12 +220,12 @@ TEST(Qdx, ExportFilesHoldTheViewersBytes)
 {
     Catalog c;
     ASSERT_EQ(Qdx({"files", c.path, "\\Music", "-o", c.dir / "u.txt"}).status, 0);
-    EXPECT_EQ(ReadBytes(c.dir / "u.txt"),
+    EXPECT_EQ(ReadFileBytes(c.dir / "u.txt"),
               "\xFF\xFE" + Utf16Bytes(u"\\Music\\caf\uFFFD.mp3\r\n\\Music\\写真\u00E9.jpg\r\n"));
     ASSERT_EQ(Qdx({"files", c.path, "\\Music", "--encoding", "ansi", "-o", c.dir / "a.txt"}).status, 0);
-    EXPECT_EQ(ReadBytes(c.dir / "a.txt"), "\\Music\\caf?.mp3\r\n\\Music\\\x8e\xca\x90\x5e?.jpg\r\n");
+    EXPECT_EQ(ReadFileBytes(c.dir / "a.txt"), "\\Music\\caf?.mp3\r\n\\Music\\\x8e\xca\x90\x5e?.jpg\r\n");
     ASSERT_EQ(Qdx({"folders", c.path, "--counts", "with", "--encoding", "ansi", "-o", c.dir / "f.txt"}).status, 0);
-    EXPECT_EQ(ReadBytes(c.dir / "f.txt"), " : 6 / 0.0MB\r\nDocs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\nMusic : 2 / 0.0MB\r\n");
+    EXPECT_EQ(ReadFileBytes(c.dir / "f.txt"), " : 6 / 0.0MB\r\nDocs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\nMusic : 2 / 0.0MB\r\n");
     const Outcome o = Qdx({"files", c.path, "-o", c.dir / "no/such/dir.txt"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "ファイルの生成に失敗しました: " + (c.dir / "no/such/dir.txt") + " (ファイルまたはフォルダが見つかりません)\n");
@@ -237,8 +237,8 @@ TEST(Qdx, Errors)
     Outcome o = Qdx({"info", c.dir / "missing.qdx"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, (c.dir / "missing.qdx") + " が見つかりませんでした。\n");
-    const std::string bytes = ReadBytes(c.path);
-    WriteBytes(c.dir / "cut.qdx", bytes.substr(0, bytes.size() / 2));
+    const std::string bytes = ReadFileBytes(c.path);
+    WriteFileBytes(c.dir / "cut.qdx", bytes.substr(0, bytes.size() / 2));
     o = Qdx({"ls", c.dir / "cut.qdx"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "予期しないファイル形式です。\n");
@@ -293,7 +293,7 @@ TEST(Qdx, TheProgramsExitStatus)
     EXPECT_EQ(run({"find", c.path, "zzz"}), 1);
     EXPECT_EQ(run({"info", c.dir / "missing.qdx"}), 2);
     EXPECT_EQ(run({"files", c.path, "-o", c.dir / "x.txt"}), 0);
-    EXPECT_EQ(ReadBytes(c.dir / "x.txt").substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(ReadFileBytes(c.dir / "x.txt").substr(0, 2), "\xFF\xFE");
 }
 
 // Every cut of a catalog, at any byte but the first, is a damaged file: inside a number or
@@ -301,12 +301,12 @@ TEST(Qdx, TheProgramsExitStatus)
 TEST(Qdx, EveryCutOfACatalogIsRefused)
 {
     Catalog c;
-    const std::string bytes = ReadBytes(c.path);
+    const std::string bytes = ReadFileBytes(c.path);
     ASSERT_GT(bytes.size(), 300u);
     const std::string cut = c.dir / "cut.qdx";
     for (size_t size = 1; size < bytes.size(); ++size) {
         SCOPED_TRACE(size);
-        WriteBytes(cut, bytes.substr(0, size));
+        WriteFileBytes(cut, bytes.substr(0, size));
         const Outcome o = Qdx({"ls", cut});
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err, "予期しないファイル形式です。\n");
@@ -319,17 +319,17 @@ TEST(Qdx, EveryCutOfACatalogIsRefused)
 // temporary and the earlier file as it was.
 TEST(Qdx, FileSizeLimitIsReportedNotFatal)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CTestTree tree;
     for (int i = 0; i < 3000; ++i)
         tree.AddFile(tree.Root(), u"a-rather-long-file-name-for-the-list-" + std::u16string(1, char16_t(u'a' + i % 26)));
     tree.Store(dir / "big.qdx");
-    WriteBytes(dir / "out.txt", "old");
+    WriteFileBytes(dir / "out.txt", "old");
     const ProgramRun run = RunProgram({"files", dir / "big.qdx", "-o", dir / "out.txt"}, Sink::pipe, Sink::pipe, 16384);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(dir / "out.txt"), std::string::npos) << run.err;
     EXPECT_TRUE(run.err.ends_with(" (ファイルサイズの上限を超えました)\n")) << run.err;
-    EXPECT_EQ(ReadBytes(dir / "out.txt"), "old");
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "old");
     std::vector<std::string> names;
     for (auto& e : std::filesystem::directory_iterator(dir.Path()))
         names.push_back(e.path().filename().string());
@@ -360,14 +360,14 @@ TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
         {u"写真 \U0001F600.jpg", "写真 \xF0\x9F\x98\x80.jpg", "写真 \xF0\x9F\x98\x80.jpg"},
     };
     const ShownName folder{u"dir\x1b[2J", "dir\x1b[2J", "dir\\033[2J"};
-    CTempFolder dir;
+    CTempDir dir;
     CTestTree tree;
     for (const ShownName& f : files)
         tree.AddFile(tree.Root(), f.stored);
     tree.AddFile(tree.AddFolder(tree.Root(), folder.stored), u"x.txt");
     const std::string catalog = dir / "names.qdx";
     tree.Store(catalog);
-    WriteBytes(dir / "empty.qdx", "");
+    WriteFileBytes(dir / "empty.qdx", "");
     const std::string tail = "\t" + EncodeNativeName(FormatFileDate(FILETIME::FromValue(0))) + "\t1k\n";
 
     for (bool terminal : {false, true}) {

@@ -2,6 +2,7 @@
 // A folder made for one test and removed with everything in it afterwards.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CTempDir {
@@ -20,7 +21,7 @@ private:
 
 // Whole-file helpers for tests.
 std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
 
 // The names in a folder, without "." and "..", sorted.

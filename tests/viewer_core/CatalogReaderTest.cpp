@@ -14,12 +14,12 @@ using namespace testtree;
 
 TEST(LoadCatalog, EveryCutIsABadFormat)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CExampleTree t;
     t.tree.AddFile(*t.music, u"写真\xDCE9.jpg", 4000);
     t.tree.AddFolder(*t.old, u"空");
     t.tree.Store(dir / "whole.qdx");
-    const std::string bytes = ReadBytes(dir / "whole.qdx");
+    const std::string bytes = ReadFileBytes(dir / "whole.qdx");
 
     CCatalogLoad whole = LoadCatalog(dir / "whole.qdx");
     ASSERT_EQ(whole.m_status, LoadStatus::loaded);
@@ -29,14 +29,14 @@ TEST(LoadCatalog, EveryCutIsABadFormat)
     const std::string cut = dir / "cut.qdx";
     for (size_t size = 1; size < bytes.size(); ++size) {
         SCOPED_TRACE(size);
-        WriteBytes(cut, bytes.substr(0, size));
+        WriteFileBytes(cut, bytes.substr(0, size));
         const CCatalogLoad load = LoadCatalog(cut);
         EXPECT_EQ(load.m_status, LoadStatus::badFormat);
         EXPECT_EQ(load.m_strMessage, TEXT_BAD_FORMAT);
         EXPECT_EQ(load.m_pRoot, nullptr);
     }
     // The zero-length file stays what it was: an empty catalog.
-    WriteBytes(cut, "");
+    WriteFileBytes(cut, "");
     const CCatalogLoad empty = LoadCatalog(cut);
     EXPECT_EQ(empty.m_status, LoadStatus::loaded);
     EXPECT_EQ(empty.m_pRoot, nullptr);

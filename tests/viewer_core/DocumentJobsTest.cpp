@@ -20,7 +20,7 @@ namespace {
 
 TEST(DocumentJobs, CloseOpenAndSearchWhileJobsRun)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CTreeShape shape;
     shape.m_entries = 20000;
     WriteSyntheticCatalog(dir / "big.qdx", shape);

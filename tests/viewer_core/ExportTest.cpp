@@ -98,33 +98,33 @@ TEST(ExportToFile, BothEncodingsByteForByte)
 {
     CExampleTree t;
     t.tree.Finish();
-    CTempFolder dir;
+    CTempDir dir;
     CExportReport r = ExportFileListToFile(dir / "u.txt", *t.docs, ExportEncoding::utf16le);
     EXPECT_TRUE(r.m_bSucceeded);
     EXPECT_EQ(r.m_strMessage, u"エクスポートしました");
-    EXPECT_EQ(ReadBytes(dir / "u.txt"), "\xFF\xFE" + Utf16Bytes(u"\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "u.txt"), "\xFF\xFE" + Utf16Bytes(u"\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n"));
     r = ExportFileListToFile(dir / "a.txt", *t.docs, ExportEncoding::ansi);
     EXPECT_TRUE(r.m_bSucceeded);
-    EXPECT_EQ(ReadBytes(dir / "a.txt"), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n");
     for (CountDisplayMode mode :
          {CountDisplayMode::off, CountDisplayMode::withSubfolders, CountDisplayMode::withoutSubfolders}) {
         ASSERT_TRUE(ExportFolderListToFile(dir / "fu.txt", t.tree.Root(), mode, ExportEncoding::utf16le).m_bSucceeded);
-        EXPECT_EQ(ReadBytes(dir / "fu.txt"), "\xFF\xFE" + Utf16Bytes(FolderList(t.tree.Root(), mode)));
+        EXPECT_EQ(ReadFileBytes(dir / "fu.txt"), "\xFF\xFE" + Utf16Bytes(FolderList(t.tree.Root(), mode)));
         ASSERT_TRUE(ExportFolderListToFile(dir / "fa.txt", t.tree.Root(), mode, ExportEncoding::ansi).m_bSucceeded);
         const std::u16string text = FolderList(t.tree.Root(), mode);
-        EXPECT_EQ(ReadBytes(dir / "fa.txt"), std::string(text.begin(), text.end()));  // all ASCII
+        EXPECT_EQ(ReadFileBytes(dir / "fa.txt"), std::string(text.begin(), text.end()));  // all ASCII
     }
 }
 
 TEST(ExportToFile, EmptyListsAndReplacement)
 {
     CExampleTree t;
-    CTempFolder dir;
-    WriteBytes(dir / "old.txt", "previous contents that are longer");
+    CTempDir dir;
+    WriteFileBytes(dir / "old.txt", "previous contents that are longer");
     ASSERT_TRUE(ExportFileListToFile(dir / "old.txt", *t.music, ExportEncoding::ansi).m_bSucceeded);
-    EXPECT_EQ(ReadBytes(dir / "old.txt"), "");
+    EXPECT_EQ(ReadFileBytes(dir / "old.txt"), "");
     ASSERT_TRUE(ExportFileListToFile(dir / "old.txt", *t.music, ExportEncoding::utf16le).m_bSucceeded);
-    EXPECT_EQ(ReadBytes(dir / "old.txt"), "\xFF\xFE");
+    EXPECT_EQ(ReadFileBytes(dir / "old.txt"), "\xFF\xFE");
 }
 
 TEST(ExportToFile, AnsiIsCp932WithQuestionMarks)
@@ -134,14 +134,14 @@ TEST(ExportToFile, AnsiIsCp932WithQuestionMarks)
     tree.AddFile(tree.Root(), u"Ω\u00E9\U0001F600x");  // CP932 has Ω, lacks é and the emoji
     tree.AddFile(tree.Root(), u"bad\xDCE9name");          // an escaped name byte
     tree.AddFile(tree.Root(), u"ｶﾅ～");                   // half-width kana, full-width tilde
-    CTempFolder dir;
+    CTempDir dir;
     ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), ExportEncoding::ansi).m_bSucceeded);
-    EXPECT_EQ(ReadBytes(dir / "a.txt"), "\\\x8e\xca\x90\x5e.jpg\r\n"
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\\\x8e\xca\x90\x5e.jpg\r\n"
                                         "\\\x83\xb6??x\r\n"
                                         "\\bad?name\r\n"
                                         "\\\xb6\xc5\x81\x60\r\n");
     ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), ExportEncoding::utf16le).m_bSucceeded);
-    EXPECT_EQ(ReadBytes(dir / "u.txt"),
+    EXPECT_EQ(ReadFileBytes(dir / "u.txt"),
               "\xFF\xFE" + Utf16Bytes(u"\\写真.jpg\r\n\\Ω\u00E9\U0001F600x\r\n\\bad\uFFFDname\r\n\\ｶﾅ～\r\n"));
 }
 
@@ -162,16 +162,16 @@ TEST(ExportToFile, NamesWithLoneSurrogatesGiveValidText)
                                  u"\\d\uFFFD\\\uFFFDlead\r\n"
                                  u"\\d\uFFFD\\x\uFFFDy\uFFFDz\r\n"
                                  u"\\d\uFFFD\\\U0001F600\uFFFD\r\n";
-    CTempFolder dir;
+    CTempDir dir;
     ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), ExportEncoding::utf16le).m_bSucceeded);
-    const std::string utf16 = ReadBytes(dir / "u.txt");
+    const std::string utf16 = ReadFileBytes(dir / "u.txt");
     EXPECT_TRUE(IsStrictUtf16Le(utf16));
     EXPECT_EQ(utf16, "\xFF\xFE" + Utf16Bytes(files));
     ASSERT_TRUE(
         ExportFolderListToFile(dir / "f.txt", tree.Root(), CountDisplayMode::off, ExportEncoding::utf16le).m_bSucceeded);
-    EXPECT_EQ(ReadBytes(dir / "f.txt"), "\xFF\xFE" + Utf16Bytes(u"d\uFFFD\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "f.txt"), "\xFF\xFE" + Utf16Bytes(u"d\uFFFD\r\n"));
     ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), ExportEncoding::ansi).m_bSucceeded);
-    EXPECT_EQ(ReadBytes(dir / "a.txt"), "\\?\r\n"
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\\?\r\n"
                                         "\\d?\\caf??.mp3\r\n"
                                         "\\d?\\?lead\r\n"
                                         "\\d?\\x?y?z\r\n"
@@ -191,8 +191,8 @@ TEST(ExportToFile, LinksModesAndLongNamesSurvive)
 {
     CExampleTree t;
     t.tree.Finish();
-    CTempFolder dir;
-    WriteBytes(dir / "list.txt", "old");
+    CTempDir dir;
+    WriteFileBytes(dir / "list.txt", "old");
     ASSERT_EQ(::chmod((dir / "list.txt").c_str(), 0640), 0);
     ASSERT_EQ(::symlink("list.txt", (dir / "link.txt").c_str()), 0);
     const std::string longName = dir / (std::string(250, 'l') + ".txt");
@@ -200,8 +200,8 @@ TEST(ExportToFile, LinksModesAndLongNamesSurvive)
         ASSERT_TRUE(ExportFileListToFile(path, *t.docs, ExportEncoding::ansi).m_bSucceeded) << path;
 
     const std::string expected = "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n";
-    EXPECT_EQ(ReadBytes(dir / "list.txt"), expected);
-    EXPECT_EQ(ReadBytes(longName), expected);
+    EXPECT_EQ(ReadFileBytes(dir / "list.txt"), expected);
+    EXPECT_EQ(ReadFileBytes(longName), expected);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
     struct stat st;
     ASSERT_EQ(::stat((dir / "list.txt").c_str(), &st), 0);
@@ -211,8 +211,8 @@ TEST(ExportToFile, LinksModesAndLongNamesSurvive)
 TEST(ExportToFile, RefusalsNameTheirCause)
 {
     CExampleTree t;
-    CTempFolder dir;
-    WriteBytes(dir / "file.txt", "x");
+    CTempDir dir;
+    WriteFileBytes(dir / "file.txt", "x");
     std::filesystem::create_directory(dir / "sub");
     std::filesystem::create_directory(dir / "locked");
     std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
@@ -256,7 +256,7 @@ TEST(ExportToFile, RefusalsNameTheirCause)
     EXPECT_EQ(names, (std::vector<std::string>{"file.txt", "locked", "sub"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
-    EXPECT_EQ(ReadBytes(dir / "file.txt"), "x");
+    EXPECT_EQ(ReadFileBytes(dir / "file.txt"), "x");
 }
 
 // The CP932 converter on its own: one "?" for each lone surrogate wherever it stands, the
@@ -311,8 +311,8 @@ TEST(ExportToFile, WriteErrorKeepsTheOldFileAndSaysNoSuccess)
     CTestTree tree;
     for (int i = 0; i < 20000; ++i)
         tree.AddFile(tree.Root(), u"a-rather-long-file-name-for-the-list.txt");
-    CTempFolder dir;
-    WriteBytes(dir / "keep.txt", "old");
+    CTempDir dir;
+    WriteFileBytes(dir / "keep.txt", "old");
     struct rlimit saved;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -325,7 +325,7 @@ TEST(ExportToFile, WriteErrorKeepsTheOldFileAndSaysNoSuccess)
     EXPECT_FALSE(r.m_bSucceeded);
     EXPECT_NE(r.m_strMessage.find(u"keep.txt"), std::u16string::npos);
     EXPECT_TRUE(r.m_strMessage.ends_with(u" (ファイルサイズの上限を超えました)")) << Utf8(r.m_strMessage);
-    EXPECT_EQ(ReadBytes(dir / "keep.txt"), "old");
+    EXPECT_EQ(ReadFileBytes(dir / "keep.txt"), "old");
     // No temporary is left behind.
     int entries = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path()))

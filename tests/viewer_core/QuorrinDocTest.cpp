@@ -67,9 +67,9 @@ std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.en
 
 TEST(QuorrinDoc, SuccessfulLoad)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteSmallCatalog(dir / "disk1.qdx");
-    ASSERT_EQ(ReadBytes(dir / "disk1.qdx").size(), 220u);
+    ASSERT_EQ(ReadFileBytes(dir / "disk1.qdx").size(), 220u);
     Loader l;
     ASSERT_TRUE(l.Load(dir / "disk1.qdx"));
     EXPECT_EQ(l.Posts(), (std::vector<std::string>{Post(ID_LOAD_STARTED), Post(ID_LOAD_READING),
@@ -104,7 +104,7 @@ TEST(QuorrinDoc, SuccessfulLoad)
 
 TEST(QuorrinDoc, MissingFileKeepsThePreviousTree)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteSmallCatalog(dir / "disk1.qdx");
     Loader l;
     ASSERT_TRUE(l.Load(dir / "disk1.qdx"));
@@ -121,7 +121,7 @@ TEST(QuorrinDoc, MissingFileKeepsThePreviousTree)
 
 TEST(QuorrinDoc, FolderIsRefusedAsAFolder)
 {
-    CTempFolder dir;
+    CTempDir dir;
     Loader l;
     EXPECT_FALSE(l.doc.OnOpenDocument(dir.Path()));
     EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{U16(dir.Path()) + u" はフォルダです。"}));
@@ -130,7 +130,7 @@ TEST(QuorrinDoc, FolderIsRefusedAsAFolder)
 // A path that is not UTF-8 is named in a message with U+FFFD, never with stray UTF-16 units.
 TEST(QuorrinDoc, MessagesShowBytesThatAreNotUtf8AsReplacementCharacters)
 {
-    CTempFolder dir;
+    CTempDir dir;
     Loader l;
     EXPECT_FALSE(l.doc.OnOpenDocument(dir / "missing\xff.qdx"));
     EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{U16(dir.Path()) + u"/missing\uFFFD.qdx が見つかりませんでした。"}));
@@ -138,9 +138,9 @@ TEST(QuorrinDoc, MessagesShowBytesThatAreNotUtf8AsReplacementCharacters)
 
 TEST(QuorrinDoc, ZeroLengthFileIsAnEmptyDocument)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteSmallCatalog(dir / "disk1.qdx");
-    WriteBytes(dir / "empty.qdx", "");
+    WriteFileBytes(dir / "empty.qdx", "");
     Loader l;
     ASSERT_TRUE(l.Load(dir / "disk1.qdx"));
     l.host.Clear();
@@ -153,9 +153,9 @@ TEST(QuorrinDoc, ZeroLengthFileIsAnEmptyDocument)
 
 TEST(QuorrinDoc, CutFileDiscardsBothTrees)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteSmallCatalog(dir / "disk1.qdx");
-    const std::string bytes = ReadBytes(dir / "disk1.qdx");
+    const std::string bytes = ReadFileBytes(dir / "disk1.qdx");
     Loader l;
     // A cut at every offset inside an integer field or a record fails; the previous tree
     // and the partial one are gone, and the document ends Empty and idle.
@@ -165,7 +165,7 @@ TEST(QuorrinDoc, CutFileDiscardsBothTrees)
         l.doc.m_pCurrentFolder = l.doc.m_pRootFolder.get();
         l.host.Clear();
         l.progress.m_log.clear();
-        WriteBytes(dir / "cut.qdx", std::string_view(bytes).substr(0, cut));
+        WriteFileBytes(dir / "cut.qdx", std::string_view(bytes).substr(0, cut));
         ASSERT_TRUE(l.Load(dir / "cut.qdx"));
         EXPECT_EQ(l.doc.m_pRootFolder, nullptr) << cut;
         EXPECT_EQ(l.doc.m_pCurrentFolder, nullptr);
@@ -181,7 +181,7 @@ TEST(QuorrinDoc, CutFileDiscardsBothTrees)
 
 TEST(QuorrinDoc, TotalsThatDifferFromTheFileLoadNormally)
 {
-    CTempFolder dir;
+    CTempDir dir;
     CTestTree t;
     CFolderInfo& a = t.AddFolder(t.Root(), u"A");
     t.AddFile(a, u"1");
@@ -201,7 +201,7 @@ TEST(QuorrinDoc, TotalsThatDifferFromTheFileLoadNormally)
 
 TEST(QuorrinDoc, ANewLoadClearsResultsAndSelection)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteSmallCatalog(dir / "disk1.qdx");
     Loader l;
     ASSERT_TRUE(l.Load(dir / "disk1.qdx"));
@@ -217,7 +217,7 @@ TEST(QuorrinDoc, ANewLoadClearsResultsAndSelection)
 
 TEST(QuorrinDoc, NoNewOpenUntilFinishedHasBeenHandled)
 {
-    CTempFolder dir;
+    CTempDir dir;
     WriteSmallCatalog(dir / "disk1.qdx");
     Loader l;
     ASSERT_TRUE(l.doc.OnOpenDocument(dir / "disk1.qdx"));
@@ -258,7 +258,7 @@ class QuorrinDocStop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new CTempFolder;
+        s_dir = new CTempDir;
         CTreeShape shape;
         shape.m_entries = 300000;
         WriteSyntheticCatalog(*s_dir / "big.qdx", shape);
@@ -268,9 +268,9 @@ protected:
         delete s_dir;
         s_dir = nullptr;
     }
-    static CTempFolder* s_dir;
+    static CTempDir* s_dir;
 };
-CTempFolder* QuorrinDocStop::s_dir = nullptr;
+CTempDir* QuorrinDocStop::s_dir = nullptr;
 
 TEST_F(QuorrinDocStop, SecondOpenIsRefusedWhileLoading)
 {

@@ -326,7 +326,7 @@ TEST(SearchFolder, HitsOfManyBlocksComeOutInTheReferenceOrder)
 // of the scan), short names, and a file without any name (which the packing cannot hold).
 TEST(SearchFolder, PackedNamesOfALoadedTreeGiveTheReferenceHits)
 {
-    CTempFolder dir;
+    CTempDir dir;
     std::mt19937 rng(5);
     const std::u16string alphabet = u"ab\u0001\u0002\u0003";
     auto name = [&](size_t maxLength) { return RandomText(rng, alphabet, maxLength, 1); };
@@ -457,7 +457,7 @@ void ExpectSameAsFilteredReference(CFolderInfo& start, const std::u16string& pat
 // reference hits filtered one by one.
 TEST(SearchFolder, FilteredHitsAreTheReferenceHitsThatPass)
 {
-    CTempFolder dir;
+    CTempDir dir;
     std::mt19937 rng(11);
     for (int round = 0; round < 6; ++round) {
         CTestTree tree;

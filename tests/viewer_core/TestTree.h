@@ -1,22 +1,14 @@
 #pragma once
 // Helpers of the viewer-core and qdx tests: trees built by hand, stored as structure files
-// in a temporary folder, and whole-file reads.
+// (in a CTempDir, whose header brings the whole-file helpers too).
 
 #include "Archive.h"
 #include "AtomicFile.h"
 #include "FolderInfo.h"
 #include "StructureFile.h"
+#include "TempDir.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,47 +132,6 @@ struct CExampleTree {
         music = &tree.AddFolder(root, u"Music");
     }
 };
-
-class CTempFolder {
-public:
-    CTempFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorrin-test-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_strPath = pattern;
-    }
-    ~CTempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(m_strPath, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(m_strPath, ec);
-    }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    std::string operator/(const std::string& name) const { return m_strPath + "/" + name; }
-    const std::string& Path() const { return m_strPath; }
-
-private:
-    std::string m_strPath;
-};
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteBytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // UTF-16 text as its little-endian bytes.
 inline std::string Utf16Bytes(std::u16string_view text)

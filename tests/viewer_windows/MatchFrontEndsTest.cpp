@@ -51,7 +51,7 @@ std::string DialogHits(IViewerPrompts& prompts, CFolderInfo& root, const Case& c
 TEST(MatchFrontEnds, DialogAndQdxGiveTheSameHits)
 {
     QSettings().clear();
-    CTempFolder dir;
+    CTempDir dir;
     const std::string path = dir / "names.qdx";
     {
         CTestTree t;
