@@ -8,32 +8,13 @@
 using namespace testtree;
 
 namespace {
-constexpr uint64_t T1 = 133000000000000000ull;  // 2022
-constexpr uint64_t T2 = T1 + 600000000ull;      // a minute later
-
-// old: a.txt; Docs (b.doc, c.doc); Old (d.doc). new: a.txt grown, c.doc gone, Old renamed
-// New, and an added folder whose file's name holds a control character and a byte that is
-// not UTF-8.
+// The compared pair; the added file's name holds a control character and a byte that is not
+// UTF-8.
 struct CPair {
     CTempDir dir;
     std::string oldPath = dir / "old.qdx", newPath = dir / "new.qdx";
 
-    CPair()
-    {
-        CTestTree a;
-        a.AddFile(a.Root(), u"a.txt", 10, T1);
-        CFolderInfo& docs = a.AddFolder(a.Root(), u"Docs");
-        a.AddFile(docs, u"b.doc", 1000, T1);
-        a.AddFile(docs, u"c.doc", 2000, T1);
-        a.AddFile(a.AddFolder(a.Root(), u"Old"), u"d.doc", 3000, T1);
-        a.Store(oldPath);
-        CTestTree b;
-        b.AddFile(b.Root(), u"a.txt", 12, T2);
-        b.AddFile(b.AddFolder(b.Root(), u"Docs"), u"b.doc", 1000, T1);
-        b.AddFile(b.AddFolder(b.Root(), u"New"), u"d.doc", 3000, T1);
-        b.AddFile(b.AddFolder(b.Root(), u"写真"), u"x\u0001\xDCFFy", 5, T2);
-        b.Store(newPath);
-    }
+    CPair() { StoreComparedPair(oldPath, newPath, u"x\u0001\xDCFFy"); }
 };
 
 TEST(QdxDiff, LinesInPathOrderForEachOptionSet)
@@ -91,11 +72,11 @@ TEST(QdxDiff, ExitStatusAndMessages)
 {
     CPair p;
     CTestTree hidden;  // the old tree with one file's attribute changed
-    hidden.AddFile(hidden.Root(), u"a.txt", 10, T1).m_findData.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+    hidden.AddFile(hidden.Root(), u"a.txt", 10, PAIR_T1).m_findData.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
     CFolderInfo& docs = hidden.AddFolder(hidden.Root(), u"Docs");
-    hidden.AddFile(docs, u"b.doc", 1000, T1);
-    hidden.AddFile(docs, u"c.doc", 2000, T1);
-    hidden.AddFile(hidden.AddFolder(hidden.Root(), u"Old"), u"d.doc", 3000, T1);
+    hidden.AddFile(docs, u"b.doc", 1000, PAIR_T1);
+    hidden.AddFile(docs, u"c.doc", 2000, PAIR_T1);
+    hidden.AddFile(hidden.AddFolder(hidden.Root(), u"Old"), u"d.doc", 3000, PAIR_T1);
     hidden.Store(p.dir / "hidden.qdx");
     const std::string bytes = ReadFileBytes(p.oldPath);
     WriteFileBytes(p.dir / "cut.qdx", bytes.substr(0, bytes.size() - 3));

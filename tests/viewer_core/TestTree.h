@@ -133,6 +133,28 @@ struct CExampleTree {
     }
 };
 
+// Two catalogs for the comparison's tests, stored at oldPath and newPath. old: a.txt; Docs
+// (b.doc, c.doc); Old (d.doc), all written at PAIR_T1. new: a.txt grown and written at
+// PAIR_T2, c.doc gone, d.doc moved to New, and a folder 写真 added with one file, addedName.
+inline constexpr uint64_t PAIR_T1 = 133000000000000000ull;  // 2022
+inline constexpr uint64_t PAIR_T2 = PAIR_T1 + 600000000ull;  // a minute later
+inline void StoreComparedPair(const std::string& oldPath, const std::string& newPath, std::u16string_view addedName)
+{
+    CTestTree a;
+    a.AddFile(a.Root(), u"a.txt", 10, PAIR_T1);
+    CFolderInfo& docs = a.AddFolder(a.Root(), u"Docs");
+    a.AddFile(docs, u"b.doc", 1000, PAIR_T1);
+    a.AddFile(docs, u"c.doc", 2000, PAIR_T1);
+    a.AddFile(a.AddFolder(a.Root(), u"Old"), u"d.doc", 3000, PAIR_T1);
+    a.Store(oldPath);
+    CTestTree b;
+    b.AddFile(b.Root(), u"a.txt", 12, PAIR_T2);
+    b.AddFile(b.AddFolder(b.Root(), u"Docs"), u"b.doc", 1000, PAIR_T1);
+    b.AddFile(b.AddFolder(b.Root(), u"New"), u"d.doc", 3000, PAIR_T1);
+    b.AddFile(b.AddFolder(b.Root(), u"写真"), addedName, 5, PAIR_T2);
+    b.Store(newPath);
+}
+
 // UTF-16 text as its little-endian bytes.
 inline std::string Utf16Bytes(std::u16string_view text)
 {

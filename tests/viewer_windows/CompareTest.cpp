@@ -21,29 +21,10 @@
 namespace {
 using testtree::CTestTree;
 
-constexpr uint64_t T1 = 133000000000000000ull;
-constexpr uint64_t T2 = T1 + 600000000ull;
-
 class CompareTest : public CViewerTest {
 protected:
-    // old: a.txt; Docs (b.doc, c.doc); Old (d.doc). new (the open one): a.txt grown,
-    // c.doc gone, d.doc moved to New, 写真 with e.jpg added.
-    void StorePair()
-    {
-        CTestTree a;
-        a.AddFile(a.Root(), u"a.txt", 10, T1);
-        CFolderInfo& docs = a.AddFolder(a.Root(), u"Docs");
-        a.AddFile(docs, u"b.doc", 1000, T1);
-        a.AddFile(docs, u"c.doc", 2000, T1);
-        a.AddFile(a.AddFolder(a.Root(), u"Old"), u"d.doc", 3000, T1);
-        a.Store(m_old);
-        CTestTree b;
-        b.AddFile(b.Root(), u"a.txt", 12, T2);
-        b.AddFile(b.AddFolder(b.Root(), u"Docs"), u"b.doc", 1000, T1);
-        b.AddFile(b.AddFolder(b.Root(), u"New"), u"d.doc", 3000, T1);
-        b.AddFile(b.AddFolder(b.Root(), u"写真"), u"e.jpg", 5, T2);
-        b.Store(m_new);
-    }
+    // The compared pair, the new one (the open one) with 写真\e.jpg added.
+    void StorePair() { testtree::StoreComparedPair(m_old, m_new, u"e.jpg"); }
 
     // Runs the command with the picker answering path; the window, or null.
     CCompareWindow* RunCompare(const std::string& path)
