@@ -13,17 +13,39 @@
 namespace {
 constexpr std::u16string_view CRLF = u"\r\n";
 
-// Calls emit(line-without-CR-LF) for every file-list line, in export order.
-template <typename Emit> void WalkFileList(const CFolderInfo& start, Emit emit)
+// Visits start and every folder below it in export order (a folder, then the subtree of each
+// subfolder in turn) without recursion, as a tree may be deeper than the stack allows.
+// visit(state, folder) gets the state its parent's visit returned (startState for start)
+// and returns the one its own subfolders get.
+template <typename State, typename Visit> void WalkFolders(const CFolderInfo& start, State startState, Visit visit)
 {
     struct Frame {
         const CFolderInfo* folder;
         size_t nextChild;
+        State childState;
     };
+    std::vector<Frame> stack;
+    stack.push_back({&start, 0, visit(startState, start)});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.nextChild == top.folder->m_subFolders.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
+        State childState = visit(top.childState, child);
+        stack.push_back({&child, 0, std::move(childState)});
+    }
+}
+
+// Calls emit(line-without-CR-LF) for every file-list line, in export order.
+template <typename Emit> void WalkFileList(const CFolderInfo& start, Emit emit)
+{
+    struct NoState {};
     std::u16string line;
-    auto visit = [&](const CFolderInfo& folder) {
+    WalkFolders(start, NoState(), [&](NoState, const CFolderInfo& folder) {
         if (folder.m_files.empty())
-            return;
+            return NoState();
         line = folder.GetFullPath();
         line += u'\\';
         const size_t prefixLength = line.size();
@@ -32,33 +54,17 @@ template <typename Emit> void WalkFileList(const CFolderInfo& start, Emit emit)
             line += file.m_findData.cFileName();
             emit(std::u16string_view(line));
         }
-    };
-    visit(start);
-    std::vector<Frame> stack{{&start, 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.nextChild == top.folder->m_subFolders.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
-        visit(child);
-        stack.push_back({&child, 0});
-    }
+        return NoState();
+    });
 }
 
 // Calls emit(line-without-CR-LF) for every non-empty folder-list line, in export order.
 template <typename Emit>
 void WalkFolderList(std::u16string_view prefix, const CFolderInfo& start, CountDisplayMode mode, Emit emit)
 {
-    struct Frame {
-        const CFolderInfo* folder;
-        size_t nextChild;
-        std::u16string childPrefix;  // the prefix this folder's children get
-    };
     std::u16string line;
     // BuildFolderList's steps 1-4 for one folder; returns the prefix of its children.
-    auto visit = [&](std::u16string_view folderPrefix, const CFolderInfo& folder) {
+    WalkFolders(start, std::u16string(prefix), [&](const std::u16string& folderPrefix, const CFolderInfo& folder) {
         std::u16string path(folderPrefix);
         if (!path.empty())
             path += u'\\';
@@ -68,19 +74,7 @@ void WalkFolderList(std::u16string_view prefix, const CFolderInfo& start, CountD
             emit(std::u16string_view(line));
         path += folder.m_findData.cFileName();
         return path;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({&start, 0, visit(prefix, start)});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.nextChild == top.folder->m_subFolders.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const CFolderInfo& child = *top.folder->m_subFolders[top.nextChild++];
-        std::u16string childPrefix = visit(top.childPrefix, child);
-        stack.push_back({&child, 0, std::move(childPrefix)});
-    }
+    });
 }
 
 // Writes one list line, adding the CR LF.
