@@ -14,17 +14,14 @@
 # Exit status: 0 targets met, 3 a target missed, other: the run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-rows.sh
 export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
 entries=${1:-1000000}
 build=${BUILD_DIR:-build/bench-diff}
 runs=${RUNS:-10}
 mem_runs=${MEM_RUNS:-3}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF \
-    -DQUORRIN_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target qdx viewer_make_catalog compare_bench >/dev/null
+bench_build "$build" qdx viewer_make_catalog compare_bench
 qdx=$(realpath "$build/qdx/qdx")
 make=$(realpath "$build/bench/viewer/viewer_make_catalog")
 bench=$(realpath "$build/bench/compare/compare_bench")

@@ -11,12 +11,10 @@
 # build made here when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-rows.sh
 export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
 build=${1:-${BUILD_DIR:-build/bench-filters}}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target qdx viewer_bench viewer_make_catalog >/dev/null
+bench_build "$build" qdx viewer_bench viewer_make_catalog
 qdx=$build/qdx/qdx
 bench=$build/bench/viewer/viewer_bench
 make=$build/bench/viewer/viewer_make_catalog

@@ -17,15 +17,13 @@
 # Exit status: 0 targets met, 3 a target missed, other: the run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-rows.sh
 entries=${1:-1000000}
 build=${BUILD_DIR:-build/bench}
 runs=${RUNS:-20}
 mem_runs=${MEM_RUNS:-5}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF >/dev/null
-fi
-cmake --build "$build" --target load_catalog gen_tree >/dev/null
+bench_build "$build" load_catalog gen_tree
 load=$(realpath "$build/bench/foldertree/load_catalog")
 gen=$(realpath "$build/bench/foldertree/gen_tree")
 

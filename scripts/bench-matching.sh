@@ -9,13 +9,10 @@
 # and built here as Release when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-rows.sh
 export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
 build=${1:-${BUILD_DIR:-build/bench-matching}}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON \
-    -DQUORRIN_BUILD_GUI=OFF -DQUORRIN_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target viewer_bench viewer_make_catalog >/dev/null
+bench_build "$build" viewer_bench viewer_make_catalog
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 catalog=$work/catalog-1m.qdx

@@ -1,4 +1,17 @@
-# Sourced by the benchmark scripts: one row of the figures table.
+# Sourced by the benchmark scripts: their build, and one row of the figures table.
+
+# bench_build DIR TARGET...: configures DIR as a release build of the programs and the
+# benchmarks (no windows, no tests) unless it is configured already, then builds the targets.
+bench_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF \
+      -DQUORRIN_BUILD_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$dir" -j"$(nproc)" --target "$@" >/dev/null
+}
+
 #   bench_row CASE MEASURED YARDSTICK RATIO TARGET VERDICT
 # prints the row, and appends it (tab-separated) to $BENCH_TABLE when scripts/bench.sh runs
 # the script, which prints every row in one table at the end.

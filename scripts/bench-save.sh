@@ -13,15 +13,13 @@
 # Exit status: 0 target met, 3 target missed, other: the run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/bench-rows.sh
 entries=${1:-100000}
 build=${BUILD_DIR:-build/bench}
 runs=${RUNS:-20}
 threads=${THREADS:+/threads $THREADS}
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF >/dev/null
-fi
-cmake --build "$build" --target Brindlet gen_tree >/dev/null
+bench_build "$build" Brindlet gen_tree
 brindlet=$(realpath "$build/savetool/Brindlet")
 gen=$(realpath "$build/bench/foldertree/gen_tree")
 

@@ -49,11 +49,7 @@ command -v hyperfine >/dev/null || { echo "bench.sh needs hyperfine (scripts/set
 build=${BUILD_DIR:-build/bench}
 export BUILD_DIR=$build  # the feature scripts build there too
 runs=${RUNS:-10}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORRIN_BUILD_BENCH=ON -DQUORRIN_BUILD_GUI=OFF \
-    -DQUORRIN_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target Brindlet gen_tree c_walk qdx viewer_make_catalog search_catalog >/dev/null
+bench_build "$build" Brindlet gen_tree c_walk qdx viewer_make_catalog search_catalog
 brindlet=$(realpath "$build/savetool/Brindlet")
 gen=$(realpath "$build/bench/foldertree/gen_tree")
 cwalk=$(realpath "$build/bench/foldertree/c_walk")
