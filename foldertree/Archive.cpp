@@ -1,6 +1,7 @@
 #include "Archive.h"
 
 #include "ArchiveException.h"
+#include "LittleEndian.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -129,19 +130,19 @@ void CArchive::Overwrite(uint64_t at, std::span<const uint8_t> bytes)
     }
 }
 
-template <typename T> void CArchive::WriteLE(T value)
+void CArchive::WriteU32(uint32_t value)
 {
-    RequireStoring();
-    if (m_buffer.size() - m_nFill < sizeof(T))
-        Flush();
-    uint8_t* p = m_buffer.data() + m_nFill;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        p[i] = uint8_t(uint64_t(value) >> (8 * i));
-    m_nFill += sizeof(T);
+    uint8_t bytes[4];
+    PutU32(bytes, value);
+    WriteBytes(bytes);
 }
 
-void CArchive::WriteU32(uint32_t value) { WriteLE(value); }
-void CArchive::WriteI64(int64_t value) { WriteLE(value); }
+void CArchive::WriteI64(int64_t value)
+{
+    uint8_t bytes[8];
+    PutU64(bytes, uint64_t(value));
+    WriteBytes(bytes);
+}
 
 void CArchive::WriteBytes(std::span<const uint8_t> bytes)
 {
@@ -177,7 +178,8 @@ void CArchive::WriteLine(std::u16string_view text)
         m_buffer[m_nFill++] = uint8_t(unit);
         m_buffer[m_nFill++] = uint8_t(unit >> 8);
     }
-    WriteLE<uint16_t>(0x000A);
+    const uint8_t lineFeed[] = {0x0A, 0x00};
+    WriteBytes(lineFeed);
 }
 
 // ---- loading ----
@@ -257,19 +259,8 @@ bool CArchive::Refill(size_t need)
     return size_t(m_pEnd - m_pCur) >= need;
 }
 
-template <typename T> T CArchive::ReadLE()
-{
-    RequireLoading();
-    Need(sizeof(T));
-    uint64_t v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        v |= uint64_t(m_pCur[i]) << (8 * i);
-    m_pCur += sizeof(T);
-    return T(v);
-}
-
-uint32_t CArchive::ReadU32() { return ReadLE<uint32_t>(); }
-int64_t CArchive::ReadI64() { return ReadLE<int64_t>(); }
+uint32_t CArchive::ReadU32() { return GetU32(ReadBytes(4)); }
+int64_t CArchive::ReadI64() { return int64_t(GetU64(ReadBytes(8))); }
 
 void CArchive::Need(size_t bytes)
 {

@@ -95,8 +95,6 @@ private:
     template <bool KEEP> size_t TakeLine(char16_t* buffer, size_t limit);
     void RequireLoading() const;
     void RequireStoring() const;
-    template <typename T> T ReadLE();
-    template <typename T> void WriteLE(T value);
 
     CProgressCounters m_ownProgress;
     Mode m_mode;
