@@ -10,6 +10,7 @@
 #include "LittleEndian.h"
 #include "PartRepair.h"
 #include "SyntheticTree.h"
+#include "TempDir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,20 +19,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 unsigned char* At(std::string& bytes, size_t at) { return reinterpret_cast<unsigned char*>(bytes.data()) + at; }
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A new, empty file at path, for a part to be written into; ends the program when it cannot.
 int CreatePartFile(const std::string& path)
@@ -47,7 +40,7 @@ int CreatePartFile(const std::string& path)
 // The fuzzer's repair must leave a part the writer made as it is (see PartRepair.h).
 void CheckRepairKeeps(const std::string& path)
 {
-    std::string bytes = ReadAll(path);
+    std::string bytes = ReadFileBytes(path);
     const std::string before = bytes;
     RepairPartHeader(At(bytes, 0), bytes.size());
     if (bytes.size() < PART_HEADER_BYTES || bytes != before) {
@@ -88,7 +81,7 @@ void SaveUncompressedCopy(const std::string& from, const std::string& to)
         std::fprintf(stderr, "%s: does not open\n", from.c_str());
         std::exit(1);
     }
-    std::string bytes = ReadAll(from);
+    std::string bytes = ReadFileBytes(from);
     // Header fields (see PartRepair.h): blockTableOffset and blocksOffset.
     const uint64_t tableAt = GetU64(At(bytes, 72)), blocksAt = GetU64(At(bytes, 80));
     std::string frames;
@@ -112,7 +105,7 @@ void SaveUncompressedCopy(const std::string& from, const std::string& to)
     bytes.resize(blocksAt);
     bytes += frames;
     RepairPartHeader(At(bytes, 0), bytes.size());
-    std::ofstream(to, std::ios::binary) << bytes;
+    WriteFileBytes(to, bytes);
     // It must read as the same part, else the fuzzer would start from a refused file.
     CIndexPart copy;
     CPartBlock block;
