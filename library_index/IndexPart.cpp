@@ -24,8 +24,9 @@ namespace {
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
 constexpr uint32_t VERSION = 3;
 constexpr size_t HEADER_SIZE = 128;
-// Higher levels make these blocks hardly smaller and take longer.
-constexpr int ZSTD_LEVEL = 1;
+// On blocks of names, level 2 compresses both better and faster than level 1 (its
+// double-hash search finds the short repeats that names share); level 3 only takes longer.
+constexpr int ZSTD_LEVEL = 2;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
 constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
