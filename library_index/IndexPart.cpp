@@ -22,7 +22,7 @@
 namespace {
 
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
-constexpr uint32_t VERSION = 3;
+constexpr uint32_t VERSION = 4;
 constexpr size_t HEADER_SIZE = 128;
 // On blocks of names, level 2 compresses both better and faster than level 1 (its
 // double-hash search finds the short repeats that names share); level 3 only takes longer.
@@ -312,9 +312,17 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
         text.Advance(stop);
         if (stop - start >= 3) {
             uint32_t key = uint32_t(start[0]) << 8 | start[1];
-            for (const unsigned char* p = start + 2; p < stop; ++p) {
-                key = (key << 8 | *p) & 0xFFFFFF;
-                keys.Note(key, b);
+            if (wide < 0x80) {
+                for (const unsigned char* p = start + 2; p < stop; ++p) {
+                    key = (key << 8 | *p) & 0xFFFFFF;
+                    keys.Note(key, b);
+                }
+            } else {
+                for (const unsigned char* p = start + 2; p < stop; ++p) {
+                    key = (key << 8 | *p) & 0xFFFFFF;
+                    if (StartsKey(p[-2]))
+                        keys.Note(key, b);
+                }
             }
         }
         if (wide >= 0x80) {

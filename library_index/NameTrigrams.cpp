@@ -70,8 +70,10 @@ bool AppendUnitsFromBytes(std::string_view bytes, std::u16string& out)
 
 void AppendTrigrams(std::string_view bytes, std::vector<uint32_t>& out)
 {
-    for (size_t i = 0; i + 3 <= bytes.size(); ++i)
-        out.push_back(TrigramKey(bytes.data() + i));
+    for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
+        if (StartsKey(uint8_t(bytes[i])))
+            out.push_back(TrigramKey(bytes.data() + i));
+    }
 }
 
 void AppendUnitTrigrams(std::u16string_view text, std::vector<uint32_t>& out)

@@ -31,7 +31,13 @@ inline uint32_t TrigramKey(const char* p)
 inline constexpr uint32_t UNIT_TRIGRAM = 1u << 24;
 inline constexpr uint32_t KEY_BITS = 25;
 
-// Appends every byte trigram of bytes (duplicates too).
+// Whether a byte trigram starting at this byte is a key: one starting inside a unit's bytes
+// (at a continuation byte) is not. A run of units lies at unit starts in a name, so the keys
+// of its bytes are keys of the name's bytes all the same; the ones left out would only tell
+// the halves of two kanji apart, which the unit trigrams do better.
+inline bool StartsKey(unsigned char byte) { return (byte & 0xC0) != 0x80; }
+
+// Appends every byte trigram of bytes that is a key (duplicates too).
 void AppendTrigrams(std::string_view bytes, std::vector<uint32_t>& out);
 
 inline uint32_t UnitTrigramKey(const char16_t* u)
