@@ -570,6 +570,7 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
         return std::nullopt;
     }
     CLibraryRefresh outcome;
+    bool changed = false;  // a missing mark set, which the counts below do not show
     std::vector<CLibraryCatalog> entries = Catalogs(error);
     if (!error.empty())
         return std::nullopt;
@@ -602,6 +603,7 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
                     error = DbError(m_db);
                     return std::nullopt;
                 }
+                changed = true;
             }
             continue;
         }
@@ -652,6 +654,10 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
             ++outcome.m_added;
         }
     }
+    // A look that found everything as it was leaves the revision too (the transaction is
+    // rolled back, having written nothing): windows that show the list need not read it again.
+    if (!changed && outcome.m_removed == 0 && outcome.m_updated == 0 && outcome.m_added == 0)
+        return outcome;
     if (!tx.Commit()) {
         error = DbError(m_db);
         return std::nullopt;

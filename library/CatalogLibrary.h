@@ -98,7 +98,8 @@ public:
     std::vector<std::string> WatchFolders(std::u16string& error);
 
     // Looks at every entry's file and every watched folder: marks missing files, reads the
-    // header of changed files again, adds and removes the *.qdx of watched folders.
+    // header of changed files again, adds and removes the *.qdx of watched folders. Changes
+    // nothing, the revision neither, when everything is as the list says.
     std::optional<CLibraryRefresh> Refresh(std::u16string& error);
 
     // A number that changes whenever any process commits a change to the list (for a view

@@ -166,6 +166,11 @@ TEST(CatalogLibrary, WatchedFoldersFollowTheirFiles)
     EXPECT_EQ(Labels(*library), (std::vector<std::u16string>{u"one", u"one (2)", u"three"}));
     EXPECT_TRUE(library->FindByLabel(u"one", error)->m_bMissing);
     EXPECT_EQ(library->FindByLabel(u"one (2)", error)->m_folderCount, 4);
+    // A second look finds the list as it says: the revision stays, so windows need not read
+    // it again (nor start anything on a change).
+    const int64_t revision = library->Revision(error);
+    ASSERT_TRUE(library->Refresh(error));
+    EXPECT_EQ(library->Revision(error), revision);
 
     ASSERT_TRUE(library->RemoveWatchFolder(dir / "shelf", error));
     EXPECT_EQ(Labels(*library), (std::vector<std::u16string>{u"one"}));
