@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "FileListView.h"
 #include "FolderInfo.h"
+#include "LibraryIndex.h"
 #include "LibraryModel.h"
 #include "LibrarySearchModel.h"
 #include "LibrarySearchPanel.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <optional>
 
@@ -196,12 +198,56 @@ TEST_F(LibraryWindowTest, ListShowsTheCatalogsAndEditsPersist)
     EXPECT_TRUE(m_prompts.m_messages[1].m_strText.contains(QStringLiteral("の監視をやめますか？")));
 }
 
+// The window keeps the index up to date by itself: when it opens and when the list has
+// changed (here by another process), only the parts that need it. A catalog that cannot be
+// read is named in the status line, not in a message box, and does not start the update
+// again and again.
+TEST_F(LibraryWindowTest, TheIndexFollowsTheListByItself)
+{
+    const auto status = [this] { return Control<QLabel>("LibraryStatus")->text(); };
+    const auto finished = [this] { return QTest::qWaitFor([this] { return !Window().IsIndexRunning(); }, 20000); };
+    const auto fresh = [this] {
+        std::u16string error;
+        return IsLibraryIndexFresh(m_dir / "data/quorrin", OpenLibrary()->Catalogs(error));
+    };
+    EXPECT_FALSE(fresh());
+    EXPECT_TRUE(Window().IsIndexRunning());
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 2 個、そのままのカタログ 0 個"))) << status().toStdString();
+    EXPECT_TRUE(fresh());
+
+    const std::string third = m_dir / "third.qdx";
+    StoreExampleCatalog(third);
+    std::u16string error;
+    ASSERT_TRUE(OpenLibrary()->Add(third, {}, error));
+    Control<QPushButton>("LibraryRefresh")->click();
+    EXPECT_TRUE(Window().IsIndexRunning());
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 1 個、そのままのカタログ 2 個"))) << status().toStdString();
+    EXPECT_TRUE(fresh());
+
+    // Its second half overwritten: the header is read, the names cannot be.
+    std::string bytes = ReadFileBytes(third);
+    std::fill(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), bytes.end(), '\xFF');
+    WriteFileBytes(third, bytes);
+    Control<QPushButton>("LibraryRefresh")->click();
+    EXPECT_TRUE(Window().IsIndexRunning());
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(status().contains(QStringLiteral("読めなかったカタログ 1 個"))) << status().toStdString();
+    Control<QPushButton>("LibraryRefresh")->click();
+    EXPECT_FALSE(Window().IsIndexRunning());
+    EXPECT_TRUE(m_prompts.m_messages.empty()) << m_prompts.Texts().join('\n').toStdString();
+}
+
 TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)
 {
     QAbstractItemModelTester tester(&Window().SearchPanel()->Model(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QStringList expected{"Disk A|\\Docs\\Old\\d.doc", "backup|\\Docs\\Old\\d.doc"};
-    // From the catalog files, then from the name index: the same hits in the same order.
+    // From the catalog files (the index the window made by itself deleted), then from the
+    // name index: the same hits in the same order.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Window().IsIndexRunning(); }, 20000));
+    std::filesystem::remove_all(m_dir / "data/quorrin/index");
     EXPECT_EQ(Search(QStringLiteral("d.doc")), expected);
     Control<QPushButton>("LibraryUpdateIndex")->click();
     EXPECT_TRUE(Window().IsIndexRunning());

@@ -230,6 +230,7 @@ void CLibraryWindow::Reload()
         status += QStringLiteral("、見つからないカタログ %1 個").arg(Count(missing));
     m_pStatus->setText(status);
     EnableControls();
+    UpdateIndexIfStale();
 }
 
 std::vector<CLibraryCatalog> CLibraryWindow::SelectedCatalogs() const
@@ -410,7 +411,24 @@ void CLibraryWindow::OnRefresh()
     Reload();
 }
 
-void CLibraryWindow::OnUpdateIndex()
+void CLibraryWindow::OnUpdateIndex() { StartIndexUpdate(true); }
+
+void CLibraryWindow::UpdateIndexIfStale()
+{
+    if (!m_pLibrary || m_indexJob.IsRunning() || m_revision == m_nCheckedRevision)
+        return;
+    m_nCheckedRevision = m_revision;
+    // A missing catalog has no part to make; it alone would start an update every time.
+    std::vector<CLibraryCatalog> present;
+    for (const CLibraryCatalog& c : m_pModel->Catalogs()) {
+        if (!c.m_bMissing)
+            present.push_back(c);
+    }
+    if (!present.empty() && !IsLibraryIndexFresh(m_strFolder, present))
+        StartIndexUpdate(false);
+}
+
+void CLibraryWindow::StartIndexUpdate(bool asked)
 {
     if (!m_pLibrary || m_indexJob.IsRunning())
         return;
@@ -426,9 +444,11 @@ void CLibraryWindow::OnUpdateIndex()
                 QMetaObject::invokeMethod(this, [this, serial] { OnIndexFinished(serial); }, Qt::QueuedConnection);
             });
     } catch (const std::system_error& e) {
-        ShowError(QString::fromLocal8Bit(e.what()).toStdU16String());
+        if (asked)
+            ShowError(QString::fromLocal8Bit(e.what()).toStdU16String());
         return;
     }
+    m_bIndexAsked = asked;
     m_pIndexProgress->setValue(0);
     m_pIndexProgress->show();
     m_pCancelIndex->show();
@@ -472,14 +492,21 @@ void CLibraryWindow::OnIndexFinished(unsigned serial)
     m_pCancelIndex->hide();
     EnableControls();
     if (!outcome.m_strError.empty()) {
-        m_pStatus->setText(QStringLiteral("索引を更新できませんでした"));
-        ShowError(u"索引を更新できませんでした。以前の索引はそのまま使えます。\n" + outcome.m_strError);
+        if (m_bIndexAsked) {
+            m_pStatus->setText(QStringLiteral("索引を更新できませんでした"));
+            ShowError(u"索引を更新できませんでした。以前の索引はそのまま使えます。\n" + outcome.m_strError);
+        } else {
+            m_pStatus->setText(Text(u"索引を更新できませんでした: " + outcome.m_strError));
+        }
     } else if (outcome.m_bCancelled) {
         m_pStatus->setText(QStringLiteral("索引の更新を中止しました。以前の索引はそのまま使えます"));
     } else {
-        m_pStatus->setText(QStringLiteral("索引を更新しました: 作り直したカタログ %1 個、そのままのカタログ %2 個")
-                               .arg(Count(outcome.m_rebuilt), Count(outcome.m_kept)));
-        if (!outcome.m_problems.empty()) {
+        QString status = QStringLiteral("索引を更新しました: 作り直したカタログ %1 個、そのままのカタログ %2 個")
+                             .arg(Count(outcome.m_rebuilt), Count(outcome.m_kept));
+        if (!m_bIndexAsked && !outcome.m_problems.empty())
+            status += QStringLiteral("、読めなかったカタログ %1 個").arg(Count(int64_t(outcome.m_problems.size())));
+        m_pStatus->setText(status);
+        if (m_bIndexAsked && !outcome.m_problems.empty()) {
             std::u16string text = u"次のカタログは読めなかったため、索引に入っていません:";
             for (const CLibraryProblem& problem : outcome.m_problems) {
                 const int row = m_pModel->RowOf(problem.m_catalogId);
@@ -490,4 +517,5 @@ void CLibraryWindow::OnIndexFinished(unsigned serial)
         }
     }
     emit IndexUpdateFinished();
+    UpdateIndexIfStale();  // the list may have changed meanwhile
 }

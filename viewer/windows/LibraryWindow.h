@@ -11,7 +11,11 @@
 //
 // 索引を更新 runs UpdateLibraryIndex as a CBackgroundJob over a copy of the list: a progress
 // bar and 中止 show while it runs, and the earlier index stays usable throughout (a
-// cancelled update changes nothing). Closing the window stops both jobs and waits for them.
+// cancelled update changes nothing). The window also starts it by itself when the list it
+// shows has a part missing or stale, once per revision of the list: a catalog that cannot be
+// read, or an update the user stopped, does not start it again until the list changes; such
+// an update reports in the status line only. Closing the window stops both jobs and waits
+// for them.
 
 #include "BackgroundJob.h"
 #include "CatalogLibrary.h"
@@ -87,6 +91,10 @@ private:
     void EnableControls();
     void OnIndexTimer();
     void OnIndexFinished(unsigned serial);
+    // Starts an update of the index, unasked, when the list's revision has not had one and a
+    // catalog that is there has no fresh part.
+    void UpdateIndexIfStale();
+    void StartIndexUpdate(bool asked);
 
     ILibraryHost& m_host;
     IViewerPrompts& m_prompts;
@@ -109,5 +117,7 @@ private:
     CLibrarySearchPanel* m_pSearch;
     QTimer m_indexTimer{this};
     unsigned m_nIndexSerial = 0;
+    bool m_bIndexAsked = false;         // the running update was asked for (索引を更新)
+    int64_t m_nCheckedRevision = -1;    // the list's revision last looked at for a stale index
     CBackgroundJob<CIndexUpdateOutcome> m_indexJob;  // last member: its destructor stops the worker
 };
