@@ -106,6 +106,11 @@ protected:
                         model.index(row, CLibrarySearchModel::COL_PATH).data().toString();
         return hits;
     }
+    // Waits for the running index update (asked for or started by the window) to end.
+    bool IndexFinished()
+    {
+        return QTest::qWaitFor([this] { return !Window().IsIndexRunning(); }, 20000);
+    }
     void SelectCatalogRow(int row) { Window().ListView()->selectRow(row); }
     QStringList SelectedFileNames() const
     {
@@ -205,14 +210,13 @@ TEST_F(LibraryWindowTest, ListShowsTheCatalogsAndEditsPersist)
 TEST_F(LibraryWindowTest, TheIndexFollowsTheListByItself)
 {
     const auto status = [this] { return Control<QLabel>("LibraryStatus")->text(); };
-    const auto finished = [this] { return QTest::qWaitFor([this] { return !Window().IsIndexRunning(); }, 20000); };
     const auto fresh = [this] {
         std::u16string error;
         return IsLibraryIndexFresh(m_dir / "data/quorrin", OpenLibrary()->Catalogs(error));
     };
     EXPECT_FALSE(fresh());
     EXPECT_TRUE(Window().IsIndexRunning());
-    ASSERT_TRUE(finished());
+    ASSERT_TRUE(IndexFinished());
     EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 2 個、そのままのカタログ 0 個"))) << status().toStdString();
     EXPECT_TRUE(fresh());
 
@@ -222,7 +226,7 @@ TEST_F(LibraryWindowTest, TheIndexFollowsTheListByItself)
     ASSERT_TRUE(OpenLibrary()->Add(third, {}, error));
     Control<QPushButton>("LibraryRefresh")->click();
     EXPECT_TRUE(Window().IsIndexRunning());
-    ASSERT_TRUE(finished());
+    ASSERT_TRUE(IndexFinished());
     EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 1 個、そのままのカタログ 2 個"))) << status().toStdString();
     EXPECT_TRUE(fresh());
 
@@ -232,7 +236,7 @@ TEST_F(LibraryWindowTest, TheIndexFollowsTheListByItself)
     WriteFileBytes(third, bytes);
     Control<QPushButton>("LibraryRefresh")->click();
     EXPECT_TRUE(Window().IsIndexRunning());
-    ASSERT_TRUE(finished());
+    ASSERT_TRUE(IndexFinished());
     EXPECT_TRUE(status().contains(QStringLiteral("読めなかったカタログ 1 個"))) << status().toStdString();
     Control<QPushButton>("LibraryRefresh")->click();
     EXPECT_FALSE(Window().IsIndexRunning());
@@ -246,12 +250,12 @@ TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)
     const QStringList expected{"Disk A|\\Docs\\Old\\d.doc", "backup|\\Docs\\Old\\d.doc"};
     // From the catalog files (the index the window made by itself deleted), then from the
     // name index: the same hits in the same order.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Window().IsIndexRunning(); }, 20000));
+    ASSERT_TRUE(IndexFinished());
     std::filesystem::remove_all(m_dir / "data/quorrin/index");
     EXPECT_EQ(Search(QStringLiteral("d.doc")), expected);
     Control<QPushButton>("LibraryUpdateIndex")->click();
     EXPECT_TRUE(Window().IsIndexRunning());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Window().IsIndexRunning(); }, 20000));
+    ASSERT_TRUE(IndexFinished());
     EXPECT_TRUE(Control<QLabel>("LibraryStatus")->text().startsWith(QStringLiteral("索引を更新しました")))
         << Control<QLabel>("LibraryStatus")->text().toStdString();
     EXPECT_EQ(Search(QStringLiteral("d.doc")), expected);
