@@ -312,17 +312,10 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
         text.Advance(stop);
         if (stop - start >= 3) {
             uint32_t key = uint32_t(start[0]) << 8 | start[1];
-            if (wide < 0x80) {  // ASCII: every byte starts a unit
-                for (const unsigned char* p = start + 2; p < stop; ++p) {
-                    key = (key << 8 | *p) & 0xFFFFFF;
+            for (const unsigned char* p = start + 2; p < stop; ++p) {
+                key = (key << 8 | *p) & 0xFFFFFF;
+                if (StartsKey(p[-2]))
                     keys.Note(key, b);
-                }
-            } else {
-                for (const unsigned char* p = start + 2; p < stop; ++p) {
-                    key = (key << 8 | *p) & 0xFFFFFF;
-                    if (StartsKey(p[-2]))
-                        keys.Note(key, b);
-                }
             }
         }
         if (wide >= 0x80) {
