@@ -1,37 +1,53 @@
 // libFuzzer target for the reader of the name index's parts: the bytes, with the header's
 // size and checksums made to agree (PartRepair.h), become a part file that CIndexPart opens
-// as a search does; then its lists and blocks are read. A part is a cache the search trusts
-// only after those checksums, but its reader must still never read outside the file, crash
-// or hang, whatever the bytes behind a good header say.
+// as a search does; its lists are read, and its blocks' records and folders' paths from the
+// seed catalog its header's id names (IndexSeedCatalogs.h). A part is a cache the search
+// trusts only after those checksums, but its reader must still never read outside the part
+// or the catalog, crash or hang, whatever the bytes behind a good header say.
 //
 // Beyond "did not crash", every run checks what the reader promises:
 // - an opened part's body matches the header's checksum, and its block count fits its entry
 //   count;
-// - a block read whole holds the header's number of entries for it, each with its parent at
-//   or before it and its name inside the block's names, and the names written again are
-//   the block's bytes of names;
-// - a block read with a needle taken from one of its own names is never passed over (a
-//   wrong skip would lose hits), and yields the same entries as the whole read;
+// - a block that reads holds the header's number of entries for it, each with its name
+//   inside the block's names, and its folder has a path, which starts at the top folder;
 // - candidate blocks are ascending and inside the part; the block after the last is refused.
 
+#include "CatalogRecords.h"
 #include "FuzzSupport.h"
 #include "IndexPart.h"
+#include "IndexSeedCatalogs.h"
 #include "LittleEndian.h"
 #include "NameTrigrams.h"
 #include "PartRepair.h"
+#include "TempDir.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Blocks read per input: enough for every seed, few enough that a part claiming large
-// blocks cannot make one input take seconds.
+// Blocks read per input: enough for every seed, few enough that one input cannot take long.
 constexpr uint32_t MAX_BLOCKS_READ = 64;
 
 [[noreturn]] void Finding(const char* what) { FuzzFinding("index part reader", what); }
+
+// The seed catalogs, written once per fuzzing process.
+const std::string& SeedCatalog(int64_t catalogId)
+{
+    static const auto written = [] {
+        auto dir = std::make_unique<CTempDir>();
+        std::vector<std::string> paths;
+        for (const CIndexSeedCatalog& seed : INDEX_SEED_CATALOGS) {
+            paths.push_back(*dir / (std::string(seed.name) + ".qdx"));
+            WriteSyntheticCatalog(paths.back(), IndexSeedShape(seed));
+        }
+        return std::make_pair(std::move(dir), std::move(paths));
+    }();
+    return written.second[IndexSeedCatalogOf(catalogId)];
+}
 
 void CheckCandidates(const CIndexPart& part, std::u16string_view pattern)
 {
@@ -47,38 +63,25 @@ void CheckCandidates(const CIndexPart& part, std::u16string_view pattern)
     }
 }
 
-void CheckBlock(const CIndexPart& part, uint32_t b, CPartBlock& block, CPartBlock& again)
+void CheckBlock(const CIndexPart& part, uint32_t b, CCatalogRecords& records, CPartBlock& block)
 {
-    if (!part.ReadBlock(b, block))
+    if (!part.ReadBlock(b, records, block))
         return;
     const uint64_t first = uint64_t(b) * BLOCK_ENTRIES;
     CHECK(block.m_entries.size() == std::min<uint64_t>(BLOCK_ENTRIES, part.EntryCount() - first));
-    std::string written;
+    std::u16string path;
     for (size_t i = 0; i < block.m_entries.size(); ++i) {
         const CPartEntry& e = block.m_entries[i];
-        CHECK(e.m_parent <= first + i);
         CHECK(uint64_t(e.m_nameOffset) + e.m_nameLength <= block.m_names.size());
-        AppendUnitBytes(block.Name(i), written);
+        if (i == 0 || e.m_folder != block.m_entries[i - 1].m_folder) {
+            if (part.FolderPath(e.m_folder, records, path))
+                CHECK(!path.empty() && path.front() == u'\\' && path.back() == u'\\');
+        }
     }
-    // The names, written again, are the block's bytes of names (its tail): a name read from
-    // other bytes than its own writing could lack a needle its bytes were searched for.
-    CHECK(written.size() <= block.m_raw.size());
-    CHECK(block.m_raw.compare(block.m_raw.size() - written.size(), written.size(), written) == 0);
-    if (block.m_entries.empty())
-        return;
-    // The middle of one name as a needle, and its keys for the lists.
-    const std::u16string_view name = block.Name(b % block.m_entries.size());
-    const std::u16string_view run = name.substr(name.size() / 3, 4);
-    std::string needle;
-    AppendUnitBytes(run, needle);
-    bool skipped = true;
-    CHECK(part.ReadBlock(b, again, needle, &skipped));
-    CHECK(!skipped || run.empty());
-    if (!skipped) {
-        CHECK(again.m_entries.size() == block.m_entries.size());
-        CHECK(again.m_names == block.m_names);
+    if (!block.m_entries.empty()) {
+        const std::u16string_view name = block.Name(b % block.m_entries.size());
+        CheckCandidates(part, name.substr(name.size() / 3, 4));
     }
-    CheckCandidates(part, run);
 }
 
 }  // namespace
@@ -95,16 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = file.Path();
     {
         CIndexPart part;
+        CCatalogRecords records;
         if (part.Open(path, catalogId)) {
+            CHECK(records.Open(SeedCatalog(catalogId)));
             CHECK(part.VerifyBody());
             CHECK(part.BlockCount() == (part.EntryCount() + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES);
-            CPartBlock block, again;
+            CPartBlock block;
             for (uint32_t b = 0; b < std::min(part.BlockCount(), MAX_BLOCKS_READ); ++b)
-                CheckBlock(part, b, block, again);
-            CHECK(!part.ReadBlock(part.BlockCount(), block));
+                CheckBlock(part, b, records, block);
+            CHECK(!part.ReadBlock(part.BlockCount(), records, block));
             for (const std::u16string_view pattern : {u"abc", u"*.jpg", u"写真*2023", u"0001"})
                 CheckCandidates(part, pattern);
-            part.ReleaseBlocksBefore(part.BlockCount() / 2);
         }
     }
     return 0;

@@ -5,7 +5,7 @@
 // instead of all ending at the checksum test. Real damage cannot do this; the checksums
 // are what turns it away.
 //
-// Follows the header of library_index/IndexPart.h (128 bytes: magic, then twelve 64-bit
+// Follows the header of library_index/IndexPart.h (128 bytes: magic, then thirteen 64-bit
 // fields, the file size and the body's checksum being the eleventh and twelfth, then the
 // header's checksum last). make_index_fuzz_seeds checks that the parts the writer makes
 // come through unchanged, so a change of that layout fails the build rather than leaving

@@ -31,7 +31,8 @@ public:
     {
         Tick();
         const uint32_t self = uint32_t(m_folders.size());
-        m_folders.push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, NONE, NONE, NONE, 0, 0});
+        m_folders.push_back(
+            {Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, NONE, NONE, NONE, 0, 0});
         if (!m_stack.empty()) {
             Folder& parent = m_folders[m_stack.back()];
             if (parent.lastChild == NONE)
@@ -51,7 +52,7 @@ public:
         if (own.fileEnd == own.fileBegin)
             own.fileBegin = own.fileEnd = uint32_t(m_files.size());
         ++own.fileEnd;
-        m_files.push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size});
+        m_files.push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at});
     }
 
     void LeaveFolder() override { m_stack.pop_back(); }
@@ -70,9 +71,9 @@ public:
             todo.pop_back();
             const Folder& f = m_folders[index];
             const uint32_t self = uint32_t(entries.size());
-            entries.push_back({parent, true, f.size, f.name, f.length});
+            entries.push_back({parent, true, f.size, f.name, f.length, f.at});
             for (uint32_t i = f.fileBegin; i < f.fileEnd; ++i)
-                entries.push_back({self, false, m_files[i].size, m_files[i].name, m_files[i].length});
+                entries.push_back({self, false, m_files[i].size, m_files[i].name, m_files[i].length, m_files[i].at});
             children.clear();
             for (uint32_t c = f.firstChild; c != NONE; c = m_folders[c].nextSibling)
                 children.push_back(c);
@@ -88,6 +89,7 @@ private:
         uint64_t name;
         uint32_t length;
         uint64_t size;
+        uint64_t at;
         uint32_t firstChild, lastChild, nextSibling;
         uint32_t fileBegin, fileEnd;
     };
@@ -95,6 +97,7 @@ private:
         uint64_t name;
         uint32_t length;
         uint64_t size;
+        uint64_t at;
     };
 
     uint64_t Store(std::u16string_view name)

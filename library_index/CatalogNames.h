@@ -21,6 +21,7 @@ struct CNameEntry {
     uint64_t m_size = 0;
     uint64_t m_nameOffset = 0;  // in CCatalogNames::m_names
     uint32_t m_nameLength = 0;
+    uint64_t m_at = 0;          // where its record begins in the catalog file
 };
 
 class CNameGather;

@@ -5,10 +5,13 @@
 
 #include <string>
 
+class CCatalogRecords;
 class CIndexPart;
 struct CLibraryCatalog;
 struct CManifestEntry;
 
-// Opens the part into part when it is fresh; false otherwise (part left closed).
+// Opens the part into part when it is fresh; false otherwise (part left closed). With
+// records, the catalog is opened into it and the open file is the one compared, so that the
+// records read later are those of the file the part was built from.
 bool OpenFreshPart(const std::string& indexFolder, const CManifestEntry* entry, const CLibraryCatalog& catalog,
-                   CIndexPart& part);
+                   CIndexPart& part, CCatalogRecords* records = nullptr);

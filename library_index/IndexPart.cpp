@@ -2,11 +2,10 @@
 
 #include "ArchiveException.h"
 #include "CatalogNames.h"
+#include "CatalogRecords.h"
 #include "ContentHash.h"
 #include "LittleEndian.h"
 #include "NameTrigrams.h"
-
-#include <zstd.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,24 +21,21 @@
 namespace {
 
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
-constexpr uint32_t VERSION = 4;
+constexpr uint32_t VERSION = 5;
 constexpr size_t HEADER_SIZE = 128;
-// On blocks of names, level 2 compresses both better and faster than level 1 (its
-// double-hash search finds the short repeats that names share); level 3 only takes longer.
-constexpr int ZSTD_LEVEL = 2;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
 constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
-// No entry is larger than this (a name is at most a few hundred units), so no honest block is.
-constexpr uint64_t MAX_BLOCK_BYTES = 4u << 20;
+constexpr uint64_t BLOCK_ROW_BYTES = 16;
+constexpr uint64_t FOLDER_ROW_BYTES = 20;
 
 // The header's fields, in the file's order.
 struct CHeader {
     uint32_t version, blockEntries;
     int64_t catalogId;
     uint64_t entryCount, blockCount, trigramCount;
-    uint64_t keysOffset, listsOffset, listsSize, blockTableOffset, blocksOffset, fileSize;
-    uint64_t bodyHash;
+    uint64_t keysOffset, listsOffset, listsSize, blockTableOffset, folderTableOffset, fileSize;
+    uint64_t bodyHash, folderCount;
 };
 
 // False at the end of the data or on an overlong number.
@@ -62,8 +58,18 @@ void EncodeHeader(const CHeader& h, unsigned char* out)
     std::memset(out, 0, HEADER_SIZE);
     std::memcpy(out, MAGIC, 8);
     const uint64_t fields[] = {uint64_t(h.version) | uint64_t(h.blockEntries) << 32,
-                               uint64_t(h.catalogId), h.entryCount, h.blockCount, h.trigramCount, h.keysOffset,
-                               h.listsOffset, h.listsSize, h.blockTableOffset, h.blocksOffset, h.fileSize, h.bodyHash};
+                               uint64_t(h.catalogId),
+                               h.entryCount,
+                               h.blockCount,
+                               h.trigramCount,
+                               h.keysOffset,
+                               h.listsOffset,
+                               h.listsSize,
+                               h.blockTableOffset,
+                               h.folderTableOffset,
+                               h.fileSize,
+                               h.bodyHash,
+                               h.folderCount};
     for (size_t i = 0; i < std::size(fields); ++i)
         PutU64(out + 8 + 8 * i, fields[i]);
     PutU64(out + HEADER_SIZE - 8, ContentHash(out, HEADER_SIZE - 8));
@@ -76,9 +82,18 @@ bool DecodeHeader(const unsigned char* in, CHeader& h)
     const uint64_t first = GetU64(in + 8);
     h.version = uint32_t(first);
     h.blockEntries = uint32_t(first >> 32);
-    uint64_t* fields[] = {reinterpret_cast<uint64_t*>(&h.catalogId), &h.entryCount, &h.blockCount, &h.trigramCount,
-                          &h.keysOffset, &h.listsOffset, &h.listsSize, &h.blockTableOffset, &h.blocksOffset,
-                          &h.fileSize, &h.bodyHash};
+    uint64_t* fields[] = {reinterpret_cast<uint64_t*>(&h.catalogId),
+                          &h.entryCount,
+                          &h.blockCount,
+                          &h.trigramCount,
+                          &h.keysOffset,
+                          &h.listsOffset,
+                          &h.listsSize,
+                          &h.blockTableOffset,
+                          &h.folderTableOffset,
+                          &h.fileSize,
+                          &h.bodyHash,
+                          &h.folderCount};
     for (size_t i = 0; i < std::size(fields); ++i)
         *fields[i] = GetU64(in + 16 + 8 * i);
     return h.version == VERSION;
@@ -214,19 +229,6 @@ private:
     uint32_t m_shift = 0;
 };
 
-// One decompression context per thread, for every part it reads (making one per part
-// costs more than a small block's decompression).
-ZSTD_DCtx* Decompressor()
-{
-    thread_local std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
-    if (!context)
-        throw std::bad_alloc();
-    return context.get();
-}
-
-// Room for one entry's fields and name in an encoded block.
-constexpr size_t MAX_FIELD_BYTES = 10 + 10 + 5;
-
 unsigned char* PutVarint(unsigned char* p, uint64_t v)
 {
     while (v >= 0x80) {
@@ -291,25 +293,16 @@ struct CRangeWord {
     uint64_t word;
 };
 
-// The uncompressed form of a block: a count, then per entry its parent distance and kind,
-// size and name length in bytes (varints), then the names' bytes. The names' bytes are
-// also what the block's trigrams come from: each is noted in keys as block b's.
-void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t b, CGrowBuffer& out,
-                 CGrowBuffer& text, CPartKeys& keys)
+// Notes the keys of the names of entries [begin, end) as block b's.
+void NoteBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t b, CGrowBuffer& text, CPartKeys& keys)
 {
-    out.m_nLength = 0;
-    text.m_nLength = 0;
-    unsigned char* o = out.Room(4 + MAX_FIELD_BYTES * (end - begin));
-    for (int i = 0; i < 4; ++i)
-        *o++ = uint8_t(uint32_t(end - begin) >> (8 * i));
     for (size_t i = begin; i < end; ++i) {
-        const CNameEntry& e = names.Entry(i);
         const std::u16string_view name = names.Name(i);
+        text.m_nLength = 0;
         unsigned char* const start = text.Room(3 * name.size());
         keys.Expect(4 * name.size());  // at most a byte trigram per byte and a unit one per unit
         char16_t wide = 0;
         unsigned char* const stop = PutUnitBytes(start, name, wide);
-        text.Advance(stop);
         if (stop - start >= 3) {
             uint32_t key = uint32_t(start[0]) << 8 | start[1];
             for (const unsigned char* p = start + 2; p < stop; ++p) {
@@ -324,13 +317,7 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
                     keys.Note(UnitTrigramKey(name.data() + at), b);
             }
         }
-        o = PutVarint(o, (uint64_t(i - e.m_parent) << 1) | (e.m_bFolder ? 1 : 0));
-        o = PutVarint(o, e.m_size);
-        o = PutVarint(o, uint64_t(stop - start));
     }
-    out.Advance(o);
-    std::memcpy(out.Room(text.m_nLength), text.Data(), text.m_nLength);
-    out.m_nLength += text.m_nLength;
 }
 
 }  // namespace
@@ -338,13 +325,13 @@ void EncodeBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t 
 // What a writer keeps from one part to the next: the buffers keep their room, so a build of
 // many catalogs does not ask the system for fresh pages each time.
 struct CPartWriter::CScratch {
-    std::string keyTable, listStarts, lists, bitmap, body;
-    CGrowBuffer blocks, raw, text, gaps;
-    std::vector<uint64_t> blockStarts, order;
+    std::string keyTable, listStarts, lists, bitmap, blockTable, folderTable, body;
+    CGrowBuffer text, gaps;
+    std::vector<uint64_t> order;
+    std::vector<uint32_t> folderNumbers;  // by entry number, a folder's number
     std::vector<CRangeWord> wordsByKey;
     std::vector<size_t> listEnds;  // a catalog may hold more key-range words than 32 bits count
     CPartKeys keys;
-    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx{ZSTD_createCCtx(), ZSTD_freeCCtx};
 };
 
 CPartWriter::CPartWriter() : m_pScratch(std::make_unique<CScratch>()) {}
@@ -353,25 +340,35 @@ CPartWriter::~CPartWriter() = default;
 uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names)
 {
     CScratch& x = *m_pScratch;
-    if (!x.cctx)
-        throw std::bad_alloc();
     const size_t entries = names.Size();
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
-    x.blocks.m_nLength = 0;
-    x.blockStarts.assign(1, 0);
     x.keys.Begin();
     for (size_t b = 0; b < blockCount; ++b) {
         const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
-        EncodeBlock(names, begin, end, uint32_t(b), x.raw, x.text, x.keys);
-        const size_t bound = ZSTD_compressBound(x.raw.m_nLength);
-        unsigned char* const at = x.blocks.Room(bound);
-        const size_t n = ZSTD_compressCCtx(x.cctx.get(), at, bound, x.raw.Data(), x.raw.m_nLength, ZSTD_LEVEL);
-        if (ZSTD_isError(n))
-            throw std::bad_alloc();
-        x.blocks.Advance(at + n);
-        x.blockStarts.push_back(x.blocks.m_nLength);
+        NoteBlock(names, begin, end, uint32_t(b), x.text, x.keys);
         if (b % 64 == 63 || b + 1 == blockCount)
             x.keys.EndRange(uint32_t(b / 64));
+    }
+    // The folders in the search's order, and where each block starts among them. A folder's
+    // files follow it, so a file's place in its folder is its distance from the folder.
+    x.folderNumbers.resize(entries);
+    x.folderTable.clear();
+    x.blockTable.clear();
+    uint32_t folders = 0;
+    for (size_t i = 0; i < entries; ++i) {
+        const CNameEntry& e = names.Entry(i);
+        if (e.m_bFolder) {
+            x.folderNumbers[i] = folders++;
+            const bool files = i + 1 < entries && !names.Entry(i + 1).m_bFolder;
+            AppendU32(x.folderTable, i == 0 ? 0 : x.folderNumbers[e.m_parent]);
+            AppendU64(x.folderTable, e.m_at);
+            AppendU64(x.folderTable, files ? names.Entry(i + 1).m_at : 0);
+        }
+        if (i % BLOCK_ENTRIES == 0) {
+            AppendU32(x.blockTable, e.m_bFolder ? x.folderNumbers[i] : x.folderNumbers[e.m_parent]);
+            AppendU32(x.blockTable, e.m_bFolder ? 0 : uint32_t(i - e.m_parent));
+            AppendU64(x.blockTable, e.m_at);
+        }
     }
     // Each key's ranges, in ascending order: one counting pass over the ranges' keys.
     const CPartKeys& keys = x.keys;
@@ -435,12 +432,13 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     h.entryCount = entries;
     h.blockCount = blockCount;
     h.trigramCount = trigrams;
+    h.folderCount = folders;
     h.keysOffset = HEADER_SIZE;
     h.listsOffset = h.keysOffset + x.keyTable.size() + x.listStarts.size();
     h.listsSize = x.lists.size();
     h.blockTableOffset = (h.listsOffset + x.lists.size() + 7) / 8 * 8;
-    h.blocksOffset = h.blockTableOffset + 8 * x.blockStarts.size();
-    h.fileSize = h.blocksOffset + x.blocks.m_nLength;
+    h.folderTableOffset = h.blockTableOffset + x.blockTable.size();
+    h.fileSize = h.folderTableOffset + x.folderTable.size();
     std::string& body = x.body;
     body.clear();
     body.reserve(h.fileSize - HEADER_SIZE);
@@ -448,9 +446,8 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     body += x.listStarts;
     body += x.lists;
     body.resize(h.blockTableOffset - HEADER_SIZE, '\0');
-    for (const uint64_t start : x.blockStarts)
-        AppendU64(body, start);
-    body.append(x.blocks.Data(), x.blocks.m_nLength);
+    body += x.blockTable;
+    body += x.folderTable;
     h.bodyHash = ContentHash(body.data(), body.size());
     unsigned char header[HEADER_SIZE];
     EncodeHeader(h, header);
@@ -496,8 +493,12 @@ bool CIndexPart::Open(const std::string& path, int64_t catalogId)
                       h.blockCount == (h.entryCount + h.blockEntries - 1) / h.blockEntries &&
                       h.keysOffset == HEADER_SIZE && h.listsOffset == h.keysOffset + 8 * h.trigramCount &&
                       h.listsSize <= size && h.listsOffset + h.listsSize <= h.blockTableOffset &&
-                      h.blockTableOffset <= size && (size - h.blockTableOffset) / 8 > h.blockCount &&
-                      h.blocksOffset == h.blockTableOffset + 8 * (h.blockCount + 1) && h.blocksOffset <= size;
+                      h.blockTableOffset <= size && h.folderCount <= h.entryCount &&
+                      (h.folderCount > 0) == (h.entryCount > 0) &&
+                      (size - h.blockTableOffset) / BLOCK_ROW_BYTES >= h.blockCount &&
+                      h.folderTableOffset == h.blockTableOffset + BLOCK_ROW_BYTES * h.blockCount &&
+                      (size - h.folderTableOffset) / FOLDER_ROW_BYTES == h.folderCount &&
+                      (size - h.folderTableOffset) % FOLDER_ROW_BYTES == 0;
     if (!fits) {
         Close();
         return false;
@@ -511,8 +512,8 @@ bool CIndexPart::Open(const std::string& path, int64_t catalogId)
     m_pLists = m_pMap + h.listsOffset;
     m_nListsSize = h.listsSize;
     m_pBlockTable = m_pMap + h.blockTableOffset;
-    m_pBlocks = m_pMap + h.blocksOffset;
-    m_nBlocksSize = size - h.blocksOffset;
+    m_folderCount = uint32_t(h.folderCount);
+    m_pFolderTable = m_pMap + h.folderTableOffset;
     m_signature = GetU64(m_pMap + HEADER_SIZE - 8);
     return true;
 }
@@ -606,80 +607,85 @@ bool CIndexPart::CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<
     return true;
 }
 
-bool CIndexPart::ReadBlock(uint32_t b, CPartBlock& block, std::string_view needle, bool* pSkipped) const
+bool CIndexPart::ReadBlock(uint32_t b, CCatalogRecords& catalog, CPartBlock& block) const
 {
-    if (pSkipped)
-        *pSkipped = false;
     block.m_entries.clear();
     block.m_names.clear();
     if (b >= m_blockCount)
         return false;
-    const uint64_t begin = GetU64(m_pBlockTable + 8 * uint64_t(b));
-    const uint64_t end = GetU64(m_pBlockTable + 8 * (uint64_t(b) + 1));
-    if (begin > end || end > m_nBlocksSize)
+    const unsigned char* const row = m_pBlockTable + BLOCK_ROW_BYTES * uint64_t(b);
+    uint32_t folder = GetU32(row);
+    uint64_t place = GetU32(row + 4);  // 0: the folder's own entry; n: its n-th file
+    uint64_t at = GetU64(row + 8);
+    const uint64_t count = std::min<uint64_t>(m_blockEntries, m_entryCount - uint64_t(b) * m_blockEntries);
+    if (folder >= m_folderCount)
         return false;
-    const unsigned long long rawSize = ZSTD_getFrameContentSize(m_pBlocks + begin, end - begin);
-    if (rawSize == ZSTD_CONTENTSIZE_ERROR || rawSize == ZSTD_CONTENTSIZE_UNKNOWN || rawSize > MAX_BLOCK_BYTES ||
-        rawSize < 4)
-        return false;
-    block.m_raw.resize(size_t(rawSize));
-    const size_t n = ZSTD_decompressDCtx(Decompressor(), block.m_raw.data(), block.m_raw.size(), m_pBlocks + begin,
-                                         end - begin);
-    if (ZSTD_isError(n) || n != rawSize)
-        return false;
-    const auto* const raw = reinterpret_cast<const unsigned char*>(block.m_raw.data());
-    const unsigned char* p = raw + 4;
-    const unsigned char* const stop = raw + n;
-    const uint64_t first = uint64_t(b) * m_blockEntries;
-    const uint64_t count = GetU32(raw);
-    if (count != std::min<uint64_t>(m_blockEntries, m_entryCount - first))
-        return false;
-    std::vector<uint32_t> lengths;
-    lengths.reserve(size_t(count));
-    uint64_t nameBytes = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t kind, size, length;
-        if (!ReadVarint(p, stop, kind) || !ReadVarint(p, stop, size) || !ReadVarint(p, stop, length))
+    auto folderRow = [&](uint32_t f) { return m_pFolderTable + FOLDER_ROW_BYTES * uint64_t(f); };
+    auto add = [&](const CStreamEntry& record, bool isFolder) {
+        block.m_entries.push_back({folder, isFolder, isFolder ? 0 : record.size, uint32_t(block.m_names.size()),
+                                   uint32_t(record.name.size())});
+        block.m_names += record.name;
+    };
+    try {
+        uint64_t files = 0;  // the current folder's
+        if (place > 0) {
+            const uint64_t first = GetU64(folderRow(folder) + 12);
+            if (first < 4 || place > (files = catalog.Count(first - 4)))
+                return false;
+        } else if (at != GetU64(folderRow(folder) + 4)) {
             return false;
-        const uint64_t distance = kind >> 1;
-        if (distance > first + i || length > MAX_BLOCK_BYTES)
-            return false;
-        CPartEntry e;
-        e.m_parent = uint32_t(first + i - distance);
-        e.m_bFolder = (kind & 1) != 0;
-        e.m_size = size;
-        block.m_entries.push_back(e);
-        lengths.push_back(uint32_t(length));
-        nameBytes += length;
-    }
-    if (nameBytes != uint64_t(stop - p))
+        }
+        // Each turn adds an entry or moves to the next folder, of which there are so many.
+        while (block.m_entries.size() < count) {
+            if (place == 0) {
+                const unsigned char* const own = folderRow(folder);
+                add(catalog.Record(GetU64(own + 4)), true);
+                const uint64_t first = GetU64(own + 12);
+                files = 0;
+                if (first != 0) {
+                    if (first < 4)
+                        return false;
+                    files = catalog.Count(first - 4);
+                    at = first;
+                }
+                place = 1;
+            } else if (place <= files) {
+                add(catalog.Record(at, &at), false);
+                ++place;
+            } else {
+                if (++folder >= m_folderCount)
+                    return false;
+                place = 0;
+            }
+        }
+    } catch (const CArchiveException&) {
         return false;
-    // Bytes of the names are the names' units written one by one, so a name can only hold
-    // the needle's units where the bytes hold its bytes.
-    if (!needle.empty() && !::memmem(p, size_t(nameBytes), needle.data(), needle.size())) {
-        block.m_entries.clear();
-        if (pSkipped)
-            *pSkipped = true;
-        return true;
-    }
-    for (size_t i = 0; i < block.m_entries.size(); ++i) {
-        block.m_entries[i].m_nameOffset = uint32_t(block.m_names.size());
-        if (!AppendUnitsFromBytes(std::string_view(reinterpret_cast<const char*>(p), lengths[i]), block.m_names))
-            return false;
-        block.m_entries[i].m_nameLength = uint32_t(block.m_names.size() - block.m_entries[i].m_nameOffset);
-        p += lengths[i];
     }
     return true;
 }
 
-void CIndexPart::ReleaseBlocksBefore(uint32_t b) const
+bool CIndexPart::FolderPath(uint32_t f, CCatalogRecords& catalog, std::u16string& path) const
 {
-    if (b == 0 || b > m_blockCount)
-        return;
-    const uint64_t end = GetU64(m_pBlockTable + 8 * uint64_t(b));
-    const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = uintptr_t(m_pBlocks) & ~(page - 1);
-    const uintptr_t to = (uintptr_t(m_pBlocks) + std::min(end, m_nBlocksSize)) & ~(page - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    if (f >= m_folderCount)
+        return false;
+    std::vector<std::u16string> names;
+    try {
+        // Folders are numbered in pre-order: a parent's number is below its child's.
+        for (uint32_t at = f; at != 0;) {
+            const unsigned char* const row = m_pFolderTable + FOLDER_ROW_BYTES * uint64_t(at);
+            const uint32_t parent = GetU32(row);
+            if (parent >= at)
+                return false;
+            names.emplace_back(catalog.Record(GetU64(row + 4)).name);
+            at = parent;
+        }
+    } catch (const CArchiveException&) {
+        return false;
+    }
+    path.assign(1, u'\\');
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += *it;
+        path += u'\\';
+    }
+    return true;
 }

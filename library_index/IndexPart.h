@@ -1,5 +1,8 @@
 #pragma once
-// One catalog's part of the name index, a file of its own:
+// One catalog's part of the name index, a file of its own. It holds no names: it says which
+// blocks of the catalog's entries can hold a name, and where those entries' records lie in
+// the catalog file, which the search reads them from (the part is only used while the
+// catalog is the very file it was built from).
 //
 //   header (128 bytes): magic, version, entries per block, the catalog's id, the counts,
 //     where each section starts, a checksum of everything after the header and one of the
@@ -7,13 +10,16 @@
 //   trigram table: the sorted trigram keys (u32 each), then where each one's list starts
 //   block lists: per trigram, the numbers of the blocks holding it, as varint gaps or, when
 //     that is smaller, as a bitmap of all blocks (a flag above the key's 24 bits says which)
-//   block table: where each compressed block starts (u64 each, one more for the end)
-//   blocks: zstd frames of BLOCK_ENTRIES entries each, in the search's order; an entry is
-//     its parent's distance (entry numbers), folder or file, size and name (its units
-//     written as NameTrigrams.h writes them, the bytes the trigrams are taken from)
+//   block table: per block of BLOCK_ENTRIES entries in the search's order, where it starts:
+//     the folder (u32), the entry in it (u32; 0 the folder itself, n its n-th file) and
+//     where that entry's record lies in the catalog (u64)
+//   folder table: per folder in the search's order, its parent folder (u32), where its
+//     record lies (u64) and where its first file's lies (u64; 0 without files)
 //
-// Every read is checked against the file's bounds and the header's counts; a part that
-// does not add up is refused, never read past. A CIndexPart is used by one thread at a time.
+// The keys are those of the names written unit by unit as NameTrigrams.h writes them. Every
+// read is checked against the file's bounds and the header's counts, and every record read
+// from the catalog against the catalog's; a part that does not add up is refused, never
+// read past. A CIndexPart is used by one thread at a time.
 
 #include <cstdint>
 #include <memory>
@@ -22,9 +28,10 @@
 #include <vector>
 
 class CCatalogNames;
+class CCatalogRecords;
 
-// Larger blocks: fewer block numbers in the lists and better compression of the names;
-// smaller: fewer names to test per candidate block.
+// Larger blocks: fewer block numbers in the lists; smaller: fewer records to read and names
+// to test per candidate block.
 inline constexpr uint32_t BLOCK_ENTRIES = 512;
 
 // Writes parts; keeps its buffers from one part to the next. One thread at a time.
@@ -44,9 +51,9 @@ private:
     std::unique_ptr<CScratch> m_pScratch;
 };
 
-// A block of a part, uncompressed.
+// A block of a part, its entries read from the catalog.
 struct CPartEntry {
-    uint32_t m_parent = 0;  // entry number
+    uint32_t m_folder = 0;  // a folder's own number, a file's folder's
     bool m_bFolder = false;
     uint64_t m_size = 0;
     uint32_t m_nameOffset = 0;  // in CPartBlock::m_names
@@ -56,7 +63,6 @@ struct CPartEntry {
 struct CPartBlock {
     std::vector<CPartEntry> m_entries;
     std::u16string m_names;
-    std::string m_raw;  // the uncompressed bytes, kept for the next block's reuse
     std::u16string_view Name(size_t i) const
     {
         return std::u16string_view(m_names).substr(m_entries[i].m_nameOffset, m_entries[i].m_nameLength);
@@ -88,13 +94,13 @@ public:
     // a list does not add up.
     bool CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<uint32_t>& blocks) const;
 
-    // Uncompresses block b. False when it does not add up. With a needle (the bytes of a
-    // literal run, written as NameTrigrams.h writes units) the names are only decoded when
-    // their bytes hold it; otherwise *pSkipped is set and block holds no entries.
-    bool ReadBlock(uint32_t b, CPartBlock& block, std::string_view needle = {}, bool* pSkipped = nullptr) const;
+    // Reads block b's entries from catalog (the catalog file the part was built from). False
+    // when the part or the records do not add up.
+    bool ReadBlock(uint32_t b, CCatalogRecords& catalog, CPartBlock& block) const;
 
-    // Gives the pages of blocks before b back to the system (a scan over a large part).
-    void ReleaseBlocksBefore(uint32_t b) const;
+    // The path of folder f as the one-catalog search shows it ("\\" for the top folder,
+    // "\\a\\b\\" below it), its names read from catalog. False when it does not add up.
+    bool FolderPath(uint32_t f, CCatalogRecords& catalog, std::u16string& path) const;
 
 private:
     bool DecodeList(uint32_t index, std::vector<uint32_t>& out) const;
@@ -110,8 +116,8 @@ private:
     const unsigned char* m_pListStarts = nullptr;
     const unsigned char* m_pLists = nullptr;
     uint64_t m_nListsSize = 0;
+    uint32_t m_folderCount = 0;
     const unsigned char* m_pBlockTable = nullptr;
-    const unsigned char* m_pBlocks = nullptr;
-    uint64_t m_nBlocksSize = 0;
+    const unsigned char* m_pFolderTable = nullptr;
     uint64_t m_signature = 0;
 };

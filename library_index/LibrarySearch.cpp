@@ -2,6 +2,7 @@
 
 #include "CatalogLibrary.h"
 #include "CatalogNames.h"
+#include "CatalogRecords.h"
 #include "FreshPart.h"
 #include "IndexManifest.h"
 #include "IndexPart.h"
@@ -10,13 +11,8 @@
 #include "SearchEngine.h"
 #include "WildcardMatch.h"
 
-#include <algorithm>
-#include <map>
 
 namespace {
-
-constexpr size_t BLOCK_CACHE = 64;          // decoded blocks kept for the folders above hits
-constexpr uint32_t RELEASE_EVERY = 4096;    // blocks between giving a scan's pages back
 
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
@@ -29,25 +25,16 @@ public:
         : m_catalog(catalog), m_pattern(pattern), m_request(request), m_sink(sink), m_cancel(cancel),
           m_progress(progress)
     {
-        // The longest literal run: a block whose names' bytes lack it is passed over undecoded.
-        const std::u16string_view text = pattern.Pattern();
-        std::u16string_view longest;
-        for (size_t start = 0, i = 0; i <= text.size(); ++i) {
-            if (i == text.size() || text[i] == u'*' || text[i] == u'?') {
-                if (i - start > longest.size())
-                    longest = text.substr(start, i - start);
-                start = i + 1;
-            }
-        }
-        AppendUnitBytes(longest, m_strNeedle);
     }
 
     enum class End { done, stopped, damaged };
 
-    // From the part: the candidate blocks (all of them without keys), in order.
-    End FromPart(const CIndexPart& part, const std::vector<uint32_t>& keys)
+    // From the part, its entries read from records (the catalog it was built from): the
+    // candidate blocks (all of them without keys), in order.
+    End FromPart(const CIndexPart& part, CCatalogRecords& records, const std::vector<uint32_t>& keys)
     {
         m_pPart = &part;
+        m_pRecords = &records;
         std::vector<uint32_t> blocks;
         if (!keys.empty() && !part.CandidateBlocks(keys, blocks))
             return End::damaged;
@@ -55,12 +42,9 @@ public:
         for (uint32_t i = 0; i < count; ++i) {
             if (Cancelled(m_cancel))
                 return End::stopped;
-            const uint32_t b = keys.empty() ? i : blocks[i];
-            const End end = SearchBlock(b);
+            const End end = SearchBlock(keys.empty() ? i : blocks[i]);
             if (end != End::done)
                 return end;
-            if (keys.empty() && i % RELEASE_EVERY == RELEASE_EVERY - 1)
-                part.ReleaseBlocksBefore(b);
         }
         return End::done;
     }
@@ -90,102 +74,39 @@ public:
     }
 
 private:
-    using Block = CPartBlock;
-
     bool Tested(bool folder) const { return folder ? m_request.m_bTestFolders : m_request.m_bTestFiles; }
 
     End SearchBlock(uint32_t b)
     {
-        bool skipped = false;
-        const Block* block = Load(b, m_strNeedle, &skipped);
-        if (skipped)
-            return End::done;
-        if (!block)
+        if (!m_pPart->ReadBlock(b, *m_pRecords, m_block))
             return End::damaged;
-        BumpCounter(m_progress.m_loadedFiles, int64_t(block->m_entries.size()));
-        const uint64_t first = uint64_t(b) * BLOCK_ENTRIES;
-        for (size_t i = 0; i < block->m_entries.size(); ++i) {
-            const CPartEntry& e = block->m_entries[i];
-            if (!Tested(e.m_bFolder) || !m_pattern.Matches(block->Name(i)))
+        BumpCounter(m_progress.m_loadedFiles, int64_t(m_block.m_entries.size()));
+        for (size_t i = 0; i < m_block.m_entries.size(); ++i) {
+            const CPartEntry& e = m_block.m_entries[i];
+            if (!Tested(e.m_bFolder) || !m_pattern.Matches(m_block.Name(i)))
                 continue;
-            CLibraryHit hit{m_catalog.m_id, {}, e.m_bFolder, e.m_bFolder ? 0 : e.m_size};
-            if (!PathOf(first + i, e, block->Name(i), hit.m_strPath))
+            CLibraryHit hit{m_catalog.m_id, {}, e.m_bFolder, e.m_size};
+            if (!FolderPath(e.m_folder, hit.m_strPath))
                 return End::damaged;
+            if (!e.m_bFolder)
+                hit.m_strPath += m_block.Name(i);
             if (!Hand(std::move(hit)))
                 return End::stopped;
-            block = Load(b);  // the path's look-ups may have pushed it out of the cache
-            if (!block)
-                return End::damaged;
         }
         return End::done;
     }
 
-    // Block b, decoded; null when it does not add up. With a needle, also null (and *pSkipped
-    // set) when no name of the block can hold it.
-    const Block* Load(uint32_t b, std::string_view needle = {}, bool* pSkipped = nullptr)
+    // The path of folder f; the last one asked for is kept, as hits come in runs of one
+    // folder's files.
+    bool FolderPath(uint32_t f, std::u16string& path)
     {
-        if (auto it = m_blocks.find(b); it != m_blocks.end())
-            return &it->second;
-        if (m_blocks.size() >= BLOCK_CACHE)
-            m_blocks.erase(m_blocks.begin());  // the earliest: later hits lie further on
-        Block& block = m_blocks[b];
-        bool skipped = false;
-        if (!m_pPart->ReadBlock(b, block, needle, &skipped) || skipped) {
-            m_blocks.erase(b);
-            if (pSkipped)
-                *pSkipped = skipped;
-            return nullptr;
-        }
-        return &block;
-    }
-
-    // Entry n and its name (valid until the next Load).
-    bool EntryAt(uint64_t n, CPartEntry& entry, std::u16string_view& name)
-    {
-        const Block* block = Load(uint32_t(n / BLOCK_ENTRIES));
-        if (!block || n % BLOCK_ENTRIES >= block->m_entries.size())
-            return false;
-        entry = block->m_entries[n % BLOCK_ENTRIES];
-        name = block->Name(n % BLOCK_ENTRIES);
-        return true;
-    }
-
-    // The folder path of folder entry n ("\\" for the top, else "\\a\\b\\"); the last one
-    // asked for is kept, as hits come in runs of one folder's files.
-    bool FolderPath(uint64_t n, std::u16string& path)
-    {
-        if (m_bLastFolder && n == m_lastFolder) {
-            path = m_strLastFolderPath;
-            return true;
-        }
-        std::vector<std::u16string> names;
-        for (uint64_t at = n; at != 0;) {
-            CPartEntry e;
-            std::u16string_view name;
-            if (!EntryAt(at, e, name) || !e.m_bFolder || e.m_parent >= at || names.size() > at)
+        if (!m_bLastFolder || f != m_lastFolder) {
+            if (!m_pPart->FolderPath(f, *m_pRecords, m_strLastFolderPath))
                 return false;
-            names.emplace_back(name);
-            at = e.m_parent;
+            m_bLastFolder = true;
+            m_lastFolder = f;
         }
-        path.assign(1, u'\\');
-        for (auto it = names.rbegin(); it != names.rend(); ++it) {
-            path += *it;
-            path += u'\\';
-        }
-        m_bLastFolder = true;
-        m_lastFolder = n;
-        m_strLastFolderPath = path;
-        return true;
-    }
-
-    bool PathOf(uint64_t n, const CPartEntry& e, std::u16string_view ownName, std::u16string& path)
-    {
-        if (e.m_bFolder)
-            return FolderPath(n, path);
-        const std::u16string name(ownName);  // the look-ups may drop its block
-        if (n == 0 || e.m_parent >= n || !FolderPath(e.m_parent, path))
-            return false;
-        path += name;
+        path = m_strLastFolderPath;
         return true;
     }
 
@@ -204,7 +125,6 @@ public:
     {
         m_skip = m_handed;
         m_handed = 0;
-        m_blocks.clear();
         m_bLastFolder = false;
     }
     int64_t Hits() const { return m_hits; }
@@ -217,10 +137,10 @@ private:
     const std::atomic<bool>& m_cancel;
     CProgressCounters& m_progress;
     const CIndexPart* m_pPart = nullptr;
-    std::string m_strNeedle;
-    std::map<uint32_t, Block> m_blocks;
+    CCatalogRecords* m_pRecords = nullptr;
+    CPartBlock m_block;
     bool m_bLastFolder = false;
-    uint64_t m_lastFolder = 0;
+    uint32_t m_lastFolder = 0;
     std::u16string m_strLastFolderPath;
     uint64_t m_handed = 0;
     uint64_t m_skip = 0;
@@ -247,9 +167,10 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
         }
         CCatalogSearch search(catalog, pattern, request, sink, cancel, progress);
         CIndexPart part;
+        CCatalogRecords records;
         bool goOn = true;
-        if (request.m_bUseIndex && OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part)) {
-            const auto end = search.FromPart(part, keys);
+        if (request.m_bUseIndex && OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part, &records)) {
+            const auto end = search.FromPart(part, records, keys);
             goOn = end != CCatalogSearch::End::stopped;
             if (end == CCatalogSearch::End::damaged) {
                 search.SkipHandedOn();

@@ -9,7 +9,7 @@ packages=(
   hyperfine xvfb xauth imagemagick fonts-noto-cjk fonts-freefont-ttf qt6-translations-l10n
   python3 util-linux openbox time
   libpcre2-dev libmigemo-dev cmigemo-common skkdic
-  libsqlite3-dev libzstd-dev
+  libsqlite3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // A written part's lists against its own blocks: every key of the names in a block lists
 // that block, and no key lists a block whose names do not hold it. The search tests see a
 // block missing from a list (a hit lost) but not one too many (only a slower search).
+#include "CatalogRecords.h"
 #include "ContentHash.h"
 #include "IndexManifest.h"
 #include "IndexPart.h"
@@ -15,14 +16,16 @@ using namespace libraryfixture;
 namespace {
 
 // Each key of the part's names, with the blocks holding it, read back from the blocks.
-std::map<uint32_t, std::vector<uint32_t>> KeysOfBlocks(const CIndexPart& part)
+std::map<uint32_t, std::vector<uint32_t>> KeysOfBlocks(const CIndexPart& part, const std::string& catalogPath)
 {
     std::map<uint32_t, std::vector<uint32_t>> keys;
+    CCatalogRecords records;
+    EXPECT_TRUE(records.Open(catalogPath));
     CPartBlock block;
     std::vector<uint32_t> found;
     std::string bytes;
     for (uint32_t b = 0; b < part.BlockCount(); ++b) {
-        EXPECT_TRUE(part.ReadBlock(b, block));
+        EXPECT_TRUE(part.ReadBlock(b, records, block));
         found.clear();
         for (size_t i = 0; i < block.m_entries.size(); ++i) {
             bytes.clear();
@@ -79,7 +82,7 @@ TEST(IndexPart, EveryKeyListsExactlyTheBlocksHoldingIt)
     for (const CLibraryCatalog& catalog : catalogs) {
         CIndexPart part;
         ASSERT_TRUE(part.Open(indexFolder + "/" + manifest.Find(catalog.m_id)->m_strPartName, catalog.m_id));
-        const std::map<uint32_t, std::vector<uint32_t>> expected = KeysOfBlocks(part);
+        const std::map<uint32_t, std::vector<uint32_t>> expected = KeysOfBlocks(part, catalog.m_strPath);
         std::vector<uint32_t> blocks;
         for (const auto& [key, holding] : expected) {
             ASSERT_TRUE(part.CandidateBlocks({key}, blocks));
@@ -117,8 +120,9 @@ TEST(IndexPart, AListWhoseGapWrapsAroundIsRefused)
     ASSERT_TRUE(ReadManifest(IndexFolder(library->Folder()), manifest));
     const std::string path = IndexFolder(library->Folder()) + "/" + manifest.Find(catalogs[0].m_id)->m_strPartName;
 
-    // The header's fields, in the order IndexPart.h gives: the key count at 40, where the
-    // lists begin at 56 and their size at 64, the body's checksum at 96, the header's at 120.
+    // The header's fields, in the order IndexPart.cpp writes them: the key count at 40,
+    // where the lists begin at 56 and their size at 64, the body's checksum at 96, the
+    // header's at 120.
     std::string bytes = ReadFileBytes(path);
     const uint64_t keys = GetU64(At(bytes, 40)), listsAt = GetU64(At(bytes, 56)), listsSize = GetU64(At(bytes, 64));
     constexpr uint32_t DENSE = 1u << KEY_BITS;

@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "ArchiveException.h"
 #include "FileInfo.h"
+#include "RecordReader.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -31,37 +32,6 @@ public:
 
 private:
     int m_fd;
-};
-
-// The fields of CFileInfo::Serialize, its fixed fields decoded as it decodes them; the access
-// time, the reserved words and the short name are not kept.
-class CRecordReader {
-public:
-    // names: false for a reader that only checks the records (the names are skipped).
-    explicit CRecordReader(bool names = true) : m_bNames(names) {}
-
-    CStreamEntry Read(CArchive& ar)
-    {
-        WIN32_FIND_DATAW fields;
-        CFileInfo::DecodeFixedFields(ar.ReadBytes(CFileInfo::FIXED_FIELD_BYTES), fields);
-        CStreamEntry entry;
-        entry.attributes = fields.dwFileAttributes;
-        entry.creationTime = fields.ftCreationTime;
-        entry.lastWriteTime = fields.ftLastWriteTime;
-        entry.size = fields.FileSize();
-        size_t length = 0;
-        if (m_bNames)
-            length = ar.ReadLine(m_name, MAX_FILE_NAME);
-        else
-            ar.SkipLine(MAX_FILE_NAME);
-        ar.SkipLine(MAX_ALTERNATE_NAME);  // the short name, which no reader here shows
-        entry.name = std::u16string_view(m_name, length);
-        return entry;
-    }
-
-private:
-    bool m_bNames;
-    char16_t m_name[MAX_FILE_NAME + 1];
 };
 
 // Opens path for reading as CCatalogReader::Open does, so that a file that cannot be read
@@ -216,7 +186,7 @@ void WalkInListOrder(CMappedFile& file, uint64_t rootAt, CFilesAt& filesAt, CCat
         // Heads come in the file's order, and everything before one is read by then.
         file.ReleaseBelow(at);
         CArchive head(file.From(at));
-        const CStreamEntry entry = records.Read(head);
+        const CStreamEntry entry = records.Read(head, at);
         const int64_t folders = head.ReadI64();
         const int64_t files = head.ReadI64();
         const uint32_t n = head.ReadU32();
@@ -228,7 +198,7 @@ void WalkInListOrder(CMappedFile& file, uint64_t rootAt, CFilesAt& filesAt, CCat
         CArchive list(file.From(headEnd + distance));
         const uint32_t m = list.ReadU32();
         for (uint32_t i = 0; i < m; ++i)
-            events.File(records.Read(list));
+            events.File(records.Read(list, headEnd + distance));
         const uint64_t end = headEnd + distance + list.Position();
         if (distance > 0)
             file.Release(headEnd + distance, end);  // files read ahead of the heads before them

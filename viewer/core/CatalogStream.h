@@ -7,22 +7,13 @@
 // reader (CFolderInfo::Serialize) refuses is refused here, with the same message.
 
 #include "CatalogReader.h"
-#include "FindData.h"
+#include "StreamEntry.h"
 #include "StructureFile.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-
-// One record's own fields; name is valid during the callback only.
-struct CStreamEntry {
-    std::u16string_view name;
-    uint64_t size = 0;
-    uint32_t attributes = 0;  // as stored
-    FILETIME creationTime;
-    FILETIME lastWriteTime;
-};
 
 class CCatalogEvents {
 public:
