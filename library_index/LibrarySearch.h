@@ -4,10 +4,11 @@
 // turn, in the order given (the library's order by default).
 //
 // Where the name index (LibraryIndex.h) holds a fresh part for a catalog, the part answers:
-// its trigram lists pick the blocks of names that can hold a hit, every name in them is tested
-// against the real pattern. A pattern without a literal run of three bytes (UTF-8) reads
-// every block of the part instead. A catalog without a fresh part (no index, a changed or
-// damaged part) is read from its file, in one pass. Both ways give exactly the same hits.
+// its trigram lists pick the blocks of entries that can hold a hit, their records are read
+// from the catalog file, and every name is tested against the real pattern. A pattern
+// without a literal run of three bytes (UTF-8) reads every block instead. A catalog without
+// a fresh part (no index, a changed or damaged part) is read from its file, in one pass.
+// Both ways give exactly the same hits.
 
 #include "LibraryProblem.h"
 #include "ProgressCounters.h"

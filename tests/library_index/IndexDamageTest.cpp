@@ -67,6 +67,29 @@ struct CLibrarySetup {
     std::string Index() const { return IndexFolder(library->Folder()); }
 };
 
+// Changes part's bytes with change, then makes its checksums and its manifest entry agree
+// with them, as a part written that way would be.
+void RewritePart(const CLibrarySetup& s, const std::string& part, const std::function<void(std::string&)>& change)
+{
+    std::string data = ReadFileBytes(part);
+    change(data);
+    auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+    // The header (IndexPart.cpp): the body's checksum at 96, the header's own at 120.
+    PutU64(bytes + 96, ContentHash(bytes + 128, data.size() - 128));
+    const uint64_t signature = ContentHash(bytes, 120);
+    PutU64(bytes + 120, signature);
+    WriteFileBytes(part, data);
+    CManifest manifest;
+    ASSERT_TRUE(ReadManifest(s.Index(), manifest));
+    for (CManifestEntry& entry : manifest.m_entries) {
+        if (s.Index() + "/" + entry.m_strPartName == part) {
+            entry.m_signature = signature;
+            ASSERT_TRUE(IdentityOfPath(part, entry.m_part));
+        }
+    }
+    WriteManifest(s.Index(), manifest);
+}
+
 const std::u16string TEXTS[] = {u"ab", u"a", u"日本", u"*"};
 
 void ExpectSearchesMatchTheFiles(const CLibrarySetup& s, const std::string& what)
@@ -86,7 +109,7 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
         {"part header", [](auto& s) { Overwrite(PartFiles(s.Index())[0], 0.05, "\xff\xff\xff\xff"); }},
         {"part trigram table", [](auto& s) { Overwrite(PartFiles(s.Index())[1], 0.1, "\x01\x02\x03"); }},
         {"part lists", [](auto& s) { Overwrite(PartFiles(s.Index())[0], 0.3, std::string(64, '\0')); }},
-        {"part blocks", [](auto& s) { Overwrite(PartFiles(s.Index())[2], 0.8, "garbage!"); }},
+        {"part tables", [](auto& s) { Overwrite(PartFiles(s.Index())[2], 0.8, "garbage!"); }},
         {"part cut short", [](auto& s) { ::truncate(PartFiles(s.Index())[1].c_str(), 300); }},
         {"part gone", [](auto& s) { ::unlink(PartFiles(s.Index())[0].c_str()); }},
         {"manifest damaged", [](auto& s) { Overwrite(s.Index() + "/manifest", 0.5, "zz"); }},
@@ -98,21 +121,7 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
         {"a part of an earlier format, with its manifest entry", [](auto& s) {
              // As an earlier version left it: every checksum and the manifest agree with the
              // part; only the format's version (after the magic) says it is not this one's.
-             const std::string part = PartFiles(s.Index())[0];
-             std::string data = ReadFileBytes(part);
-             data[8] = char(data[8] - 1);
-             const uint64_t signature = ContentHash(data.data(), 120);  // the header's own checksum
-             PutU64(reinterpret_cast<unsigned char*>(data.data()) + 120, signature);
-             WriteFileBytes(part, data);
-             CManifest manifest;
-             ASSERT_TRUE(ReadManifest(s.Index(), manifest));
-             for (CManifestEntry& entry : manifest.m_entries) {
-                 if (s.Index() + "/" + entry.m_strPartName == part) {
-                     entry.m_signature = signature;
-                     ASSERT_TRUE(IdentityOfPath(part, entry.m_part));
-                 }
-             }
-             WriteManifest(s.Index(), manifest);
+             RewritePart(s, PartFiles(s.Index())[0], [](std::string& data) { data[8] = char(data[8] - 1); });
          }},
     };
     for (const auto& [what, damage] : cases) {
@@ -126,6 +135,45 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
         CLibrarySearchOutcome outcome;
         Search(s.catalogs, s.library->Folder(), u"ab", true, true, true, &outcome);
         EXPECT_EQ(outcome.m_indexedCatalogs, 3) << what;
+    }
+}
+
+// A part says where its entries' records lie in the catalog. Places that cannot be right,
+// behind good checksums (as a faulty writer would leave them), must not give a wrong hit, a
+// hit twice, a hang or a crash: the catalog is read from its file instead, from where the
+// part failed. (A place inside the catalog at the wrong record cannot be told from a right
+// one; the catalog's identity and the part's checksums are what keep those away.)
+TEST(IndexDamage, WrongPlacesInAGoodPartFallBackToTheFile)
+{
+    // The header's fields (IndexPart.cpp): the block table's offset at 72, the folder
+    // table's at 80, the folder count at 104; rows of 16 and 20 bytes.
+    auto field = [](const std::string& data, size_t at) {
+        return GetU64(reinterpret_cast<const unsigned char*>(data.data()) + at);
+    };
+    auto put32 = [](std::string& data, uint64_t at, uint32_t v) {
+        PutU32(reinterpret_cast<unsigned char*>(data.data()) + at, v);
+    };
+    auto put64 = [](std::string& data, uint64_t at, uint64_t v) {
+        PutU64(reinterpret_cast<unsigned char*>(data.data()) + at, v);
+    };
+    using Change = std::function<void(std::string&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"a block's record past the catalog's end", [&](std::string& d) { put64(d, field(d, 72) + 16 + 8, 1u << 30); }},
+        {"a block's folder past the last", [&](std::string& d) { put32(d, field(d, 72) + 16, 0xFFFFFFF0u); }},
+        {"a block past its folder's files", [&](std::string& d) { put32(d, field(d, 72) + 16 + 4, 0xFFFFFFF0u); }},
+        {"a folder's record past the catalog's end",
+         [&](std::string& d) { put64(d, field(d, 80) + 20 * 5 + 4, uint64_t(1) << 40); }},
+        {"a folder's files moved", [&](std::string& d) { put64(d, field(d, 80) + 20 * 5 + 12, 2); }},
+        {"a folder its own parent", [&](std::string& d) { put32(d, field(d, 80) + 20 * 5, 5); }},
+        {"the last folder's parent after it", [&](std::string& d) {
+             put32(d, field(d, 80) + 20 * (field(d, 104) - 1), uint32_t(field(d, 104)));
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        CLibrarySetup s;
+        for (const std::string& part : PartFiles(s.Index()))
+            RewritePart(s, part, change);
+        ExpectSearchesMatchTheFiles(s, what);
     }
 }
 
