@@ -18,7 +18,7 @@
 //
 // The keys are those of the names written unit by unit as NameTrigrams.h writes them. Every
 // read is checked against the file's bounds and the header's counts, and every record read
-// from the catalog against the catalog's; a part that does not add up is refused, never
+// from the catalog against the catalog's end; a part that does not add up is refused, never
 // read past. A CIndexPart is used by one thread at a time.
 
 #include <cstdint>

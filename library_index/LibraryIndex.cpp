@@ -173,7 +173,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
 }
 
 // Builds the parts of catalogs[i] for each i in todo on a few threads (reading a catalog and
-// compressing its names is work for one core each). Each thread counts into its own
+// noting its names' trigrams is work for one core each). Each thread counts into its own
 // counters; this thread sums them into progress until all have ended.
 void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalog>& catalogs,
                 const std::vector<size_t>& todo, const std::atomic<bool>& cancel, CProgressCounters& progress,

@@ -2,12 +2,13 @@
 // The name index of the library: a cache beside library.sqlite (the folder "index"), one
 // part file per catalog and a manifest naming them. Deleting it loses nothing.
 //
-// A part holds the catalog's names in the search's order, in zstd-compressed blocks, and for
-// every trigram (three bytes of the names' UTF-8) the list of blocks holding it. The manifest
-// records for each part the catalog file's identity (size, modification time, inode) and the
-// part file's own identity and checksum; a part is used only while both still match, and a
-// part whose file changed is checked in full before it is trusted again. Anything else is
-// stale or damaged: the catalog is then read from its file, and the next Update rebuilds it.
+// A part holds, for every trigram (three bytes of the names' UTF-8), the list of blocks of the
+// catalog's entries holding it, and where those entries' records lie in the catalog file
+// (IndexPart.h). The manifest records for each part the catalog file's identity (size,
+// modification time, inode) and the part file's own identity and checksum; a part is used
+// only while both still match, and a part whose file changed is checked in full before it
+// is trusted again. Anything else is stale or damaged: the catalog is then read from its
+// file, and the next Update rebuilds it.
 //
 // Update writes every new part aside and replaces the manifest atomically (CAtomicFile), so a
 // cancelled or killed update leaves the earlier index as usable as it was. One update at a

@@ -17,10 +17,6 @@
 // The bytes of text, unit by unit.
 void AppendUnitBytes(std::u16string_view text, std::string& out);
 
-// The inverse of AppendUnitBytes, appended to out; false (and out as it was) when bytes is
-// not such a writing.
-bool AppendUnitsFromBytes(std::string_view bytes, std::u16string& out);
-
 // A trigram as a number: its three bytes, first byte highest.
 inline uint32_t TrigramKey(const char* p)
 {
