@@ -6,20 +6,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
-constexpr size_t WINDOW_BYTES = 64 * 1024;
+constexpr size_t FIRST_READ = 4 * 1024;
+constexpr size_t MAX_READ = 256 * 1024;
 // More than any record takes: the fixed fields and two lines of their longest (each with
 // a CR LF).
 constexpr size_t MAX_RECORD_BYTES = CFileInfo::FIXED_FIELD_BYTES + 2 * (MAX_FILE_NAME + 2 + MAX_ALTERNATE_NAME + 2);
-static_assert(MAX_RECORD_BYTES < WINDOW_BYTES / 4);
+static_assert(MAX_RECORD_BYTES < FIRST_READ);
 }  // namespace
 
-CCatalogRecords::CCatalogRecords()
-    : m_pWindow(std::make_unique<uint8_t[]>(WINDOW_BYTES)), m_pReader(std::make_unique<CRecordReader>())
-{
-}
+CCatalogRecords::CCatalogRecords() : m_pReader(std::make_unique<CRecordReader>()) {}
 
 CCatalogRecords::~CCatalogRecords()
 {
@@ -31,23 +30,28 @@ bool CCatalogRecords::Open(const std::string& path)
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    m_nWindowAt = 0;
-    m_nWindowLength = 0;
-    m_bWindowAtEnd = false;
+    for (CWindow& window : m_windows) {
+        window.m_nAt = 0;
+        window.m_nLength = 0;
+        window.m_bAtEnd = false;
+    }
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     return m_fd >= 0;
 }
 
-void CCatalogRecords::Cover(uint64_t at, size_t bytes)
+void CCatalogRecords::Fill(CWindow& window, uint64_t at, size_t size)
 {
-    if (at >= m_nWindowAt && at - m_nWindowAt <= m_nWindowLength &&
-        (m_bWindowAtEnd || m_nWindowLength - (at - m_nWindowAt) >= bytes))
-        return;
     if (m_fd < 0)
         throw CArchiveException(CArchiveException::endOfFile);
+    if (window.m_nCapacity < size) {
+        // Room as it is asked for: a search that reads a few records of a catalog should
+        // not pay for a window it never fills.
+        window.m_pData = std::make_unique_for_overwrite<uint8_t[]>(size);
+        window.m_nCapacity = size;
+    }
     size_t length = 0;
-    while (length < WINDOW_BYTES) {
-        const ssize_t n = ::pread(m_fd, m_pWindow.get() + length, WINDOW_BYTES - length, off_t(at + length));
+    while (length < size) {
+        const ssize_t n = ::pread(m_fd, window.m_pData.get() + length, size - length, off_t(at + length));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -56,16 +60,49 @@ void CCatalogRecords::Cover(uint64_t at, size_t bytes)
             break;
         length += size_t(n);
     }
-    m_nWindowAt = at;
-    m_nWindowLength = length;
-    m_bWindowAtEnd = length < WINDOW_BYTES;
+    window.m_nAt = at;
+    window.m_nLength = length;
+    window.m_nReadSize = size;
+    window.m_bAtEnd = length < size;
+}
+
+const uint8_t* CCatalogRecords::Cover(uint64_t at, size_t bytes, size_t& available)
+{
+    ++m_nReads;
+    CWindow* chosen = nullptr;
+    for (CWindow& window : m_windows) {
+        const bool inside = at >= window.m_nAt && at - window.m_nAt <= window.m_nLength;
+        if (inside && (window.m_bAtEnd || window.m_nLength - (at - window.m_nAt) >= bytes)) {
+            chosen = &window;
+            break;
+        }
+    }
+    if (!chosen) {
+        // A read that runs on past a window's end moves that window on, larger; any other
+        // moves the window read least lately, small again.
+        for (CWindow& window : m_windows) {
+            if (window.m_nLength > 0 && at >= window.m_nAt && at - window.m_nAt <= window.m_nLength)
+                chosen = &window;
+        }
+        size_t size = FIRST_READ;
+        if (chosen) {
+            size = std::min(MAX_READ, 2 * chosen->m_nReadSize);
+        } else {
+            chosen = m_windows[0].m_nUsed <= m_windows[1].m_nUsed ? &m_windows[0] : &m_windows[1];
+        }
+        Fill(*chosen, at, size);
+    }
+    chosen->m_nUsed = m_nReads;
+    const size_t offset = size_t(at - chosen->m_nAt);
+    available = chosen->m_nLength - offset;
+    return chosen->m_pData.get() + offset;
 }
 
 CStreamEntry CCatalogRecords::Record(uint64_t at, uint64_t* pNext)
 {
-    Cover(at, MAX_RECORD_BYTES);
-    const size_t offset = size_t(at - m_nWindowAt);
-    CArchive ar(std::span<const uint8_t>(m_pWindow.get() + offset, m_nWindowLength - offset));
+    size_t available = 0;
+    const uint8_t* data = Cover(at, MAX_RECORD_BYTES, available);
+    CArchive ar(std::span<const uint8_t>(data, available));
     const CStreamEntry entry = m_pReader->Read(ar, at);
     if (pNext)
         *pNext = at + ar.Position();
@@ -74,8 +111,8 @@ CStreamEntry CCatalogRecords::Record(uint64_t at, uint64_t* pNext)
 
 uint32_t CCatalogRecords::Count(uint64_t at)
 {
-    Cover(at, 4);
-    const size_t offset = size_t(at - m_nWindowAt);
-    CArchive ar(std::span<const uint8_t>(m_pWindow.get() + offset, m_nWindowLength - offset));
+    size_t available = 0;
+    const uint8_t* data = Cover(at, 4, available);
+    CArchive ar(std::span<const uint8_t>(data, available));
     return ar.ReadU32();
 }

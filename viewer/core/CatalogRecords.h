@@ -1,7 +1,12 @@
 #pragma once
 // Single records of a catalog file, read where an index says they lie (CStreamEntry::at of
-// an earlier read of the same file). The file is read with pread into a window of its own,
+// an earlier read of the same file). The file is read with pread into windows of its own,
 // never mapped: a file cut short meanwhile only makes the records past its new end unreadable.
+//
+// A reader in the search's order goes forward through the folders' records and jumps ahead
+// to a folder's files (which the file keeps after its subfolders), so there are two windows:
+// the one read least lately is the one that moves. A window starts small where a read jumps
+// and grows while reads go on past its end, so that jumps copy little and runs few times.
 
 #include "StreamEntry.h"
 
@@ -29,13 +34,23 @@ public:
     uint32_t Count(uint64_t at);
 
 private:
-    // Makes the window hold [at, at + bytes), or as much of it as the file has.
-    void Cover(uint64_t at, size_t bytes);
+    struct CWindow {
+        std::unique_ptr<uint8_t[]> m_pData;
+        size_t m_nCapacity = 0;
+        uint64_t m_nAt = 0;
+        size_t m_nLength = 0;
+        size_t m_nReadSize = 0;  // what its last read asked for
+        bool m_bAtEnd = false;   // it reaches the file's end
+        uint64_t m_nUsed = 0;    // when it last served a read
+    };
+
+    // A window holding [at, at + bytes), or as much of it as the file has; returns where at
+    // lies in it.
+    const uint8_t* Cover(uint64_t at, size_t bytes, size_t& available);
+    void Fill(CWindow& window, uint64_t at, size_t size);
 
     int m_fd = -1;
-    std::unique_ptr<uint8_t[]> m_pWindow;
-    uint64_t m_nWindowAt = 0;
-    size_t m_nWindowLength = 0;
-    bool m_bWindowAtEnd = false;  // the window reaches the file's end
+    CWindow m_windows[2];
+    uint64_t m_nReads = 0;
     std::unique_ptr<CRecordReader> m_pReader;
 };
