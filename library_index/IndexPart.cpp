@@ -395,19 +395,26 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
         const uint32_t key = uint32_t(x.order[k] >> 32), number = uint32_t(x.order[k]);
         const CRangeWord* const first = x.wordsByKey.data() + (number == 0 ? 0 : x.listEnds[number - 1]);
         const CRangeWord* const last = x.wordsByKey.data() + x.listEnds[number];
+        // A list of most blocks is smaller as one bit per block. Each gap takes a byte at
+        // least, so a key in more blocks than the bitmap has bytes needs no gaps written to
+        // know it (the keys most blocks hold, whose gaps would be most of the work).
+        size_t holding = 0;
+        for (const CRangeWord* p = first; p < last; ++p)
+            holding += size_t(std::popcount(p->word));
         x.gaps.m_nLength = 0;
-        unsigned char* g = x.gaps.Room(5 * 64 * size_t(last - first));
-        uint64_t next = 0;  // the first block the next gap counts from
-        for (const CRangeWord* p = first; p < last; ++p) {
-            for (uint64_t w = p->word; w != 0; w &= w - 1) {
-                const uint64_t block = uint64_t(p->range) * 64 + uint64_t(std::countr_zero(w));
-                g = PutVarint(g, block - next);
-                next = block + 1;
+        if (holding <= bitmapBytes) {
+            unsigned char* g = x.gaps.Room(5 * holding);
+            uint64_t next = 0;  // the first block the next gap counts from
+            for (const CRangeWord* p = first; p < last; ++p) {
+                for (uint64_t w = p->word; w != 0; w &= w - 1) {
+                    const uint64_t block = uint64_t(p->range) * 64 + uint64_t(std::countr_zero(w));
+                    g = PutVarint(g, block - next);
+                    next = block + 1;
+                }
             }
+            x.gaps.Advance(g);
         }
-        x.gaps.Advance(g);
-        // A list of most blocks is smaller as one bit per block.
-        const bool dense = bitmapBytes < x.gaps.m_nLength;
+        const bool dense = holding > bitmapBytes || bitmapBytes < x.gaps.m_nLength;
         if (dense) {
             x.bitmap.assign(bitmapBytes, '\0');
             for (const CRangeWord* p = first; p < last; ++p) {
