@@ -7,12 +7,11 @@
 
 namespace {
 
-constexpr uint32_t NONE = UINT32_MAX;
 constexpr int POLL_EVERY = 4096;
 }  // namespace
 
-// The records in the file's order, with each folder's subfolders and files noted, for the
-// walk that puts them into the search's order afterwards. Kept by its CCatalogNames from
+// The records in the file's order, with each folder's parent and files noted, for putting
+// them into the search's order afterwards. Kept by its CCatalogNames from
 // one catalog to the next, so its arrays keep their room.
 class CNameGather final : public CCatalogEvents {
 public:
@@ -30,18 +29,9 @@ public:
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
         Tick();
-        const uint32_t self = uint32_t(m_folders.size());
-        m_folders.push_back(
-            {Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, NONE, NONE, NONE, 0, 0});
-        if (!m_stack.empty()) {
-            Folder& parent = m_folders[m_stack.back()];
-            if (parent.lastChild == NONE)
-                parent.firstChild = self;
-            else
-                m_folders[parent.lastChild].nextSibling = self;
-            parent.lastChild = self;
-        }
-        m_stack.push_back(self);
+        const uint32_t parent = m_stack.empty() ? 0 : m_stack.back();
+        m_stack.push_back(uint32_t(m_folders.size()));
+        m_folders.push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, parent, 0, 0});
     }
 
     void File(const CStreamEntry& entry) override
@@ -57,28 +47,20 @@ public:
 
     void LeaveFolder() override { m_stack.pop_back(); }
 
-    void Order(std::vector<CNameEntry>& entries) const
+    // The file gives the folders' heads in pre-order, the search's order of folders, so each
+    // folder in turn with its files is the search's order of entries.
+    void Order(std::vector<CNameEntry>& entries)
     {
         entries.clear();
         entries.reserve(m_folders.size() + m_files.size());
-        if (m_folders.empty())
-            return;
-        // (folder, the entry number of its parent folder); no recursion, any depth is safe.
-        std::vector<std::pair<uint32_t, uint32_t>> todo{{0, 0}};
-        std::vector<uint32_t> children;
-        while (!todo.empty()) {
-            const auto [index, parent] = todo.back();
-            todo.pop_back();
+        m_entryOf.resize(m_folders.size());
+        for (uint32_t index = 0; index < m_folders.size(); ++index) {
             const Folder& f = m_folders[index];
             const uint32_t self = uint32_t(entries.size());
-            entries.push_back({parent, true, f.size, f.name, f.length, f.at});
+            m_entryOf[index] = self;
+            entries.push_back({index == 0 ? 0 : m_entryOf[f.parent], true, f.size, f.name, f.length, f.at});
             for (uint32_t i = f.fileBegin; i < f.fileEnd; ++i)
                 entries.push_back({self, false, m_files[i].size, m_files[i].name, m_files[i].length, m_files[i].at});
-            children.clear();
-            for (uint32_t c = f.firstChild; c != NONE; c = m_folders[c].nextSibling)
-                children.push_back(c);
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                todo.push_back({*it, self});
         }
     }
 
@@ -90,7 +72,7 @@ private:
         uint32_t length;
         uint64_t size;
         uint64_t at;
-        uint32_t firstChild, lastChild, nextSibling;
+        uint32_t parent;  // its index (the top: 0)
         uint32_t fileBegin, fileEnd;
     };
     struct FileRecord {
@@ -123,6 +105,7 @@ private:
     std::vector<Folder> m_folders;
     std::vector<FileRecord> m_files;
     std::vector<uint32_t> m_stack;
+    std::vector<uint32_t> m_entryOf;  // by folder, its entry number
 };
 
 CCatalogNames::CCatalogNames() = default;
