@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -287,6 +288,27 @@ struct CGrowBuffer {
     const char* Data() const { return m_data.data(); }
 };
 
+// Sorts key << 32 | number by key (the keys differ), in two passes of 13 bits: a part has
+// tens of thousands of keys, which a comparison sort takes several times as long over.
+void SortByKey(std::vector<uint64_t>& order, std::vector<uint64_t>& scratch)
+{
+    static_assert(KEY_BITS <= 26);
+    constexpr unsigned DIGIT = 13;
+    std::vector<uint32_t> counts(size_t(1) << DIGIT);
+    scratch.resize(order.size());
+    for (const unsigned shift : {32u, 32u + DIGIT}) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const uint64_t v : order)
+            ++counts[(v >> shift) & ((1u << DIGIT) - 1)];
+        uint32_t at = 0;
+        for (uint32_t& c : counts)
+            at += std::exchange(c, at);
+        for (const uint64_t v : order)
+            scratch[counts[(v >> shift) & ((1u << DIGIT) - 1)]++] = v;
+        order.swap(scratch);
+    }
+}
+
 // A key's blocks in one range of 64 blocks, as bits.
 struct CRangeWord {
     uint32_t range;
@@ -327,7 +349,7 @@ void NoteBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t b,
 struct CPartWriter::CScratch {
     std::string keyTable, listStarts, lists, bitmap, blockTable, folderTable, body;
     CGrowBuffer text, gaps;
-    std::vector<uint64_t> order;
+    std::vector<uint64_t> order, sortScratch;
     std::vector<uint32_t> folderNumbers;  // by entry number, a folder's number
     std::vector<CRangeWord> wordsByKey;
     std::vector<size_t> listEnds;  // a catalog may hold more key-range words than 32 bits count
@@ -385,7 +407,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     x.order.clear();  // key << 32 | number
     for (size_t k = 0; k < keys.m_keys.size(); ++k)
         x.order.push_back(uint64_t(keys.m_keys[k]) << 32 | k);
-    std::sort(x.order.begin(), x.order.end());
+    SortByKey(x.order, x.sortScratch);
     x.keyTable.clear();
     x.listStarts.clear();
     x.lists.clear();
