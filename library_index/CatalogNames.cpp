@@ -11,8 +11,8 @@ constexpr int POLL_EVERY = 4096;
 }  // namespace
 
 // The records in the file's order, with each folder's parent and files noted, for putting
-// them into the search's order afterwards. Kept by its CCatalogNames from
-// one catalog to the next, so its arrays keep their room.
+// them into the search's order afterwards. Kept by its CCatalogNames from one catalog to the
+// next, so its arrays keep their room.
 class CNameGather final : public CCatalogEvents {
 public:
     void Reset(const std::atomic<bool>* cancel, CProgressCounters* progress)

@@ -11,7 +11,6 @@
 #include "SearchEngine.h"
 #include "WildcardMatch.h"
 
-
 namespace {
 
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
