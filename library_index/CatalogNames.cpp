@@ -15,34 +15,39 @@ constexpr int POLL_EVERY = 4096;
 // next, so its arrays keep their room.
 class CNameGather final : public CCatalogEvents {
 public:
-    void Reset(const std::atomic<bool>* cancel, CProgressCounters* progress)
+    // Gathers into folders, files and names (cleared here).
+    void Reset(const std::atomic<bool>* cancel, CProgressCounters* progress, std::vector<CNameFolder>& folders,
+               std::vector<CNameFile>& files, std::u16string& names)
     {
         m_pCancel = cancel;
         m_pProgress = progress;
         m_nTicks = 0;
-        m_folders.clear();
-        m_files.clear();
+        m_pFolders = &folders;
+        m_pFiles = &files;
+        m_pNames = &names;
+        folders.clear();
+        files.clear();
+        names.clear();
         m_stack.clear();
-        m_names.clear();
     }
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
         Tick();
         const uint32_t parent = m_stack.empty() ? 0 : m_stack.back();
-        m_stack.push_back(uint32_t(m_folders.size()));
-        m_folders.push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, parent, 0, 0});
+        m_stack.push_back(uint32_t(m_pFolders->size()));
+        m_pFolders->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, parent, 0, 0});
     }
 
     void File(const CStreamEntry& entry) override
     {
         Tick();
-        Folder& own = m_folders[m_stack.back()];
+        CNameFolder& own = (*m_pFolders)[m_stack.back()];
         // A folder's files come together, after its subfolders.
-        if (own.fileEnd == own.fileBegin)
-            own.fileBegin = own.fileEnd = uint32_t(m_files.size());
-        ++own.fileEnd;
-        m_files.push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at});
+        if (own.m_fileEnd == own.m_fileBegin)
+            own.m_fileBegin = own.m_fileEnd = uint32_t(m_pFiles->size());
+        ++own.m_fileEnd;
+        m_pFiles->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at});
     }
 
     void LeaveFolder() override { m_stack.pop_back(); }
@@ -51,41 +56,26 @@ public:
     // folder in turn with its files is the search's order of entries.
     void Order(std::vector<CNameEntry>& entries)
     {
+        const std::vector<CNameFolder>& folders = *m_pFolders;
+        const std::vector<CNameFile>& files = *m_pFiles;
         entries.clear();
-        entries.reserve(m_folders.size() + m_files.size());
-        m_entryOf.resize(m_folders.size());
-        for (uint32_t index = 0; index < m_folders.size(); ++index) {
-            const Folder& f = m_folders[index];
+        entries.reserve(folders.size() + files.size());
+        m_entryOf.resize(folders.size());
+        for (uint32_t index = 0; index < folders.size(); ++index) {
+            const CNameFolder& f = folders[index];
             const uint32_t self = uint32_t(entries.size());
             m_entryOf[index] = self;
-            entries.push_back({index == 0 ? 0 : m_entryOf[f.parent], true, f.size, f.name, f.length, f.at});
-            for (uint32_t i = f.fileBegin; i < f.fileEnd; ++i)
-                entries.push_back({self, false, m_files[i].size, m_files[i].name, m_files[i].length, m_files[i].at});
+            entries.push_back({index == 0 ? 0 : m_entryOf[f.m_parent], true, f.m_size, f.m_name, f.m_length, f.m_at});
+            for (uint32_t i = f.m_fileBegin; i < f.m_fileEnd; ++i)
+                entries.push_back({self, false, files[i].m_size, files[i].m_name, files[i].m_length, files[i].m_at});
         }
     }
 
-    std::u16string m_names;
-
 private:
-    struct Folder {
-        uint64_t name;
-        uint32_t length;
-        uint64_t size;
-        uint64_t at;
-        uint32_t parent;  // its index (the top: 0)
-        uint32_t fileBegin, fileEnd;
-    };
-    struct FileRecord {
-        uint64_t name;
-        uint32_t length;
-        uint64_t size;
-        uint64_t at;
-    };
-
     uint64_t Store(std::u16string_view name)
     {
-        const uint64_t at = m_names.size();
-        m_names += name;
+        const uint64_t at = m_pNames->size();
+        *m_pNames += name;
         return at;
     }
 
@@ -102,8 +92,9 @@ private:
     const std::atomic<bool>* m_pCancel = nullptr;
     CProgressCounters* m_pProgress = nullptr;
     uint64_t m_nTicks = 0;
-    std::vector<Folder> m_folders;
-    std::vector<FileRecord> m_files;
+    std::vector<CNameFolder>* m_pFolders = nullptr;
+    std::vector<CNameFile>* m_pFiles = nullptr;
+    std::u16string* m_pNames = nullptr;
     std::vector<uint32_t> m_stack;
     std::vector<uint32_t> m_entryOf;  // by folder, its entry number
 };
@@ -112,18 +103,20 @@ CCatalogNames::CCatalogNames() = default;
 CCatalogNames::~CCatalogNames() = default;
 
 CStreamOutcome CCatalogNames::Read(const std::string& path, const std::atomic<bool>& cancel,
-                                   CProgressCounters* progress)
+                                   CProgressCounters* progress, bool entries)
 {
     m_entries.clear();
-    m_names.clear();
     if (!m_pGather)
         m_pGather = std::make_unique<CNameGather>();
     CNameGather& gather = *m_pGather;
-    gather.Reset(&cancel, progress);
+    gather.Reset(&cancel, progress, m_folders, m_files, m_names);
     CStreamOutcome outcome = StreamCatalog(path, gather);
-    if (outcome.m_status == LoadStatus::loaded) {
+    if (outcome.m_status != LoadStatus::loaded) {
+        m_folders.clear();
+        m_files.clear();
+        m_names.clear();
+    } else if (entries) {
         gather.Order(m_entries);
-        m_names.swap(gather.m_names);
     }
     return outcome;
 }

@@ -24,6 +24,25 @@ struct CNameEntry {
     uint64_t m_at = 0;          // where its record begins in the catalog file
 };
 
+// The catalog's folders as the file gives their heads, in pre-order: the search's order of
+// folders. A folder's number is its place in that order.
+struct CNameFolder {
+    uint64_t m_name = 0;        // in CCatalogNames' names
+    uint32_t m_length = 0;
+    uint64_t m_size = 0;
+    uint64_t m_at = 0;          // where its record begins in the catalog file
+    uint32_t m_parent = 0;      // its folder number (the top: 0)
+    uint32_t m_fileBegin = 0;   // its files' numbers
+    uint32_t m_fileEnd = 0;
+};
+
+struct CNameFile {
+    uint64_t m_name = 0;
+    uint32_t m_length = 0;
+    uint64_t m_size = 0;
+    uint64_t m_at = 0;
+};
+
 class CNameGather;
 
 class CCatalogNames {
@@ -35,7 +54,18 @@ public:
 
     // Reads path. cancel is polled every few thousand records (the outcome is then
     // LoadStatus::cancelled); progress (optional) gets m_loadedFiles bumped per record.
-    CStreamOutcome Read(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters* progress);
+    // entries: false for a reader of Folders and Files alone (Size is then 0).
+    CStreamOutcome Read(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters* progress,
+                        bool entries = true);
+
+    // The same entries as folders, each with its files: the folders and their files in turn
+    // are the entries in order.
+    const std::vector<CNameFolder>& Folders() const { return m_folders; }
+    const std::vector<CNameFile>& Files() const { return m_files; }
+    std::u16string_view NameAt(uint64_t offset, uint32_t length) const
+    {
+        return std::u16string_view(m_names).substr(offset, length);
+    }
 
     size_t Size() const { return m_entries.size(); }
     const CNameEntry& Entry(size_t i) const { return m_entries[i]; }
@@ -50,6 +80,8 @@ public:
 
 private:
     std::vector<CNameEntry> m_entries;
+    std::vector<CNameFolder> m_folders;
+    std::vector<CNameFile> m_files;
     std::u16string m_names;
     std::unique_ptr<CNameGather> m_pGather;  // kept for the next Read
 };

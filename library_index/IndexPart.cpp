@@ -315,29 +315,26 @@ struct CRangeWord {
     uint64_t word;
 };
 
-// Notes the keys of the names of entries [begin, end) as block b's.
-void NoteBlock(const CCatalogNames& names, size_t begin, size_t end, uint32_t b, CGrowBuffer& text, CPartKeys& keys)
+// Notes the keys of name as block b's.
+void NoteName(std::u16string_view name, uint32_t b, CGrowBuffer& text, CPartKeys& keys)
 {
-    for (size_t i = begin; i < end; ++i) {
-        const std::u16string_view name = names.Name(i);
-        text.m_nLength = 0;
-        unsigned char* const start = text.Room(3 * name.size());
-        keys.Expect(4 * name.size());  // at most a byte trigram per byte and a unit one per unit
-        char16_t wide = 0;
-        unsigned char* const stop = PutUnitBytes(start, name, wide);
-        if (stop - start >= 3) {
-            uint32_t key = uint32_t(start[0]) << 8 | start[1];
-            for (const unsigned char* p = start + 2; p < stop; ++p) {
-                key = (key << 8 | *p) & 0xFFFFFF;
-                if (StartsKey(p[-2]))
-                    keys.Note(key, b);
-            }
+    text.m_nLength = 0;
+    unsigned char* const start = text.Room(3 * name.size());
+    keys.Expect(4 * name.size());  // at most a byte trigram per byte and a unit one per unit
+    char16_t wide = 0;
+    unsigned char* const stop = PutUnitBytes(start, name, wide);
+    if (stop - start >= 3) {
+        uint32_t key = uint32_t(start[0]) << 8 | start[1];
+        for (const unsigned char* p = start + 2; p < stop; ++p) {
+            key = (key << 8 | *p) & 0xFFFFFF;
+            if (StartsKey(p[-2]))
+                keys.Note(key, b);
         }
-        if (wide >= 0x80) {
-            for (size_t at = 0; at + 3 <= name.size(); ++at) {
-                if (NeedsUnitTrigram(name.data() + at))
-                    keys.Note(UnitTrigramKey(name.data() + at), b);
-            }
+    }
+    if (wide >= 0x80) {
+        for (size_t at = 0; at + 3 <= name.size(); ++at) {
+            if (NeedsUnitTrigram(name.data() + at))
+                keys.Note(UnitTrigramKey(name.data() + at), b);
         }
     }
 }
@@ -350,7 +347,6 @@ struct CPartWriter::CScratch {
     std::string keyTable, listStarts, lists, bitmap, blockTable, folderTable, body;
     CGrowBuffer text, gaps;
     std::vector<uint64_t> order, sortScratch;
-    std::vector<uint32_t> folderNumbers;  // by entry number, a folder's number
     std::vector<CRangeWord> wordsByKey;
     std::vector<size_t> listEnds;  // a catalog may hold more key-range words than 32 bits count
     CPartKeys keys;
@@ -362,36 +358,39 @@ CPartWriter::~CPartWriter() = default;
 uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names)
 {
     CScratch& x = *m_pScratch;
-    const size_t entries = names.Size();
+    const std::vector<CNameFolder>& folderList = names.Folders();
+    const std::vector<CNameFile>& files = names.Files();
+    const size_t entries = folderList.size() + files.size();
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
     x.keys.Begin();
-    for (size_t b = 0; b < blockCount; ++b) {
-        const size_t begin = b * BLOCK_ENTRIES, end = std::min(entries, begin + BLOCK_ENTRIES);
-        NoteBlock(names, begin, end, uint32_t(b), x.text, x.keys);
-        if (b % 64 == 63 || b + 1 == blockCount)
-            x.keys.EndRange(uint32_t(b / 64));
-    }
-    // The folders in the search's order, and where each block starts among them. A folder's
-    // files follow it, so a file's place in its folder is its distance from the folder.
-    x.folderNumbers.resize(entries);
     x.folderTable.clear();
     x.blockTable.clear();
-    uint32_t folders = 0;
-    for (size_t i = 0; i < entries; ++i) {
-        const CNameEntry& e = names.Entry(i);
-        if (e.m_bFolder) {
-            x.folderNumbers[i] = folders++;
-            const bool files = i + 1 < entries && !names.Entry(i + 1).m_bFolder;
-            AppendU32(x.folderTable, i == 0 ? 0 : x.folderNumbers[e.m_parent]);
-            AppendU64(x.folderTable, e.m_at);
-            AppendU64(x.folderTable, files ? names.Entry(i + 1).m_at : 0);
+    // The entries in the search's order: each folder, then its files. Where a block starts,
+    // its row says which folder and which of its entries that is.
+    size_t entry = 0;
+    auto note = [&](std::u16string_view name, uint32_t folder, uint32_t place, uint64_t at) {
+        const uint32_t b = uint32_t(entry / BLOCK_ENTRIES);
+        if (entry % BLOCK_ENTRIES == 0) {
+            AppendU32(x.blockTable, folder);
+            AppendU32(x.blockTable, place);
+            AppendU64(x.blockTable, at);
         }
-        if (i % BLOCK_ENTRIES == 0) {
-            AppendU32(x.blockTable, e.m_bFolder ? x.folderNumbers[i] : x.folderNumbers[e.m_parent]);
-            AppendU32(x.blockTable, e.m_bFolder ? 0 : uint32_t(i - e.m_parent));
-            AppendU64(x.blockTable, e.m_at);
-        }
+        NoteName(name, b, x.text, x.keys);
+        ++entry;
+        if ((entry % BLOCK_ENTRIES == 0 && b % 64 == 63) || entry == entries)
+            x.keys.EndRange(b / 64);
+    };
+    for (uint32_t f = 0; f < folderList.size(); ++f) {
+        const CNameFolder& folder = folderList[f];
+        const bool any = folder.m_fileEnd > folder.m_fileBegin;
+        AppendU32(x.folderTable, folder.m_parent);
+        AppendU64(x.folderTable, folder.m_at);
+        AppendU64(x.folderTable, any ? files[folder.m_fileBegin].m_at : 0);
+        note(names.NameAt(folder.m_name, folder.m_length), f, 0, folder.m_at);
+        for (uint32_t i = folder.m_fileBegin; i < folder.m_fileEnd; ++i)
+            note(names.NameAt(files[i].m_name, files[i].m_length), f, i - folder.m_fileBegin + 1, files[i].m_at);
     }
+    const uint32_t folders = uint32_t(folderList.size());
     // Each key's ranges, in ascending order: one counting pass over the ranges' keys.
     const CPartKeys& keys = x.keys;
     x.listEnds.assign(keys.m_keys.size(), 0);
