@@ -17,9 +17,12 @@
 #include "FolderInfo.h"
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,8 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckSame(gathered, load);
     if (load.m_status == LoadStatus::loaded) {
         CHECK(int64_t(names.Size()) == (load.m_pRoot ? 1 + load.m_loadedFolders + load.m_loadedFiles : 0));
-        for (size_t i = 1; i < names.Size(); ++i)
-            CHECK(names.Entry(i).m_parent < i && names.Entry(names.Entry(i).m_parent).m_bFolder);
+        // Each folder's parent comes before it; the folders' files are every file once.
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        for (size_t f = 0; f < names.Folders().size(); ++f) {
+            const CNameFolder& folder = names.Folders()[f];
+            CHECK(f == 0 ? folder.m_parent == 0 : folder.m_parent < f);
+            CHECK(folder.m_fileBegin <= folder.m_fileEnd);
+            if (folder.m_fileEnd > folder.m_fileBegin)
+                ranges.emplace_back(folder.m_fileBegin, folder.m_fileEnd);
+        }
+        std::sort(ranges.begin(), ranges.end());
+        uint32_t next = 0;
+        for (const auto& [begin, end] : ranges) {
+            CHECK(begin == next);
+            next = end;
+        }
+        CHECK(next == names.Files().size());
     }
     return 0;
 }

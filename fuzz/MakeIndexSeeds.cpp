@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -72,14 +74,21 @@ void SavePart(const std::string& dir, size_t i)
     ::close(fd);
     CheckRepairKeeps(path);
 
+    // The catalog's names in the search's order: each folder, then its files.
+    std::vector<std::u16string_view> expected;
+    for (const CNameFolder& folder : names.Folders()) {
+        expected.push_back(names.NameAt(folder.m_name, folder.m_length));
+        for (uint32_t k = folder.m_fileBegin; k < folder.m_fileEnd; ++k)
+            expected.push_back(names.NameAt(names.Files()[k].m_name, names.Files()[k].m_length));
+    }
     CIndexPart part;
     CCatalogRecords records;
     CPartBlock block;
-    bool same = part.Open(path, id) && records.Open(catalog) && part.EntryCount() == names.Size();
+    bool same = part.Open(path, id) && records.Open(catalog) && part.EntryCount() == expected.size();
     for (uint32_t b = 0; same && b < part.BlockCount(); ++b) {
         same = part.ReadBlock(b, records, block);
         for (size_t k = 0; same && k < block.m_entries.size(); ++k)
-            same = block.Name(k) == names.Name(size_t(b) * BLOCK_ENTRIES + k);
+            same = block.Name(k) == expected[size_t(b) * BLOCK_ENTRIES + k];
     }
     ::unlink(catalog.c_str());
     if (!same) {

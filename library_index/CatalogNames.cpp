@@ -3,16 +3,14 @@
 #include "ArchiveException.h"
 #include "ProgressCounters.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr int POLL_EVERY = 4096;
 }  // namespace
 
-// The records in the file's order, with each folder's parent and files noted, for putting
-// them into the search's order afterwards. Kept by its CCatalogNames from one catalog to the
-// next, so its arrays keep their room.
+// The records in the file's order, as folders (the file gives their heads in pre-order, the
+// search's order of folders) each with its parent and its files. Kept by its CCatalogNames
+// from one catalog to the next.
 class CNameGather final : public CCatalogEvents {
 public:
     // Gathers into folders, files and names (cleared here).
@@ -52,25 +50,6 @@ public:
 
     void LeaveFolder() override { m_stack.pop_back(); }
 
-    // The file gives the folders' heads in pre-order, the search's order of folders, so each
-    // folder in turn with its files is the search's order of entries.
-    void Order(std::vector<CNameEntry>& entries)
-    {
-        const std::vector<CNameFolder>& folders = *m_pFolders;
-        const std::vector<CNameFile>& files = *m_pFiles;
-        entries.clear();
-        entries.reserve(folders.size() + files.size());
-        m_entryOf.resize(folders.size());
-        for (uint32_t index = 0; index < folders.size(); ++index) {
-            const CNameFolder& f = folders[index];
-            const uint32_t self = uint32_t(entries.size());
-            m_entryOf[index] = self;
-            entries.push_back({index == 0 ? 0 : m_entryOf[f.m_parent], true, f.m_size, f.m_name, f.m_length, f.m_at});
-            for (uint32_t i = f.m_fileBegin; i < f.m_fileEnd; ++i)
-                entries.push_back({self, false, files[i].m_size, files[i].m_name, files[i].m_length, files[i].m_at});
-        }
-    }
-
 private:
     uint64_t Store(std::u16string_view name)
     {
@@ -96,16 +75,14 @@ private:
     std::vector<CNameFile>* m_pFiles = nullptr;
     std::u16string* m_pNames = nullptr;
     std::vector<uint32_t> m_stack;
-    std::vector<uint32_t> m_entryOf;  // by folder, its entry number
 };
 
 CCatalogNames::CCatalogNames() = default;
 CCatalogNames::~CCatalogNames() = default;
 
 CStreamOutcome CCatalogNames::Read(const std::string& path, const std::atomic<bool>& cancel,
-                                   CProgressCounters* progress, bool entries)
+                                   CProgressCounters* progress)
 {
-    m_entries.clear();
     if (!m_pGather)
         m_pGather = std::make_unique<CNameGather>();
     CNameGather& gather = *m_pGather;
@@ -115,35 +92,19 @@ CStreamOutcome CCatalogNames::Read(const std::string& path, const std::atomic<bo
         m_folders.clear();
         m_files.clear();
         m_names.clear();
-    } else if (entries) {
-        gather.Order(m_entries);
     }
     return outcome;
 }
 
-std::u16string CCatalogNames::Path(size_t i) const
+std::u16string CCatalogNames::FolderPath(uint32_t f) const
 {
-    std::vector<std::u16string_view> folders;
-    for (size_t at = m_entries[i].m_bFolder ? i : m_entries[i].m_parent; at != 0; at = m_entries[at].m_parent)
-        folders.push_back(Name(at));
-    std::reverse(folders.begin(), folders.end());
-    if (m_entries[i].m_bFolder && !folders.empty())
-        folders.pop_back();
-    return HitPath(folders, Name(i), m_entries[i].m_bFolder, i == 0);
-}
-
-std::u16string HitPath(const std::vector<std::u16string_view>& folders, std::u16string_view name, bool folder,
-                       bool top)
-{
+    std::vector<std::u16string_view> names;
+    for (uint32_t at = f; at != 0; at = m_folders[at].m_parent)
+        names.push_back(NameAt(m_folders[at].m_name, m_folders[at].m_length));
     std::u16string path(1, u'\\');
-    if (top)
-        return path;
-    for (const std::u16string_view f : folders) {
-        path += f;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += *it;
         path += u'\\';
     }
-    path += name;
-    if (folder)
-        path += u'\\';
     return path;
 }

@@ -15,15 +15,6 @@
 
 struct CProgressCounters;
 
-struct CNameEntry {
-    uint32_t m_parent = 0;      // the entry number of the folder holding it (the top: 0, itself)
-    bool m_bFolder = false;
-    uint64_t m_size = 0;
-    uint64_t m_nameOffset = 0;  // in CCatalogNames::m_names
-    uint32_t m_nameLength = 0;
-    uint64_t m_at = 0;          // where its record begins in the catalog file
-};
-
 // The catalog's folders as the file gives their heads, in pre-order: the search's order of
 // folders. A folder's number is its place in that order.
 struct CNameFolder {
@@ -54,12 +45,10 @@ public:
 
     // Reads path. cancel is polled every few thousand records (the outcome is then
     // LoadStatus::cancelled); progress (optional) gets m_loadedFiles bumped per record.
-    // entries: false for a reader of Folders and Files alone (Size is then 0).
-    CStreamOutcome Read(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters* progress,
-                        bool entries = true);
+    CStreamOutcome Read(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters* progress);
 
-    // The same entries as folders, each with its files: the folders and their files in turn
-    // are the entries in order.
+    // The entries: each folder in turn, then its files, are the entries in the search's order.
+    size_t Size() const { return m_folders.size() + m_files.size(); }
     const std::vector<CNameFolder>& Folders() const { return m_folders; }
     const std::vector<CNameFile>& Files() const { return m_files; }
     std::u16string_view NameAt(uint64_t offset, uint32_t length) const
@@ -67,26 +56,13 @@ public:
         return std::u16string_view(m_names).substr(offset, length);
     }
 
-    size_t Size() const { return m_entries.size(); }
-    const CNameEntry& Entry(size_t i) const { return m_entries[i]; }
-    std::u16string_view Name(size_t i) const
-    {
-        const CNameEntry& e = m_entries[i];
-        return std::u16string_view(m_names).substr(e.m_nameOffset, e.m_nameLength);
-    }
-    // The path the one-catalog search shows for entry i: "\\" for the top folder, a folder
-    // with a "\\" after its name, a file without.
-    std::u16string Path(size_t i) const;
+    // The path the one-catalog search shows for folder f: "\\" for the top folder, else its
+    // folders' names, each with a "\\" after it.
+    std::u16string FolderPath(uint32_t f) const;
 
 private:
-    std::vector<CNameEntry> m_entries;
     std::vector<CNameFolder> m_folders;
     std::vector<CNameFile> m_files;
     std::u16string m_names;
     std::unique_ptr<CNameGather> m_pGather;  // kept for the next Read
 };
-
-// The path of an entry from the names of the folders above it (top first, the top folder
-// itself left out) and its own name.
-std::u16string HitPath(const std::vector<std::u16string_view>& folders, std::u16string_view name, bool folder,
-                       bool top);

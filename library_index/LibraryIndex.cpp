@@ -132,7 +132,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
         return;
     }
     CCatalogNames& names = builder.names;
-    const CStreamOutcome read = names.Read(catalog.m_strPath, cancel, &progress, false);
+    const CStreamOutcome read = names.Read(catalog.m_strPath, cancel, &progress);
     if (read.m_status == LoadStatus::cancelled) {
         built.m_bCancelled = true;
         return;

@@ -59,14 +59,34 @@ public:
             outcome.m_problems.push_back({m_catalog.m_id, read.m_strMessage});
             return true;
         }
-        for (size_t i = 0; i < names.Size(); ++i) {
-            if (i % 4096 == 4095 && Cancelled(m_cancel))
-                return false;
-            const CNameEntry& e = names.Entry(i);
-            if (!Tested(e.m_bFolder) || !m_pattern.Matches(names.Name(i)))
+        const std::vector<CNameFile>& files = names.Files();
+        const std::vector<CNameFolder>& folders = names.Folders();
+        size_t tested = 0;
+        for (uint32_t f = 0; f < folders.size(); ++f) {
+            const CNameFolder& folder = folders[f];
+            tested += 1 + folder.m_fileEnd - folder.m_fileBegin;
+            if (tested >= 4096) {
+                tested = 0;
+                if (Cancelled(m_cancel))
+                    return false;
+            }
+            std::u16string path;  // the folder's, made at its first hit
+            if (Tested(true) && m_pattern.Matches(names.NameAt(folder.m_name, folder.m_length))) {
+                path = names.FolderPath(f);
+                if (!Hand({m_catalog.m_id, path, true, 0}))
+                    return false;
+            }
+            if (!Tested(false))
                 continue;
-            if (!Hand({m_catalog.m_id, names.Path(i), e.m_bFolder, e.m_bFolder ? 0 : e.m_size}))
-                return false;
+            for (uint32_t i = folder.m_fileBegin; i < folder.m_fileEnd; ++i) {
+                const std::u16string_view name = names.NameAt(files[i].m_name, files[i].m_length);
+                if (!m_pattern.Matches(name))
+                    continue;
+                if (path.empty())
+                    path = names.FolderPath(f);
+                if (!Hand({m_catalog.m_id, path + std::u16string(name), false, files[i].m_size}))
+                    return false;
+            }
         }
         BumpCounter(m_progress.m_loadedFiles, int64_t(names.Size()));
         return true;

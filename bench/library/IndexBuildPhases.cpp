@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     uint64_t entries = 0, bytes = 0;
     for (int i = 1; i < argc; ++i) {
         const double t0 = ThreadSeconds();
-        const CStreamOutcome read = names.Read(argv[i], never, nullptr, false);
+        const CStreamOutcome read = names.Read(argv[i], never, nullptr);
         const double t1 = ThreadSeconds();
         if (read.m_status != LoadStatus::loaded) {
             std::fprintf(stderr, "%s: not read\n", argv[i]);
