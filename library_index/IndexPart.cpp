@@ -39,6 +39,19 @@ struct CHeader {
     uint64_t bodyHash, folderCount;
 };
 
+// A row of the folder table.
+struct CFolderRow {
+    uint32_t parent;
+    uint64_t at;           // where its record lies in the catalog
+    uint64_t firstFileAt;  // where its first file's lies; 0 without files
+};
+
+CFolderRow FolderRow(const unsigned char* table, uint32_t f)
+{
+    const unsigned char* const row = table + FOLDER_ROW_BYTES * uint64_t(f);
+    return {GetU32(row), GetU64(row + 4), GetU64(row + 12)};
+}
+
 // False at the end of the data or on an overlong number.
 bool ReadVarint(const unsigned char*& p, const unsigned char* end, uint64_t& v)
 {
@@ -358,9 +371,9 @@ CPartWriter::~CPartWriter() = default;
 uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names)
 {
     CScratch& x = *m_pScratch;
-    const std::vector<CNameFolder>& folderList = names.Folders();
+    const std::vector<CNameFolder>& folders = names.Folders();
     const std::vector<CNameFile>& files = names.Files();
-    const size_t entries = folderList.size() + files.size();
+    const size_t entries = names.Size();
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
     x.keys.Begin();
     x.folderTable.clear();
@@ -380,8 +393,8 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
         if ((entry % BLOCK_ENTRIES == 0 && b % 64 == 63) || entry == entries)
             x.keys.EndRange(b / 64);
     };
-    for (uint32_t f = 0; f < folderList.size(); ++f) {
-        const CNameFolder& folder = folderList[f];
+    for (uint32_t f = 0; f < folders.size(); ++f) {
+        const CNameFolder& folder = folders[f];
         const bool any = folder.m_fileEnd > folder.m_fileBegin;
         AppendU32(x.folderTable, folder.m_parent);
         AppendU64(x.folderTable, folder.m_at);
@@ -390,7 +403,6 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
         for (uint32_t i = folder.m_fileBegin; i < folder.m_fileEnd; ++i)
             note(names.NameAt(files[i].m_name, files[i].m_length), f, i - folder.m_fileBegin + 1, files[i].m_at);
     }
-    const uint32_t folders = uint32_t(folderList.size());
     // Each key's ranges, in ascending order: one counting pass over the ranges' keys.
     const CPartKeys& keys = x.keys;
     x.listEnds.assign(keys.m_keys.size(), 0);
@@ -460,7 +472,7 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     h.entryCount = entries;
     h.blockCount = blockCount;
     h.trigramCount = trigrams;
-    h.folderCount = folders;
+    h.folderCount = folders.size();
     h.keysOffset = HEADER_SIZE;
     h.listsOffset = h.keysOffset + x.keyTable.size() + x.listStarts.size();
     h.listsSize = x.lists.size();
@@ -648,34 +660,34 @@ bool CIndexPart::ReadBlock(uint32_t b, CCatalogRecords& catalog, CPartBlock& blo
     const uint64_t count = std::min<uint64_t>(m_blockEntries, m_entryCount - uint64_t(b) * m_blockEntries);
     if (folder >= m_folderCount)
         return false;
-    auto folderRow = [&](uint32_t f) { return m_pFolderTable + FOLDER_ROW_BYTES * uint64_t(f); };
     auto add = [&](const CStreamEntry& record, bool isFolder) {
         block.m_entries.push_back({folder, isFolder, isFolder ? 0 : record.size, uint32_t(block.m_names.size()),
                                    uint32_t(record.name.size())});
         block.m_names += record.name;
     };
     try {
-        uint64_t files = 0;  // the current folder's
-        if (place > 0) {
-            const uint64_t first = GetU64(folderRow(folder) + 12);
-            if (first < 4 || place > (files = catalog.Count(first - 4)))
+        // The current folder's number of files, read just before the first of them.
+        uint64_t files = 0;
+        auto countFiles = [&](const CFolderRow& own) {
+            files = 0;
+            if (own.firstFileAt == 0)
+                return true;
+            if (own.firstFileAt < 4)
                 return false;
-        } else if (at != GetU64(folderRow(folder) + 4)) {
+            files = catalog.Count(own.firstFileAt - 4);
+            return true;
+        };
+        const CFolderRow first = FolderRow(m_pFolderTable, folder);
+        if (place == 0 ? at != first.at : !countFiles(first) || place > files)
             return false;
-        }
         // Each turn adds an entry or moves to the next folder, of which there are so many.
         while (block.m_entries.size() < count) {
             if (place == 0) {
-                const unsigned char* const own = folderRow(folder);
-                add(catalog.Record(GetU64(own + 4)), true);
-                const uint64_t first = GetU64(own + 12);
-                files = 0;
-                if (first != 0) {
-                    if (first < 4)
-                        return false;
-                    files = catalog.Count(first - 4);
-                    at = first;
-                }
+                const CFolderRow own = FolderRow(m_pFolderTable, folder);
+                add(catalog.Record(own.at), true);
+                if (!countFiles(own))
+                    return false;
+                at = own.firstFileAt;
                 place = 1;
             } else if (place <= files) {
                 add(catalog.Record(at, &at), false);
@@ -700,12 +712,11 @@ bool CIndexPart::FolderPath(uint32_t f, CCatalogRecords& catalog, std::u16string
     try {
         // Folders are numbered in pre-order: a parent's number is below its child's.
         for (uint32_t at = f; at != 0;) {
-            const unsigned char* const row = m_pFolderTable + FOLDER_ROW_BYTES * uint64_t(at);
-            const uint32_t parent = GetU32(row);
-            if (parent >= at)
+            const CFolderRow own = FolderRow(m_pFolderTable, at);
+            if (own.parent >= at)
                 return false;
-            names.emplace_back(catalog.Record(GetU64(row + 4)).name);
-            at = parent;
+            names.emplace_back(catalog.Record(own.at).name);
+            at = own.parent;
         }
     } catch (const CArchiveException&) {
         return false;
