@@ -70,27 +70,27 @@ const uint8_t* CCatalogRecords::Cover(uint64_t at, size_t bytes, size_t& availab
 {
     ++m_nReads;
     CWindow* chosen = nullptr;
+    CWindow* runsOn = nullptr;  // a window the bytes begin in but run on past
     for (CWindow& window : m_windows) {
-        const bool inside = at >= window.m_nAt && at - window.m_nAt <= window.m_nLength;
-        if (inside && (window.m_bAtEnd || window.m_nLength - (at - window.m_nAt) >= bytes)) {
+        if (at < window.m_nAt || at - window.m_nAt > window.m_nLength)
+            continue;
+        if (window.m_bAtEnd || window.m_nLength - (at - window.m_nAt) >= bytes) {
             chosen = &window;
             break;
         }
+        if (window.m_nLength > 0)
+            runsOn = &window;
     }
     if (!chosen) {
         // A read that runs on past a window's end moves that window on, larger; any other
         // moves the window read least lately, small again.
-        for (CWindow& window : m_windows) {
-            if (window.m_nLength > 0 && at >= window.m_nAt && at - window.m_nAt <= window.m_nLength)
-                chosen = &window;
-        }
-        size_t size = FIRST_READ;
-        if (chosen) {
-            size = std::min(MAX_READ, 2 * chosen->m_nReadSize);
+        if (runsOn) {
+            chosen = runsOn;
+            Fill(*chosen, at, std::min(MAX_READ, 2 * chosen->m_nReadSize));
         } else {
             chosen = m_windows[0].m_nUsed <= m_windows[1].m_nUsed ? &m_windows[0] : &m_windows[1];
+            Fill(*chosen, at, FIRST_READ);
         }
-        Fill(*chosen, at, size);
     }
     chosen->m_nUsed = m_nReads;
     const size_t offset = size_t(at - chosen->m_nAt);
