@@ -1,6 +1,6 @@
 #include "NamePool.h"
 
-#include <sys/mman.h>
+#include "ChunkSupply.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,9 +14,7 @@ namespace {
 // filled from both ends and its free middle is resident all the same: the last chunk
 // wastes at most one page.
 constexpr size_t FIRST_CHUNK_BYTES = 64 * 1024;
-constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
-constexpr size_t CHUNK_BYTES = HUGE_PAGE_BYTES;
-constexpr size_t PAGE_BYTES = 4096;
+constexpr size_t CHUNK_BYTES = CChunkSupply::ARENA_CHUNK_BYTES;
 // Blocks bigger than this (the file list of a folder of thousands of files) get a chunk
 // of their own.
 constexpr size_t OWN_CHUNK_BYTES = CHUNK_BYTES / 8;
@@ -28,30 +26,10 @@ CNamePool::~CNamePool()
 {
     for (const CChunk& chunk : m_chunks) {
         if (chunk.mapped)
-            ::munmap(chunk.base, chunk.size);
+            UnmapArenaChunk(chunk.base, chunk.size);
         else
             std::free(chunk.base);
     }
-}
-
-// Whole pages, starting on a huge page; the whole huge pages in it are advised as such, the
-// tail is left to small pages so a block of its own wastes nothing past its last page.
-CNamePool::CChunk CNamePool::MapChunk(size_t bytes)
-{
-    const size_t size = (bytes + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
-    const size_t span = size + HUGE_PAGE_BYTES;
-    void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    const uintptr_t start = Address(p);
-    const uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
-    if (aligned > start)
-        ::munmap(p, aligned - start);
-    if (aligned + size < start + span)
-        ::munmap(reinterpret_cast<void*>(aligned + size), start + span - aligned - size);
-    if (const size_t huge = size / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES; huge > 0)
-        ::madvise(reinterpret_cast<void*>(aligned), huge, MADV_HUGEPAGE);
-    return {reinterpret_cast<void*>(aligned), size, true};
 }
 
 void CNamePool::Keep(const CChunk& chunk)
@@ -60,7 +38,7 @@ void CNamePool::Keep(const CChunk& chunk)
         m_chunks.push_back(chunk);
     } catch (...) {
         if (chunk.mapped)
-            ::munmap(chunk.base, chunk.size);
+            UnmapArenaChunk(chunk.base, chunk.size);
         else
             std::free(chunk.base);
         throw;
@@ -77,7 +55,11 @@ void CNamePool::NewChunk(size_t bytes, size_t alignment)
         if (!chunk.base)
             throw std::bad_alloc();
     } else {
-        chunk = MapChunk(CHUNK_BYTES);
+        chunk.mapped = true;
+        chunk.size = CHUNK_BYTES;
+        chunk.base = m_pSupply ? m_pSupply->Take() : nullptr;
+        if (!chunk.base)
+            chunk.base = MapArenaChunk(CHUNK_BYTES, &chunk.size);
     }
     Keep(chunk);
     // What is left of the chunk before is given up: at most one block's worth.
@@ -87,7 +69,8 @@ void CNamePool::NewChunk(size_t bytes, size_t alignment)
 
 void* CNamePool::AllocateOwnChunk(size_t bytes, size_t alignment)
 {
-    const CChunk chunk = MapChunk(bytes + alignment);
+    CChunk chunk{nullptr, 0, true};
+    chunk.base = MapArenaChunk(bytes + alignment, &chunk.size);
     Keep(chunk);
     return chunk.base;  // page aligned
 }
@@ -95,7 +78,15 @@ void* CNamePool::AllocateOwnChunk(size_t bytes, size_t alignment)
 CNamePool& CNamePool::NewArena()
 {
     m_adopted.push_back(std::make_unique<CNamePool>(m_pOwner));
+    m_adopted.back()->m_pSupply = m_pSupply;
     return *m_adopted.back();
+}
+
+void CNamePool::UseSupply(CChunkSupply* pSupply)
+{
+    m_pSupply = pSupply;
+    for (const std::unique_ptr<CNamePool>& other : m_adopted)
+        other->UseSupply(pSupply);
 }
 
 size_t CNamePool::BytesReserved() const

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+class CChunkSupply;
 class CFolderInfo;
 
 class CNamePool {
@@ -35,6 +36,9 @@ public:
     // Another arena that goes with this one, for a thread that builds part of the tree
     // while others use this one. Made before those threads start.
     CNamePool& NewArena();
+    // Takes chunks from the supply while it is set (here and in every other arena of this
+    // one's, also those made later); nullptr ends that before the supply goes.
+    void UseSupply(CChunkSupply* pSupply);
     // Bytes taken from the system so far (by the other arenas too), for measuring.
     size_t BytesReserved() const;
 
@@ -51,7 +55,6 @@ private:
     void NewChunk(size_t bytes, size_t alignment);
     // A big block in a chunk of its own, so a chunk in use is not left half empty for it.
     void* AllocateOwnChunk(size_t bytes, size_t alignment);
-    CChunk MapChunk(size_t bytes);
     void Keep(const CChunk& chunk);
 
     const CFolderInfo* m_pOwner;
@@ -62,4 +65,5 @@ private:
     std::byte* m_pLow = nullptr;
     std::byte* m_pHigh = nullptr;
     size_t m_nReserved = 0;
+    CChunkSupply* m_pSupply = nullptr;
 };

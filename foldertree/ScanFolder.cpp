@@ -1,6 +1,7 @@
 #include "ScanFolder.h"
 
 #include "ArchiveException.h"
+#include "ChunkSupply.h"
 #include "FolderEntries.h"
 #include "FolderInfo.h"
 #include "NameCodec.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -72,6 +74,35 @@ CFolderId IdOf(int fd)
     if (fstat(fd, &st) != 0)
         return {};
     return {st.st_dev, st.st_ino};
+}
+
+// Runs scan on a thread of its own whose table of descriptors is its own, as every worker
+// of a parallel scan does: while the table is shared with other threads (the catalog's
+// writer, the window), each call given a folder's descriptor takes and drops a reference
+// to it, a tenth of the time the walk spends outside the kernel's lookups. On the calling
+// thread when no thread can be started.
+template <typename Scan> int64_t WithOwnDescriptors(Scan scan)
+{
+    int64_t result = 0;
+    std::exception_ptr error;
+    try {
+        std::thread thread([&] {
+#if !defined(__SANITIZE_THREAD__)  // it follows descriptors by number across the process
+            ::unshare(CLONE_FILES);
+#endif
+            try {
+                result = scan();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        thread.join();
+    } catch (const std::system_error&) {
+        return scan();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return result;
 }
 
 // A folder's record carries the byte total of everything below it as its size.
@@ -862,12 +893,22 @@ void CParallelScan::Deliver(CScanTask& top, IScanListener* listener)
 int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pReport,
                    const CScanOptions* pOptions)
 {
+    // The arenas' chunks are cleared by the kernel on another processor while the folders
+    // are read, not by the threads reading them.
+    CChunkSupply supply;
+    struct CSupplied {
+        CNamePool& arena;
+        ~CSupplied() { arena.UseSupply(nullptr); }
+    } supplied{folder.NamePool()};
+    supplied.arena.UseSupply(&supply);
     if (pOptions && pOptions->m_nThreads > 1) {
         CParallelScan scan(folder, path, pReport, *pOptions);
         return scan.Run(pOptions->m_pListener);
     }
-    CScanner scanner(folder, pReport, pOptions);
-    return scanner.Run(folder, path);
+    return WithOwnDescriptors([&] {
+        CScanner scanner(folder, pReport, pOptions);
+        return scanner.Run(folder, path);
+    });
 }
 
 namespace {

@@ -8,8 +8,10 @@
 #include <stdexcept>
 
 namespace {
-// Folders handed to the thread at a time: one lock per batch instead of one per folder.
-constexpr size_t BATCH = 256;
+// Folders handed to the thread at a time: one lock and one wake-up of the writer per batch
+// instead of per folder. Waking it costs the scanning thread more than the lock; with 1024
+// the writer still lags the scan by a few hundred folders at most.
+constexpr size_t BATCH = 1024;
 // A head is a few hundred bytes at most; it is stored in memory, then moved to its place.
 constexpr size_t HEAD_BUFFER = 1024;
 }  // namespace

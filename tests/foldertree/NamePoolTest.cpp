@@ -1,6 +1,7 @@
 // The tree's arena hands out blocks from both ends of its chunks, and big blocks from
-// chunks of their own.
+// chunks of their own; its chunks may come from a supply that other arenas take from too.
 
+#include "ChunkSupply.h"
 #include "NamePool.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,6 +20,18 @@ struct Block {
     size_t bytes;
     uint8_t fill;
 };
+
+// Each block still holds what was written into it, and none overlaps another.
+void ExpectIntactAndApart(std::vector<Block> blocks)
+{
+    for (const Block& b : blocks) {
+        const auto* p = reinterpret_cast<const uint8_t*>(b.start);
+        ASSERT_TRUE(std::all_of(p, p + b.bytes, [&](uint8_t v) { return v == b.fill; }));
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
+    for (size_t i = 1; i < blocks.size(); ++i)
+        ASSERT_GE(blocks[i].start, blocks[i - 1].start + blocks[i - 1].bytes) << "blocks overlap";
+}
 }  // namespace
 
 // Blocks of every size class, from either end, at every alignment: none overlaps another,
@@ -40,13 +55,47 @@ TEST(NamePool, BlocksFromBothEndsNeverOverlap)
         blocks.push_back({reinterpret_cast<uintptr_t>(p), bytes, fill});
         requested += bytes;
     }
-    for (const Block& b : blocks) {
-        const auto* p = reinterpret_cast<const uint8_t*>(b.start);
-        ASSERT_TRUE(std::all_of(p, p + b.bytes, [&](uint8_t v) { return v == b.fill; }));
-    }
-    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
-    for (size_t i = 1; i < blocks.size(); ++i)
-        ASSERT_GE(blocks[i].start, blocks[i - 1].start + blocks[i - 1].bytes) << "blocks overlap";
+    ExpectIntactAndApart(blocks);
     // Little is given up where a chunk ran out, or to big blocks' chunks.
     EXPECT_LT(pool.BytesReserved(), requested + requested / 10 + 4 * 1024 * 1024);
+}
+
+// Arenas of one tree filling up on threads of their own, all taking chunks from one supply
+// (one arena made before the supply was set, the others after): no chunk goes to two
+// arenas, and the chunks taken stay the arenas' after the supply is gone.
+TEST(NamePool, ArenasTakingFromOneSupplyNeverShareAChunk)
+{
+    CNamePool root;
+    CNamePool& early = root.NewArena();
+    std::vector<Block> blocks;
+    {
+        CChunkSupply supply;
+        root.UseSupply(&supply);
+        std::vector<CNamePool*> arenas{&root, &early, &root.NewArena(), &root.NewArena()};
+        std::vector<std::vector<Block>> made(arenas.size());
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < arenas.size(); ++t) {
+            threads.emplace_back([&, t] {
+                std::mt19937 rng{uint32_t(t)};
+                for (size_t total = 0; total < (12u << 20);) {  // several chunks each
+                    const size_t bytes = 1 + rng() % 3000;
+                    void* p = arenas[t]->Allocate(bytes, 1);
+                    const auto fill = uint8_t(16 * t + made[t].size() % 16);
+                    std::memset(p, fill, bytes);
+                    made[t].push_back({reinterpret_cast<uintptr_t>(p), bytes, fill});
+                    total += bytes;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        root.UseSupply(nullptr);
+        for (const std::vector<Block>& some : made)
+            blocks.insert(blocks.end(), some.begin(), some.end());
+    }
+    ExpectIntactAndApart(blocks);
+    // An arena made once the supply is no longer set maps its own chunks.
+    CNamePool& late = root.NewArena();
+    void* p = late.Allocate(CChunkSupply::ARENA_CHUNK_BYTES / 16, 1);
+    std::memset(p, 0xAB, CChunkSupply::ARENA_CHUNK_BYTES / 16);
 }
