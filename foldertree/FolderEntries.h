@@ -23,16 +23,22 @@ struct CLeftOutEntry {
     uint64_t m_inode = 0;
 };
 
-// Calls add(name, statx) for each entry of the folder open as fd, in listing order, except
-// "." and "..", entries gone since they were listed and the entry to leave out.
+// What a scan asks of each entry, and how.
+inline constexpr unsigned ENTRY_STATX_MASK = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+inline constexpr int ENTRY_STATX_FLAGS = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+// Calls add(name, &statx) for each entry of the folder open as fd, in listing order, except
+// "." and "..", entries gone since they were listed and the entry to leave out. With
+// deferFolders, an entry the listing itself names a folder comes as add(name, nullptr):
+// the caller reads its fields through the descriptor it opens it with, which spares a
+// lookup of its name (a fifth of a scan's lookups).
 // Returns true when the listing is complete; else listError holds why it broke off (0 when
 // stop became true).
 template <typename Add>
 bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& leaveOut, int& listError, Add&& add,
-                        const std::atomic<bool>* stop = nullptr)
+                        const std::atomic<bool>* stop = nullptr, bool deferFolders = false)
 {
     struct statx sx;
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
     for (;;) {
         if (stop && stop->load(std::memory_order_relaxed)) {
             listError = 0;
@@ -49,7 +55,11 @@ bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& 
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0) {
+            if (deferFolders && entry->d_type == DT_DIR) {
+                add(std::string_view(name), static_cast<const struct statx*>(nullptr));
+                continue;
+            }
+            if (::statx(fd, name, ENTRY_STATX_FLAGS, ENTRY_STATX_MASK, &sx) != 0) {
                 if (errno == ENOENT)
                     continue;  // gone since it was listed
                 // Still record the entry, with what the listing itself says.
@@ -59,7 +69,7 @@ bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& 
             if (leaveOut.m_bAny && sx.stx_ino == leaveOut.m_inode &&
                 makedev(sx.stx_dev_major, sx.stx_dev_minor) == leaveOut.m_device)
                 continue;
-            add(std::string_view(name), sx);
+            add(std::string_view(name), static_cast<const struct statx*>(&sx));
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -52,6 +53,17 @@ uint32_t AttributesFor(uint16_t mode, std::string_view name)
     if (!(mode & S_IWUSR))
         attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+// An entry's attributes, times and size, as its statx gives them.
+void SetFields(WIN32_FIND_DATAW& fd, std::string_view name, const struct statx& sx)
+{
+    fd.dwFileAttributes = AttributesFor(sx.stx_mode, name);
+    fd.ftLastWriteTime = ToFileTime(sx.stx_mtime);
+    fd.ftLastAccessTime = ToFileTime(sx.stx_atime);
+    fd.ftCreationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : fd.ftLastWriteTime;
+    fd.nFileSizeHigh = uint32_t(sx.stx_size >> 32);
+    fd.nFileSizeLow = uint32_t(sx.stx_size);
 }
 
 // A task is handed on only with a path shorter than this, since it opens its folder by path.
@@ -261,7 +273,8 @@ private:
     bool ReadEntries(CFrame& frame, int fd);
     bool ListEntries(CFrame& frame, int fd);
     void AttachEntries(CFrame& frame);
-    void AddEntry(CFrame& frame, std::string_view name, const struct statx& sx);
+    void AddEntry(CFrame& frame, std::string_view name, const struct statx* sx);
+    void StateFolder(CFolderInfo& folder, int fd, int parentFd, const std::string& name, CFolderId& id);
     int FolderFd(size_t depth);
     void HandOn();
     void CloseCurrent()
@@ -463,15 +476,13 @@ private:
     int64_t m_nSummedFolders = 0;
 };
 
-void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx& sx)
+void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx* sx)
 {
     WIN32_FIND_DATAW fd;
-    fd.dwFileAttributes = AttributesFor(sx.stx_mode, name);
-    fd.ftLastWriteTime = ToFileTime(sx.stx_mtime);
-    fd.ftLastAccessTime = ToFileTime(sx.stx_atime);
-    fd.ftCreationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : fd.ftLastWriteTime;
-    fd.nFileSizeHigh = uint32_t(sx.stx_size >> 32);
-    fd.nFileSizeLow = uint32_t(sx.stx_size);
+    if (sx)
+        SetFields(fd, name, *sx);
+    else
+        fd.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;  // the rest once it is open (StateFolder)
     m_scratch.clear();
     if (AppendNativeName(name, m_scratch) && m_pReport) {
         ++m_pReport->m_changedNames;
@@ -485,12 +496,12 @@ void CScanner::AddEntry(CFrame& frame, std::string_view name, const struct statx
         child->m_findData = fd;
         m_newFolders.push_back(child);
         frame.childNames.emplace_back(name);
-        frame.childIds.push_back({makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino});
+        frame.childIds.push_back(sx ? CFolderId{makedev(sx->stx_dev_major, sx->stx_dev_minor), sx->stx_ino} : CFolderId{});
         return;
     }
     m_newFiles.emplace_back();
     m_newFiles.back().m_findData = fd;
-    const int64_t size = int64_t(sx.stx_size);
+    const int64_t size = int64_t(sx->stx_size);
     ++m_nFiles;
     CountFound(m_pProgress->m_scannedFiles, m_nUnsentFiles);
     folder.m_fileCount += 1;
@@ -522,8 +533,29 @@ void CScanner::AttachEntries(CFrame& frame)
 
 bool CScanner::ListEntries(CFrame& frame, int fd)
 {
-    return ForEachFolderEntry(fd, m_buffer, m_leaveOut, m_nListError,
-                              [&](std::string_view name, const struct statx& sx) { AddEntry(frame, name, sx); });
+    // A one-thread scan opens each child folder from its parent, so it can read a folder's
+    // fields then; a parallel one needs them to hand a folder on before it is opened.
+    return ForEachFolderEntry(
+        fd, m_buffer, m_leaveOut, m_nListError,
+        [&](std::string_view name, const struct statx* sx) { AddEntry(frame, name, sx); }, nullptr, !m_pOwner);
+}
+
+// The fields of a folder the listing named without them: through its descriptor when it
+// could be opened, else by its name in its parent, as the listing would have read them.
+// Either way it stays a folder, which the tree already holds it as.
+void CScanner::StateFolder(CFolderInfo& folder, int fd, int parentFd, const std::string& name, CFolderId& id)
+{
+    struct statx sx;
+    bool read = fd >= 0 && ::statx(fd, "", ENTRY_STATX_FLAGS | AT_EMPTY_PATH, ENTRY_STATX_MASK, &sx) == 0;
+    if (!read && parentFd >= 0)
+        read = ::statx(parentFd, name.c_str(), ENTRY_STATX_FLAGS, ENTRY_STATX_MASK, &sx) == 0;
+    if (!read) {
+        std::memset(&sx, 0, sizeof sx);
+        sx.stx_mode = S_IFDIR | S_IWUSR;  // as the listing records an entry it cannot read
+    }
+    SetFields(folder.m_findData, name, sx);
+    folder.m_findData.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+    id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
 }
 
 // A descriptor of the folder m_stack[depth], or -1. Deep folders are reached from the one
@@ -672,8 +704,10 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
             }
             const int parentFd = FolderFd(depth);
             const int fd = parentFd >= 0 ? OpenFolderAt(parentFd, top.childNames[i].c_str()) : -1;
+            const int error = fd >= 0 ? 0 : parentFd >= 0 ? errno : ENOENT;  // ENOENT: the parent went away
+            if (top.childIds[i] == CFolderId{})
+                StateFolder(child, fd, parentFd, top.childNames[i], top.childIds[i]);
             if (fd < 0) {
-                const int error = parentFd >= 0 ? errno : ENOENT;  // the parent itself went away
                 // Cannot be listed: an empty folder that keeps the size its listing gave.
                 Unreadable(depth, top.childNames[i], error);
                 LeftEmpty(top, child);

@@ -245,6 +245,13 @@ TEST(ScanFolder, RecordsMatchLstatOnAnAwkwardTree)
     ASSERT_EQ(::chmod((t + "/readonly.txt").c_str(), 0444), 0);
     MakeFile(t + "/line\nbreak", 4);
     MakeFile(t + "/bad\xff\xfe", 5);
+    // Folders whose fields a one-thread scan reads through the descriptor it lists them
+    // with, not by name: hidden, read-only, and written long ago.
+    MakeDir(t + "/.hidden_folder");
+    MakeDir(t + "/readonly_folder");
+    ASSERT_EQ(::chmod((t + "/readonly_folder").c_str(), 0555), 0);
+    const struct timespec longAgo[2] = {{0, UTIME_OMIT}, {978307200, 123456700}};  // 2001-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, (t + "/empty").c_str(), longAgo, 0), 0);
     // Listing every folder once first settles the access times that reading a folder
     // changes, so the scan and the comparison see the same ones.
     ListEverything(t);
@@ -253,11 +260,11 @@ TEST(ScanFolder, RecordsMatchLstatOnAnAwkwardTree)
     CScanReport report;
     const int64_t total = ScanFolder(root, t, &report);
     EXPECT_EQ(total, (int64_t(5) << 30) + 1234 + 1 + 2 + 3 + 4 + 5 + 3 + 7);  // two link targets' lengths
-    EXPECT_EQ(CheckFolder(root, t), 12);
+    EXPECT_EQ(CheckFolder(root, t), 14);
     EXPECT_EQ(report.m_changedNames, 1);
     EXPECT_EQ(report.m_unreadableFolders, 0);
     EXPECT_EQ(report.m_folders, root.m_folderCount);
-    EXPECT_EQ(root.m_folderCount, 3);
+    EXPECT_EQ(root.m_folderCount, 5);
     EXPECT_EQ(report.m_files, 9);
     EXPECT_EQ(root.m_findData.nFileSizeHigh, 1u);  // 5 GiB and change
 
