@@ -91,8 +91,8 @@ CFolderId IdOf(int fd)
 // Runs scan on a thread of its own whose table of descriptors is its own, as every worker
 // of a parallel scan does: while the table is shared with other threads (the catalog's
 // writer, the window), each call given a folder's descriptor takes and drops a reference
-// to it, a tenth of the time the walk spends outside the kernel's lookups. On the calling
-// thread when no thread can be started.
+// to it (with the supply's table apart too, about 3% of a one-thread scan's time). On the
+// calling thread when no thread can be started.
 template <typename Scan> int64_t WithOwnDescriptors(Scan scan)
 {
     int64_t result = 0;
