@@ -1,6 +1,7 @@
 #include "ChunkSupply.h"
 
-#include <sched.h>
+#include "OwnDescriptorTable.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -82,11 +83,9 @@ void* CChunkSupply::Take()
 
 void CChunkSupply::Run()
 {
-#if !defined(__SANITIZE_THREAD__)  // it follows descriptors by number across the process
-    // It uses no descriptors; sharing the table would cost a scan that has one to itself
-    // a reference taken and dropped at every call given a folder's descriptor.
-    ::unshare(CLONE_FILES);
-#endif
+    // It uses no descriptors; sharing a scan's own table would cost that scan a reference
+    // taken and dropped at every call given a folder's descriptor.
+    UseOwnDescriptorTable();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wanted.wait(lock, [&] { return m_bEnd || m_ready.size() < m_nAhead; });

@@ -6,10 +6,10 @@
 #include "FolderInfo.h"
 #include "NameCodec.h"
 #include "NamePool.h"
+#include "OwnDescriptorTable.h"
 #include "ProgressCounters.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -89,9 +89,8 @@ CFolderId IdOf(int fd)
 }
 
 // Runs scan on a thread of its own whose table of descriptors is its own, as every worker
-// of a parallel scan does: while the table is shared with other threads (the catalog's
-// writer, the window), each call given a folder's descriptor takes and drops a reference
-// to it (with the supply's table apart too, about 3% of a one-thread scan's time). On the
+// of a parallel scan does, instead of one shared with the catalog's writer and the window
+// (with the chunk supply's table apart too, about 3% of a one-thread scan's time). On the
 // calling thread when no thread can be started.
 template <typename Scan> int64_t WithOwnDescriptors(Scan scan)
 {
@@ -99,9 +98,7 @@ template <typename Scan> int64_t WithOwnDescriptors(Scan scan)
     std::exception_ptr error;
     try {
         std::thread thread([&] {
-#if !defined(__SANITIZE_THREAD__)  // it follows descriptors by number across the process
-            ::unshare(CLONE_FILES);
-#endif
+            UseOwnDescriptorTable();
             try {
                 result = scan();
             } catch (...) {
@@ -817,12 +814,7 @@ CScanTask* CParallelScan::Take()
 
 void CParallelScan::Worker(size_t index)
 {
-    // Descriptors of its own: no other thread uses the folders this one opens, and a table
-    // shared by threads costs every call that takes a descriptor a little more. (Not under
-    // the thread sanitizer, which follows descriptors by number across the whole process.)
-#if !defined(__SANITIZE_THREAD__)
-    ::unshare(CLONE_FILES);
-#endif
+    UseOwnDescriptorTable();  // no other thread uses the folders this one opens
     while (CScanTask* task = Take()) {
         try {
             const bool top = task->folder == &m_root;
