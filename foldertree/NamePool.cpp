@@ -32,6 +32,13 @@ CNamePool::~CNamePool()
     }
 }
 
+CNamePool::CChunk CNamePool::MapChunk(size_t bytes)
+{
+    size_t size = 0;
+    void* base = MapArenaChunk(bytes, &size);
+    return {base, size, true};
+}
+
 void CNamePool::Keep(const CChunk& chunk)
 {
     try {
@@ -55,11 +62,8 @@ void CNamePool::NewChunk(size_t bytes, size_t alignment)
         if (!chunk.base)
             throw std::bad_alloc();
     } else {
-        chunk.mapped = true;
-        chunk.size = CHUNK_BYTES;
-        chunk.base = m_pSupply ? m_pSupply->Take() : nullptr;
-        if (!chunk.base)
-            chunk.base = MapArenaChunk(CHUNK_BYTES, &chunk.size);
+        void* ready = m_pSupply ? m_pSupply->Take() : nullptr;
+        chunk = ready ? CChunk{ready, CHUNK_BYTES, true} : MapChunk(CHUNK_BYTES);
     }
     Keep(chunk);
     // What is left of the chunk before is given up: at most one block's worth.
@@ -69,8 +73,7 @@ void CNamePool::NewChunk(size_t bytes, size_t alignment)
 
 void* CNamePool::AllocateOwnChunk(size_t bytes, size_t alignment)
 {
-    CChunk chunk{nullptr, 0, true};
-    chunk.base = MapArenaChunk(bytes + alignment, &chunk.size);
+    const CChunk chunk = MapChunk(bytes + alignment);
     Keep(chunk);
     return chunk.base;  // page aligned
 }

@@ -55,6 +55,7 @@ private:
     void NewChunk(size_t bytes, size_t alignment);
     // A big block in a chunk of its own, so a chunk in use is not left half empty for it.
     void* AllocateOwnChunk(size_t bytes, size_t alignment);
+    CChunk MapChunk(size_t bytes);
     void Keep(const CChunk& chunk);
 
     const CFolderInfo* m_pOwner;
