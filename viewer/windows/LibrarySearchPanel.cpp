@@ -67,6 +67,7 @@ CLibrarySearchPanel::CLibrarySearchPanel(ILibraryHost& host, IViewerPrompts& pro
     m_pResults->verticalHeader()->setDefaultSectionSize(m_pResults->fontMetrics().height() + 4);
     m_pResults->horizontalHeader()->setStretchLastSection(true);
     m_pResults->setWordWrap(false);
+    m_pResults->setTextElideMode(Qt::ElideMiddle);  // a hit's file name stays in sight
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("LibrarySearchStatus"));
 

@@ -67,6 +67,7 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     m_pList->verticalHeader()->setDefaultSectionSize(m_pList->fontMetrics().height() + 6);
     m_pList->horizontalHeader()->setStretchLastSection(true);
     m_pList->setWordWrap(false);
+    m_pList->setTextElideMode(Qt::ElideMiddle);  // folders and catalog files: their last names stay in sight
 
     m_pAdd = MakeButton(this, QStringLiteral("追加..."), "LibraryAdd");
     m_pRemove = MakeButton(this, QStringLiteral("削除"), "LibraryRemove");

@@ -20,6 +20,8 @@ CSearchResultView::CSearchResultView(CQuorrinDoc& doc, IViewFrame& frame, IViewe
 {
     setObjectName(QStringLiteral("SearchResultView"));
     setModel(m_pModel);
+    // A long path keeps its start and its file name in sight; the middle gives way.
+    setTextElideMode(Qt::ElideMiddle);
     m_doc.AddView(this);
     // Any column: the row of the double click is the row of the index.
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
