@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
-#include <optional>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -182,7 +184,9 @@ void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalo
     const size_t threads = std::min<size_t>(todo.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4));
     std::vector<CProgressCounters> counters(threads);
     std::atomic<size_t> next{0};
-    std::atomic<size_t> ended{0};
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    size_t ended = 0;  // under endMutex
     std::vector<std::thread> workers;
     const int64_t before = ReadCounter(progress.m_loadedFiles);
     const int64_t doneBefore = ReadCounter(progress.m_scannedFolders);
@@ -198,7 +202,11 @@ void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalo
                 }
                 BumpCounter(counters[t].m_scannedFolders);
             }
-            ended.fetch_add(1);
+            {
+                const std::lock_guard<std::mutex> lock(endMutex);
+                ++ended;
+            }
+            endSignal.notify_one();
         });
     }
     auto sum = [&] {
@@ -210,9 +218,11 @@ void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalo
         SetCounter(progress.m_loadedFiles, before + loaded);
         SetCounter(progress.m_scannedFolders, doneBefore + done);
     };
-    while (ended.load() < threads) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        sum();
+    // Woken by the last worker's end, so a small update does not wait out a polling step.
+    {
+        std::unique_lock<std::mutex> lock(endMutex);
+        while (!endSignal.wait_for(lock, std::chrono::milliseconds(20), [&] { return ended == threads; }))
+            sum();
     }
     for (std::thread& w : workers)
         w.join();

@@ -7,12 +7,13 @@
 #include "NameCodec.h"
 #include "TerminalText.h"
 
-#include <csignal>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <ctime>
-#include <thread>
+#include <mutex>
 
 const char* const QDX_LIBRARY_USAGE =
     "  qdx find --library TEXT [--type files|folders|both]\n"
@@ -172,17 +173,31 @@ int CLibraryCommand::Reindex(bool all, bool refresh)
         return Fail(error);
     const std::string folder = m_pLibrary->Folder();
     CBackgroundJob<CIndexUpdateOutcome> job;
-    std::atomic<bool> ended{false};
+    // The job's end wakes this thread at once; the progress line and Ctrl-C are looked at
+    // every tenth of a second meanwhile.
+    std::mutex endMutex;
+    std::condition_variable endSignal;
+    bool ended = false;  // under endMutex
     job.Start([&](const std::atomic<bool>& cancel, CProgressCounters& progress) {
         return UpdateLibraryIndex(folder, catalogs, all, cancel, progress);
-    }, [&] { ended.store(true); });
+    }, [&] {
+        {
+            const std::lock_guard<std::mutex> lock(endMutex);
+            ended = true;
+        }
+        endSignal.notify_one();
+    });
     // Ctrl-C cancels: the earlier index stays as it was.
     g_interrupted.store(false);
     auto previous = std::signal(SIGINT, OnInterrupt);
     const auto start = std::chrono::steady_clock::now();
     bool shown = false;
-    while (!ended.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(endMutex);
+            if (endSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended; }))
+                break;
+        }
         if (g_interrupted.load())
             job.Cancel();
         if (!m_bErrTerminal)
