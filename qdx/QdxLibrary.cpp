@@ -72,6 +72,10 @@ private:
     std::string ShownBytes(const std::string& bytes) const { return m_bOutTerminal ? TerminalBytes(bytes) : bytes; }
 
     bool OpenLibrary();
+    // Brings the list in line with the files before it is shown or searched: a catalog new
+    // in a watched folder joins, a vanished file is marked. Writes nothing when all is as
+    // listed. A list that cannot be brought up to date is a warning; it is used as it is.
+    void RefreshList();
     std::optional<CLibraryCatalog> ByLabel(const std::string& label);
     int List();
     int Add(const std::vector<std::string>& files, const std::optional<std::string>& label,
@@ -93,6 +97,13 @@ bool CLibraryCommand::OpenLibrary()
     if (!m_pLibrary)
         Fail(error);
     return m_pLibrary != nullptr;
+}
+
+void CLibraryCommand::RefreshList()
+{
+    std::u16string error;
+    if (!m_pLibrary->Refresh(error))
+        Fail(u"警告: ライブラリを最新の状態にできませんでした: " + error);
 }
 
 std::optional<CLibraryCatalog> CLibraryCommand::ByLabel(const std::string& label)
@@ -118,6 +129,7 @@ std::string FormatTime(int64_t seconds)
 
 int CLibraryCommand::List()
 {
+    RefreshList();
     std::u16string error;
     const auto catalogs = m_pLibrary->Catalogs(error);
     if (!error.empty())
@@ -313,6 +325,7 @@ int CLibraryCommand::Find(const CQdxMultiFind& find)
     if (find.m_bLibrary) {
         if (!OpenLibrary())
             return EXIT_ERROR;
+        RefreshList();
         std::u16string error;
         catalogs = m_pLibrary->Catalogs(error);
         if (!error.empty())

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 using namespace testtree;
@@ -102,6 +103,33 @@ TEST(QdxLibrary, LibraryCommandsAndFindOverTheLibrary)
     EXPECT_EQ(Qdx({"library", "remove", "A"}).status, 0);
     EXPECT_EQ(Qdx({"find", "--library", "report"}).out, "Backup\t\\reports\\\nBackup\t\\reports\\old report.pdf\n");
     EXPECT_EQ(Qdx({"library", "reindex"}).status, 0);
+}
+
+// Each command that shows or searches the list first looks at the files as they are now:
+// a catalog put into a watched folder is searched at once, a vanished one is marked or,
+// when it came from a watched folder, leaves the list.
+TEST(QdxLibrary, ListAndFindSeeTheFilesAsTheyAreNow)
+{
+    CTempDir dir;
+    WriteCatalogs(dir);
+    CLibraryHome home(dir / "data");
+    std::filesystem::create_directory(dir / "shelf");
+    ASSERT_EQ(Qdx({"library", "watch", dir / "shelf"}).status, 0);
+    ASSERT_EQ(Qdx({"library", "add", dir / "A.qdx"}).status, 0);
+
+    std::filesystem::copy_file(dir / "B.qdx", dir / "shelf/B.qdx");
+    const Outcome found = Qdx({"find", "--library", "写真"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, "B\t\\写真.jpg\n");
+    EXPECT_NE(Qdx({"library", "list"}).out.find("\nB\t" + dir / "shelf/B.qdx"), std::string::npos);
+
+    std::filesystem::remove(dir / "A.qdx");
+    std::filesystem::remove(dir / "shelf/B.qdx");
+    const Outcome list = Qdx({"library", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.rfind("A\t", 0), 0u) << list.out;
+    EXPECT_NE(list.out.find("\tmissing\n"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("B.qdx"), std::string::npos) << list.out;
 }
 
 TEST(QdxLibrary, MistakesAreRefusedWithAMessage)
