@@ -330,6 +330,11 @@ int CLibraryCommand::Find(const CQdxMultiFind& find)
         catalogs = m_pLibrary->Catalogs(error);
         if (!error.empty())
             return Fail(error);
+        if (catalogs.empty()) {
+            // Not an error, but no hit either: say why there is none.
+            Fail(u"ライブラリにカタログがありません (qdx library add FILE で追加できます)。");
+            return EXIT_NO_HITS;
+        }
         request.m_strLibraryFolder = m_pLibrary->Folder();
     } else {
         // Files given by name: read from their files, in the order given.

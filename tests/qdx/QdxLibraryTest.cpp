@@ -113,6 +113,9 @@ TEST(QdxLibrary, ListAndFindSeeTheFilesAsTheyAreNow)
     CTempDir dir;
     WriteCatalogs(dir);
     CLibraryHome home(dir / "data");
+    const Outcome empty = Qdx({"find", "--library", "写真"});
+    EXPECT_EQ(empty.status, 1);  // no hit, and the reason on stderr
+    EXPECT_NE(empty.err.find("ライブラリにカタログがありません"), std::string::npos) << empty.err;
     std::filesystem::create_directory(dir / "shelf");
     ASSERT_EQ(Qdx({"library", "watch", dir / "shelf"}).status, 0);
     ASSERT_EQ(Qdx({"library", "add", dir / "A.qdx"}).status, 0);
