@@ -163,6 +163,8 @@ struct CFileFacts {
     int64_t timeNs = 0;
 };
 
+int64_t ModificationNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
 bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -180,7 +182,7 @@ bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error
     }
     if (ok) {
         facts.size = st.st_size;
-        facts.timeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        facts.timeNs = ModificationNs(st);
         // A zero-length file is an empty catalog; anything else starts with the two totals.
         if (st.st_size != 0) {
             unsigned char head[16];
@@ -580,6 +582,12 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
     std::set<std::string> known;
     for (const CLibraryCatalog& entry : entries) {
         known.insert(entry.m_strPath);
+        // A file of the size and time listed was read then: a look at its state is enough
+        // (one call, not an open and a read, per catalog before each search).
+        struct stat listed;
+        if (!entry.m_bMissing && ::stat(entry.m_strPath.c_str(), &listed) == 0 && S_ISREG(listed.st_mode) &&
+            listed.st_size == entry.m_fileSize && ModificationNs(listed) == entry.m_fileTimeNs)
+            continue;
         CFileFacts facts;
         std::u16string readError;
         const bool present = ReadFacts(entry.m_strPath, facts, readError);
