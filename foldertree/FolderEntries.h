@@ -1,6 +1,6 @@
 #pragma once
-// Reading one open folder's entries: the system-call part of a scan, shared by the scanning
-// thread and the workers that read ahead of it, so both see a folder the same way.
+// Reading one open folder's entries: the system-call part of a scan, kept apart from the
+// building of records (a one-thread scan and each worker of a parallel one list this way).
 
 #include <dirent.h>
 #include <fcntl.h>
