@@ -1,5 +1,7 @@
 #include "SystemErrorText.h"
 
+#include "RegularFile.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +29,7 @@ std::string SystemErrorText(int error)
     case EXDEV: return "別のファイルシステムへは置き換えられません";
     case ENOTEMPTY: return "フォルダが空ではありません";
     case EINVAL: return "名前またはパスが正しくありません";
+    case ERROR_NOT_REGULAR_FILE: return "通常のファイルではありません";
     default: return std::strerror(error);
     }
 }

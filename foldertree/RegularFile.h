@@ -1,0 +1,22 @@
+#pragma once
+// Opening a file that is to be read as a catalog, an index part or a manifest: without
+// blocking on a FIFO or a device's open, and only when it is a regular file, so a FIFO
+// named *.qdx in a watched folder, or a device behind a link, can neither hang nor be
+// read as something it is not.
+
+#include <sys/stat.h>
+
+#include <string>
+
+// The error value of a path that is there but is not a regular file (a FIFO, a device, a
+// socket, a folder is EISDIR); SystemErrorText says it in words. Far above every errno.
+constexpr int ERROR_NOT_REGULAR_FILE = 0x10000;
+
+// Opens path read-only (O_CLOEXEC, O_NONBLOCK while opening, cleared after); the
+// descriptor, or -1 with error set to errno, EISDIR for a folder or
+// ERROR_NOT_REGULAR_FILE. st, when given, receives the opened file's status.
+int OpenRegularFile(const std::string& path, int& error, struct stat* st = nullptr);
+
+// Whether mode is of a regular file; the error to report otherwise (EISDIR or
+// ERROR_NOT_REGULAR_FILE), 0 for a regular file.
+int NotRegularFileError(mode_t mode);
