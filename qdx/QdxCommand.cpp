@@ -99,7 +99,7 @@ constexpr const char* USAGE =
     "stands for the folder holding it. Without -o the lines go to standard output as UTF-8\n"
     "with LF; with -o, OUT holds exactly the bytes of the viewer's export file (default\n"
     "encoding utf16le). OUT is replaced only when it is a regular file other than FILE;\n"
-    "-o - writes those bytes to standard output (for a pipe or a device).\n"
+    "-o - writes those bytes to standard output (a pipe or a file, not a terminal).\n"
     "Put -- before a TEXT or PATH that begins with \"-\".\n"
     "\n"
     "Names are printed as they are stored: bytes that are not UTF-8 come out as they were on\n"
@@ -1083,8 +1083,14 @@ void CQdx::Notice(const CPreparedPattern& prepared)
 
 std::unique_ptr<CExportFile> CQdx::OpenOutput(const std::string& path, const std::string& catalog)
 {
-    if (path == "-")
+    if (path == "-") {
+        // The export's bytes are the names unescaped: on a terminal they could steer it.
+        if (m_bOutTerminal) {
+            Fail(u"qdx: -o - の出力は端末には書き出せません。パイプかファイルへリダイレクトしてください");
+            return nullptr;
+        }
         return std::make_unique<CExportFile>(m_out, path);
+    }
     CExportReport report;
     std::unique_ptr<CExportFile> file = CreateExportFile(path, {catalog}, report);
     if (!file) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -89,6 +90,34 @@ std::pair<mode_t, dev_t> NodeOf(const std::string& path)
 }
 
 const QdxReading READINGS[] = {QdxReading::streaming, QdxReading::tree};
+
+// qdx in this process with its standard output on a pseudo-terminal: the status, the error
+// and whatever reached the terminal.
+Outcome RunWithOutputOnATerminal(std::vector<std::string> args)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return {-1, "", "no pseudo-terminal"};
+    FILE* out = std::fopen(::ptsname(master), "w");
+    FILE* err = std::tmpfile();
+    args.insert(args.begin(), "qdx");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Outcome o;
+    o.status = RunQdx(int(args.size()), argv.data(), out, err, false, QdxReading::streaming);
+    std::fclose(out);
+    o.err = Slurp(err);
+    std::fclose(err);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+        o.out.append(buffer, size_t(n));
+    ::close(master);
+    return o;
+}
 }  // namespace
 
 // The catalog itself, a link to it and a second name of it: both lists refuse each, by
@@ -139,6 +168,17 @@ TEST(QdxOutput, DashSendsTheExportBytesToStandardOutput)
     }
     EXPECT_EQ(Qdx({"files", c.path, "-o", "-"}).out.substr(0, 2), "\xFF\xFE");
     EXPECT_FALSE(std::filesystem::exists(c.dir / "-"));
+}
+
+// The export's bytes hold the names unescaped, so "-o -" does not send them to a terminal,
+// which they could steer; it says where they can go instead.
+TEST(QdxOutput, DashRefusesATerminal)
+{
+    Catalog c;
+    const Outcome o = RunWithOutputOnATerminal({"files", c.path, "--encoding", "ansi", "-o", "-"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "qdx: -o - の出力は端末には書き出せません。パイプかファイルへリダイレクトしてください\n");
+    EXPECT_EQ(o.out, "");
 }
 
 // Each refusal says what is wrong: no path at all is not "a folder", and what is not a
