@@ -64,11 +64,12 @@ struct CExportReport {
 };
 
 // The export file at path, for an export made from the files at sources (the catalogs it
-// reads, which it may not replace), or null with report saying why: "出力先が指定されていま
-// せん" for an empty path, "出力先が読み込むカタログと同じファイルです: " + path for one of
-// sources (by any name), otherwise "ファイルの生成に失敗しました: " + path + " (reason)", as
-// for a folder, a device or a FIFO. Nothing is written yet, so a caller may make it before
-// long work.
+// reads, which it may not replace), or null with report saying why:
+//   "出力先が指定されていません" for an empty path,
+//   "出力先が読み込むカタログと同じファイルです: " + path for one of sources (by any name),
+//   otherwise "ファイルの生成に失敗しました: " + path + " (reason)", as for a folder, a
+//   device or a FIFO (通常のファイルではありません).
+// Nothing is written yet, so a caller may make it before long work.
 std::unique_ptr<CExportFile> CreateExportFile(const std::string& path, const std::vector<std::string>& sources,
                                               CExportReport& report);
 // Writes the byte-order mark for UTF-16, calls write (which adds the lines with
