@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "ArchiveException.h"
+#include "RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -85,13 +86,37 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& prefix)
     }
     ::closedir(d);
 }
+
+// Whether result (as stat found it) is one of the files at sources, by any name.
+bool IsOneOf(const struct stat& result, const std::vector<std::string>& sources)
+{
+    for (const std::string& source : sources) {
+        struct stat st;
+        if (::stat(source.c_str(), &st) == 0 && st.st_dev == result.st_dev && st.st_ino == result.st_ino)
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
-CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
+CAtomicFile::CAtomicFile(std::string path, const std::vector<std::string>& sources) : m_strPath(std::move(path))
 {
+    if (m_strPath.empty())
+        Fail(CFileException::open, ENOENT);  // as the system answers for an empty name
+    // The kernel's view of what the path leads to first: it also follows the links whose text
+    // names no file, such as /dev/stdout on a pipe. The rename would put a regular file in
+    // place of a device or a FIFO, and data read in one pass would be lost if written onto
+    // its own source.
+    struct stat st;
+    if (::stat(m_strPath.c_str(), &st) == 0) {
+        if (const int error = NotRegularFileError(st.st_mode))
+            Fail(CFileException::open, error);
+        if (IsOneOf(st, sources))
+            Fail(CFileException::open, ERROR_SAME_AS_SOURCE);
+    }
+
     // Follow symbolic links to the file they name, so that the link stays a link.
     std::string target = m_strPath;
-    struct stat st;
     for (int hops = 0;; ++hops) {
         if (hops > MAX_LINK_HOPS)
             Fail(CFileException::open, ELOOP);
@@ -117,8 +142,8 @@ CAtomicFile::CAtomicFile(std::string path) : m_strPath(std::move(path))
     if (m_strBase.empty() || m_strBase == "." || m_strBase == "..")
         Fail(CFileException::open, EISDIR);
     if (m_bTargetExists) {
-        if (S_ISDIR(st.st_mode))
-            Fail(CFileException::open, EISDIR);
+        if (const int error = NotRegularFileError(st.st_mode))  // swapped in since the check above
+            Fail(CFileException::open, error);
         // Replacing goes through the folder, which would let a read-only file be replaced.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             Fail(CFileException::open, errno);

@@ -12,15 +12,27 @@
 // The result path may be a symbolic link: the file it points to is replaced and the link
 // stays. A replaced file keeps its permission bits (and its owner and group where the process
 // may set them); a new file gets 0666 less the umask.
+//
+// Only a regular file is ever replaced: a result that is (or whose links lead to) a device, a
+// FIFO, a socket or a folder is refused, so /dev/null stays a device. A writer may also name
+// the files it reads; a result that is one of them (the same file, by any name) is refused
+// before anything is written.
 
 #include <string>
+#include <vector>
+
+// The error value of a result that is a file the writer reads; SystemErrorText says it in
+// words. Beside ERROR_NOT_REGULAR_FILE, far above every errno.
+constexpr int ERROR_SAME_AS_SOURCE = 0x10001;
 
 class CAtomicFile {
 public:
     // Prepares the temporary beside path. Throws CFileException(open) with the system's
-    // reason when the result could not be written: a folder (EISDIR), a missing folder, a
+    // reason when the result could not be written: an empty path (ENOENT), a folder (EISDIR),
+    // anything else that is not a regular file (ERROR_NOT_REGULAR_FILE), one of sources
+    // (ERROR_SAME_AS_SOURCE; sources that do not exist are passed over), a missing folder, a
     // file or folder without write access, a full disk.
-    explicit CAtomicFile(std::string path);
+    explicit CAtomicFile(std::string path, const std::vector<std::string>& sources = {});
     // Removes the temporary unless Commit succeeded.
     ~CAtomicFile();
     CAtomicFile(const CAtomicFile&) = delete;

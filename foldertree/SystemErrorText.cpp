@@ -1,5 +1,6 @@
 #include "SystemErrorText.h"
 
+#include "AtomicFile.h"
 #include "RegularFile.h"
 
 #include <cerrno>
@@ -30,6 +31,7 @@ std::string SystemErrorText(int error)
     case ENOTEMPTY: return "フォルダが空ではありません";
     case EINVAL: return "名前またはパスが正しくありません";
     case ERROR_NOT_REGULAR_FILE: return "通常のファイルではありません";
+    case ERROR_SAME_AS_SOURCE: return "読み込むファイルと同じファイルです";
     default: return std::strerror(error);
     }
 }

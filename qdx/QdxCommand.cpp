@@ -3,6 +3,7 @@
 #include "CatalogReader.h"
 #include "CaseFold.h"
 #include "CatalogStream.h"
+#include "ExportFile.h"
 #include "FileListText.h"
 #include "FolderInfo.h"
 #include "FolderLabel.h"
@@ -13,6 +14,7 @@
 #include "PathNavigation.h"
 #include "QdxDiff.h"
 #include "QdxLibrary.h"
+#include "RegularFile.h"
 #include "SearchEngine.h"
 #include "SearchFilter.h"
 #include "SearchResult.h"
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,9 +73,9 @@ constexpr const char* USAGE =
     "  qdx find FILE TEXT [--type files|folders|both] [--from PATH] [MATCHING]\n"
     "           [--size [+|-]N] [--newer DATE] [--older DATE] [--attr LIST] [--ext LIST]\n"
     "      the paths of the hits in search order (exit 1 when there is none)\n"
-    "  qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT]\n"
+    "  qdx files FILE [PATH] [--encoding utf16le|ansi] [-o OUT|-]\n"
     "      the file-list export of a folder and everything below it\n"
-    "  qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT]\n"
+    "  qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT|-]\n"
     "      the folder-list export of a folder and everything below it\n"
     "  qdx diff OLD NEW [--moved] [--totals] [--attrs] [--format text|tsv] [--summary]\n"
     "      what changed from OLD to NEW, one line each in path order: + added, - removed,\n"
@@ -95,7 +98,9 @@ constexpr const char* USAGE =
     "separates, case is ignored); the default is the top folder. A PATH naming a file\n"
     "stands for the folder holding it. Without -o the lines go to standard output as UTF-8\n"
     "with LF; with -o, OUT holds exactly the bytes of the viewer's export file (default\n"
-    "encoding utf16le). Put -- before a TEXT or PATH that begins with \"-\".\n"
+    "encoding utf16le). OUT is replaced only when it is a regular file other than FILE;\n"
+    "-o - writes those bytes to standard output (a pipe or a file, not a terminal).\n"
+    "Put -- before a TEXT or PATH that begins with \"-\".\n"
     "\n"
     "Names are printed as they are stored: bytes that are not UTF-8 come out as they were on\n"
     "the disk. Only on a terminal (standard output, and standard error for messages) is each\n"
@@ -670,7 +675,11 @@ private:
     void Notice(const CPreparedPattern& prepared);
     // find --library TEXT, or find FILE TEXT MORE...: QdxLibrary's.
     int MultiFind(const Arguments& args);
-    int Export(const Arguments& args, bool folders);
+    // The file that -o names, made before the catalog is read ("-": standard output); null
+    // after reporting why it cannot be written, as when it is the catalog itself.
+    std::unique_ptr<CExportFile> OpenOutput(const std::string& path, const std::string& catalog);
+    // output: where -o sends the export; null without -o.
+    int Export(const Arguments& args, bool folders, CExportFile* output);
 
     FILE* m_out;
     FILE* m_err;
@@ -1072,7 +1081,27 @@ void CQdx::Notice(const CPreparedPattern& prepared)
         Fail(u"qdx: " + prepared.m_strNotice);  // only a line: the search goes on
 }
 
-int CQdx::Export(const Arguments& args, bool folders)
+std::unique_ptr<CExportFile> CQdx::OpenOutput(const std::string& path, const std::string& catalog)
+{
+    if (path == "-") {
+        // The export's bytes are the names unescaped: on a terminal they could steer it.
+        if (m_bOutTerminal) {
+            Fail(u"qdx: -o - の出力は端末には書き出せません。パイプかファイルへリダイレクトしてください");
+            return nullptr;
+        }
+        return std::make_unique<CExportFile>(m_out, path);
+    }
+    CExportReport report;
+    std::unique_ptr<CExportFile> file = CreateExportFile(path, {catalog}, report);
+    if (!file) {
+        Fail(report.m_strMessage);
+        if (report.m_nError == ERROR_NOT_REGULAR_FILE)  // /dev/stdout on a pipe, /dev/null
+            Fail(u"qdx: パイプやデバイスへは -o - で標準出力に書き出してください");
+    }
+    return file;
+}
+
+int CQdx::Export(const Arguments& args, bool folders, CExportFile* output)
 {
     if (args.positional.size() > 2)
         return Usage("too many arguments");
@@ -1100,12 +1129,16 @@ int CQdx::Export(const Arguments& args, bool folders)
     const CFolderInfo* folder = Folder(path, empty);
     if (!folder && !empty)
         return EXIT_ERROR;
-    if (args.output) {
+    if (output) {
         // An empty catalog exports an empty list.
         const CFolderInfo blank;
         const CFolderInfo& source = folder ? *folder : blank;
-        const CExportReport report = folders ? ExportFolderListToFile(*args.output, source, mode, encoding)
-                                             : ExportFileListToFile(*args.output, source, encoding);
+        const CExportReport report = FinishExport(*output, encoding, [&](CExportFile& file) {
+            if (folders)
+                WriteFolderList(file, std::u16string_view(), source, mode, encoding);
+            else
+                WriteFileList(file, source, encoding);
+        });
         return report.m_bSucceeded ? EXIT_OK : Fail(report.m_strMessage);
     }
     if (!folder)
@@ -1184,6 +1217,10 @@ int CQdx::Run(int argc, char** argv)
                 return StreamedFolders(args.positional[0], CountDisplayMode::withoutSubfolders, scope);
         }
     }
+    // Before the load: a result that cannot be written is refused before the long part.
+    std::unique_ptr<CExportFile> output;
+    if (args.output && !(output = OpenOutput(*args.output, args.positional[0])))
+        return EXIT_ERROR;
     if (!Load(args.positional[0]))
         return EXIT_ERROR;
     if (command == "info")
@@ -1192,7 +1229,7 @@ int CQdx::Run(int argc, char** argv)
         return Ls(args);
     if (command == "find")
         return Find(args);
-    return Export(args, command == "folders");
+    return Export(args, command == "folders", output.get());
 }
 }  // namespace
 

@@ -12,7 +12,8 @@
 // find's filters are read by BuildSearchFilter (SearchFilter.h), as the viewer's find dialog
 // reads its own; with one given, TEXT may be empty or left out.
 // PATH follows the path bar's rules. Lines go to out as UTF-8 with LF (escaped
-// name bytes restored); with -o, OUT gets exactly the bytes of the viewer's export file.
+// name bytes restored); with -o, OUT gets exactly the bytes of the viewer's export file
+// (-o -: out gets them), and OUT is refused when it is not a regular file or is FILE itself.
 // When out (or, for messages, err) is a terminal, names are shown with each byte of a
 // control character and each byte that is not UTF-8 as \ooo, so that no name can steer it.
 // Returns the exit status: 0 on success (find: 0 with hits, 1 without), 2 on any error,

@@ -4,12 +4,18 @@
 #include "AtomicFile.h"
 
 #include "ArchiveException.h"
+#include "RegularFile.h"
 #include "TempDir.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +26,33 @@ void Write(const CAtomicFile& file, const std::string& text)
     ASSERT_EQ(::write(file.Descriptor(), text.data(), text.size()), ssize_t(text.size()));
 }
 
-void Save(const std::string& path, const std::string& text)
+void Save(const std::string& path, const std::string& text, const std::vector<std::string>& sources = {})
 {
-    CAtomicFile file(path);
+    CAtomicFile file(path, sources);
     Write(file, text);
     file.Commit();
+}
+
+// The error that making a CAtomicFile for path throws (of the open), 0 when it is accepted.
+int RefusalOf(const std::string& path, const std::vector<std::string>& sources = {})
+{
+    try {
+        CAtomicFile file(path, sources);
+        return 0;
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_operation, CFileException::open) << path;
+        EXPECT_EQ(e.m_strFileName, path);
+        return e.m_nErrno;
+    }
+}
+
+// What a node is: its type bits and, for a device, its number.
+std::pair<mode_t, dev_t> NodeOf(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return {0, 0};
+    return {st.st_mode & S_IFMT, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? st.st_rdev : 0};
 }
 
 // Every test runs with the unnamed temporary and with the named one that stands in for it
@@ -72,6 +100,7 @@ TEST_P(AtomicFile, UnwritableResultsAreRefusedAtOnce)
         std::string path;
         int error;
     } cases[] = {
+        {"", ENOENT},
         {dir / "missing/out.qdx", ENOENT},
         {dir.Path() + "/", EISDIR},
         {dir / "taken", EISDIR},
@@ -91,6 +120,81 @@ TEST_P(AtomicFile, UnwritableResultsAreRefusedAtOnce)
     }
     EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"link-to-folder", "loop", "taken"}));
     EXPECT_EQ(SortedEntries(dir / "taken"), std::vector<std::string>{"inside"});
+}
+
+// Only a regular file is ever replaced: a FIFO, a socket, a pipe behind /proc's links (as
+// /dev/stdout is on a pipe) and links to them are refused at once and stay what they were.
+TEST_P(AtomicFile, ResultsThatAreNotRegularFilesAreRefusedAndStay)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::symlink("fifo", (dir / "link-to-fifo").c_str()), 0);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    const std::string pipePath = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
+
+    for (const std::string& path : {dir / "fifo", socketPath, dir / "link-to-fifo", pipePath})
+        EXPECT_EQ(RefusalOf(path), ERROR_NOT_REGULAR_FILE) << path;
+
+    EXPECT_EQ(NodeOf(dir / "fifo").first, S_IFIFO);
+    EXPECT_EQ(NodeOf(socketPath).first, S_IFSOCK);
+    EXPECT_EQ(NodeOf(dir / "link-to-fifo").first, S_IFLNK);
+    EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"fifo", "link-to-fifo", "socket"}));
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::close(listener);
+}
+
+// As root nothing but the file system's rules would stop a rename over a device: a device
+// node, /dev/null itself and links to devices stay the devices they were.
+TEST_P(AtomicFile, DevicesAreRefusedAndStayDevices)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    const dev_t nullDevice = makedev(1, 3), zeroDevice = makedev(1, 5);
+    ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, nullDevice), 0);
+    ASSERT_EQ(::symlink("null", (dir / "link-to-device").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "link-to-dev-zero").c_str()), 0);
+    ASSERT_EQ(NodeOf("/dev/null"), std::make_pair(mode_t(S_IFCHR), nullDevice));
+    ASSERT_EQ(NodeOf("/dev/zero"), std::make_pair(mode_t(S_IFCHR), zeroDevice));
+
+    for (const std::string& path : {dir / "null", dir / "link-to-device", dir / "link-to-dev-zero",
+                                    std::string("/dev/null")})
+        EXPECT_EQ(RefusalOf(path), ERROR_NOT_REGULAR_FILE) << path;
+
+    EXPECT_EQ(NodeOf(dir / "null"), std::make_pair(mode_t(S_IFCHR), nullDevice));
+    EXPECT_EQ(NodeOf("/dev/null"), std::make_pair(mode_t(S_IFCHR), nullDevice));
+    EXPECT_EQ(NodeOf("/dev/zero"), std::make_pair(mode_t(S_IFCHR), zeroDevice));
+    EXPECT_EQ(NodeOf(dir / "link-to-device").first, S_IFLNK);
+    EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"link-to-dev-zero", "link-to-device", "null"}));
+}
+
+// A writer that names the files it reads never replaces one of them, whatever name leads to
+// it: the file itself, a symbolic link, a hard link. Other results are written as usual.
+TEST_P(AtomicFile, ResultThatIsASourceIsRefusedByAnyName)
+{
+    WriteFileBytes(dir / "catalog.qdx", "catalog");
+    ASSERT_EQ(::symlink("catalog.qdx", (dir / "link.qdx").c_str()), 0);
+    ASSERT_EQ(::link((dir / "catalog.qdx").c_str(), (dir / "hard.qdx").c_str()), 0);
+    WriteFileBytes(dir / "other.txt", "old");
+    const std::vector<std::string> sources{dir / "missing.qdx", dir / "link.qdx"};
+
+    for (const std::string& path : {dir / "catalog.qdx", dir / "link.qdx", dir / "hard.qdx"})
+        EXPECT_EQ(RefusalOf(path, sources), ERROR_SAME_AS_SOURCE) << path;
+    Save(dir / "other.txt", "new", sources);
+    Save(dir / "fresh.txt", "new", sources);
+
+    EXPECT_EQ(ReadFileBytes(dir / "catalog.qdx"), "catalog");
+    EXPECT_EQ(ReadFileBytes(dir / "other.txt"), "new");
+    EXPECT_EQ(SortedEntries(dir.Path()),
+              (std::vector<std::string>{"catalog.qdx", "fresh.txt", "hard.qdx", "link.qdx", "other.txt"}));
 }
 
 // A link is kept and the file it leads to is replaced, through relative links and chains,

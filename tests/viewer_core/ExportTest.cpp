@@ -259,6 +259,43 @@ TEST(ExportToFile, RefusalsNameTheirCause)
     EXPECT_EQ(ReadFileBytes(dir / "file.txt"), "x");
 }
 
+// Beyond the file's own refusals: an empty path, and a result that is the catalog the list
+// is made from (by any name), get a sentence that says so; a FIFO is not a regular file.
+// Each is refused before a byte is written, and the catalog and the FIFO stay as they were.
+TEST(ExportToFile, ResultsThatMustNotBeReplacedAreRefusedInTheirOwnWords)
+{
+    CExampleTree t;
+    t.tree.Finish();
+    CTempDir dir;
+    WriteFileBytes(dir / "disk.qdx", "catalog");
+    std::filesystem::create_symlink("disk.qdx", dir / "link.qdx");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+    const std::vector<std::string> sources{dir / "disk.qdx"};
+    const std::u16string same = u"出力先が読み込むカタログと同じファイルです: ";
+    const struct {
+        std::string path;
+        std::u16string message;
+    } cases[] = {
+        {"", u"出力先が指定されていません"},
+        {dir / "disk.qdx", same + U16(dir / "disk.qdx")},
+        {dir / "link.qdx", same + U16(dir / "link.qdx")},
+        {dir / "fifo", u"ファイルの生成に失敗しました: " + U16(dir / "fifo") + u" (通常のファイルではありません)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const CExportReport files = ExportFileListToFile(c.path, *t.docs, ExportEncoding::utf16le, sources);
+        const CExportReport folders =
+            ExportFolderListToFile(c.path, t.tree.Root(), CountDisplayMode::off, ExportEncoding::ansi, sources);
+        for (const CExportReport& r : {files, folders}) {
+            EXPECT_FALSE(r.m_bSucceeded);
+            EXPECT_EQ(r.m_strMessage, c.message) << Utf8(r.m_strMessage);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "disk.qdx"), "catalog");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"disk.qdx", "fifo", "link.qdx"}));
+}
+
 // The CP932 converter on its own: one "?" for each lone surrogate wherever it stands, the
 // end of the text included, and the converter goes on after it.
 TEST(AnsiEncoder, LoneSurrogatesBecomeOneQuestionMarkEach)

@@ -11,7 +11,13 @@ namespace {
 constexpr size_t BUFFER_BYTES = 64 * 1024;
 }
 
-CExportFile::CExportFile(std::string path) : m_strPath(path), m_file(std::move(path))
+CExportFile::CExportFile(std::string path, const std::vector<std::string>& sources) : m_strPath(path)
+{
+    m_file.emplace(std::move(path), sources);
+    m_buffer.reserve(BUFFER_BYTES);
+}
+
+CExportFile::CExportFile(FILE* stream, std::string name) : m_strPath(std::move(name)), m_pStream(stream)
 {
     m_buffer.reserve(BUFFER_BYTES);
 }
@@ -36,10 +42,17 @@ void CExportFile::Write(std::string_view bytes)
 
 void CExportFile::FlushBuffer()
 {
+    if (m_pStream) {
+        errno = 0;
+        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_pStream) != m_buffer.size())
+            throw CFileException(CFileException::write, errno != 0 ? errno : EIO, m_strPath);
+        m_buffer.clear();
+        return;
+    }
     const char* p = m_buffer.data();
     size_t left = m_buffer.size();
     while (left > 0) {
-        const ssize_t n = ::write(m_file.Descriptor(), p, left);
+        const ssize_t n = ::write(m_file->Descriptor(), p, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -56,5 +69,11 @@ void CExportFile::FlushBuffer()
 void CExportFile::Commit()
 {
     FlushBuffer();
-    m_file.Commit();
+    if (m_pStream) {
+        errno = 0;
+        if (std::fflush(m_pStream) != 0)
+            throw CFileException(CFileException::write, errno != 0 ? errno : EIO, m_strPath);
+        return;
+    }
+    m_file->Commit();
 }

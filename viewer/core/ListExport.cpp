@@ -7,11 +7,14 @@
 #include "NameCodec.h"
 #include "ViewerStrings.h"
 
+#include <cerrno>
 #include <new>
 #include <vector>
 
 namespace {
 constexpr std::u16string_view CRLF = u"\r\n";
+constexpr std::u16string_view TEXT_NO_OUTPUT = u"出力先が指定されていません";
+constexpr std::u16string_view TEXT_OUTPUT_IS_SOURCE = u"出力先が読み込むカタログと同じファイルです: ";
 
 // Visits start and every folder below it in export order (a folder, then the subtree of each
 // subfolder in turn) without recursion, as a tree may be deeper than the stack allows.
@@ -96,23 +99,36 @@ private:
 
 }  // namespace
 
-CExportReport ExportToFile(const std::string& path, ExportEncoding encoding,
-                           const std::function<void(CExportFile&)>& write)
+std::unique_ptr<CExportFile> CreateExportFile(const std::string& path, const std::vector<std::string>& sources,
+                                              CExportReport& report)
 {
-    CExportReport report;
-    std::unique_ptr<CExportFile> file;
-    try {
-        file = std::make_unique<CExportFile>(path);
-    } catch (const CFileException& e) {
-        report.m_strMessage = ExportCreateFailedMessage(path, e.m_nErrno);
-        return report;
+    report = {};
+    if (path.empty()) {
+        report.m_nError = ENOENT;
+        report.m_strMessage = std::u16string(TEXT_NO_OUTPUT);
+        return nullptr;
     }
     try {
-        if (encoding == ExportEncoding::utf16le)
-            file->Write(std::string_view("\xFF\xFE", 2));
-        write(*file);
-        file->Commit();
+        return std::make_unique<CExportFile>(path, sources);
     } catch (const CFileException& e) {
+        report.m_nError = e.m_nErrno;
+        report.m_strMessage = e.m_nErrno == ERROR_SAME_AS_SOURCE
+                                  ? std::u16string(TEXT_OUTPUT_IS_SOURCE) + Utf8ToUtf16(path)
+                                  : ExportCreateFailedMessage(path, e.m_nErrno);
+        return nullptr;
+    }
+}
+
+CExportReport FinishExport(CExportFile& file, ExportEncoding encoding, const std::function<void(CExportFile&)>& write)
+{
+    CExportReport report;
+    try {
+        if (encoding == ExportEncoding::utf16le)
+            file.Write(std::string_view("\xFF\xFE", 2));
+        write(file);
+        file.Commit();
+    } catch (const CFileException& e) {
+        report.m_nError = e.m_nErrno;
         report.m_strMessage = ExportWriteFailedMessage(e);
         return report;
     } catch (const std::bad_alloc&) {
@@ -122,6 +138,14 @@ CExportReport ExportToFile(const std::string& path, ExportEncoding encoding,
     report.m_bSucceeded = true;
     report.m_strMessage = std::u16string(TEXT_EXPORTED);
     return report;
+}
+
+CExportReport ExportToFile(const std::string& path, ExportEncoding encoding,
+                           const std::function<void(CExportFile&)>& write, const std::vector<std::string>& sources)
+{
+    CExportReport report;
+    const std::unique_ptr<CExportFile> file = CreateExportFile(path, sources, report);
+    return file ? FinishExport(*file, encoding, write) : report;
 }
 
 void BuildFileList(const CFolderInfo& folder, std::u16string& text)
@@ -196,14 +220,17 @@ std::u16string BuildCurrentFolderFileList(std::span<const CFileInfo* const> rows
     return text;
 }
 
-CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding)
+CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding,
+                                   const std::vector<std::string>& sources)
 {
-    return ExportToFile(path, encoding, [&](CExportFile& file) { WriteFileList(file, folder, encoding); });
+    return ExportToFile(
+        path, encoding, [&](CExportFile& file) { WriteFileList(file, folder, encoding); }, sources);
 }
 
 CExportReport ExportFolderListToFile(const std::string& path, const CFolderInfo& folder, CountDisplayMode mode,
-                                     ExportEncoding encoding)
+                                     ExportEncoding encoding, const std::vector<std::string>& sources)
 {
-    return ExportToFile(path, encoding,
-                        [&](CExportFile& file) { WriteFolderList(file, std::u16string_view(), folder, mode, encoding); });
+    return ExportToFile(
+        path, encoding,
+        [&](CExportFile& file) { WriteFolderList(file, std::u16string_view(), folder, mode, encoding); }, sources);
 }

@@ -11,9 +11,11 @@
 #include "FolderLabel.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CExportFile;
 class CFileInfo;
@@ -58,19 +60,30 @@ std::u16string BuildCurrentFolderFileList(std::span<const CFileInfo* const> rows
 struct CExportReport {
     bool m_bSucceeded = false;
     std::u16string m_strMessage;  // "エクスポートしました", or the reason it failed
+    int m_nError = 0;             // after a failure of the file: the system's reason (as errno)
 };
 
-// ExportFileListToFile / ExportFolderListToFile without their dialogs: create path (through
-// a temporary), write the byte-order mark for UTF-16, the list, and commit. A file that
-// cannot be created gives "ファイルの生成に失敗しました: " + path + " (reason)"; a write error
-// gives the file error's text (see ExportWriteFailedMessage) and leaves any earlier file of
-// that name as it was.
-// The frame of every export to a file, for lists made elsewhere: create path (through a
-// temporary), write the byte-order mark for UTF-16, call write (which adds the lines with
-// WriteExportLine), commit; the reports as below.
-CExportReport ExportToFile(const std::string& path, ExportEncoding encoding,
-                           const std::function<void(CExportFile&)>& write);
+// The export file at path, for an export made from the files at sources (the catalogs it
+// reads, which it may not replace), or null with report saying why:
+//   "出力先が指定されていません" for an empty path,
+//   "出力先が読み込むカタログと同じファイルです: " + path for one of sources (by any name),
+//   otherwise "ファイルの生成に失敗しました: " + path + " (reason)", as for a folder, a
+//   device or a FIFO (通常のファイルではありません).
+// Nothing is written yet, so a caller may make it before long work.
+std::unique_ptr<CExportFile> CreateExportFile(const std::string& path, const std::vector<std::string>& sources,
+                                              CExportReport& report);
+// Writes the byte-order mark for UTF-16, calls write (which adds the lines with
+// WriteExportLine) and commits. A write error gives the file error's text (see
+// ExportWriteFailedMessage) and leaves any earlier file of that name as it was.
+CExportReport FinishExport(CExportFile& file, ExportEncoding encoding, const std::function<void(CExportFile&)>& write);
 
-CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding);
+// ExportFileListToFile / ExportFolderListToFile without their dialogs, and the frame of
+// every export to a file, for lists made elsewhere: CreateExportFile, then FinishExport.
+CExportReport ExportToFile(const std::string& path, ExportEncoding encoding,
+                           const std::function<void(CExportFile&)>& write,
+                           const std::vector<std::string>& sources = {});
+
+CExportReport ExportFileListToFile(const std::string& path, const CFolderInfo& folder, ExportEncoding encoding,
+                                   const std::vector<std::string>& sources = {});
 CExportReport ExportFolderListToFile(const std::string& path, const CFolderInfo& folder, CountDisplayMode mode,
-                                     ExportEncoding encoding);
+                                     ExportEncoding encoding, const std::vector<std::string>& sources = {});

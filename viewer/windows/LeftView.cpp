@@ -204,7 +204,7 @@ void CLeftView::ExportFileListToFile(ExportEncoding encoding)
     if (!folder || !m_prompts.PickSaveFile(m_frame.MainWindow(), path))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CExportReport report = ::ExportFileListToFile(path.toStdString(), *folder, encoding);
+    const CExportReport report = ::ExportFileListToFile(path.toStdString(), *folder, encoding, {m_doc.m_strLoadPath});
     m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromStdU16String(report.m_strMessage),
                          IViewerPrompts::Icon::ICON_NONE);
     QApplication::restoreOverrideCursor();
@@ -218,7 +218,7 @@ void CLeftView::ExportFolderListToFile(ExportEncoding encoding)
         return;
     const CountDisplayMode mode = CountMode();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CExportReport report = ::ExportFolderListToFile(path.toStdString(), *folder, mode, encoding);
+    const CExportReport report = ::ExportFolderListToFile(path.toStdString(), *folder, mode, encoding, {m_doc.m_strLoadPath});
     m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromStdU16String(report.m_strMessage),
                          IViewerPrompts::Icon::ICON_NONE);
     QApplication::restoreOverrideCursor();
