@@ -7,6 +7,7 @@
 #include "CatalogSource.h"
 #include "CatalogStream.h"
 #include "FolderInfo.h"
+#include "PipeFeed.h"
 #include "RegularFile.h"
 #include "SyntheticTree.h"
 #include "TempDir.h"
@@ -18,46 +19,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
-// A pipe whose writer hands it bytes, then closes it; path names its reading end.
-class CPipeFeed {
-public:
-    explicit CPipeFeed(std::string bytes) : m_bytes(std::move(bytes))
-    {
-        std::signal(SIGPIPE, SIG_IGN);  // a reader that stops early must not end the test
-        int ends[2];
-        if (::pipe(ends) != 0)
-            throw std::runtime_error("pipe");
-        m_read = ends[0];
-        m_writer = std::thread([this, fd = ends[1]] {
-            size_t done = 0;
-            while (done < m_bytes.size()) {
-                const ssize_t n = ::write(fd, m_bytes.data() + done, m_bytes.size() - done);
-                if (n <= 0)
-                    break;
-                done += size_t(n);
-            }
-            ::close(fd);
-        });
-    }
-    ~CPipeFeed()
-    {
-        ::close(m_read);  // a writer still waiting gets EPIPE
-        m_writer.join();
-    }
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(m_read); }
-
-private:
-    std::string m_bytes;
-    int m_read = -1;
-    std::thread m_writer;
-};
-
 // What each reader makes of a path: its status, message and counts.
 struct CReadOutcome {
     LoadStatus status;

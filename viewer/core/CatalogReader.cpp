@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "ArchiveException.h"
 #include "FolderInfo.h"
+#include "NameRegex.h"
 #include "ProgressCounters.h"
 #include "ViewerStrings.h"
 
@@ -80,6 +81,9 @@ LoadStatus ClassifyLoadError(std::u16string& message)
     } catch (const CFileException& e) {
         message = FileErrorMessage(e);
         return LoadStatus::fileError;
+    } catch (const CNameMatchError& e) {
+        message = MatchErrorMessage(e.Name());  // a streamed search's test of a name, not the file
+        return LoadStatus::failed;
     } catch (...) {
         message = TEXT_FAILED_TO_OPEN;
         return LoadStatus::failed;

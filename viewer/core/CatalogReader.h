@@ -64,7 +64,9 @@ enum class LoadStatus {
     loaded,     // the tree was read (or the file was empty: no tree)
     fileError,  // the file could not be opened or read: the file error's message
     badFormat,  // the data ended too early: "予期しないファイル形式です。"
-    failed,     // anything else (out of memory): "ドキュメントを開くことに失敗しました。"
+    failed,     // anything else (out of memory): "ドキュメントを開くことに失敗しました。";
+                // a streamed search's name its expression could not be tested on
+                // (CNameMatchError): MatchErrorMessage
     cancelled,  // a stop was requested; no message
 };
 

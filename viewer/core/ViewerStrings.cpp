@@ -122,6 +122,8 @@ std::u16string ExportWriteFailedMessage(const CFileException& error)
     return text;
 }
 
+std::u16string MatchErrorMessage(std::u16string_view name) { return u"正規表現が複雑すぎます: " + std::u16string(name); }
+
 std::u16string FormatLoadCount(int64_t done, int64_t total)
 {
     char buffer[64];
