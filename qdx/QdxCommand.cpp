@@ -913,7 +913,8 @@ const char* CQdx::FindArguments(const Arguments& args, std::u16string& text, CFi
     for (const std::u16string& value : args.filters.m_extensions) {
         std::vector<std::u16string> extensions;
         if (ParseExtensionList(value, extensions) && extensions.empty()) {
-            problem = "--ext needs at least one extension: " + EncodeNativeName(value);
+            problem = "--ext \"" + EncodeNativeName(value) +
+                      "\" names no extension: give one or more, such as --ext mp4,mkv";
             return nullptr;
         }
     }

@@ -129,8 +129,8 @@ TEST(QdxInput, FilterValuesSayWhatIsWrongWithThem)
         int status;
         std::string err;  // its start
     } cases[] = {
-        {{"--ext", ""}, 2, "qdx: --ext needs at least one extension: \n"},
-        {{"--ext", ","}, 2, "qdx: --ext needs at least one extension: ,\n"},
+        {{"--ext", ""}, 2, "qdx: --ext \"\" names no extension: give one or more, such as --ext mp4,mkv\n"},
+        {{"--ext", ","}, 2, "qdx: --ext \",\" names no extension: give one or more, such as --ext mp4,mkv\n"},
         {{"--newer", "1600-12-31"}, 2, "qdx: --newer takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01"},
         // The earliest day a catalog's times hold: every entry was written at or after it.
         {{"--newer", "1601-01-01"}, 0, ""},
