@@ -11,7 +11,8 @@
 namespace {
 // Names are short (at most a few hundred units; a run of names some Ki): these are far
 // more than any sane pattern needs there, and a bound on one that backtracks without end
-// (a second or so at worst). Meeting one is an error of the search, never "no match".
+// (met within milliseconds by the JIT). Meeting one is an error of the search, never "no
+// match".
 constexpr uint32_t MATCH_LIMIT = 10'000'000;
 constexpr uint32_t HEAP_LIMIT_KIB = 4 * 1024;  // the interpreter's backtracking memory
 constexpr size_t JIT_STACK_START = 32 * 1024;
