@@ -1,7 +1,9 @@
 #include "QdxCommand.h"
 
+#include "ArchiveException.h"
 #include "CatalogReader.h"
 #include "CaseFold.h"
+#include "CatalogSource.h"
 #include "CatalogStream.h"
 #include "ExportFile.h"
 #include "FileListText.h"
@@ -168,7 +170,7 @@ std::string FilterProblem(const CFilterParse& parse)
     case FilterField::newer:
     case FilterField::older:
         option = parse.m_errorField == FilterField::newer ? "--newer" : "--older";
-        rule = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists";
+        rule = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01 to 9999-12-31";
         break;
     case FilterField::attributes:
         option = "--attr";
@@ -640,6 +642,10 @@ private:
     int Fail(std::u16string_view text);
     bool Parse(int argc, char** argv, Arguments& args, std::string& problem);
     bool Load(const std::string& path);
+    // A catalog given as a stream (a pipe, a device) is read once, into a file of its own
+    // that path then names, as a search with --from may read the catalog twice. False
+    // after reporting a stream that is no catalog.
+    bool ReadStreamOnce(std::string& path);
     // The folder PATH names (the top folder when absent); null after reporting an error.
     // Sets *pEmpty when there is no tree and no PATH was given.
     CFolderInfo* Folder(const std::optional<std::string>& path, bool& empty);
@@ -687,6 +693,7 @@ private:
     bool m_bErrTerminal;
     QdxReading m_reading;
     CCatalogLoad m_load;
+    CCatalogSource m_stream;
     std::string m_buffer;
 };
 
@@ -804,6 +811,29 @@ bool CQdx::Load(const std::string& path)
     return false;
 }
 
+bool CQdx::ReadStreamOnce(std::string& path)
+{
+    try {
+        m_stream.Open(path);
+    } catch (const CFileException&) {
+        return true;  // reported by the command's read, as for any file
+    }
+    if (!m_stream.IsStream()) {
+        m_stream.Close();
+        return true;
+    }
+    try {
+        m_stream.Settle();
+    } catch (...) {
+        std::u16string message;
+        ClassifyLoadError(message);
+        Fail(message);
+        return false;
+    }
+    path = "/proc/self/fd/" + std::to_string(m_stream.Descriptor());
+    return true;
+}
+
 CFolderInfo* CQdx::Folder(const std::optional<std::string>& path, bool& empty)
 {
     empty = false;
@@ -888,8 +918,18 @@ const char* CQdx::FindArguments(const Arguments& args, std::u16string& text, CFi
         problem = FilterProblem(filter);
         return nullptr;
     }
-    // With a filter the text may be left out or empty: the filters alone choose.
-    const bool filtered = !filter.m_filter.IsEmpty();
+    // An --ext that names no extension ("", ",") would set nothing: not what was meant.
+    for (const std::u16string& value : args.filters.m_extensions) {
+        std::vector<std::u16string> extensions;
+        if (ParseExtensionList(value, extensions) && extensions.empty()) {
+            problem = "--ext \"" + EncodeNativeName(value) +
+                      "\" names no extension: give one or more, such as --ext mp4,mkv";
+            return nullptr;
+        }
+    }
+    // With a filter the text may be left out or empty: the filters alone choose, even one
+    // that every entry passes (--newer 1601-01-01, the earliest time a catalog holds).
+    const bool filtered = !filter.m_filter.IsEmpty() || args.anyFilterOption;
     if (args.positional.size() > 2)
         return "too many arguments";
     if (args.positional.size() < 2 && !filtered)
@@ -1070,6 +1110,8 @@ int CQdx::Find(const Arguments& args)
     const std::atomic<bool> never{false};
     SearchFolder(*start, pattern, type != SearchType::SEARCH_FILES, type != SearchType::SEARCH_FOLDERS, never,
                  results, &filter.m_filter);
+    if (!results.Failure().empty())
+        return Fail(results.Failure());  // as the streamed search says it, with no list
     for (const CSearchResult& hit : results)
         Line(HitPath(hit));
     return results.empty() ? EXIT_NO_HITS : EXIT_OK;
@@ -1197,6 +1239,8 @@ int CQdx::Run(int argc, char** argv)
         return Usage("--encoding and -o belong to the files and folders commands");
     if (command == "info" && args.positional.size() > 1)
         return Usage("too many arguments");
+    if (!ReadStreamOnce(args.positional[0]))
+        return EXIT_ERROR;
     if (m_reading != QdxReading::tree) {
         if (command == "info")
             return StreamedInfo(args.positional[0]);

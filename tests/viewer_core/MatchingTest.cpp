@@ -4,6 +4,7 @@
 #include "MatchOptionsOf.h"
 #include "NameFold.h"
 #include "NameMatcher.h"
+#include "NameRegex.h"
 #include "RomajiQuery.h"
 
 #include <gtest/gtest.h>
@@ -143,10 +144,11 @@ TEST(PrepareSearchPattern, RefusesWhatCannotBeSearched)
     const CPreparedPattern all = PrepareSearchPattern(u"", Options(true, false, false));
     ASSERT_TRUE(all.m_pattern);
     EXPECT_TRUE(all.m_pattern->Matches(u"anything"));
-    // A pattern that backtracks without end is given up, not waited for.
+    // A pattern that backtracks without end is given up, not waited for, and says so: the
+    // name has no answer, which is not "no match".
     const CPreparedPattern slow = PrepareSearchPattern(u"^(a+)+$", Options(false, false, false, false, true));
     ASSERT_TRUE(slow.m_pattern);
-    EXPECT_FALSE(slow.m_pattern->Matches(std::u16string(60, u'a') + u"!"));
+    EXPECT_THROW(slow.m_pattern->Matches(std::u16string(60, u'a') + u"!"), CNameMatchError);
 }
 
 TEST(MatchOptions, FlagsSetTheirOption)

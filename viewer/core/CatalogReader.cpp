@@ -3,14 +3,12 @@
 #include "Archive.h"
 #include "ArchiveException.h"
 #include "FolderInfo.h"
+#include "NameRegex.h"
 #include "ProgressCounters.h"
 #include "ViewerStrings.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
 
 namespace {
@@ -29,23 +27,20 @@ void CCatalogReader::Open(const std::string& path)
 {
     Close();
     m_strPath = path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw CFileException(CFileException::open, errno, path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw CFileException(CFileException::open, error, path);
+    m_source.Open(path);
+    if (m_source.IsStream()) {
+        m_nLength = STREAM_LENGTH;  // read by ReadHeader: an open that only checks the path takes nothing
+        return;
     }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw CFileException(CFileException::open, EISDIR, path);  // says what it is, not "access denied"
-    }
-    m_fd = fd;
-    m_nLength = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    m_nLength = m_source.Length();
+    StartArchive();
+}
+
+void CCatalogReader::StartArchive()
+{
+    const int fd = m_source.Descriptor();
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_pArchive = std::make_unique<CArchive>(fd, CArchive::load, path, READ_BUFFER_BYTES);
+    m_pArchive = std::make_unique<CArchive>(fd, CArchive::load, m_strPath, READ_BUFFER_BYTES);
     m_pArchive->m_pStopRequest = m_pStop;
     m_pArchive->m_pProgress = m_pProgress;
 }
@@ -53,14 +48,16 @@ void CCatalogReader::Open(const std::string& path)
 void CCatalogReader::Close()
 {
     m_pArchive.reset();
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_source.Close();
 }
 
 CStructureHeader CCatalogReader::ReadHeader()
 {
+    if (m_source.IsStream()) {
+        m_source.Settle(m_pStop);
+        m_nLength = m_source.Length();
+        StartArchive();
+    }
     const CStructureHeader header = LoadStructureHeader(*m_pArchive);
     SetCounter(m_pProgress->m_storedFolders, header.m_folderTotal);
     SetCounter(m_pProgress->m_storedFiles, header.m_fileTotal);
@@ -84,6 +81,9 @@ LoadStatus ClassifyLoadError(std::u16string& message)
     } catch (const CFileException& e) {
         message = FileErrorMessage(e);
         return LoadStatus::fileError;
+    } catch (const CNameMatchError& e) {
+        message = MatchErrorMessage(e.Name());  // a streamed search's test of a name, not the file
+        return LoadStatus::failed;
     } catch (...) {
         message = TEXT_FAILED_TO_OPEN;
         return LoadStatus::failed;

@@ -6,6 +6,7 @@
 // The reader owns the open file and its archive and closes them when destroyed. It does
 // not own the tree it fills. One thread at a time.
 
+#include "CatalogSource.h"
 #include "ProgressCounters.h"
 #include "StructureFile.h"
 
@@ -28,12 +29,17 @@ public:
     CCatalogReader(const CCatalogReader&) = delete;
     CCatalogReader& operator=(const CCatalogReader&) = delete;
 
-    // Opens path for reading. Throws CFileException when that fails (a folder with EISDIR).
+    // Opens path for reading, without waiting and without reading from a stream (see
+    // CCatalogSource). Throws CFileException when that fails (a folder with EISDIR).
     void Open(const std::string& path);
-    // Length of the open file in bytes.
+    // Length of the open file in bytes; 0 only for an empty catalog. A stream's is known
+    // once its header is read: until then it is STREAM_LENGTH.
+    static constexpr uint64_t STREAM_LENGTH = UINT64_MAX;
     uint64_t Length() const { return m_nLength; }
     // The header: sets the progress counters' stored folders and files to its totals and
-    // zeroes their loaded ones. Throws CArchiveException when the data ends early.
+    // zeroes their loaded ones. A stream is read to its end first (CCatalogSource::Settle,
+    // which the stop request ends too). Throws CArchiveException when the data ends early
+    // or a stream is no catalog.
     CStructureHeader ReadHeader();
     // The root record and everything below it, into the blank root. Throws like
     // CFolderInfo::Serialize (records read so far stay in root), or CCancelledException.
@@ -44,9 +50,11 @@ public:
 private:
     const std::atomic<bool>* m_pStop;
     CProgressCounters m_ownProgress;
+    void StartArchive();
+
     CProgressCounters* m_pProgress;
     std::string m_strPath;
-    int m_fd = -1;
+    CCatalogSource m_source;
     uint64_t m_nLength = 0;
     std::unique_ptr<CArchive> m_pArchive;
 };
@@ -56,7 +64,9 @@ enum class LoadStatus {
     loaded,     // the tree was read (or the file was empty: no tree)
     fileError,  // the file could not be opened or read: the file error's message
     badFormat,  // the data ended too early: "予期しないファイル形式です。"
-    failed,     // anything else (out of memory): "ドキュメントを開くことに失敗しました。"
+    failed,     // anything else (out of memory): "ドキュメントを開くことに失敗しました。";
+                // a streamed search's name its expression could not be tested on
+                // (CNameMatchError): MatchErrorMessage
     cancelled,  // a stop was requested; no message
 };
 

@@ -2,6 +2,7 @@
 
 #include "ArchiveException.h"
 #include "RecordReader.h"
+#include "RegularFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,7 +36,12 @@ bool CCatalogRecords::Open(const std::string& path)
         window.m_nLength = 0;
         window.m_bAtEnd = false;
     }
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Records are read where an index says they lie: only a regular file has places. A FIFO
+    // put where the catalog was must neither hang the search nor be read.
+    int error = 0;
+    m_fd = OpenRegularFile(path, error);
+    if (m_fd < 0)
+        errno = error;
     return m_fd >= 0;
 }
 

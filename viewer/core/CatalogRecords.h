@@ -23,7 +23,8 @@ public:
     CCatalogRecords(const CCatalogRecords&) = delete;
     CCatalogRecords& operator=(const CCatalogRecords&) = delete;
 
-    // Opens path; false (errno set) when it cannot be opened.
+    // Opens path, without waiting on a FIFO's open; false (errno set) when it cannot be
+    // opened or is no regular file (EISDIR, ERROR_NOT_REGULAR_FILE).
     bool Open(const std::string& path);
     int Descriptor() const { return m_fd; }
 

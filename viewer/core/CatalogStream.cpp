@@ -1,6 +1,7 @@
 #include "CatalogStream.h"
 
 #include "Archive.h"
+#include "CatalogSource.h"
 #include "ArchiveException.h"
 #include "FileInfo.h"
 #include "RecordReader.h"
@@ -21,35 +22,6 @@
 namespace {
 // As the tree reader's: large sequential reads.
 constexpr size_t READ_BUFFER_BYTES = 256 * 1024;
-
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd() { ::close(m_fd); }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Opens path for reading as CCatalogReader::Open does, so that a file that cannot be read
-// gets the same text. length: its size, or 0 for anything that is not a regular file.
-int OpenCatalogFile(const std::string& path, uint64_t& length)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw CFileException(CFileException::open, errno, path);
-    struct stat st;
-    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (error != 0) {
-        ::close(fd);
-        throw CFileException(CFileException::open, error, path);
-    }
-    length = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
-    return fd;
-}
 
 // Events that keep nothing: the first pass of a read in list order only checks the file.
 class CNoEvents final : public CCatalogEvents {
@@ -282,12 +254,15 @@ template <typename Read> CStreamOutcome ReadCatalogFile(const std::string& path,
 {
     CStreamOutcome outcome;
     try {
-        uint64_t length;
-        const CFd file(OpenCatalogFile(path, length));
-        if (length == 0)
+        // As CCatalogReader::Open does, so that a file that cannot be read gets the same
+        // text; a stream is read into a file of its own first.
+        CCatalogSource source;
+        source.Open(path);
+        source.Settle();
+        if (source.Length() == 0)
             outcome.m_bEmpty = true;
         else
-            read(file.Get(), length, outcome);
+            read(source.Descriptor(), source.Length(), outcome);
         outcome.m_status = LoadStatus::loaded;
     } catch (...) {
         outcome.m_status = ClassifyLoadError(outcome.m_strMessage);

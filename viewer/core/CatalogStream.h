@@ -4,7 +4,8 @@
 //
 // The events come in the file's order: a folder's entry, then each of its subfolders
 // (entered and left in turn), then its own files, then its leave. Exactly what the tree
-// reader (CFolderInfo::Serialize) refuses is refused here, with the same message.
+// reader (CFolderInfo::Serialize) refuses is refused here, with the same message. A path
+// that is a stream (a pipe, a device) is read as CCatalogSource says: a copy of it is read.
 
 #include "CatalogReader.h"
 #include "StreamEntry.h"

@@ -9,8 +9,12 @@
 #include <vector>
 
 namespace {
-// Enough for any sane pattern over a name of at most 64 Ki units, and a bound on a bad one.
-constexpr uint32_t MATCH_LIMIT = 1'000'000;
+// Names are short (at most a few hundred units; a run of names some Ki): these are far
+// more than any sane pattern needs there, and a bound on one that backtracks without end
+// (met within milliseconds by the JIT). Meeting one is an error of the search, never "no
+// match".
+constexpr uint32_t MATCH_LIMIT = 10'000'000;
+constexpr uint32_t HEAP_LIMIT_KIB = 4 * 1024;  // the interpreter's backtracking memory
 constexpr size_t JIT_STACK_START = 32 * 1024;
 constexpr size_t JIT_STACK_MAX = 1024 * 1024;
 
@@ -227,6 +231,7 @@ CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreC
     if (!regex->m_pData || !regex->m_pContext)
         throw std::bad_alloc();
     pcre2_set_match_limit(regex->m_pContext, MATCH_LIMIT);
+    pcre2_set_heap_limit(regex->m_pContext, HEAP_LIMIT_KIB);
     if (regex->m_bJit) {
         regex->m_pStack = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
         if (regex->m_pStack)
@@ -252,8 +257,10 @@ size_t Run(pcre2_code* code, bool jit, std::u16string_view text, pcre2_match_dat
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? nothing : text.data());
     const int rc = jit ? pcre2_jit_match(code, subject, text.size(), 0, 0, data, context)
                        : pcre2_match(code, subject, text.size(), 0, 0, data, context);
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return std::u16string_view::npos;
     if (rc < 0)
-        return std::u16string_view::npos;  // no match, and a match given up (limits), alike
+        throw CNameMatchError(text);  // a limit, or any other failure: no answer for this name
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     end = size_t(ovector[1]);
     return size_t(ovector[0]);

@@ -4,6 +4,7 @@
 // surrogates) are searched all the same: a match never takes in an invalid unit.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,18 @@ struct pcre2_real_code_16;
 struct pcre2_real_match_data_16;
 struct pcre2_real_match_context_16;
 struct pcre2_real_jit_stack_16;
+
+// A name the expression could not be tested on: PCRE2 gave up (its match, depth or heap
+// limit) or failed. It is neither a match nor none, so a search that meets it ends with
+// MatchErrorMessage (ViewerStrings.h) instead of going on as if the name did not match.
+class CNameMatchError : public std::runtime_error {
+public:
+    explicit CNameMatchError(std::u16string_view name) : std::runtime_error("regular expression over its limits"), m_strName(name) {}
+    const std::u16string& Name() const { return m_strName; }
+
+private:
+    std::u16string m_strName;
+};
 
 class CNameRegex {
 public:
@@ -28,14 +41,15 @@ public:
 
     // Whether the pattern matches anywhere in name. Keeps its match state in this object:
     // one thread at a time. A match that would need more than a bounded effort (a pattern
-    // that backtracks without end) counts as no match, never as a hang.
+    // that backtracks without end) throws CNameMatchError, never hangs and never counts as
+    // no match.
     bool Search(std::u16string_view name) const
     {
         size_t end = 0;
         return First(name, end) != std::u16string_view::npos;
     }
-    // Where the leftmost match starts; npos when there is none (or it was given up). end:
-    // where it ends.
+    // Where the leftmost match starts; npos when there is none (CNameMatchError when it was
+    // given up). end: where it ends.
     size_t First(std::u16string_view subject, size_t& end) const;
     // For an expression with StartingUnits: the length of a match that starts where subject
     // does, npos when none does. Only tries there, so a caller that finds the places where

@@ -1,9 +1,11 @@
 #include "SearchEngine.h"
 
 #include "FolderInfo.h"
+#include "NameRegex.h"
 #include "PackedNameSearch.h"
 #include "SearchFilter.h"
 #include "SearchResultList.h"
+#include "ViewerStrings.h"
 #include "WildcardMatch.h"
 
 #include <sys/mman.h>
@@ -214,39 +216,46 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     CReadAhead ahead;
     CFolderInfo* folder = &start;  // the folder entered next
     bool cut = false;              // ended on the cancel flag
-    for (;;) {
-        // Entering: its own name, then its subfolders. Written out here, not called: this
-        // runs for every folder of the tree.
-        const uint32_t key = nextKey++;
-        if (testFolders && pattern.Matches(folder->m_findData.cFileName()) &&
-            (!filter ||
-             filter->AcceptsFolder(folder->m_findData.dwFileAttributes, folder->m_findData.ftLastWriteTime.Value())))
-            hits.Add(*folder, folder, key);
-        stack.push_back({folder, 0, key});
-        ahead.At(folder);
-        folder = nullptr;
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.nextChild < top.folder->m_subFolders.size()) {
-                if (!Cancelled(cancel))
-                    folder = top.folder->m_subFolders[top.nextChild++];
-                else
+    std::u16string failure;        // ended on a name that could not be tested
+    try {
+        for (;;) {
+            // Entering: its own name, then its subfolders. Written out here, not called: this
+            // runs for every folder of the tree.
+            const uint32_t key = nextKey++;
+            if (testFolders && pattern.Matches(folder->m_findData.cFileName()) &&
+                (!filter ||
+                 filter->AcceptsFolder(folder->m_findData.dwFileAttributes, folder->m_findData.ftLastWriteTime.Value())))
+                hits.Add(*folder, folder, key);
+            stack.push_back({folder, 0, key});
+            ahead.At(folder);
+            folder = nullptr;
+            while (!stack.empty()) {
+                Frame& top = stack.back();
+                if (top.nextChild < top.folder->m_subFolders.size()) {
+                    if (!Cancelled(cancel))
+                        folder = top.folder->m_subFolders[top.nextChild++];
+                    else
+                        cut = true;
+                    break;
+                }
+                const Frame done = top;
+                stack.pop_back();
+                if (testFiles && !TestFiles(*done.folder, done.key, pattern, filter, cancel, fileHits, ahead, hits)) {
                     cut = true;
-                break;
+                    break;
+                }
             }
-            const Frame done = top;
-            stack.pop_back();
-            if (testFiles && !TestFiles(*done.folder, done.key, pattern, filter, cancel, fileHits, ahead, hits)) {
-                cut = true;
+            if (!folder)
                 break;
-            }
         }
-        if (!folder)
-            break;
+    } catch (const CNameMatchError& e) {
+        failure = MatchErrorMessage(e.Name());
     }
     // Into the reference order, after whatever the list held before (nothing, when called
     // from RunSearch).
     hits.TakeInto(results, nextKey);
     if (cut)
         results.MarkCut();
+    if (!failure.empty())
+        results.MarkFailed(std::move(failure));
 }

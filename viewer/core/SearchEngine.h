@@ -27,6 +27,9 @@ std::u16string MakeSearchPattern(std::u16string_view text);
 // marks results as cut (MarkCut) and the hits found so far stay, in that order (after a
 // cancel they need not be a leading part of the full list). A walk that tested every name
 // is not cut, however late the flag was set. No recursion: any depth is safe.
+// A name the pattern cannot be tested on (a regular expression over its limits) ends the
+// walk as well: the hits found so far stay, and results is marked failed (MarkFailed, with
+// MatchErrorMessage), never complete.
 // filter (when given and not empty) must pass as well: the name is tested first and the
 // record only for names that match, unless the pattern takes every name.
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,

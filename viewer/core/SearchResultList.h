@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 class CSearchResultList {
@@ -84,11 +85,20 @@ public:
         m_results.clear();
         m_results.shrink_to_fit();
         m_bCut = false;
+        m_strFailure.clear();
     }
     // The walk that filled the list ended early on a cancel request; a request that came
     // after it had seen every name cut nothing, so only the walk can tell.
     void MarkCut() { m_bCut = true; }
     bool WasCut() const { return m_bCut; }
+    // The walk ended on a name it could not test (a regular expression over its limits):
+    // the list is cut, and message says why, for the user. Empty for a walk that did not.
+    void MarkFailed(std::u16string message)
+    {
+        m_bCut = true;
+        m_strFailure = std::move(message);
+    }
+    const std::u16string& Failure() const { return m_strFailure; }
     // From now on every AddTail also stores the count into counter (nullptr: no longer).
     void CountInto(std::atomic<int64_t>* counter) { m_pCounter = counter; }
     // Stores count into the counter given to CountInto, for a walk that keeps its hits
@@ -114,4 +124,5 @@ private:
     std::vector<Record> m_results;
     std::atomic<int64_t>* m_pCounter = nullptr;  // not owned
     bool m_bCut = false;
+    std::u16string m_strFailure;
 };

@@ -2,6 +2,7 @@
 
 #include "ArchiveException.h"
 #include "NameCodec.h"
+#include "RegularFile.h"
 #include "SystemErrorText.h"
 #include "ViewerIds.h"
 
@@ -36,6 +37,9 @@ std::u16string FileErrorMessage(int errnoValue, std::u16string_view path)
         break;
     case EISDIR:
         pattern = u"%1 はフォルダです。";
+        break;
+    case ERROR_NOT_REGULAR_FILE:
+        pattern = u"%1 は通常のファイルではありません。";
         break;
     case ENAMETOOLONG:
         pattern = u"%1 の名前またはパスが長すぎます。";
@@ -85,6 +89,7 @@ bool SentenceGivesTheReason(int errnoValue)
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ERROR_NOT_REGULAR_FILE:
     case ENAMETOOLONG:
     case EBUSY:
     case ETXTBSY:
@@ -116,6 +121,8 @@ std::u16string ExportWriteFailedMessage(const CFileException& error)
         text += ReasonInParentheses(error.m_nErrno);
     return text;
 }
+
+std::u16string MatchErrorMessage(std::u16string_view name) { return u"正規表現が複雑すぎます: " + std::u16string(name); }
 
 std::u16string FormatLoadCount(int64_t done, int64_t total)
 {

@@ -37,5 +37,9 @@ std::u16string FileErrorMessage(int errnoValue, std::u16string_view path);
 std::u16string ExportCreateFailedMessage(std::string_view path, int errnoValue);
 std::u16string ExportWriteFailedMessage(const CFileException& error);
 
+// Why a search ended on a name its regular expression could not be tested on
+// (CNameMatchError): "正規表現が複雑すぎます: " and the name, as stored.
+std::u16string MatchErrorMessage(std::u16string_view name);
+
 // The progress dialog's count text: "%lld / %lld".
 std::u16string FormatLoadCount(int64_t done, int64_t total);

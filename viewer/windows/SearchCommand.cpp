@@ -102,6 +102,10 @@ void CSearchCommand::FinishSearch()
     QMetaObject::invokeMethod(m_pFindStatusDlg.get(), &CFindStatusDlg::OnSearchClose, Qt::QueuedConnection);
     m_doc.m_nStatusMessageId = AFX_IDS_IDLEMESSAGE;
     m_hooks.m_showStatus(m_doc.m_nStatusMessageId);
+    // A walk that ended on a name it could not test shows no list (it is cut), and says why.
+    if (const std::u16string& failure = m_doc.m_searchResults.Failure(); !failure.empty())
+        m_prompts.MessageBox(m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr, QStringLiteral("Quorrin"),
+                             QString::fromStdU16String(failure), IViewerPrompts::Icon::ICON_ERROR);
     emit SearchFinished();
 }
 

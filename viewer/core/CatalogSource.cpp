@@ -1,0 +1,199 @@
+#include "CatalogSource.h"
+
+#include "ArchiveException.h"
+#include "FileInfo.h"
+#include "FindData.h"
+#include "LittleEndian.h"
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <memory>
+
+namespace {
+constexpr size_t HEADER_BYTES = 16;
+constexpr size_t COPY_BUFFER_BYTES = 256 * 1024;
+// More entries than any file system holds: a header claiming them is not a catalog's (the
+// chance that random bytes pass is about one in 2^48).
+constexpr int64_t MAX_STREAM_ENTRIES = int64_t(1) << 40;
+
+// The most bytes a record can take: its fixed fields and its two lines, each at most its
+// limit and a CR with the unit it swallows.
+constexpr uint64_t MAX_FILE_RECORD = CFileInfo::FIXED_FIELD_BYTES + 2 * (MAX_FILE_NAME + 2) + 2 * (MAX_ALTERNATE_NAME + 2);
+// A folder's: its record, its two counts and number of subfolders, its number of files.
+constexpr uint64_t MAX_FOLDER_RECORD = MAX_FILE_RECORD + 8 + 8 + 4 + 4;
+
+// Reads up to size bytes, fewer only at the stream's end.
+size_t ReadFully(int fd, uint8_t* data, size_t size, const std::string& path)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw CFileException(CFileException::read, errno, path);
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return got;
+}
+
+void WriteFully(int fd, const uint8_t* data, size_t size, const std::string& where)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw CFileException(CFileException::write, errno, where);
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+// An unnamed file to read and write in folder: nothing is left behind, whatever ends the
+// process.
+int UnnamedTemporaryFile(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    std::string name = folder + "/qdx-stream-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw CFileException(CFileException::open, errno, folder);
+    ::unlink(name.c_str());
+    return fd;
+}
+
+class CFdOwner {
+public:
+    explicit CFdOwner(int fd) : m_fd(fd) {}
+    ~CFdOwner()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFdOwner(const CFdOwner&) = delete;
+    CFdOwner& operator=(const CFdOwner&) = delete;
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+}  // namespace
+
+uint64_t CCatalogSource::MaxCatalogBytes(int64_t folderTotal, int64_t fileTotal)
+{
+    // Both totals are at most MAX_STREAM_ENTRIES here: no overflow.
+    return HEADER_BYTES + (uint64_t(folderTotal) + 1) * MAX_FOLDER_RECORD + uint64_t(fileTotal) * MAX_FILE_RECORD;
+}
+
+void CCatalogSource::Open(const std::string& path)
+{
+    Close();
+    m_strPath = path;
+    // O_NONBLOCK: a FIFO's open would wait for a writer, some devices' for a carrier. The
+    // kind is told from the opened descriptor, so nothing can be swapped in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw CFileException(CFileException::open, errno, path);
+    CFdOwner file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw CFileException(CFileException::open, errno, path);
+    if (S_ISDIR(st.st_mode))
+        throw CFileException(CFileException::open, EISDIR, path);  // says what it is, not "access denied"
+    // Reads wait for data from here on, as a stream's reader must.
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        throw CFileException(CFileException::open, errno, path);
+    if (S_ISREG(st.st_mode)) {
+        m_nLength = uint64_t(st.st_size);
+        if (m_nLength == 0) {
+            // Files under /proc say they are empty and are not: one byte tells, taken
+            // where it does not move the offset.
+            uint8_t byte;
+            ssize_t n;
+            do
+                n = ::pread(fd, &byte, 1, 0);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                throw CFileException(CFileException::read, errno, path);
+            m_bStream = n > 0;
+        }
+    } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        m_bStream = true;
+    } else {
+        throw CFileException(CFileException::open, ERROR_NOT_REGULAR_FILE, path);
+    }
+    m_fd = file.Release();
+}
+
+void CCatalogSource::Settle(const std::atomic<bool>* stop)
+{
+    if (!m_bStream)
+        return;
+    uint8_t header[HEADER_BYTES];
+    if (ReadFully(m_fd, header, HEADER_BYTES, m_strPath) < HEADER_BYTES)
+        throw CArchiveException(CArchiveException::endOfFile);  // empty or cut short: no catalog
+    const int64_t folderTotal = int64_t(GetU64(header));
+    const int64_t fileTotal = int64_t(GetU64(header + 8));
+    if (folderTotal < 0 || fileTotal < 0 || folderTotal > MAX_STREAM_ENTRIES || fileTotal > MAX_STREAM_ENTRIES)
+        throw CArchiveException(CArchiveException::endOfFile);
+    const std::string folder = TemporaryFolder();
+    CFdOwner copy(UnnamedTemporaryFile(folder));
+    WriteFully(copy.Get(), header, HEADER_BYTES, folder);
+    // A catalog that keeps to its header ends before this; what a stream has beyond it
+    // belongs to no catalog, so a stream that never ends is read no further.
+    const uint64_t limit = MaxCatalogBytes(folderTotal, fileTotal);
+    uint64_t length = HEADER_BYTES;
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(COPY_BUFFER_BYTES);
+    while (length < limit) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw CCancelledException();
+        const size_t want = size_t(std::min<uint64_t>(COPY_BUFFER_BYTES, limit - length));
+        ssize_t n = ::read(m_fd, buffer.get(), want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw CFileException(CFileException::read, errno, m_strPath);
+        if (n == 0)
+            break;
+        WriteFully(copy.Get(), buffer.get(), size_t(n), folder);
+        length += uint64_t(n);
+    }
+    if (::lseek(copy.Get(), 0, SEEK_SET) != 0)
+        throw CFileException(CFileException::read, errno, folder);
+    ::close(m_fd);
+    m_fd = copy.Release();
+    m_nLength = length;
+    m_bStream = false;
+}
+
+void CCatalogSource::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_nLength = 0;
+    m_bStream = false;
+}
