@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
-// Same reports as ExportFileListToFile: "エクスポートしました", or why it failed.
+// Same reports as ExportFileListToFile: "エクスポートしました", or why it failed. sources:
+// the compared catalogs, which the export refuses to replace.
 CExportReport ExportDiffListToFile(const std::string& path, const std::vector<CDiffEntry>& entries,
-                                   ExportEncoding encoding);
+                                   ExportEncoding encoding, const std::vector<std::string>& sources = {});

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <unistd.h>
+
 namespace {
 using testtree::CTestTree;
 
@@ -113,6 +115,27 @@ TEST_F(CompareTest, ShowsChangedFoldersListsAndJumps)
     // Another open closes the window: its jumps would go into the other catalog.
     Load(m_old);
     EXPECT_EQ(m_pApp->Compare().Window(), nullptr);
+}
+
+// The export never replaces either compared catalog, by its own name or through a link.
+TEST_F(CompareTest, TheExportNeverReplacesAComparedCatalog)
+{
+    StorePair();
+    Load(m_new);
+    CCompareWindow* window = RunCompare(m_old);
+    ASSERT_NE(window, nullptr);
+    const std::string oldBytes = ReadFileBytes(m_old), newBytes = ReadFileBytes(m_new);
+    const std::string link = m_dir / "link.qdx";
+    ASSERT_EQ(::symlink(m_old.c_str(), link.c_str()), 0);
+    QStringList expected;
+    for (const std::string& path : {m_old, m_new, link}) {
+        m_prompts.m_strSaveAnswer = QString::fromStdString(path);
+        window->ExportList(ExportEncoding::ansi);
+        expected << QString::fromStdString("出力先が読み込むカタログと同じファイルです: " + path);
+    }
+    EXPECT_EQ(m_prompts.Texts(), expected);
+    EXPECT_EQ(ReadFileBytes(m_old), oldBytes);
+    EXPECT_EQ(ReadFileBytes(m_new), newBytes);
 }
 
 // A damaged catalog is refused with the reader's message and shows no window; the same

@@ -73,6 +73,7 @@ void CCompareCommand::Compare(const std::string& path, const QString& shownName)
         return;
     }
     m_strOtherName = shownName;
+    m_strOtherPath = path;
     const CFolderInfo* tree = m_doc.m_pRootFolder.get();
     CDiffOptions options;
     options.m_bMoves = true;
@@ -119,6 +120,7 @@ void CCompareCommand::OnJobFinished()
         };
         m_pWindow = std::make_unique<CCompareWindow>(std::move(result.m_entries), m_strOtherName, m_openName(),
                                                      m_prompts, jump);
+        m_pWindow->SetCatalogPaths({m_strOtherPath, m_doc.m_strLoadPath});
         m_pWindow->show();
         break;
     }

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class CCompareWindow;
 class CQuorrinDoc;
@@ -63,6 +64,7 @@ private:
     std::function<QString()> m_openName;
     CBackgroundJob<CDiffResult> m_job;
     QString m_strOtherName;
+    std::string m_strOtherPath;
     std::unique_ptr<QProgressDialog> m_pProgress;
     QTimer* m_pTimer;
     std::unique_ptr<CCompareWindow> m_pWindow;

@@ -143,7 +143,7 @@ void CCompareWindow::ExportList(ExportEncoding encoding)
     if (!m_prompts.PickSaveFile(this, path))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CExportReport report = ExportDiffListToFile(path.toStdString(), m_entries, encoding);
+    const CExportReport report = ExportDiffListToFile(path.toStdString(), m_entries, encoding, m_catalogPaths);
     QApplication::restoreOverrideCursor();
     m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromStdU16String(report.m_strMessage),
                          IViewerPrompts::Icon::ICON_NONE);

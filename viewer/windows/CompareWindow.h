@@ -40,6 +40,8 @@ public:
     void JumpToRow(const QModelIndex& listIndex);
     // Asks for a file and exports the whole difference list to it; the result is shown.
     void ExportList(ExportEncoding encoding);
+    // The compared catalogs' paths: an export never replaces either of them.
+    void SetCatalogPaths(std::vector<std::string> paths) { m_catalogPaths = std::move(paths); }
 
     const std::vector<CDiffEntry>& Entries() const { return m_entries; }
     QTreeView* FolderView() const { return m_pTreeView; }
@@ -52,6 +54,7 @@ private:
     void JumpToPath(std::u16string path);
 
     std::vector<CDiffEntry> m_entries;
+    std::vector<std::string> m_catalogPaths;
     std::unique_ptr<CDiffFolder> m_pFolders;
     IViewerPrompts& m_prompts;
     std::function<bool(const std::u16string&)> m_jump;
