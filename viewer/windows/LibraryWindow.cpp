@@ -229,6 +229,8 @@ void CLibraryWindow::Reload()
     QString status = QStringLiteral("カタログ %1 個、ファイル %2 個").arg(Count(m_pModel->rowCount()), Count(files));
     if (missing != 0)
         status += QStringLiteral("、見つからないカタログ %1 個").arg(Count(missing));
+    if (!m_strRefreshNote.empty())
+        status += QStringLiteral("\n") + Text(m_strRefreshNote);
     m_pStatus->setText(status);
     EnableControls();
     UpdateIndexIfStale();
@@ -406,9 +408,15 @@ void CLibraryWindow::OnRefresh()
 {
     if (!m_pLibrary)
         return;
+    // The window waits for no other program: a list that may not be written now is shown as
+    // last written, with a note saying so.
     std::u16string error;
-    if (!m_pLibrary->Refresh(error))
+    const auto refresh = m_pLibrary->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
+    m_strRefreshNote.clear();
+    if (!refresh)
         ShowError(error);
+    for (const std::u16string& note : refresh ? refresh->m_notes : std::vector<std::u16string>())
+        m_strRefreshNote += (m_strRefreshNote.empty() ? u"" : u"\n") + note;
     Reload();
 }
 

@@ -101,6 +101,7 @@ private:
     const std::string m_strFolder;
     std::unique_ptr<CCatalogLibrary> m_pLibrary;  // null until opened (or when it cannot be)
     int64_t m_revision = -1;                      // of the list shown
+    std::u16string m_strRefreshNote;              // the last refresh's notes, shown with the counts
     CLibraryModel* m_pModel;
     QTableView* m_pList;
     QPushButton* m_pAdd;
