@@ -385,7 +385,7 @@ sqlite3* OpenReadOnly(const std::string& path, int& version, std::u16string& err
         return db;
     struct stat wal;
     const bool noWal = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-    if (sqlite3_extended_errcode(db) != SQLITE_READONLY_CANTINIT || !noWal) {
+    if (sqlite3_errcode(db) != SQLITE_READONLY || !noWal) {
         sqlite3_close(db);
         return nullptr;
     }
