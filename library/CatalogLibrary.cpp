@@ -372,10 +372,35 @@ sqlite3* OpenConnection(const std::string& name, int flags, std::u16string& erro
     return db;
 }
 
-// A read-only connection whose schema version has been read. WAL needs the -shm file: where
-// it cannot be made (a folder this process may not write) and there is no -wal either, the
-// database file alone holds every commit and is read as it is (immutable). With a -wal but
-// no -shm there is no safe way to read it, and SQLite's refusal is passed on.
+bool HasWal(const std::string& path)
+{
+    struct stat wal;
+    return ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size != 0;
+}
+
+bool IsFullDisk(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db);
+    const int system = sqlite3_system_errno(db);
+    return code == SQLITE_FULL ||
+           ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT));
+}
+
+// The database file read as it is, without the -shm that WAL needs: right only while there
+// is no -wal, for then the file itself holds every commit.
+sqlite3* OpenImmutable(const std::string& path, int& version, std::u16string& error)
+{
+    sqlite3* db = OpenConnection(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+    if (db && !ReadVersion(db, version, error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// A read-only connection whose schema version has been read. Where the -shm cannot be made
+// (a folder this process may not write) and there is no -wal, the file is read as it is;
+// with a -wal but no -shm there is no safe way to read it, and SQLite's refusal is passed on.
 sqlite3* OpenReadOnly(const std::string& path, int& version, std::u16string& error)
 {
     sqlite3* db = OpenConnection(path, SQLITE_OPEN_READONLY, error);
@@ -383,20 +408,12 @@ sqlite3* OpenReadOnly(const std::string& path, int& version, std::u16string& err
         return nullptr;
     if (ReadVersion(db, version, error))
         return db;
-    struct stat wal;
-    const bool noWal = ::stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
-    if (sqlite3_errcode(db) != SQLITE_READONLY || !noWal) {
-        sqlite3_close(db);
-        return nullptr;
-    }
+    const bool asItIs = sqlite3_errcode(db) == SQLITE_READONLY && !HasWal(path);
     sqlite3_close(db);
-    error.clear();
-    db = OpenConnection(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
-    if (db && !ReadVersion(db, version, error)) {
-        sqlite3_close(db);
+    if (!asItIs)
         return nullptr;
-    }
-    return db;
+    error.clear();
+    return OpenImmutable(path, version, error);
 }
 
 }  // namespace
@@ -416,7 +433,7 @@ std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder
         sqlite3* db = OpenReadOnly(path, version, error);
         if (!db)
             return nullptr;
-        std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db, true));
+        std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db, SQLITE_READONLY));
         // The list's table is the same in every version; one without it cannot be made here.
         if (version == 0) {
             error = LibraryFileError(refusal, path);
@@ -427,27 +444,49 @@ std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder
     sqlite3* db = OpenConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
     if (!db)
         return nullptr;
-    std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db, false));
+    std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db, 0));
     // WAL: readers never wait for the writer; NORMAL sync is still safe against a killed
     // process (only a power loss can drop the last commits).
+    int version = 0;
     if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr,
-                     nullptr, nullptr) != SQLITE_OK) {
+                     nullptr, nullptr) != SQLITE_OK)
         error = DbError(db);
-        return nullptr;
+    else
+        ReadVersion(db, version, error);
+    if (!error.empty()) {
+        // A full disk where the -shm cannot be made: with no -wal the file alone holds the
+        // list, which can still be read as last written.
+        if (!IsFullDisk(db) || HasWal(path))
+            return nullptr;
+        library.reset();
+        std::u16string ignored;
+        db = OpenImmutable(path, version, ignored);
+        if (!db)
+            return nullptr;
+        library.reset(new CCatalogLibrary(folder, db, SQLITE_FULL));
+        if (version == 0)
+            return nullptr;
+        error.clear();
+        return library;
     }
     // Only a migration writes: a library of this version is read without the write lock, so
     // opening it does not wait for another program's change.
-    int version = 0;
-    if (!ReadVersion(db, version, error))
-        return nullptr;
     if (version < SCHEMA_VERSION && !Migrate(db, error))
         return nullptr;
     return library;
 }
 
-CCatalogLibrary::CCatalogLibrary(std::string folder, sqlite3* db, bool readOnly)
-    : m_strFolder(std::move(folder)), m_db(db), m_bReadOnly(readOnly)
+CCatalogLibrary::CCatalogLibrary(std::string folder, sqlite3* db, int readOnly)
+    : m_strFolder(std::move(folder)), m_db(db), m_readOnly(readOnly)
 {
+}
+
+bool CCatalogLibrary::RefuseChange(std::u16string& error) const
+{
+    if (m_readOnly == 0)
+        return false;
+    error = LibraryDatabaseError(m_readOnly, 0, {});
+    return true;
 }
 
 CCatalogLibrary::~CCatalogLibrary() { sqlite3_close(m_db); }
@@ -553,6 +592,8 @@ std::optional<CLibraryCatalog> CCatalogLibrary::Add(const std::string& path, con
                                                     std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return std::nullopt;
     const std::string absolute = Absolute(path);
     CFileFacts facts;
     if (!ReadFacts(absolute, facts, error))
@@ -603,12 +644,16 @@ bool ChangeOne(sqlite3* db, const char* sql, int64_t id, const std::function<voi
 bool CCatalogLibrary::Remove(int64_t id, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     return ChangeOne(m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, error);
 }
 
 bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     if (label.empty()) {
         error = LibraryEmptyLabel();
         return false;
@@ -624,6 +669,8 @@ bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16st
 bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     return ChangeOne(m_db, "UPDATE catalog SET note = ?2 WHERE id = ?1", id,
                      [&](CStatement& s) { s.BindText(2, note); }, error);
 }
@@ -631,6 +678,8 @@ bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16stri
 bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     const std::string absolute = Absolute(folder);
     struct stat st;
     if (::stat(absolute.c_str(), &st) != 0) {
@@ -661,6 +710,8 @@ bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& 
 bool CCatalogLibrary::RemoveWatchFolder(const std::string& folder, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     const std::string absolute = Absolute(folder);
     CTransaction tx(m_db);
     if (!tx.Begun()) {
@@ -880,13 +931,13 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, R
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
     CLibraryRefresh outcome;
-    if (m_bReadOnly) {
+    if (m_readOnly != 0) {
         if (lock == RefreshLock::wait) {
-            error = LibraryDatabaseError(SQLITE_READONLY, 0, {});
+            RefuseChange(error);
             return std::nullopt;
         }
         outcome.m_bSkipped = true;
-        outcome.m_notes.push_back(LibraryRefreshSkippedReadOnly());
+        outcome.m_notes.push_back(m_readOnly == SQLITE_FULL ? LibraryRefreshSkippedFull() : LibraryRefreshSkippedReadOnly());
         return outcome;
     }
     // One transaction for the whole look, so a second process refreshing at once waits and

@@ -78,14 +78,16 @@ public:
     // database, damaged, newer schema). Opening takes no write lock unless the schema is
     // migrated, so it does not wait for another program's change. A database whose file or
     // folder this process may not write is opened read-only: it can be read (Catalogs,
-    // searches), every change is refused and Refresh is skipped.
+    // searches), every change is refused and Refresh is skipped. So is one on a full disk
+    // where SQLite cannot make the -shm file that reading a WAL database needs.
     static std::unique_ptr<CCatalogLibrary> Open(const std::string& folder, std::u16string& error);
     ~CCatalogLibrary();
     CCatalogLibrary(const CCatalogLibrary&) = delete;
     CCatalogLibrary& operator=(const CCatalogLibrary&) = delete;
 
     const std::string& Folder() const { return m_strFolder; }
-    bool ReadOnly() const { return m_bReadOnly; }
+    // Opened read-only: this process may not write the database (or the disk is full).
+    bool ReadOnly() const { return m_readOnly != 0; }
 
     // Every catalog, in the library's order: by label (code point order), then id. This is
     // the order the library search reports catalogs in.
@@ -131,9 +133,11 @@ public:
     int64_t Revision(std::u16string& error);
 
 private:
-    CCatalogLibrary(std::string folder, sqlite3* db, bool readOnly);
+    CCatalogLibrary(std::string folder, sqlite3* db, int readOnly);
+    // True with error set when the library was opened read-only.
+    bool RefuseChange(std::u16string& error) const;
 
     std::string m_strFolder;
     sqlite3* m_db = nullptr;
-    bool m_bReadOnly = false;
+    int m_readOnly = 0;  // why it was opened read-only (SQLITE_READONLY, SQLITE_FULL), else 0
 };

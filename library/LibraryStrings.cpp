@@ -27,9 +27,10 @@ std::u16string LibraryDatabaseError(int code, int systemErrno, std::string_view 
     const std::u16string lead = u"ライブラリのデータベースを読み書きできません: ";
     // A full disk shows as SQLITE_FULL on a write, but as an I/O error where the shared
     // memory file cannot grow: the system's error says which.
-    if ((code & 0xFF) == SQLITE_FULL || systemErrno == ENOSPC)
+    const bool io = (code & 0xFF) == SQLITE_IOERR || (code & 0xFF) == SQLITE_CANTOPEN;
+    if ((code & 0xFF) == SQLITE_FULL || (io && systemErrno == ENOSPC))
         return lead + Utf8ToUtf16(SystemErrorText(ENOSPC));
-    if (systemErrno == EDQUOT)
+    if (io && systemErrno == EDQUOT)
         return lead + Utf8ToUtf16(SystemErrorText(EDQUOT));
     if ((code & 0xFF) == SQLITE_READONLY)
         return u"ライブラリのデータベースに書き込めません (ファイルかフォルダが読み取り専用です)。";
@@ -58,6 +59,11 @@ std::u16string LibraryRefreshSkippedBusy()
 std::u16string LibraryRefreshSkippedReadOnly()
 {
     return u"ライブラリに書き込めないため、一覧をファイルと照らし合わせませんでした (最後に保存された一覧です)。";
+}
+
+std::u16string LibraryRefreshSkippedFull()
+{
+    return u"ディスクの空き容量が足りないため、一覧をファイルと照らし合わせませんでした (最後に保存された一覧です)。";
 }
 
 std::u16string LibraryNotACatalog(std::string_view path)

@@ -17,6 +17,7 @@ std::u16string LibraryUnknownSchema(int version);
 // Why a look at the files (a refresh) was left out; the list is as last written.
 std::u16string LibraryRefreshSkippedBusy();
 std::u16string LibraryRefreshSkippedReadOnly();
+std::u16string LibraryRefreshSkippedFull();
 std::u16string LibraryNotACatalog(std::string_view path);
 std::u16string LibraryNoSuchEntry();
 std::u16string LibraryLabelTaken(std::u16string_view label);

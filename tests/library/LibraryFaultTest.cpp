@@ -345,14 +345,16 @@ TEST(LibraryReadOnly, ALibraryThatMayNotBeWrittenIsReadAsLastCommitted)
 }
 
 // A full disk is named as such, whichever way SQLite sees it: a write that finds no room,
-// or the shared memory file that cannot grow (an I/O error with ENOSPC behind it).
-TEST(LibraryFullDisk, AFullDiskIsNamedNotAnIoError)
+// or the shared memory file that cannot grow (an I/O error with ENOSPC behind it). The list
+// can still be read as last written; a change is refused with that reason.
+TEST(LibraryFullDisk, AFullDiskIsNamedAndTheListStillRead)
 {
     const std::u16string full = u"ディスクの空き容量が足りません";
     EXPECT_TRUE(Contains(LibraryDatabaseError(SQLITE_FULL, 0, "database or disk is full"), full));
     EXPECT_TRUE(Contains(LibraryDatabaseError(SQLITE_IOERR_SHMSIZE, ENOSPC, "disk I/O error"), full));
     EXPECT_TRUE(Contains(LibraryDatabaseError(SQLITE_IOERR_WRITE, ENOSPC, "disk I/O error"), full));
     EXPECT_TRUE(Contains(LibraryDatabaseError(SQLITE_IOERR_READ, EIO, "disk I/O error"), u"disk I/O error"));
+    EXPECT_FALSE(Contains(LibraryDatabaseError(SQLITE_CONSTRAINT, ENOSPC, "constraint failed"), full));
 
     CTempDir dir;
     CSmallDisk disk(dir / "disk", "512k");
@@ -360,7 +362,12 @@ TEST(LibraryFullDisk, AFullDiskIsNamedNotAnIoError)
         GTEST_SKIP() << "this process may not mount";
     const std::string lib = dir / "disk/lib";
     WriteCatalog(dir / "a.qdx", 1);
-    OpenLibrary(lib).reset();
+    WriteCatalog(dir / "b.qdx", 1);
+    {
+        auto library = OpenLibrary(lib);
+        std::u16string error;
+        ASSERT_TRUE(library->Add(dir / "a.qdx", {}, error));
+    }
     {
         // As much as fits: the write is cut short where the disk is full.
         const std::string block(4096, 'x');
@@ -372,8 +379,12 @@ TEST(LibraryFullDisk, AFullDiskIsNamedNotAnIoError)
     }
     std::u16string error;
     auto library = CCatalogLibrary::Open(lib, error);
-    if (library)
-        library->Add(dir / "a.qdx", {}, error);
+    ASSERT_TRUE(library) << Utf8(error);
+    EXPECT_EQ(Entries(*library), "a||here\n");
+    const auto refresh = library->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(Lines(refresh->m_notes), Utf8(LibraryRefreshSkippedFull()) + "\n");
+    EXPECT_FALSE(library->Add(dir / "b.qdx", {}, error));
     EXPECT_TRUE(Contains(error, full)) << Utf8(error);
 }
 
