@@ -90,6 +90,10 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     m_pCancelIndex->hide();
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("LibraryStatus"));
+    m_pRefreshNote = new QLabel(this);
+    m_pRefreshNote->setObjectName(QStringLiteral("LibraryRefreshNote"));
+    m_pRefreshNote->setWordWrap(true);
+    m_pRefreshNote->hide();
 
     m_pSearch = new CLibrarySearchPanel(
         m_host, m_prompts, [this](bool selectedOnly) { return selectedOnly ? SelectedCatalogs() : m_pModel->Catalogs(); },
@@ -110,6 +114,7 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addLayout(buttons);
     topLayout->addWidget(m_pList, 1);
+    topLayout->addWidget(m_pRefreshNote);
     topLayout->addLayout(indexRow);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(top);
@@ -229,8 +234,6 @@ void CLibraryWindow::Reload()
     QString status = QStringLiteral("カタログ %1 個、ファイル %2 個").arg(Count(m_pModel->rowCount()), Count(files));
     if (missing != 0)
         status += QStringLiteral("、見つからないカタログ %1 個").arg(Count(missing));
-    if (!m_strRefreshNote.empty())
-        status += QStringLiteral("\n") + Text(m_strRefreshNote);
     m_pStatus->setText(status);
     EnableControls();
     UpdateIndexIfStale();
@@ -412,11 +415,13 @@ void CLibraryWindow::OnRefresh()
     // last written, with a note saying so.
     std::u16string error;
     const auto refresh = m_pLibrary->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
-    m_strRefreshNote.clear();
     if (!refresh)
         ShowError(error);
+    std::u16string notes;
     for (const std::u16string& note : refresh ? refresh->m_notes : std::vector<std::u16string>())
-        m_strRefreshNote += (m_strRefreshNote.empty() ? u"" : u"\n") + note;
+        notes += (notes.empty() ? u"" : u"\n") + note;
+    m_pRefreshNote->setText(Text(notes));
+    m_pRefreshNote->setVisible(!notes.empty());
     Reload();
 }
 

@@ -101,7 +101,6 @@ private:
     const std::string m_strFolder;
     std::unique_ptr<CCatalogLibrary> m_pLibrary;  // null until opened (or when it cannot be)
     int64_t m_revision = -1;                      // of the list shown
-    std::u16string m_strRefreshNote;              // the last refresh's notes, shown with the counts
     CLibraryModel* m_pModel;
     QTableView* m_pList;
     QPushButton* m_pAdd;
@@ -115,6 +114,7 @@ private:
     QPushButton* m_pCancelIndex;
     QProgressBar* m_pIndexProgress;
     QLabel* m_pStatus;
+    QLabel* m_pRefreshNote;  // the last look at the files' notes (left out, or a file left out); hidden when none
     CLibrarySearchPanel* m_pSearch;
     QTimer m_indexTimer{this};
     unsigned m_nIndexSerial = 0;
