@@ -48,8 +48,8 @@ struct CLibraryRefresh {
     int m_updated = 0;   // entries whose file changed (size or time): counts read again
     int m_missing = 0;   // entries whose file is not there now (kept, marked), also those of an
                          // unplugged disk
-    // Nothing was looked at: the list may not be written now (read-only, or another program
-    // is writing it and RefreshLock::tryOnly was asked); m_notes says which.
+    // Nothing was looked at (RefreshLock::tryOnly only): the list may not be written now
+    // (opened read-only, or another program is writing it); m_notes says why.
     bool m_bSkipped = false;
     // For the user, one line each: why the look was skipped, and every *.qdx of a watched
     // folder that was left out for not being a regular file (a FIFO, a device, a folder).
