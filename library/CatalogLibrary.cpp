@@ -787,7 +787,8 @@ void LookAt(CWatchedFolder& folder)
     if (::stat(folder.m_strPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     folder.m_deviceNow = int64_t(st.st_dev);
-    folder.m_bMountPointNow = ::stat(ParentFolder(folder.m_strPath).c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
+    folder.m_bMountPointNow =
+        ::stat(ParentFolder(folder.m_strPath).c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
     DIR* dir = ::opendir(folder.m_strPath.c_str());
     if (!dir)
         return;
@@ -937,7 +938,8 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, R
             return std::nullopt;
         }
         outcome.m_bSkipped = true;
-        outcome.m_notes.push_back(m_readOnly == SQLITE_FULL ? LibraryRefreshSkippedFull() : LibraryRefreshSkippedReadOnly());
+        outcome.m_notes.push_back(m_readOnly == SQLITE_FULL ? LibraryRefreshSkippedFull()
+                                                            : LibraryRefreshSkippedReadOnly());
         return outcome;
     }
     // One transaction for the whole look, so a second process refreshing at once waits and
@@ -951,7 +953,8 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, R
         const int code = sqlite3_errcode(m_db);
         if (lock == RefreshLock::tryOnly && (code == SQLITE_BUSY || code == SQLITE_READONLY)) {
             outcome.m_bSkipped = true;
-            outcome.m_notes.push_back(code == SQLITE_BUSY ? LibraryRefreshSkippedBusy() : LibraryRefreshSkippedReadOnly());
+            outcome.m_notes.push_back(code == SQLITE_BUSY ? LibraryRefreshSkippedBusy()
+                                                          : LibraryRefreshSkippedReadOnly());
             return outcome;
         }
         error = DbError(m_db);

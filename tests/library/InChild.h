@@ -3,6 +3,7 @@
 // (a reader blocked in a FIFO's open) and for work done as another user (a library that
 // user may not write; root writes anything).
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ inline std::optional<std::string> Run(const std::function<std::string()>& work, 
     if (child == 0) {
         ::close(pipeEnds[0]);
         ::alarm(60);
-        if (user != SAME_USER && (::setgid(user) != 0 || ::setuid(user) != 0))
+        if (user != SAME_USER && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
             ::_exit(3);
         const std::string text = work();
         for (size_t done = 0; done < text.size();) {
