@@ -2,10 +2,12 @@
 
 #include "LibraryStrings.h"
 #include "NameCodec.h"
+#include "RegularFile.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 10000;  // a long add in another process may hold the lock a while
+// A look before reading tries the write lock this long only: a list as last written, at once,
+// is better than one a moment newer after a wait.
+constexpr int TRY_LOCK_MS = 250;
 
 // The schema steps: step n turns version n into n + 1. A new version appends a step.
 constexpr const char* MIGRATIONS[] = {
@@ -39,6 +45,11 @@ constexpr const char* MIGRATIONS[] = {
     "CREATE TABLE watch_folder (path BLOB PRIMARY KEY);"
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "INSERT INTO meta VALUES ('revision', 0);",
+    // A watched folder's file system when it was watched (NULL: watched before this was
+    // noted; learnt at the first look that finds all its catalogs), and whether it was a
+    // mount point then: an unplugged disk is told from a folder whose files were removed.
+    "ALTER TABLE watch_folder ADD COLUMN device INTEGER;"
+    "ALTER TABLE watch_folder ADD COLUMN mount_point INTEGER NOT NULL DEFAULT 0;",
 };
 constexpr int STEP_COUNT = int(sizeof(MIGRATIONS) / sizeof(MIGRATIONS[0]));
 static_assert(STEP_COUNT == CCatalogLibrary::SCHEMA_VERSION);
@@ -78,6 +89,7 @@ public:
         return rc;
     }
     int64_t Int(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    bool IsNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
     std::string Bytes(int i) const
     {
         const void* p = sqlite3_column_blob(m_stmt, i);
@@ -113,7 +125,12 @@ CLibraryCatalog ReadRow(const CStatement& s)
     return c;
 }
 
-std::u16string DbError(sqlite3* db) { return LibraryDatabaseError(db ? sqlite3_errmsg(db) : "out of memory"); }
+std::u16string DbError(sqlite3* db)
+{
+    if (!db)
+        return LibraryDatabaseError(SQLITE_NOMEM, 0, "out of memory");
+    return LibraryDatabaseError(sqlite3_extended_errcode(db), sqlite3_system_errno(db), sqlite3_errmsg(db));
+}
 
 bool MakeFolders(const std::string& folder, std::u16string& error)
 {
@@ -147,6 +164,13 @@ std::string Absolute(const std::string& path)
     return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
 }
 
+// The folder an absolute path is in ("/" for "/" itself).
+std::string ParentFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
 std::u16string DefaultLabel(const std::string& path)
 {
     std::string name = path.substr(path.rfind('/') + 1);
@@ -165,49 +189,46 @@ struct CFileFacts {
 
 int64_t ModificationNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
-bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error)
+// openError, when given, receives the reason the file could not be opened (0 when it
+// could): a FIFO or a device named *.qdx is refused there, never waited for.
+bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error, int* openError = nullptr)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int opened = 0;
+    struct stat st;
+    const int fd = OpenRegularFile(path, opened, &st);
+    if (openError)
+        *openError = opened;
     if (fd < 0) {
-        error = LibraryFileError(errno, path);
+        error = LibraryFileError(opened, path);
         return false;
     }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok)
-        error = LibraryFileError(errno, path);
-    else if (!S_ISREG(st.st_mode)) {
-        ok = false;
-        error = LibraryFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
-    }
-    if (ok) {
-        facts.size = st.st_size;
-        facts.timeNs = ModificationNs(st);
-        // A zero-length file is an empty catalog; anything else starts with the two totals.
-        if (st.st_size != 0) {
-            unsigned char head[16];
-            if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
+    bool ok = true;
+    facts.size = st.st_size;
+    facts.timeNs = ModificationNs(st);
+    // A zero-length file is an empty catalog; anything else starts with the two totals.
+    if (st.st_size != 0) {
+        unsigned char head[16];
+        if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
+            ok = false;
+            error = LibraryNotACatalog(path);
+        } else {
+            auto le = [&](int at) {
+                uint64_t v = 0;
+                for (int i = 7; i >= 0; --i)
+                    v = (v << 8) | head[at + i];
+                return int64_t(v);
+            };
+            facts.folders = le(0);
+            facts.files = le(8);
+            // Every entry takes at least its fixed fields and two line ends (44 bytes):
+            // totals the file cannot hold mean it is no catalog (a text file, say),
+            // which would otherwise enter the list with absurd counts.
+            constexpr uint64_t MIN_RECORD = 44;
+            const uint64_t room = (uint64_t(st.st_size) - sizeof head) / MIN_RECORD;
+            if (facts.folders < 0 || facts.files < 0 || uint64_t(facts.folders) > room ||
+                uint64_t(facts.files) > room - uint64_t(facts.folders)) {
                 ok = false;
                 error = LibraryNotACatalog(path);
-            } else {
-                auto le = [&](int at) {
-                    uint64_t v = 0;
-                    for (int i = 7; i >= 0; --i)
-                        v = (v << 8) | head[at + i];
-                    return int64_t(v);
-                };
-                facts.folders = le(0);
-                facts.files = le(8);
-                // Every entry takes at least its fixed fields and two line ends (44 bytes):
-                // totals the file cannot hold mean it is no catalog (a text file, say),
-                // which would otherwise enter the list with absurd counts.
-                constexpr uint64_t MIN_RECORD = 44;
-                const uint64_t room = (uint64_t(st.st_size) - sizeof head) / MIN_RECORD;
-                if (facts.folders < 0 || facts.files < 0 || uint64_t(facts.folders) > room ||
-                    uint64_t(facts.files) > room - uint64_t(facts.folders)) {
-                    ok = false;
-                    error = LibraryNotACatalog(path);
-                }
             }
         }
     }
@@ -264,62 +285,209 @@ std::string CCatalogLibrary::DefaultFolder()
 
 std::string CCatalogLibrary::DatabasePath(const std::string& folder) { return folder + "/library.sqlite"; }
 
-std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder, std::u16string& error)
+namespace {
+
+// Why this process may not write the database and make its -wal and -shm beside it: the
+// errno, 0 when it may.
+int WriteRefusal(const std::string& folder, const std::string& path)
 {
-    if (!MakeFolders(folder, error))
-        return nullptr;
+    if (::access(folder.c_str(), W_OK) != 0)
+        return errno;
+    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+        return errno;
+    return 0;
+}
+
+// The schema version, checked for range: one no version of this code wrote (negative, or
+// newer) is refused before anything is done by it.
+bool ReadVersion(sqlite3* db, int& version, std::u16string& error)
+{
+    CStatement s(db, "PRAGMA user_version");
+    if (s.Step() != SQLITE_ROW) {
+        error = DbError(db);
+        return false;
+    }
+    version = int(s.Int(0));
+    if (version > CCatalogLibrary::SCHEMA_VERSION)
+        error = LibraryNewerSchema(version);
+    else if (version < 0)
+        error = LibraryUnknownSchema(version);
+    return error.empty();
+}
+
+// Brings the schema to this code's version in one write transaction. The version is read
+// again under the lock: another program may have migrated it meanwhile.
+bool Migrate(sqlite3* db, std::u16string& error)
+{
+    CTransaction tx(db);
+    if (!tx.Begun()) {
+        error = DbError(db);
+        return false;
+    }
+    int version = 0;
+    if (!ReadVersion(db, version, error))
+        return false;
+    if (version == CCatalogLibrary::SCHEMA_VERSION)
+        return true;
+    for (int step = version; step < CCatalogLibrary::SCHEMA_VERSION; ++step) {
+        if (sqlite3_exec(db, MIGRATIONS[step], nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = DbError(db);
+            return false;
+        }
+    }
+    const std::string set = "PRAGMA user_version = " + std::to_string(CCatalogLibrary::SCHEMA_VERSION);
+    if (sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK || !tx.Commit()) {
+        error = DbError(db);
+        return false;
+    }
+    return true;
+}
+
+// The path as an SQLite URI (every byte but the plain ones escaped).
+std::string FileUri(const std::string& path)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += HEX[c >> 4];
+            uri += HEX[c & 15];
+        }
+    }
+    return uri;
+}
+
+sqlite3* OpenConnection(const std::string& name, int flags, std::u16string& error)
+{
     sqlite3* db = nullptr;
-    const std::string path = DatabasePath(folder);
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         error = DbError(db);
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db));
     sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    return db;
+}
+
+bool HasWal(const std::string& path)
+{
+    struct stat wal;
+    return ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size != 0;
+}
+
+bool IsFullDisk(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db);
+    const int system = sqlite3_system_errno(db);
+    return code == SQLITE_FULL ||
+           ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && (system == ENOSPC || system == EDQUOT));
+}
+
+// The database file read as it is, without the -shm that WAL needs: right only while there
+// is no -wal, for then the file itself holds every commit.
+sqlite3* OpenImmutable(const std::string& path, int& version, std::u16string& error)
+{
+    sqlite3* db = OpenConnection(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+    if (db && !ReadVersion(db, version, error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// A read-only connection whose schema version has been read. Where the -shm cannot be made
+// (a folder this process may not write) and there is no -wal, the file is read as it is;
+// with a -wal but no -shm there is no safe way to read it, and SQLite's refusal is passed on.
+sqlite3* OpenReadOnly(const std::string& path, int& version, std::u16string& error)
+{
+    sqlite3* db = OpenConnection(path, SQLITE_OPEN_READONLY, error);
+    if (!db)
+        return nullptr;
+    if (ReadVersion(db, version, error))
+        return db;
+    const bool asItIs = sqlite3_errcode(db) == SQLITE_READONLY && !HasWal(path);
+    sqlite3_close(db);
+    if (!asItIs)
+        return nullptr;
+    error.clear();
+    return OpenImmutable(path, version, error);
+}
+
+}  // namespace
+
+std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder, std::u16string& error)
+{
+    if (!MakeFolders(folder, error))
+        return nullptr;
+    const std::string path = DatabasePath(folder);
+    if (const int refusal = WriteRefusal(folder, path); refusal != 0) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) {
+            error = LibraryFileError(errno == ENOENT ? refusal : errno, errno == ENOENT ? folder : path);
+            return nullptr;
+        }
+        int version = 0;
+        sqlite3* db = OpenReadOnly(path, version, error);
+        if (!db)
+            return nullptr;
+        std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db, SQLITE_READONLY));
+        // The list's table is the same in every version; one without it cannot be made here.
+        if (version == 0) {
+            error = LibraryFileError(refusal, path);
+            return nullptr;
+        }
+        return library;
+    }
+    sqlite3* db = OpenConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    if (!db)
+        return nullptr;
+    std::unique_ptr<CCatalogLibrary> library(new CCatalogLibrary(folder, db, 0));
     // WAL: readers never wait for the writer; NORMAL sync is still safe against a killed
     // process (only a power loss can drop the last commits).
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr,
-                     nullptr, nullptr) != SQLITE_OK) {
-        error = DbError(db);
-        return nullptr;
-    }
-    CTransaction tx(db);
-    if (!tx.Begun()) {
-        error = DbError(db);
-        return nullptr;
-    }
     int version = 0;
-    {
-        CStatement s(db, "PRAGMA user_version");
-        if (s.Step() != SQLITE_ROW) {
-            error = DbError(db);
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+        error = DbError(db);
+    else
+        ReadVersion(db, version, error);
+    if (!error.empty()) {
+        // A full disk where the -shm cannot be made: with no -wal the file alone holds the
+        // list, which can still be read as last written.
+        if (!IsFullDisk(db) || HasWal(path))
             return nullptr;
-        }
-        version = int(s.Int(0));
+        library.reset();
+        std::u16string ignored;
+        db = OpenImmutable(path, version, ignored);
+        if (!db)
+            return nullptr;
+        library.reset(new CCatalogLibrary(folder, db, SQLITE_FULL));
+        if (version == 0)
+            return nullptr;
+        error.clear();
+        return library;
     }
-    if (version > SCHEMA_VERSION) {
-        error = LibraryNewerSchema(version);
+    // Only a migration writes: a library of this version is read without the write lock, so
+    // opening it does not wait for another program's change.
+    if (version < SCHEMA_VERSION && !Migrate(db, error))
         return nullptr;
-    }
-    if (version < SCHEMA_VERSION) {
-        for (int step = version; step < SCHEMA_VERSION; ++step) {
-            if (sqlite3_exec(db, MIGRATIONS[step], nullptr, nullptr, nullptr) != SQLITE_OK) {
-                error = DbError(db);
-                return nullptr;
-            }
-        }
-        const std::string set = "PRAGMA user_version = " + std::to_string(SCHEMA_VERSION);
-        if (sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK || !tx.Commit()) {
-            error = DbError(db);
-            return nullptr;
-        }
-    }
     return library;
 }
 
-CCatalogLibrary::CCatalogLibrary(std::string folder, sqlite3* db) : m_strFolder(std::move(folder)), m_db(db) {}
+CCatalogLibrary::CCatalogLibrary(std::string folder, sqlite3* db, int readOnly)
+    : m_strFolder(std::move(folder)), m_db(db), m_readOnly(readOnly)
+{
+}
+
+bool CCatalogLibrary::RefuseChange(std::u16string& error) const
+{
+    if (m_readOnly == 0)
+        return false;
+    error = LibraryDatabaseError(m_readOnly, 0, {});
+    return true;
+}
 
 CCatalogLibrary::~CCatalogLibrary() { sqlite3_close(m_db); }
 
@@ -424,6 +592,8 @@ std::optional<CLibraryCatalog> CCatalogLibrary::Add(const std::string& path, con
                                                     std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return std::nullopt;
     const std::string absolute = Absolute(path);
     CFileFacts facts;
     if (!ReadFacts(absolute, facts, error))
@@ -474,12 +644,16 @@ bool ChangeOne(sqlite3* db, const char* sql, int64_t id, const std::function<voi
 bool CCatalogLibrary::Remove(int64_t id, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     return ChangeOne(m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, error);
 }
 
 bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     if (label.empty()) {
         error = LibraryEmptyLabel();
         return false;
@@ -495,6 +669,8 @@ bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16st
 bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     return ChangeOne(m_db, "UPDATE catalog SET note = ?2 WHERE id = ?1", id,
                      [&](CStatement& s) { s.BindText(2, note); }, error);
 }
@@ -502,6 +678,8 @@ bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16stri
 bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     const std::string absolute = Absolute(folder);
     struct stat st;
     if (::stat(absolute.c_str(), &st) != 0) {
@@ -512,10 +690,16 @@ bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& 
         error = LibraryNotAFolder(absolute);
         return false;
     }
+    // Its file system now, to know it again: a folder watched before this was noted learns it
+    // here too, but one already known keeps the one it was watched on.
+    struct stat parent;
+    const bool mountPoint = ::stat(ParentFolder(absolute).c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
     {
         CTransaction tx(m_db);
-        CStatement s(m_db, "INSERT OR IGNORE INTO watch_folder VALUES (?)");
-        if (!tx.Begun() || s.Bind(1, absolute).Step() != SQLITE_DONE || !tx.Commit()) {
+        CStatement s(m_db, "INSERT INTO watch_folder (path, device, mount_point) VALUES (?1, ?2, ?3) "
+                           "ON CONFLICT (path) DO UPDATE SET device = ?2, mount_point = ?3 WHERE device IS NULL");
+        s.Bind(1, absolute).Bind(2, int64_t(st.st_dev)).Bind(3, mountPoint ? 1 : 0);
+        if (!tx.Begun() || s.Step() != SQLITE_DONE || !tx.Commit()) {
             error = DbError(m_db);
             return false;
         }
@@ -526,6 +710,8 @@ bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& 
 bool CCatalogLibrary::RemoveWatchFolder(const std::string& folder, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    if (RefuseChange(error))
+        return false;
     const std::string absolute = Absolute(folder);
     CTransaction tx(m_db);
     if (!tx.Begun()) {
@@ -561,106 +747,241 @@ std::vector<std::string> CCatalogLibrary::WatchFolders(std::u16string& error)
     return list;
 }
 
-std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error)
+namespace {
+
+// A watched folder as the list holds it and as it is now.
+struct CWatchedFolder {
+    std::string m_strPath;
+    std::optional<int64_t> m_device;  // its file system when watched; none: not known yet
+    bool m_bMountPoint = false;       // it was a mount point then
+    bool m_bListed = false;           // now: it is a folder and could be listed
+    int64_t m_deviceNow = 0;
+    bool m_bMountPointNow = false;
+    std::set<std::string> m_names;    // everything it lists now, but "." and ".."
+    int m_held = 0;                   // entries of the list that came from it
+    int m_present = 0;                // of those, the ones whose file is there now
+};
+
+std::optional<std::map<std::string, CWatchedFolder>> ReadWatchedFolders(sqlite3* db, std::u16string& error)
+{
+    std::map<std::string, CWatchedFolder> folders;
+    CStatement s(db, "SELECT path, device, mount_point FROM watch_folder");
+    while (s.Step() == SQLITE_ROW) {
+        CWatchedFolder& folder = folders[s.Bytes(0)];
+        folder.m_strPath = s.Bytes(0);
+        if (!s.IsNull(1))
+            folder.m_device = s.Int(1);
+        folder.m_bMountPoint = s.Int(2) != 0;
+    }
+    if (!s.Ok()) {
+        error = DbError(db);
+        return std::nullopt;
+    }
+    return folders;
+}
+
+// Lists the folder and notes its file system, and whether it is a mount point, now.
+void LookAt(CWatchedFolder& folder)
+{
+    struct stat st, parent;
+    if (::stat(folder.m_strPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    folder.m_deviceNow = int64_t(st.st_dev);
+    folder.m_bMountPointNow =
+        ::stat(ParentFolder(folder.m_strPath).c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
+    DIR* dir = ::opendir(folder.m_strPath.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            folder.m_names.insert(e->d_name);
+    }
+    ::closedir(dir);
+    folder.m_bListed = true;
+}
+
+// An unplugged disk: the folder is not there, is on another file system than it was watched
+// on, is a mount point with nothing mounted, or is empty where it held catalogs. A file it
+// does not list then says nothing about whether the catalog is still on the disk.
+bool IsAway(const CWatchedFolder& folder)
+{
+    return !folder.m_bListed || (folder.m_device && *folder.m_device != folder.m_deviceNow) ||
+           (folder.m_bMountPoint && !folder.m_bMountPointNow) || (folder.m_names.empty() && folder.m_held > 0);
+}
+
+// The name of path inside folder; empty when it is not directly inside.
+std::string NameIn(const std::string& folder, const std::string& path)
+{
+    if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/')
+        return {};
+    const std::string name = path.substr(folder.size() + 1);
+    return name.find('/') == std::string::npos ? name : std::string();
+}
+
+bool Execute(CStatement& s, sqlite3* db, std::u16string& error)
+{
+    if (s.Step() == SQLITE_DONE)
+        return true;
+    error = DbError(db);
+    return false;
+}
+
+// Brings one entry in line with its file. changed: set when a mark changed that the
+// outcome's counts do not show.
+bool RefreshEntry(sqlite3* db, const CLibraryCatalog& entry, std::map<std::string, CWatchedFolder>& folders,
+                  CLibraryRefresh& outcome, bool& changed, std::u16string& error)
+{
+    const auto from = folders.find(entry.m_strWatchFolder);
+    CWatchedFolder* folder = entry.m_strWatchFolder.empty() || from == folders.end() ? nullptr : &from->second;
+    // A file of the size and time listed was read then: a look at its state is enough
+    // (one call, not an open and a read, per catalog before each search).
+    struct stat listed;
+    if (!entry.m_bMissing && ::stat(entry.m_strPath.c_str(), &listed) == 0 && S_ISREG(listed.st_mode) &&
+        listed.st_size == entry.m_fileSize && ModificationNs(listed) == entry.m_fileTimeNs) {
+        if (folder)
+            ++folder->m_present;
+        return true;
+    }
+    CFileFacts facts;
+    std::u16string readError;
+    if (ReadFacts(entry.m_strPath, facts, readError)) {
+        if (folder)
+            ++folder->m_present;
+        if (!entry.m_bMissing && facts.size == entry.m_fileSize && facts.timeNs == entry.m_fileTimeNs)
+            return true;
+        CStatement s(db, "UPDATE catalog SET folders = ?2, files = ?3, file_size = ?4, file_time_ns = ?5, "
+                         "missing = 0 WHERE id = ?1");
+        s.Bind(1, entry.m_id).Bind(2, facts.folders).Bind(3, facts.files).Bind(4, facts.size).Bind(5, facts.timeNs);
+        ++outcome.m_updated;
+        return Execute(s, db, error);
+    }
+    // A watched entry goes with its file: when its folder, there on its own disk, lists
+    // other files but not this one. A file still listed (unreadable, damaged, no longer a
+    // regular file) or on a disk that is away keeps its entry, marked.
+    const std::string name = folder ? NameIn(folder->m_strPath, entry.m_strPath) : std::string();
+    if (folder && !IsAway(*folder) && !name.empty() && !folder->m_names.count(name)) {
+        CStatement s(db, "DELETE FROM catalog WHERE id = ?");
+        s.Bind(1, entry.m_id);
+        ++outcome.m_removed;
+        return Execute(s, db, error);
+    }
+    ++outcome.m_missing;
+    if (entry.m_bMissing)
+        return true;
+    changed = true;
+    CStatement s(db, "UPDATE catalog SET missing = 1 WHERE id = ?");
+    s.Bind(1, entry.m_id);
+    return Execute(s, db, error);
+}
+
+// A folder all of whose catalogs are there is on their disk: its file system is noted anew
+// when it is not the one noted (one watched before this was noted, or a disk that came back
+// under another device number), so that later looks know it.
+bool LearnFileSystem(sqlite3* db, const CWatchedFolder& folder, bool& changed, std::u16string& error)
+{
+    if (!folder.m_bListed || folder.m_held == 0 || folder.m_present != folder.m_held ||
+        (folder.m_device == folder.m_deviceNow && folder.m_bMountPoint == folder.m_bMountPointNow))
+        return true;
+    changed = true;
+    CStatement s(db, "UPDATE watch_folder SET device = ?2, mount_point = ?3 WHERE path = ?1");
+    s.Bind(1, folder.m_strPath).Bind(2, folder.m_deviceNow).Bind(3, folder.m_bMountPointNow ? 1 : 0);
+    return Execute(s, db, error);
+}
+
+// Adds the *.qdx a watched folder lists that are not in the list yet. One that is not a
+// regular file is named in the outcome's notes and left out, never opened for reading.
+bool AddNewCatalogs(sqlite3* db, const CWatchedFolder& folder, std::set<std::string>& known, CLibraryRefresh& outcome,
+                    std::u16string& error)
+{
+    for (const std::string& name : folder.m_names) {  // in name order
+        const std::string path = folder.m_strPath + "/" + name;
+        if (!IsCatalogName(name.c_str()) || known.count(path))
+            continue;
+        CFileFacts facts;
+        std::u16string readError;
+        int openError = 0;
+        if (!ReadFacts(path, facts, readError, &openError)) {
+            // Not a catalog (or unreadable): left out until it is one.
+            if (openError == ERROR_NOT_REGULAR_FILE || openError == EISDIR)
+                outcome.m_notes.push_back(readError);
+            continue;
+        }
+        // A watched file never takes over another entry by its label: it gets one of its own.
+        CLibraryAddOptions options;
+        std::u16string label = DefaultLabel(path);
+        for (int n = 2;; ++n) {
+            auto other = SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
+            if (!error.empty())
+                return false;
+            if (!other)
+                break;
+            label = DefaultLabel(path) + u" (" + Utf8ToUtf16(std::to_string(n)) + u")";
+        }
+        options.label = label;
+        if (!StoreEntry(db, path, facts, options, folder.m_strPath, error))
+            return false;
+        known.insert(path);
+        ++outcome.m_added;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, RefreshLock lock)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
+    CLibraryRefresh outcome;
+    if (m_readOnly != 0) {
+        if (lock == RefreshLock::wait) {
+            RefuseChange(error);
+            return std::nullopt;
+        }
+        outcome.m_bSkipped = true;
+        outcome.m_notes.push_back(m_readOnly == SQLITE_FULL ? LibraryRefreshSkippedFull()
+                                                            : LibraryRefreshSkippedReadOnly());
+        return outcome;
+    }
     // One transaction for the whole look, so a second process refreshing at once waits and
     // then finds the list already in order.
+    if (lock == RefreshLock::tryOnly)
+        sqlite3_busy_timeout(m_db, TRY_LOCK_MS);
     CTransaction tx(m_db);
+    if (lock == RefreshLock::tryOnly)
+        sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
     if (!tx.Begun()) {
+        const int code = sqlite3_errcode(m_db);
+        if (lock == RefreshLock::tryOnly && (code == SQLITE_BUSY || code == SQLITE_READONLY)) {
+            outcome.m_bSkipped = true;
+            outcome.m_notes.push_back(code == SQLITE_BUSY ? LibraryRefreshSkippedBusy()
+                                                          : LibraryRefreshSkippedReadOnly());
+            return outcome;
+        }
         error = DbError(m_db);
         return std::nullopt;
     }
-    CLibraryRefresh outcome;
-    bool changed = false;  // a missing mark set, which the counts below do not show
+    bool changed = false;  // a mark set, which the counts below do not show
     std::vector<CLibraryCatalog> entries = Catalogs(error);
     if (!error.empty())
         return std::nullopt;
-    const std::vector<std::string> watched = WatchFolders(error);
-    if (!error.empty())
+    std::optional<std::map<std::string, CWatchedFolder>> folders = ReadWatchedFolders(m_db, error);
+    if (!folders)
         return std::nullopt;
     std::set<std::string> known;
     for (const CLibraryCatalog& entry : entries) {
         known.insert(entry.m_strPath);
-        // A file of the size and time listed was read then: a look at its state is enough
-        // (one call, not an open and a read, per catalog before each search).
-        struct stat listed;
-        if (!entry.m_bMissing && ::stat(entry.m_strPath.c_str(), &listed) == 0 && S_ISREG(listed.st_mode) &&
-            listed.st_size == entry.m_fileSize && ModificationNs(listed) == entry.m_fileTimeNs)
-            continue;
-        CFileFacts facts;
-        std::u16string readError;
-        const bool present = ReadFacts(entry.m_strPath, facts, readError);
-        // A watched entry goes with its file, but not while its whole folder is away (an
-        // unplugged disk): then it is only missing.
-        struct stat folderState;
-        if (!present && !entry.m_strWatchFolder.empty() && ::stat(entry.m_strWatchFolder.c_str(), &folderState) == 0) {
-            CStatement s(m_db, "DELETE FROM catalog WHERE id = ?");
-            if (s.Bind(1, entry.m_id).Step() != SQLITE_DONE) {
-                error = DbError(m_db);
-                return std::nullopt;
-            }
-            ++outcome.m_removed;
-            continue;
-        }
-        if (!present) {
-            outcome.m_missing += 1;
-            if (!entry.m_bMissing) {
-                CStatement s(m_db, "UPDATE catalog SET missing = 1 WHERE id = ?");
-                if (s.Bind(1, entry.m_id).Step() != SQLITE_DONE) {
-                    error = DbError(m_db);
-                    return std::nullopt;
-                }
-                changed = true;
-            }
-            continue;
-        }
-        if (entry.m_bMissing || facts.size != entry.m_fileSize || facts.timeNs != entry.m_fileTimeNs) {
-            CStatement s(m_db, "UPDATE catalog SET folders = ?2, files = ?3, file_size = ?4, file_time_ns = ?5, "
-                               "missing = 0 WHERE id = ?1");
-            s.Bind(1, entry.m_id).Bind(2, facts.folders).Bind(3, facts.files).Bind(4, facts.size).Bind(5, facts.timeNs);
-            if (s.Step() != SQLITE_DONE) {
-                error = DbError(m_db);
-                return std::nullopt;
-            }
-            ++outcome.m_updated;
-        }
+        if (const auto from = folders->find(entry.m_strWatchFolder); from != folders->end())
+            ++from->second.m_held;
     }
-    for (const std::string& folder : watched) {
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
-            continue;  // an unplugged disk: its catalogs were handled above
-        std::vector<std::string> found;
-        while (const dirent* e = ::readdir(dir)) {
-            if (IsCatalogName(e->d_name))
-                found.push_back(folder + "/" + e->d_name);
-        }
-        ::closedir(dir);
-        std::sort(found.begin(), found.end());
-        for (const std::string& path : found) {
-            if (known.count(path))
-                continue;
-            CFileFacts facts;
-            std::u16string readError;
-            if (!ReadFacts(path, facts, readError))
-                continue;  // not a catalog (or unreadable): left out until it is one
-            // A watched file never takes over another entry by its label: it gets one of its own.
-            CLibraryAddOptions options;
-            std::u16string label = DefaultLabel(path);
-            for (int n = 2;; ++n) {
-                auto other = SelectOne(m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
-                if (!error.empty())
-                    return std::nullopt;
-                if (!other)
-                    break;
-                label = DefaultLabel(path) + u" (" + Utf8ToUtf16(std::to_string(n)) + u")";
-            }
-            options.label = label;
-            if (!StoreEntry(m_db, path, facts, options, folder, error))
-                return std::nullopt;
-            known.insert(path);
-            ++outcome.m_added;
-        }
+    for (auto& [path, folder] : *folders)
+        LookAt(folder);
+    for (const CLibraryCatalog& entry : entries) {
+        if (!RefreshEntry(m_db, entry, *folders, outcome, changed, error))
+            return std::nullopt;
+    }
+    for (const auto& [path, folder] : *folders) {
+        if (!LearnFileSystem(m_db, folder, changed, error) || !AddNewCatalogs(m_db, folder, known, outcome, error))
+            return std::nullopt;
     }
     // A look that found everything as it was leaves the revision too (the transaction is
     // rolled back, having written nothing): windows that show the list need not read it again.

@@ -46,13 +46,26 @@ struct CLibraryRefresh {
     int m_added = 0;     // new *.qdx files in watched folders
     int m_removed = 0;   // watched entries whose file has gone
     int m_updated = 0;   // entries whose file changed (size or time): counts read again
-    int m_missing = 0;   // entries added by hand whose file is not there now (kept, marked)
+    int m_missing = 0;   // entries whose file is not there now (kept, marked), also those of an
+                         // unplugged disk
+    // Nothing was looked at (RefreshLock::tryOnly only): the list may not be written now
+    // (opened read-only, or another program is writing it); m_notes says why.
+    bool m_bSkipped = false;
+    // For the user, one line each: why the look was skipped, and every *.qdx of a watched
+    // folder that was left out for not being a regular file (a FIFO, a device, a folder).
+    std::vector<std::u16string> m_notes;
 };
 
 class CCatalogLibrary {
 public:
-    // The schema this code writes; an older database is migrated on Open, a newer one refused.
-    static constexpr int SCHEMA_VERSION = 1;
+    // The schema this code writes; an older database is migrated on Open, a newer one (or one
+    // no version has, a negative one) refused.
+    static constexpr int SCHEMA_VERSION = 2;
+
+    // How Refresh waits for the write lock: as every change does (a long add in another
+    // process), or hardly at all, for a look before reading that had better show the list as
+    // last written than keep the user waiting.
+    enum class RefreshLock { wait, tryOnly };
 
     // $XDG_DATA_HOME/quorrin, or ~/.local/share/quorrin when XDG_DATA_HOME is unset or not
     // absolute.
@@ -62,13 +75,19 @@ public:
 
     // Opens the library in folder (created with its parents when missing) and migrates its
     // schema. Null with error set when the folder or the database cannot be used (not a
-    // database, damaged, newer schema).
+    // database, damaged, newer schema). Opening takes no write lock unless the schema is
+    // migrated, so it does not wait for another program's change. A database whose file or
+    // folder this process may not write is opened read-only: it can be read (Catalogs,
+    // searches), every change is refused and Refresh is skipped. So is one on a full disk
+    // where SQLite cannot make the -shm file that reading a WAL database needs.
     static std::unique_ptr<CCatalogLibrary> Open(const std::string& folder, std::u16string& error);
     ~CCatalogLibrary();
     CCatalogLibrary(const CCatalogLibrary&) = delete;
     CCatalogLibrary& operator=(const CCatalogLibrary&) = delete;
 
     const std::string& Folder() const { return m_strFolder; }
+    // Opened read-only: this process may not write the database (or the disk is full).
+    bool ReadOnly() const { return m_readOnly != 0; }
 
     // Every catalog, in the library's order: by label (code point order), then id. This is
     // the order the library search reports catalogs in.
@@ -91,7 +110,11 @@ public:
     bool SetNote(int64_t id, std::u16string_view note, std::u16string& error);
 
     // Watched folders: every *.qdx directly inside is an entry of the library, added and
-    // removed as files come and go (on each Refresh). Adding one refreshes it at once.
+    // removed as files come and go (on each Refresh). Adding one refreshes it at once. The
+    // folder's file system is noted when it is watched, so an unplugged disk (the folder
+    // gone, on another file system than before, a mount point with nothing mounted, or empty
+    // where it held catalogs) leaves its entries missing, with their labels and notes, until
+    // it is back.
     bool AddWatchFolder(const std::string& folder, std::u16string& error);
     // Stops watching and removes the entries that came from it.
     bool RemoveWatchFolder(const std::string& folder, std::u16string& error);
@@ -99,16 +122,22 @@ public:
 
     // Looks at every entry's file and every watched folder: marks missing files, reads the
     // header of changed files again, adds and removes the *.qdx of watched folders. Changes
-    // nothing, the revision neither, when everything is as the list says.
-    std::optional<CLibraryRefresh> Refresh(std::u16string& error);
+    // nothing, the revision neither, when everything is as the list says. A watched entry is
+    // removed only when its folder is there, on its file system, and lists other files but
+    // not this one. With RefreshLock::tryOnly, a list that may not be written now is not
+    // looked at: the outcome says m_bSkipped, with a note, and error stays empty.
+    std::optional<CLibraryRefresh> Refresh(std::u16string& error, RefreshLock lock = RefreshLock::wait);
 
     // A number that changes whenever any process commits a change to the list (for a view
     // that wants to reload, and for the index to notice).
     int64_t Revision(std::u16string& error);
 
 private:
-    CCatalogLibrary(std::string folder, sqlite3* db);
+    CCatalogLibrary(std::string folder, sqlite3* db, int readOnly);
+    // True with error set when the library was opened read-only.
+    bool RefuseChange(std::u16string& error) const;
 
     std::string m_strFolder;
     sqlite3* m_db = nullptr;
+    int m_readOnly = 0;  // why it was opened read-only (SQLITE_READONLY, SQLITE_FULL), else 0
 };

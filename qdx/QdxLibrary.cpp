@@ -74,14 +74,18 @@ private:
     bool OpenLibrary();
     // Brings the list in line with the files before it is shown or searched: a catalog new
     // in a watched folder joins, a vanished file is marked. Writes nothing when all is as
-    // listed. A list that cannot be brought up to date is a warning; it is used as it is.
+    // listed. A list that cannot be brought up to date, or may not be written now (read-only,
+    // another program writing it), is a warning; it is used as last written.
     void RefreshList();
+    // The refresh's notes (a *.qdx that is not a regular file, a look left out), as warnings.
+    void WarnOf(const CLibraryRefresh& refresh);
     std::optional<CLibraryCatalog> ByLabel(const std::string& label);
     int List();
     int Add(const std::vector<std::string>& files, const std::optional<std::string>& label,
             const std::optional<std::string>& savedFolder);
     // Brings the index in line with the list; progress on err when it is a terminal.
-    int Reindex(bool all, bool refresh);
+    // failureLead: what was done before, said in front of an index failure's reason.
+    int Reindex(bool all, bool refresh, std::u16string_view failureLead = {});
 
     FILE* m_out;
     FILE* m_err;
@@ -102,8 +106,17 @@ bool CLibraryCommand::OpenLibrary()
 void CLibraryCommand::RefreshList()
 {
     std::u16string error;
-    if (!m_pLibrary->Refresh(error))
+    const auto refresh = m_pLibrary->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
+    if (!refresh)
         Fail(u"警告: ライブラリを最新の状態にできませんでした: " + error);
+    else
+        WarnOf(*refresh);
+}
+
+void CLibraryCommand::WarnOf(const CLibraryRefresh& refresh)
+{
+    for (const std::u16string& note : refresh.m_notes)
+        Fail(u"警告: " + note);
 }
 
 std::optional<CLibraryCatalog> CLibraryCommand::ByLabel(const std::string& label)
@@ -151,16 +164,25 @@ int CLibraryCommand::Add(const std::vector<std::string>& files, const std::optio
     if (label && files.size() > 1)
         return Usage("--label takes one FILE");
     int status = EXIT_OK;
+    size_t added = 0;
     for (const std::string& file : files) {
         CLibraryAddOptions options;
         if (label)
             options.label = Utf8ToUtf16(*label);
         options.savedFolder = savedFolder;
         std::u16string error;
-        if (!m_pLibrary->Add(file, options, error))
+        if (m_pLibrary->Add(file, options, error))
+            ++added;
+        else
             status = Fail(error);
     }
-    const int indexed = Reindex(false, false);
+    // The entries are in the list whatever the index does: its failure must not read as the
+    // add's.
+    const std::u16string lead = added == 0 ? std::u16string()
+                                : added == files.size()
+                                    ? u"カタログはライブラリに追加しましたが、索引を更新できませんでした: "
+                                    : u"ほかのカタログはライブラリに追加しましたが、索引を更新できませんでした: ";
+    const int indexed = Reindex(false, false, lead);
     return status != EXIT_OK ? status : indexed;
 }
 
@@ -175,11 +197,15 @@ std::string Grouped(int64_t n)
     return out;
 }
 
-int CLibraryCommand::Reindex(bool all, bool refresh)
+int CLibraryCommand::Reindex(bool all, bool refresh, std::u16string_view failureLead)
 {
     std::u16string error;
-    if (refresh && !m_pLibrary->Refresh(error))
-        return Fail(error);
+    if (refresh) {
+        const auto looked = m_pLibrary->Refresh(error);
+        if (!looked)
+            return Fail(error);
+        WarnOf(*looked);
+    }
     const std::vector<CLibraryCatalog> catalogs = m_pLibrary->Catalogs(error);
     if (!error.empty())
         return Fail(error);
@@ -230,7 +256,7 @@ int CLibraryCommand::Reindex(bool all, bool refresh)
     if (outcome.m_bCancelled)
         return Fail(u"索引の作成を取り消しました。前の索引はそのまま使えます。");
     if (!outcome.m_strError.empty())
-        return Fail(outcome.m_strError);
+        return Fail(std::u16string(failureLead) + outcome.m_strError);
     for (const CLibraryProblem& problem : outcome.m_problems)
         Fail(problem.m_strMessage);
     if (m_bErrTerminal) {

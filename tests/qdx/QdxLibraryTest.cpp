@@ -117,6 +117,9 @@ TEST(QdxLibrary, ListAndFindSeeTheFilesAsTheyAreNow)
     EXPECT_EQ(empty.status, 1);  // no hit, and the reason on stderr
     EXPECT_NE(empty.err.find("ライブラリにカタログがありません"), std::string::npos) << empty.err;
     std::filesystem::create_directory(dir / "shelf");
+    // Something besides the catalog, so that the shelf emptied of it is not taken for an
+    // unplugged disk (whose entries stay, missing).
+    WriteFileBytes(dir / "shelf/notes.txt", "not a catalog");
     ASSERT_EQ(Qdx({"library", "watch", dir / "shelf"}).status, 0);
     ASSERT_EQ(Qdx({"library", "add", dir / "A.qdx"}).status, 0);
 

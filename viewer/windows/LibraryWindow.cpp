@@ -90,6 +90,10 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     m_pCancelIndex->hide();
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("LibraryStatus"));
+    m_pRefreshNote = new QLabel(this);
+    m_pRefreshNote->setObjectName(QStringLiteral("LibraryRefreshNote"));
+    m_pRefreshNote->setWordWrap(true);
+    m_pRefreshNote->hide();
 
     m_pSearch = new CLibrarySearchPanel(
         m_host, m_prompts, [this](bool selectedOnly) { return selectedOnly ? SelectedCatalogs() : m_pModel->Catalogs(); },
@@ -110,6 +114,7 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addLayout(buttons);
     topLayout->addWidget(m_pList, 1);
+    topLayout->addWidget(m_pRefreshNote);
     topLayout->addLayout(indexRow);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(top);
@@ -406,9 +411,17 @@ void CLibraryWindow::OnRefresh()
 {
     if (!m_pLibrary)
         return;
+    // The window waits for no other program: a list that may not be written now is shown as
+    // last written, with a note saying so.
     std::u16string error;
-    if (!m_pLibrary->Refresh(error))
+    const auto refresh = m_pLibrary->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
+    if (!refresh)
         ShowError(error);
+    std::u16string notes;
+    for (const std::u16string& note : refresh ? refresh->m_notes : std::vector<std::u16string>())
+        notes += (notes.empty() ? u"" : u"\n") + note;
+    m_pRefreshNote->setText(Text(notes));
+    m_pRefreshNote->setVisible(!notes.empty());
     Reload();
 }
 

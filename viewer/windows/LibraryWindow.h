@@ -114,6 +114,7 @@ private:
     QPushButton* m_pCancelIndex;
     QProgressBar* m_pIndexProgress;
     QLabel* m_pStatus;
+    QLabel* m_pRefreshNote;  // the last look at the files' notes (left out, or a file left out); hidden when none
     CLibrarySearchPanel* m_pSearch;
     QTimer m_indexTimer{this};
     unsigned m_nIndexSerial = 0;
