@@ -112,7 +112,9 @@ TEST_F(SaveLimit, NoThreadsEndTheSaveWithAMessage)
         const CProgramRun run =
             RunLimited("--nproc=1", {"/target", target, "/saveto", out, "/threads", threads}, true);
         EXPECT_EQ(run.m_nExit, 1) << run.m_strErr;
-        EXPECT_EQ(run.m_strErr, "スレッドを開始できません (システムの上限に達しています)\n");
+        // Only the first line: a leak checker of a sanitizer build adds that it cannot run.
+        EXPECT_EQ(run.m_strErr.substr(0, run.m_strErr.find('\n') + 1),
+                  "スレッドを開始できません (システムの上限に達しています)\n");
         ExpectWholeCatalogOrNothing(run);
     }
 }
