@@ -88,6 +88,8 @@ TEST_F(SaveLimit, TooFewDescriptorsFailTheSaveInsteadOfLeavingFoldersOut)
             WriteFileBytes(out, EARLIER);
             const CProgramRun run = RunLimited("--nofile=" + std::to_string(limit),
                                                {"/target", target, "/saveto", out, "/threads", threads}, false);
+            if (run.m_nExit == 127 && Contains(run.m_strErr, "error while loading shared libraries"))
+                continue;  // too few for the loader: Brindlet never ran (the descriptors the test inherits count)
             ExpectWholeCatalogOrNothing(run);
             if (HasFailure())
                 return;  // the first wrong save is enough to see
