@@ -76,10 +76,7 @@ bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& 
     }
 }
 
-// openat and close as plain system calls: the C library's wrappers are thread cancellation
-// points, which a scan never uses and which cost a little on each of a million calls. The
-// thread sanitizer follows descriptors through the wrappers, so it gets those.
-// A test may make the N-th opening fail (InjectedFaults.h).
+// Whether a test makes this opening of a folder fail (InjectedFaults.h); errno is then set.
 inline bool FolderOpenFails()
 {
     if (!InjectedFault(g_injectedFaults.m_nOpen))
@@ -88,6 +85,9 @@ inline bool FolderOpenFails()
     return true;
 }
 
+// openat and close as plain system calls: the C library's wrappers are thread cancellation
+// points, which a scan never uses and which cost a little on each of a million calls. The
+// thread sanitizer follows descriptors through the wrappers, so it gets those.
 #if defined(__SANITIZE_THREAD__)
 inline int OpenFolderAt(int dirFd, const char* name)
 {
