@@ -19,7 +19,8 @@ struct CScanProblem {
 };
 
 // What a scan met besides the entries themselves. Scan errors below the top folder are
-// data: the entry stays (as an empty folder) and the scan goes on.
+// data: the entry stays (as an empty folder) and the scan goes on. What the process itself
+// lacks (memory, descriptors, threads) is no folder's error: it fails the scan.
 struct CScanReport {
     // Only the first problems keep their paths, so a tree full of them cannot fill memory;
     // the counts stay exact.
