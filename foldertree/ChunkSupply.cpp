@@ -1,5 +1,6 @@
 #include "ChunkSupply.h"
 
+#include "InjectedFaults.h"
 #include "OwnDescriptorTable.h"
 
 #include <sys/mman.h>
@@ -28,7 +29,9 @@ void* MapArenaChunk(size_t bytes, size_t* pSize)
 {
     const size_t size = (bytes + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
     const size_t span = size + HUGE_PAGE_BYTES;
-    void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = InjectedFault(g_injectedFaults.m_nAllocation)
+                  ? MAP_FAILED
+                  : ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     const uintptr_t start = reinterpret_cast<uintptr_t>(p);
@@ -65,7 +68,7 @@ void* CChunkSupply::Take()
         m_bStarted = true;
         try {
             m_ready.reserve(m_nAhead);
-            m_thread = std::thread([this] { Run(); });
+            m_thread = StartThread([this] { Run(); });
         } catch (const std::system_error&) {
             // No thread to be had: every chunk is mapped by its taker, as without a supply.
         } catch (const std::bad_alloc&) {

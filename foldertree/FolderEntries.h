@@ -2,6 +2,8 @@
 // Reading one open folder's entries: the system-call part of a scan, kept apart from the
 // building of records (a one-thread scan and each worker of a parallel one list this way).
 
+#include "InjectedFaults.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,12 +76,23 @@ bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& 
     }
 }
 
+// Whether a test makes this opening of a folder fail (InjectedFaults.h); errno is then set.
+inline bool FolderOpenFails()
+{
+    if (!InjectedFault(g_injectedFaults.m_nOpen))
+        return false;
+    errno = g_injectedFaults.m_nOpenErrno.load(std::memory_order_relaxed);
+    return true;
+}
+
 // openat and close as plain system calls: the C library's wrappers are thread cancellation
 // points, which a scan never uses and which cost a little on each of a million calls. The
 // thread sanitizer follows descriptors through the wrappers, so it gets those.
 #if defined(__SANITIZE_THREAD__)
 inline int OpenFolderAt(int dirFd, const char* name)
 {
+    if (FolderOpenFails())
+        return -1;
     return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
@@ -87,6 +100,8 @@ inline void CloseFolder(int fd) { ::close(fd); }
 #else
 inline int OpenFolderAt(int dirFd, const char* name)
 {
+    if (FolderOpenFails())
+        return -1;
     return int(::syscall(SYS_openat, dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 

@@ -4,6 +4,7 @@
 #include "ChunkSupply.h"
 #include "FolderEntries.h"
 #include "FolderInfo.h"
+#include "InjectedFaults.h"
 #include "NameCodec.h"
 #include "NamePool.h"
 #include "OwnDescriptorTable.h"
@@ -29,6 +30,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+CInjectedFaults g_injectedFaults;
 
 namespace {
 constexpr int64_t EPOCH_DIFFERENCE_SECONDS = 11644473600;  // 1601-01-01 to 1970-01-01
@@ -88,6 +91,17 @@ CFolderId IdOf(int fd)
     return {st.st_dev, st.st_ino};
 }
 
+// A folder that could not be opened or listed for want of something the whole process
+// lacks (a free descriptor, memory) is not unreadable: another try could read it. Such an
+// error fails the scan instead of leaving the folder empty in the catalog.
+void ThrowIfProcessLimit(int error)
+{
+    if (error == ENOMEM)
+        throw std::bad_alloc();
+    if (error == EMFILE || error == ENFILE)
+        throw std::system_error(error, std::generic_category());
+}
+
 // Runs scan on a thread of its own whose table of descriptors is its own, as every worker
 // of a parallel scan does, instead of one shared with the catalog's writer and the window
 // (with the chunk supply's table apart too, about 3% of a one-thread scan's time). On the
@@ -97,7 +111,7 @@ template <typename Scan> int64_t WithOwnDescriptors(Scan scan)
     int64_t result = 0;
     std::exception_ptr error;
     try {
-        std::thread thread([&] {
+        std::thread thread = StartThread([&] {
             UseOwnDescriptorTable();
             try {
                 result = scan();
@@ -231,6 +245,9 @@ struct CFrame {
     std::vector<CScanTask*> handedOn;
     bool toSum = false;
     size_t added = 0;  // child folders whose totals are in
+    // The handed-on children are always the last ones: this many of them.
+    size_t given = 0;
+    size_t pathLength = 0;  // of this folder's path, kept so a hand-on need not add it up
 };
 
 class CScanner {
@@ -375,6 +392,9 @@ private:
     std::vector<CFolderInfo*> m_newFolders;
     CScanTask* m_pTask = nullptr;       // a task of a parallel scan
     CParallelScan* m_pOwner = nullptr;  // its scan
+    // Folders above this depth have no child left to hand on, and never will again: a
+    // hand-on looks from here, so a deep chain costs it nothing per level.
+    size_t m_nGiveFrom = 0;
     // A task shares the progress counters with the other workers: it adds what it found in
     // batches.
     int64_t m_nUnsentFiles = 0;
@@ -448,6 +468,7 @@ private:
     CScanTask* Take();
     void Stop();
     void Deliver(CScanTask& top, IScanListener* listener);
+    void ThrowIfFailed();
     void SumChildren(CFolderInfo& folder, size_t from);
 
     CFolderInfo& m_root;
@@ -514,6 +535,8 @@ bool CScanner::ReadEntries(CFrame& frame, int fd)
     m_newFolders.clear();
     const bool complete = ListEntries(frame, fd);
     AttachEntries(frame);
+    if (!complete)
+        ThrowIfProcessLimit(m_nListError);
     return complete;
 }
 
@@ -584,11 +607,15 @@ int CScanner::FolderFd(size_t depth)
     while (m_stack[kept].fd < 0)
         --kept;  // the root always keeps its descriptor
     int fd = ::dup(m_stack[kept].fd);
+    int error = fd >= 0 ? 0 : errno;
     for (size_t i = kept + 1; i <= depth && fd >= 0; ++i) {
         const int next = OpenFolderAt(fd, m_stack[i].name.c_str());
+        error = next >= 0 ? 0 : errno;
         CloseFolder(fd);
         fd = next;
     }
+    if (fd < 0)
+        ThrowIfProcessLimit(error);
     if (fd >= 0 && IdOf(fd) == id) {
         m_cur = fd, m_curDepth = depth;
         return fd;
@@ -616,13 +643,13 @@ void CScanner::AddChild(CFrame& parent, const CFolderInfo& child)
 // top that has any, as tasks queued for other workers.
 void CScanner::HandOn()
 {
-    for (size_t depth = 0; depth < m_stack.size(); ++depth) {
+    // A folder's children left to hand on only ever get fewer.
+    auto ownEnd = [](const CFrame& frame) { return frame.childNames.size() - frame.given; };
+    while (m_nGiveFrom < m_stack.size() && ownEnd(m_stack[m_nGiveFrom]) <= m_stack[m_nGiveFrom].nextChild)
+        ++m_nGiveFrom;
+    for (size_t depth = m_nGiveFrom; depth < m_stack.size(); ++depth) {
         CFrame& frame = m_stack[depth];
-        size_t end = frame.childNames.size();
-        if (!frame.handedOn.empty()) {
-            while (end > frame.nextChild && frame.handedOn[end - 1])
-                --end;
-        }
+        const size_t end = ownEnd(frame);
         if (end <= frame.nextChild)
             continue;
         // The deepest folder keeps at least one of its own to go on with.
@@ -631,10 +658,7 @@ void CScanner::HandOn()
         if (give == 0)
             continue;
         // A task opens its folder by path: far down, the path could get too long for that.
-        size_t length = m_strRootPath.size();
-        for (size_t i = 1; i <= depth; ++i)
-            length += 1 + m_stack[i].name.size();
-        if (length > MAX_TASK_PATH)
+        if (frame.pathLength > MAX_TASK_PATH)
             return;
         if (frame.handedOn.empty())
             frame.handedOn.resize(frame.childNames.size(), nullptr);
@@ -646,8 +670,10 @@ void CScanner::HandOn()
             frame.handedOn[i] = task;
             tasks.push_back(task);
         }
-        // This folder and every one above it in the task now have totals from elsewhere.
-        for (size_t i = 0; i <= depth; ++i)
+        frame.given += give;
+        // This folder and every one above it in the task now have totals from elsewhere
+        // (those marked already are the top ones: they stay marked).
+        for (size_t i = depth + 1; i-- > 0 && !m_stack[i].toSum;)
             m_stack[i].toSum = true;
         m_pOwner->Queue(tasks);
         return;
@@ -657,24 +683,27 @@ void CScanner::HandOn()
 int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
 {
     m_strRootPath = path == "/" ? std::string() : path;
-    int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (asChild ? O_NOFOLLOW : 0));
+    int rootFd = FolderOpenFails() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (asChild ? O_NOFOLLOW : 0));
+    int rootError = rootFd >= 0 ? 0 : errno;
+    ThrowIfProcessLimit(rootError);
     if (rootFd >= 0 && asChild && !(IdOf(rootFd) == m_pTask->id)) {
         CloseFolder(rootFd);  // not the folder that was listed: that one is gone from here
         rootFd = -1;
-        errno = ENOENT;
+        rootError = ENOENT;
     }
     if (rootFd < 0) {
         if (asChild) {
             // What a one-thread scan does with a child folder it cannot open.
-            UnreadableTop(errno);
+            UnreadableTop(rootError);
             Listed(root);
             Done(root);
         } else if (m_pReport) {
-            m_pReport->m_nRootError = errno;
+            m_pReport->m_nRootError = rootError;
         }
         return 0;
     }
     m_stack.push_back({&root, asChild ? m_pTask->id : IdOf(rootFd), {}, {}, {}, 0, rootFd, {}, false, 0});
+    m_stack.back().pathLength = m_strRootPath.size();
     if (!ReadEntries(m_stack.back(), rootFd)) {
         if (asChild) {
             UnreadableTop(m_nListError);
@@ -702,6 +731,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
             const int parentFd = FolderFd(depth);
             const int fd = parentFd >= 0 ? OpenFolderAt(parentFd, top.childNames[i].c_str()) : -1;
             const int error = fd >= 0 ? 0 : parentFd >= 0 ? errno : ENOENT;  // ENOENT: the parent went away
+            ThrowIfProcessLimit(error);
             if (top.childIds[i] == CFolderId{})
                 StateFolder(child, fd, parentFd, top.childNames[i], top.childIds[i]);
             if (fd < 0) {
@@ -711,6 +741,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
                 continue;
             }
             CFrame frame{&child, top.childIds[i], std::move(top.childNames[i]), {}, {}, 0, -1, {}, false, 0};
+            frame.pathLength = top.pathLength + 1 + frame.name.size();
             if (depth + 1 < KEEP_OPEN_DEPTH) {
                 frame.fd = fd;
             } else {
@@ -732,6 +763,7 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
         if (top.fd >= 0)
             CloseFolder(top.fd);
         m_stack.pop_back();
+        m_nGiveFrom = std::min(m_nGiveFrom, m_stack.size());
         if (!m_stack.empty())
             AddChild(m_stack.back(), done);
     }
@@ -773,16 +805,39 @@ int64_t CParallelScan::Run(IScanListener* listener)
     for (size_t i = 0; i < workers; ++i)
         m_arenas.push_back(&rootArena.NewArena());
     Queue({top});
-    for (size_t i = 0; i < workers; ++i)
-        m_threads.emplace_back([this, i] { Worker(i); });
+    // Fewer workers than asked for scan the same tree; with none, nothing would.
+    m_threads.reserve(workers);
+    for (size_t i = 0; i < workers; ++i) {
+        try {
+            m_threads.push_back(StartThread([this, i] { Worker(i); }));
+        } catch (const std::system_error&) {
+            if (m_threads.empty())
+                throw;
+            break;
+        }
+    }
     Deliver(*top, listener);
     Stop();
+    ThrowIfFailed();
     if (m_pReport)
         m_pReport->m_nRootError = top->rootError;
     return top->rootError != 0 ? 0 : m_root.m_totalSize;
 }
 
 CParallelScan::~CParallelScan() { Stop(); }
+
+// A task that failed has ended too, with its log broken off where it failed: the whole
+// scan fails with what the first failure threw, or the catalog would lack that part.
+void CParallelScan::ThrowIfFailed()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_error)
+        return;
+    const std::exception_ptr error = m_error;
+    lock.unlock();
+    Stop();
+    std::rethrow_exception(error);
+}
 
 void CParallelScan::Stop()
 {
@@ -866,6 +921,7 @@ void CParallelScan::Deliver(CScanTask& top, IScanListener* listener)
         const bool finished = task.finished.load(std::memory_order_acquire);
         if (!task.log.Next(item)) {
             if (finished) {
+                ThrowIfFailed();
                 folders += task.folders;
                 files += task.files;
                 unreadable += task.unreadable;
@@ -873,14 +929,10 @@ void CParallelScan::Deliver(CScanTask& top, IScanListener* listener)
                 open.pop_back();
                 continue;
             }
+            ThrowIfFailed();
             std::unique_lock lock(m_mutex);
-            if (m_error) {
-                const std::exception_ptr error = m_error;
-                lock.unlock();
-                Stop();
-                std::rethrow_exception(error);
-            }
-            m_progress.wait_for(lock, std::chrono::milliseconds(1));
+            if (!m_error)
+                m_progress.wait_for(lock, std::chrono::milliseconds(1));
             continue;
         }
         switch (item.kind) {

@@ -19,7 +19,8 @@ struct CScanProblem {
 };
 
 // What a scan met besides the entries themselves. Scan errors below the top folder are
-// data: the entry stays (as an empty folder) and the scan goes on.
+// data: the entry stays (as an empty folder) and the scan goes on. What the process itself
+// lacks (memory, descriptors, threads) is no folder's error: it fails the scan.
 struct CScanReport {
     // Only the first problems keep their paths, so a tree full of them cannot fill memory;
     // the counts stay exact.
@@ -70,6 +71,10 @@ int DefaultScanThreads();
 // Symbolic links are recorded as files and never followed. If the folder cannot be
 // opened, returns 0, leaves the record as it was and sets the report's m_nRootError; if
 // its listing breaks off, m_nRootError is set too. Throws CCancelledException when the
-// cancel flag becomes true, std::bad_alloc when memory runs out.
+// cancel flag becomes true, std::bad_alloc when memory runs out (also when the system says
+// so for a folder: ENOMEM), std::system_error when the process has no descriptor free to
+// open a folder with (EMFILE, ENFILE: a limit of the process, not the folder's) or no
+// thread for a parallel scan can be started. A failure on any thread fails the whole scan;
+// the tree is then incomplete and only fit to be dropped.
 int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pReport = nullptr,
                    const CScanOptions* pOptions = nullptr);

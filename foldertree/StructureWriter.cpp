@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "FolderInfo.h"
+#include "InjectedFaults.h"
 #include "ProgressCounters.h"
 #include "StructureFile.h"
 
@@ -31,7 +32,7 @@ CStructureWriter::CStructureWriter(int fd, std::string fileName, const std::atom
     }
     m_nHeaderAt = m_pArchive->Reserve(m_headBytes.size());  // the totals are known at the end
     m_batch.reserve(BATCH);
-    m_thread = std::thread([this] { Loop(); });
+    m_thread = StartThread([this] { Loop(); });
 }
 
 CStructureWriter::~CStructureWriter()

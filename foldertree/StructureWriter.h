@@ -29,7 +29,8 @@ class CStructureWriter final : public IScanListener {
 public:
     // Writes into fd (an empty file; not owned) through a buffer of bufferSize bytes.
     // cancel (optional) stops the writing at the next flush; progress (optional) gets the
-    // stored folders and files counted.
+    // stored folders and files counted. Throws std::system_error when its thread cannot be
+    // started.
     CStructureWriter(int fd, std::string fileName, const std::atomic<bool>* cancel, CProgressCounters* progress,
                      size_t bufferSize = 1 << 20);
     // Stops the thread; what was written stays as it is (the caller drops the file).

@@ -27,6 +27,7 @@
 
 #include <ctime>
 #include <exception>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -393,7 +394,12 @@ void CBrindletDlg::OnSave()
         m_pJob.reset();
         EnableControls(true);
         m_pStatus->hide();
-        ShowMessage(QString::fromLocal8Bit(e.what()));
+        ShowMessage(QString::fromStdString(ResourceErrorText(e)));
+    } catch (const std::bad_alloc&) {
+        m_pJob.reset();
+        EnableControls(true);
+        m_pStatus->hide();
+        ShowMessage(QStringLiteral("メモリが足りません"));
     }
 }
 

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <new>
+#include <system_error>
 
 namespace {
 class CConsoleObserver : public ISaveJobObserver {
@@ -99,11 +101,21 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
-    job.Start(&observer, [&] {
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_one();
-    });
+    try {
+        job.Start(&observer, [&] {
+            std::lock_guard lock(mutex);
+            finished = true;
+            done.notify_one();
+        });
+    } catch (const std::system_error& e) {  // no thread for the job: nothing was written
+        SetInterruptedJob(nullptr);
+        std::fprintf(stderr, "%s\n", ResourceErrorText(e).c_str());
+        return int(SaveExitStatus::failed);
+    } catch (const std::bad_alloc&) {
+        SetInterruptedJob(nullptr);
+        std::fputs("メモリが足りません\n", stderr);
+        return int(SaveExitStatus::failed);
+    }
     const bool live = ::isatty(STDERR_FILENO);
     {
         std::unique_lock lock(mutex);

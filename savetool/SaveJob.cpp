@@ -5,10 +5,12 @@
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
 #include "StructureWriter.h"
+#include "SystemErrorText.h"
 #include "TargetCheck.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -18,6 +20,16 @@ std::string RemoveTrailingSlash(std::string path)
     if (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+std::string ResourceErrorText(const std::system_error& error)
+{
+    const int code = error.code().value();
+    if (code == EMFILE || code == ENFILE)
+        return "フォルダを開けません: " + SystemErrorText(code) + " (プログラムが開けるファイルの数の上限です)";
+    if (code == EAGAIN)
+        return "スレッドを開始できません (システムの上限に達しています)";
+    return "システムの資源が足りません (" + SystemErrorText(code) + ")";
 }
 
 CSaveJob::CSaveJob(std::string target, std::string saveTo, int threads)
@@ -33,10 +45,24 @@ void CSaveJob::Start(ISaveJobObserver* pObserver, std::function<void()> finished
                 std::move(finished));
 }
 
+namespace {
+CSaveResult FailedResult(CSaveResult::Status status, std::string message)
+{
+    CSaveResult result;
+    result.m_status = status;
+    result.m_strMessage = std::move(message);
+    return result;
+}
+}  // namespace
+
 CSaveResult CSaveJob::TakeResult()
 {
     try {
         return m_job.TakeResult();
+    } catch (const std::bad_alloc&) {  // before or after the part of the job that says it
+        return FailedResult(CSaveResult::Status::outOfMemory, "メモリが足りません");
+    } catch (const std::system_error& e) {
+        return FailedResult(CSaveResult::Status::outOfResources, ResourceErrorText(e));
     } catch (const std::exception& e) {  // anything the job itself did not turn into a result
         CSaveResult result;
         result.m_status = CSaveResult::Status::writeError;
@@ -47,7 +73,13 @@ CSaveResult CSaveJob::TakeResult()
 
 CSaveResult CSaveJob::Run(ISaveJobObserver* pObserver)
 {
-    Start(pObserver);
+    try {
+        Start(pObserver);
+    } catch (const std::bad_alloc&) {
+        return FailedResult(CSaveResult::Status::outOfMemory, "メモリが足りません");
+    } catch (const std::system_error& e) {
+        return FailedResult(CSaveResult::Status::outOfResources, ResourceErrorText(e));
+    }
     return TakeResult();
 }
 
@@ -113,6 +145,9 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
     } catch (const std::bad_alloc&) {
         result.m_status = CSaveResult::Status::outOfMemory;
         result.m_strMessage = "メモリが足りません";
+    } catch (const std::system_error& e) {  // the writer's or the scan's threads, descriptors
+        result.m_status = CSaveResult::Status::outOfResources;
+        result.m_strMessage = ResourceErrorText(e);
     } catch (const CCancelledException&) {
         result.m_status = CSaveResult::Status::cancelled;
     }

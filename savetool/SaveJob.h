@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <system_error>
 
 // What the job tells its driver. Called on the worker thread: a window must hand the
 // calls over to its own thread.
@@ -25,7 +26,8 @@ public:
 };
 
 struct CSaveResult {
-    enum class Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, cancelled };
+    // outOfResources: no thread could be started, or no descriptor was free.
+    enum class Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, outOfResources, cancelled };
     Status m_status = Status::ok;
     std::string m_strMessage;   // what to show the user when m_status is not ok
     CStructureHeader m_totals;  // what the header holds
@@ -57,7 +59,7 @@ public:
     CSaveResult TakeResult();
     // Cancels, waits for the worker and drops the outcome (closing the program).
     void Stop() { m_job.Stop(); }
-    // Start and TakeResult in one.
+    // Start and TakeResult in one; a job that cannot start is a failed result too.
     CSaveResult Run(ISaveJobObserver* pObserver);
 
     // Asks a running job to stop at the next folder or record; it then ends as cancelled.
@@ -85,6 +87,10 @@ private:
 // while reading folders, "stored / scanned" pairs while saving. False for other phases,
 // which leave the display unchanged.
 bool FormatProgress(CSaveJob::Phase phase, const CProgressCounters& progress, std::string& folders, std::string& files);
+
+// What to tell the user when a save could not have a thread or a descriptor the system
+// would not give (a limit of the process, not a fault of the folders).
+std::string ResourceErrorText(const std::system_error& error);
 
 // The target without one trailing "/", except that "/" itself stays.
 std::string RemoveTrailingSlash(std::string path);
