@@ -205,8 +205,13 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
 {
     CFileIdentity before, after;
     if (!IdentityOfPath(catalog.m_strPath, before)) {
-        built.m_problem = CLibraryProblem{catalog.m_id, FileErrorMessage(errno ? errno : ENOENT,
-                                                                         DecodeNativeName(catalog.m_strPath))};
+        // A FIFO or a device named like a catalog is said as what it is, with the reason.
+        struct stat st;
+        const int error = ::stat(catalog.m_strPath.c_str(), &st) == 0 ? NotRegularFileError(st.st_mode) : errno;
+        const std::u16string path = DecodeNativeName(catalog.m_strPath);
+        built.m_problem = CLibraryProblem{catalog.m_id, error == ERROR_NOT_REGULAR_FILE
+                                                            ? path + u" は通常のファイルではありません。"
+                                                            : FileErrorMessage(error ? error : ENOENT, path)};
         return;
     }
     if (Due(g_failPartMemory))
@@ -403,11 +408,10 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
         CManifest old, next;
         int manifestError = 0;
         ReadManifest(indexFolder, old, &manifestError);
-        if (manifestError == ERROR_NOT_REGULAR_FILE)
-            outcome.m_notes.push_back(NotRegularNote(ManifestPath(indexFolder), u"索引の目次として読みませんでした。"));
-        // What the manifest does not name is left over, unless it could not be read at all
-        // (then what it names is not known).
-        if (manifestError == 0 || manifestError == ENOENT || manifestError == ERROR_NOT_REGULAR_FILE)
+        // What the manifest does not name is left over; unless it could not be read at all
+        // (a FIFO, a link to a device, a read error), then what it names is not known. A
+        // manifest that is not a regular file is said when it is replaced (ClearManifestPlace).
+        if (manifestError == 0 || manifestError == ENOENT)
             RemoveUnlisted(indexFolder, old);
         // Fresh parts stay; the others are built anew.
         std::vector<CBuilt> built(catalogs.size());

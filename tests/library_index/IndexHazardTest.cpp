@@ -159,7 +159,7 @@ TEST(IndexHazard, AFifoAsManifestOrPartIsPassedOverAndReplaced)
 }
 
 // A manifest that is a link to a FIFO is never written through: the update fails with a
-// message, the FIFO and the link stay, and it leaves no part behind.
+// message, the FIFO and the link stay, and the parts are as they were.
 TEST(IndexHazard, AManifestLinkToAFifoIsNeverWrittenThrough)
 {
     CHangGuard guard;
@@ -178,8 +178,8 @@ TEST(IndexHazard, AManifestLinkToAFifoIsNeverWrittenThrough)
     EXPECT_TRUE(IsFifo(fifo));
     struct stat st;
     EXPECT_TRUE(::lstat(s.Manifest().c_str(), &st) == 0 && S_ISLNK(st.st_mode));
-    // The manifest named nothing, so the old parts went as left-overs; no new one stayed.
-    EXPECT_TRUE(PartNames(s.Index()).empty()) << before.size();
+    // What the unreadable manifest names is not known: the old parts stay, no new one does.
+    EXPECT_EQ(PartNames(s.Index()), before);
 }
 
 // Another update that holds the lock and never ends (stopped): the wait ends at its limit
@@ -280,4 +280,20 @@ TEST(IndexHazard, AFileInPlaceOfTheIndexFolderIsSaidAsSuch)
     EXPECT_EQ(outcome.m_strError, u"索引のフォルダがフォルダではありません: " + DecodeNativeName(s.Index()) +
                                       u" (同じ名前のものが既にあります)");
     EXPECT_EQ(s.SearchMatchesTheFiles(), 0);
+}
+
+// A FIFO in a catalog's place: the update does not open it and says what it is.
+TEST(IndexHazard, AFifoInACatalogsPlaceIsReportedAsNoRegularFile)
+{
+    CHangGuard guard;
+    CIndexedLibrary s(false);
+    ASSERT_EQ(::unlink(s.catalogs[2].m_strPath.c_str()), 0);
+    ASSERT_EQ(::mkfifo(s.catalogs[2].m_strPath.c_str(), 0666), 0);
+    const CIndexUpdateOutcome outcome = Reindex(s.Folder(), s.catalogs);
+    EXPECT_TRUE(outcome.m_strError.empty());
+    EXPECT_EQ(outcome.m_rebuilt, 2);
+    ASSERT_EQ(outcome.m_problems.size(), 1u);
+    EXPECT_EQ(outcome.m_problems[0].m_catalogId, s.catalogs[2].m_id);
+    EXPECT_EQ(outcome.m_problems[0].m_strMessage,
+              DecodeNativeName(s.catalogs[2].m_strPath) + u" は通常のファイルではありません。");
 }
