@@ -35,7 +35,9 @@ const char* const QDX_LIBRARY_USAGE =
     "      folders whose *.qdx are all in the library, as files come and go\n"
     "  qdx library reindex [--all]\n"
     "      looks at every catalog and watched folder, then brings the name index up to date\n"
-    "      (--all: rebuilds it whole); progress on standard error when it is a terminal\n";
+    "      (--all: rebuilds it whole); progress on standard error when it is a terminal\n"
+    "      (add, remove, watch, unwatch and reindex wait at most 30 seconds for another\n"
+    "      update of the index to end; QDX_INDEX_LOCK_WAIT=SECONDS sets another limit)\n";
 
 namespace {
 
@@ -44,6 +46,7 @@ constexpr int EXIT_NO_HITS = 1;
 constexpr int EXIT_ERROR = 2;
 
 std::atomic<bool> g_interrupted{false};
+extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
 
 // How long an index update waits for another one to end: QDX_INDEX_LOCK_WAIT seconds when set
 // (scripts that would rather fail fast, and the tests), else the default.
@@ -56,7 +59,6 @@ std::chrono::milliseconds IndexLockWaitLimit()
         return DEFAULT_INDEX_LOCK_WAIT;
     return std::chrono::milliseconds(int64_t(seconds * 1000));
 }
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
 
 class CLibraryCommand {
 public:
