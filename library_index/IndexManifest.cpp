@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "ContentHash.h"
 #include "LittleEndian.h"
+#include "RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,17 +109,27 @@ const CManifestEntry* CManifest::Find(int64_t catalogId) const
 
 std::string ManifestPath(const std::string& indexFolder) { return indexFolder + "/manifest"; }
 
-bool ReadManifest(const std::string& indexFolder, CManifest& manifest)
+bool ReadManifest(const std::string& indexFolder, CManifest& manifest, int* error)
 {
     manifest.m_entries.clear();
-    const int fd = ::open(ManifestPath(indexFolder).c_str(), O_RDONLY | O_CLOEXEC);
+    int ignored;
+    int& why = error ? *error : ignored;
+    const int fd = OpenRegularFile(ManifestPath(indexFolder), why);
     if (fd < 0)
         return false;
+    why = 0;
     std::string data;
     char buffer[1 << 16];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && data.size() <= MAX_MANIFEST_BYTES)
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0 && data.size() <= MAX_MANIFEST_BYTES) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = errno;
+            break;
+        }
         data.append(buffer, size_t(n));
+    }
     ::close(fd);
     if (n < 0 || data.size() < 16 || data.size() > MAX_MANIFEST_BYTES || std::memcmp(data.data(), MAGIC, 8) != 0)
         return false;

@@ -38,7 +38,10 @@ struct CManifest {
 };
 
 std::string ManifestPath(const std::string& indexFolder);
-// False (and an empty manifest) when there is none or it does not add up.
-bool ReadManifest(const std::string& indexFolder, CManifest& manifest);
+// False (and an empty manifest) when there is none, it is not a regular file (never opened
+// so that it could block, as a FIFO would) or it does not add up. error, when given,
+// receives why: 0 once read, or when read but it does not add up; ENOENT when there is
+// none; OpenRegularFile's error (ERROR_NOT_REGULAR_FILE, EISDIR, EACCES ...) or a read's.
+bool ReadManifest(const std::string& indexFolder, CManifest& manifest, int* error = nullptr);
 // Replaces the manifest atomically. Throws CFileException.
 void WriteManifest(const std::string& indexFolder, const CManifest& manifest);

@@ -6,6 +6,7 @@
 #include "ContentHash.h"
 #include "LittleEndian.h"
 #include "NameTrigrams.h"
+#include "RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -511,9 +512,12 @@ void CIndexPart::Close()
 bool CIndexPart::Open(const std::string& path, int64_t catalogId)
 {
     Close();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or a device put in a part's place is refused unopened, as a part that does not
+    // add up: the catalog is then read from its file.
+    int error;
     struct stat st;
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) < HEADER_SIZE) {
+    m_fd = OpenRegularFile(path, error, &st);
+    if (m_fd < 0 || uint64_t(st.st_size) < HEADER_SIZE) {
         Close();
         return false;
     }

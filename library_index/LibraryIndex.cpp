@@ -8,6 +8,8 @@
 #include "IndexManifest.h"
 #include "IndexPart.h"
 #include "NameCodec.h"
+#include "RegularFile.h"
+#include "SystemErrorText.h"
 #include "ViewerStrings.h"
 
 #include <dirent.h>
@@ -23,8 +25,10 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -33,7 +37,7 @@ namespace {
 class CUpdateLock {
 public:
     explicit CUpdateLock(const std::string& indexFolder)
-        : m_fd(::open((indexFolder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+        : m_fd(::open((indexFolder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)), m_error(errno)
     {
     }
     ~CUpdateLock()
@@ -44,25 +48,56 @@ public:
     CUpdateLock(const CUpdateLock&) = delete;
     CUpdateLock& operator=(const CUpdateLock&) = delete;
 
-    // Waits for another update to end; false when cancelled meanwhile or the file is unusable.
-    bool Take(const std::atomic<bool>& cancel)
+    enum class Taken { yes, cancelled, timedOut, failed };
+
+    // Waits for another update to end, at most wait.m_limit: a stopped process may hold the
+    // lock for ever. wait.m_pWaiting is set while it waits.
+    Taken Take(const std::atomic<bool>& cancel, const CIndexLockWait& wait)
     {
-        while (m_fd >= 0) {
+        if (m_fd < 0)
+            return Taken::failed;
+        const auto until = std::chrono::steady_clock::now() + wait.m_limit;
+        for (bool first = true;; first = false) {
             if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                return true;
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return false;
+                return Ended(wait, Taken::yes);
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                m_error = errno;
+                return Ended(wait, Taken::failed);
+            }
             if (cancel.load(std::memory_order_relaxed))
-                return false;
+                return Ended(wait, Taken::cancelled);
+            if (std::chrono::steady_clock::now() >= until)
+                return Ended(wait, Taken::timedOut);
+            if (first && wait.m_pWaiting)
+                wait.m_pWaiting->store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
     }
-    int Error() const { return m_fd < 0 ? errno : 0; }
+    int Error() const { return m_error ? m_error : EIO; }
 
 private:
+    static Taken Ended(const CIndexLockWait& wait, Taken taken)
+    {
+        if (wait.m_pWaiting)
+            wait.m_pWaiting->store(false);
+        return taken;
+    }
+
     int m_fd;
+    int m_error;
 };
+
+// Test seams: counted down by each thread start or part build; the one that reaches 0 fails.
+std::atomic<int> g_failThreadStart{0};
+std::atomic<int> g_failPartMemory{0};
+
+bool Due(std::atomic<int>& countdown)
+{
+    int n = countdown.load();
+    while (n > 0 && !countdown.compare_exchange_weak(n, n - 1)) {
+    }
+    return n == 1;
+}
 
 std::string NewPartName(int64_t catalogId)
 {
@@ -86,7 +121,9 @@ void RemoveParts(const std::string& indexFolder, const std::vector<std::string>&
         ::unlink((indexFolder + "/" + name).c_str());
 }
 
-// Every part file the manifest does not name: left over from earlier updates.
+// Every part file the manifest does not name: left over from earlier updates (cancelled ones
+// remove their own; killed ones cannot). Only while holding the lock, so none of them is
+// being written.
 void RemoveUnlisted(const std::string& indexFolder, const CManifest& manifest)
 {
     std::set<std::string> listed;
@@ -101,6 +138,45 @@ void RemoveUnlisted(const std::string& indexFolder, const CManifest& manifest)
         ::closedir(dir);
     }
     RemoveParts(indexFolder, old);
+}
+
+std::u16string NotRegularNote(const std::string& path, std::u16string_view what)
+{
+    return DecodeNativeName(path) + u" は通常のファイルではないため、" + std::u16string(what);
+}
+
+// Whether path is there and is not a regular file (stat does not open it, so a FIFO does not
+// block).
+bool IsThereButNotRegular(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Makes the manifest's place safe to write: a FIFO, device or socket in the index folder
+// itself is only a name there and is removed (a rename over it would do the same); where a
+// symbolic link leads to something that is not a regular file, nothing is written through
+// it. False (and error) when the manifest must not be written.
+bool ClearManifestPlace(const std::string& indexFolder, CIndexUpdateOutcome& outcome, std::u16string& error)
+{
+    const std::string path = ManifestPath(indexFolder);
+    struct stat named, target;
+    if (::lstat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode) || S_ISDIR(named.st_mode))
+        return true;  // CAtomicFile says what is wrong with a folder
+    if (S_ISLNK(named.st_mode)) {
+        if (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode))
+            return true;
+        error = DecodeNativeName(path) +
+                u" は通常のファイルではないものを指すシンボリックリンクのため、書き換えませんでした。"
+                u"索引は更新していません (このリンクを削除すれば、次の更新で作り直します)。";
+        return false;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = FileErrorMessage(errno, DecodeNativeName(path));
+        return false;
+    }
+    outcome.m_notes.push_back(NotRegularNote(path, u"削除して作り直しました。"));
+    return true;
 }
 
 std::u16string ChangedWhileRead(const std::string& path)
@@ -129,10 +205,17 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
 {
     CFileIdentity before, after;
     if (!IdentityOfPath(catalog.m_strPath, before)) {
-        built.m_problem = CLibraryProblem{catalog.m_id, FileErrorMessage(errno ? errno : ENOENT,
-                                                                         DecodeNativeName(catalog.m_strPath))};
+        // A FIFO or a device named like a catalog is said as what it is, with the reason.
+        struct stat st;
+        const int error = ::stat(catalog.m_strPath.c_str(), &st) == 0 ? NotRegularFileError(st.st_mode) : errno;
+        const std::u16string path = DecodeNativeName(catalog.m_strPath);
+        built.m_problem = CLibraryProblem{catalog.m_id, error == ERROR_NOT_REGULAR_FILE
+                                                            ? path + u" は通常のファイルではありません。"
+                                                            : FileErrorMessage(error ? error : ENOENT, path)};
         return;
     }
+    if (Due(g_failPartMemory))
+        throw std::bad_alloc();
     CCatalogNames& names = builder.names;
     const CStreamOutcome read = names.Read(catalog.m_strPath, cancel, &progress);
     if (read.m_status == LoadStatus::cancelled) {
@@ -176,10 +259,13 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
 
 // Builds the parts of catalogs[i] for each i in todo on a few threads (reading a catalog and
 // noting its names' trigrams is work for one core each). Each thread counts into its own
-// counters; this thread sums them into progress until all have ended.
-void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalog>& catalogs,
-                const std::vector<size_t>& todo, const std::atomic<bool>& cancel, CProgressCounters& progress,
-                std::vector<CBuilt>& built)
+// counters; this thread sums them into progress until all have ended. When the system starts
+// fewer threads than asked (a limit on processes, little memory), those started do all the
+// work; when it starts none, this thread does it. Returns what a build thread met outside
+// any one part (its buffers could not be had), or null.
+std::exception_ptr BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalog>& catalogs,
+                              const std::vector<size_t>& todo, const std::atomic<bool>& cancel,
+                              CProgressCounters& progress, std::vector<CBuilt>& built)
 {
     const size_t threads = std::min<size_t>(todo.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4));
     std::vector<CProgressCounters> counters(threads);
@@ -187,11 +273,14 @@ void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalo
     std::mutex endMutex;
     std::condition_variable endSignal;
     size_t ended = 0;  // under endMutex
+    std::exception_ptr failure;  // under endMutex
     std::vector<std::thread> workers;
+    workers.reserve(threads);
     const int64_t before = ReadCounter(progress.m_loadedFiles);
     const int64_t doneBefore = ReadCounter(progress.m_scannedFolders);
-    for (size_t t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
+    auto work = [&](size_t t) {
+        std::exception_ptr error;
+        try {
             CBuilder builder;
             for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
                 CBuilt& slot = built[todo[k]];
@@ -202,12 +291,27 @@ void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalo
                 }
                 BumpCounter(counters[t].m_scannedFolders);
             }
-            {
-                const std::lock_guard<std::mutex> lock(endMutex);
-                ++ended;
-            }
-            endSignal.notify_one();
-        });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(endMutex);
+            ++ended;
+            if (error && !failure)
+                failure = error;
+        }
+        endSignal.notify_one();
+    };
+    for (size_t t = 0; t < threads; ++t) {
+        try {
+            if (Due(g_failThreadStart))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
     }
     auto sum = [&] {
         int64_t loaded = 0, done = 0;
@@ -218,85 +322,129 @@ void BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalo
         SetCounter(progress.m_loadedFiles, before + loaded);
         SetCounter(progress.m_scannedFolders, doneBefore + done);
     };
-    // Woken by the last worker's end, so a small update does not wait out a polling step.
-    {
+    if (workers.empty() && threads > 0) {
+        work(0);
+    } else {
+        // Woken by the last worker's end, so a small update does not wait out a polling step.
         std::unique_lock<std::mutex> lock(endMutex);
-        while (!endSignal.wait_for(lock, std::chrono::milliseconds(20), [&] { return ended == threads; }))
+        while (!endSignal.wait_for(lock, std::chrono::milliseconds(20), [&] { return ended == workers.size(); }))
             sum();
     }
     for (std::thread& w : workers)
         w.join();
     sum();
+    return failure;
 }
 
+// The index folder, made when missing. Something else of its name (a file) is said as what
+// it is, not as the lock file's ENOTDIR, which would read as "not found".
 bool MakeFolder(const std::string& folder, std::u16string& error)
 {
-    if (::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST)
+    if (::mkdir(folder.c_str(), 0777) == 0)
         return true;
-    error = FileErrorMessage(errno, DecodeNativeName(folder));
+    int why = errno;
+    struct stat st;
+    if (why == EEXIST) {
+        if (::stat(folder.c_str(), &st) != 0)
+            why = errno;  // a link leading nowhere
+        else if (S_ISDIR(st.st_mode))
+            return true;
+    }
+    if (why == EEXIST || why == ENOTDIR) {
+        error = u"索引のフォルダがフォルダではありません: " + DecodeNativeName(folder) + u" (" +
+                Utf8ToUtf16(SystemErrorText(why)) + u")";
+        return false;
+    }
+    error = FileErrorMessage(why, DecodeNativeName(folder));
     return false;
+}
+
+std::u16string LockWaitMessage(const std::string& indexFolder, std::chrono::milliseconds limit)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, limit.count() % 1000 ? "%.1f" : "%.0f", double(limit.count()) / 1000);
+    return u"ほかの索引の更新が " + Utf8ToUtf16(seconds) + u" 秒待っても終わりません (" +
+           DecodeNativeName(indexFolder + "/lock") +
+           u" を持つプロセスが止まっているかもしれません)。索引は更新していません。";
 }
 
 }  // namespace
 
 std::string IndexFolder(const std::string& libraryFolder) { return libraryFolder + "/index"; }
 
+void FailIndexThreadStartForTest(int n) { g_failThreadStart.store(n); }
+void FailIndexPartMemoryForTest(int n) { g_failPartMemory.store(n); }
+
 CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs,
-                                       bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress)
+                                       bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress,
+                                       const CIndexLockWait& wait)
 {
     CIndexUpdateOutcome outcome;
     const std::string indexFolder = IndexFolder(libraryFolder);
     if (!MakeFolder(indexFolder, outcome.m_strError))
         return outcome;
     CUpdateLock lock(indexFolder);
-    if (!lock.Take(cancel)) {
-        if (cancel.load(std::memory_order_relaxed))
-            outcome.m_bCancelled = true;
-        else
-            outcome.m_strError = FileErrorMessage(lock.Error() ? lock.Error() : EIO,
-                                                  DecodeNativeName(indexFolder + "/lock"));
+    switch (lock.Take(cancel, wait)) {
+    case CUpdateLock::Taken::yes:
+        break;
+    case CUpdateLock::Taken::cancelled:
+        outcome.m_bCancelled = true;
+        return outcome;
+    case CUpdateLock::Taken::timedOut:
+        outcome.m_strError = LockWaitMessage(indexFolder, wait.m_limit);
+        return outcome;
+    case CUpdateLock::Taken::failed:
+        outcome.m_strError = FileErrorMessage(lock.Error(), DecodeNativeName(indexFolder + "/lock"));
         return outcome;
     }
-    int64_t total = 0;
-    for (const CLibraryCatalog& c : catalogs)
-        total += c.m_folderCount + c.m_fileCount + 1;
-    SetCounter(progress.m_storedFiles, total);
-    SetCounter(progress.m_storedFolders, int64_t(catalogs.size()));
-
-    CManifest old, next;
-    ReadManifest(indexFolder, old);
-    // Fresh parts stay; the others are built anew.
-    std::vector<CBuilt> built(catalogs.size());
-    std::vector<size_t> todo;
-    std::vector<bool> kept(catalogs.size(), false);
-    for (size_t i = 0; i < catalogs.size(); ++i) {
-        CIndexPart part;
-        const CManifestEntry* earlier = old.Find(catalogs[i].m_id);
-        if (!rebuildAll && OpenFreshPart(indexFolder, earlier, catalogs[i], part)) {
-            kept[i] = true;
-            built[i].m_entry = *earlier;
-            // A part found sound after its file's identity moved (a copied library) is
-            // recorded as it is now, so searches need not check it in full again.
-            IdentityOfDescriptor(part.Descriptor(), built[i].m_entry.m_part);
-            BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
-            BumpCounter(progress.m_scannedFolders);
-        } else {
-            todo.push_back(i);
-        }
-    }
-    BuildParts(indexFolder, catalogs, todo, cancel, progress, built);
     std::vector<std::string> written;
-    bool cancelled = cancel.load(std::memory_order_relaxed);
-    std::exception_ptr error;
-    for (size_t i = 0; i < catalogs.size(); ++i) {
-        CBuilt& b = built[i];
-        if (b.m_bDone)
-            written.push_back(b.m_entry.m_strPartName);
-        cancelled = cancelled || b.m_bCancelled;
-        if (b.m_error && !error)
-            error = b.m_error;
-    }
     try {
+        int64_t total = 0;
+        for (const CLibraryCatalog& c : catalogs)
+            total += c.m_folderCount + c.m_fileCount + 1;
+        SetCounter(progress.m_storedFiles, total);
+        SetCounter(progress.m_storedFolders, int64_t(catalogs.size()));
+
+        CManifest old, next;
+        int manifestError = 0;
+        ReadManifest(indexFolder, old, &manifestError);
+        // What the manifest does not name is left over; unless it could not be read at all
+        // (a FIFO, a link to a device, a read error), then what it names is not known. A
+        // manifest that is not a regular file is said when it is replaced (ClearManifestPlace).
+        if (manifestError == 0 || manifestError == ENOENT)
+            RemoveUnlisted(indexFolder, old);
+        // Fresh parts stay; the others are built anew.
+        std::vector<CBuilt> built(catalogs.size());
+        std::vector<size_t> todo;
+        std::vector<bool> kept(catalogs.size(), false);
+        for (size_t i = 0; i < catalogs.size(); ++i) {
+            CIndexPart part;
+            const CManifestEntry* earlier = old.Find(catalogs[i].m_id);
+            if (!rebuildAll && OpenFreshPart(indexFolder, earlier, catalogs[i], part)) {
+                kept[i] = true;
+                built[i].m_entry = *earlier;
+                // A part found sound after its file's identity moved (a copied library) is
+                // recorded as it is now, so searches need not check it in full again.
+                IdentityOfDescriptor(part.Descriptor(), built[i].m_entry.m_part);
+                BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
+                BumpCounter(progress.m_scannedFolders);
+            } else {
+                if (earlier && IsThereButNotRegular(indexFolder + "/" + earlier->m_strPartName))
+                    outcome.m_notes.push_back(
+                        NotRegularNote(indexFolder + "/" + earlier->m_strPartName, u"使わずに作り直しました。"));
+                todo.push_back(i);
+            }
+        }
+        std::exception_ptr error = BuildParts(indexFolder, catalogs, todo, cancel, progress, built);
+        bool cancelled = cancel.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < catalogs.size(); ++i) {
+            CBuilt& b = built[i];
+            if (b.m_bDone)
+                written.push_back(b.m_entry.m_strPartName);
+            cancelled = cancelled || b.m_bCancelled;
+            if (b.m_error && !error)
+                error = b.m_error;
+        }
         if (error)
             std::rethrow_exception(error);
         if (cancelled) {
@@ -318,14 +466,29 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
             if (!next.Find(e.m_catalogId))
                 ++outcome.m_dropped;
         }
+        std::u16string refused;
+        if (!ClearManifestPlace(indexFolder, outcome, refused)) {
+            RemoveParts(indexFolder, written);
+            outcome = {};
+            outcome.m_strError = std::move(refused);
+            return outcome;
+        }
         WriteManifest(indexFolder, next);
+        RemoveUnlisted(indexFolder, next);
     } catch (const CFileException& e) {
         RemoveParts(indexFolder, written);
         outcome = {};
-        outcome.m_strError = FileErrorMessage(e);
-        return outcome;
+        outcome.m_strError = ExportWriteFailedMessage(e);
+    } catch (const std::bad_alloc&) {
+        RemoveParts(indexFolder, written);
+        outcome = {};
+        outcome.m_strError = u"メモリが足りません。索引は更新していません。";
+    } catch (const std::system_error& e) {
+        RemoveParts(indexFolder, written);
+        outcome = {};
+        outcome.m_strError = u"索引を更新できませんでした: " + Utf8ToUtf16(SystemErrorText(e.code().value())) +
+                             u"。索引は更新していません。";
     }
-    RemoveUnlisted(indexFolder, next);
     return outcome;
 }
 

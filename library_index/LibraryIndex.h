@@ -12,12 +12,16 @@
 //
 // Update writes every new part aside and replaces the manifest atomically (CAtomicFile), so a
 // cancelled or killed update leaves the earlier index as usable as it was. One update at a
-// time (a lock file); searches take no lock.
+// time (a lock file, waited for only so long); searches take no lock. An update, once it holds
+// the lock, first removes the part files the manifest does not name: those of updates killed
+// before they ended. Nothing in the index folder that is not a regular file is opened (a
+// FIFO would block): such a part is rebuilt, such a manifest read as no index.
 
 #include "LibraryProblem.h"
 #include "ProgressCounters.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +35,17 @@ struct CIndexUpdateOutcome {
     std::vector<CLibraryProblem> m_problems;  // catalogs that could not be read (left unindexed)
     bool m_bCancelled = false;  // nothing was changed
     std::u16string m_strError;  // the index could not be written at all
+    // Files in the index folder that were not regular files and were passed over (and
+    // replaced, where that was safe), each said in a sentence.
+    std::vector<std::u16string> m_notes;
+};
+
+// How long an update waits for another one (which may be stopped, never to end) to let the
+// lock go, and a flag it sets while it waits, for a front end to say so.
+inline constexpr std::chrono::milliseconds DEFAULT_INDEX_LOCK_WAIT{30000};
+struct CIndexLockWait {
+    std::chrono::milliseconds m_limit = DEFAULT_INDEX_LOCK_WAIT;
+    std::atomic<bool>* m_pWaiting = nullptr;  // set by the updating thread while it waits
 };
 
 // The index folder of a library folder.
@@ -41,9 +56,18 @@ std::string IndexFolder(const std::string& libraryFolder);
 // m_storedFolders/m_storedFiles are the catalogs' header totals to read, m_loadedFiles the
 // entries read so far, m_scannedFolders the catalogs done; only the calling thread writes
 // them. Runs on the calling thread (a viewer puts it into a CBackgroundJob), which reads the
-// catalogs on a few threads of its own, one catalog each, and waits for them.
+// catalogs on a few threads of its own, one catalog each, and waits for them; when the system
+// gives fewer threads, the ones it gives (or the calling thread alone) do the work. Another
+// update still holding the lock after wait.m_limit, a lack of memory, a part or the manifest
+// that cannot be written: m_strError, and the earlier index stays as it was.
 CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs,
-                                       bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress);
+                                       bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress,
+                                       const CIndexLockWait& wait = {});
+
+// Test seams, as when the system has no thread or no memory to give: from now on, the n-th
+// build thread an update starts (1 the next one), or the n-th part it builds, fails (0: none).
+void FailIndexThreadStartForTest(int n);
+void FailIndexPartMemoryForTest(int n);
 
 // Whether every listed catalog has a fresh part (for "the index needs updating" notes).
 bool IsLibraryIndexFresh(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs);

@@ -11,9 +11,13 @@
 #include <cinttypes>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
 
 const char* const QDX_LIBRARY_USAGE =
     "  qdx find --library TEXT [--type files|folders|both]\n"
@@ -31,7 +35,9 @@ const char* const QDX_LIBRARY_USAGE =
     "      folders whose *.qdx are all in the library, as files come and go\n"
     "  qdx library reindex [--all]\n"
     "      looks at every catalog and watched folder, then brings the name index up to date\n"
-    "      (--all: rebuilds it whole); progress on standard error when it is a terminal\n";
+    "      (--all: rebuilds it whole); progress on standard error when it is a terminal\n"
+    "      (add, remove, watch, unwatch and reindex wait at most 30 seconds for another\n"
+    "      update of the index to end; QDX_INDEX_LOCK_WAIT=SECONDS sets another limit)\n";
 
 namespace {
 
@@ -41,6 +47,18 @@ constexpr int EXIT_ERROR = 2;
 
 std::atomic<bool> g_interrupted{false};
 extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+
+// How long an index update waits for another one to end: QDX_INDEX_LOCK_WAIT seconds when set
+// (scripts that would rather fail fast, and the tests), else the default.
+std::chrono::milliseconds IndexLockWaitLimit()
+{
+    const char* text = std::getenv("QDX_INDEX_LOCK_WAIT");
+    char* end = nullptr;
+    const double seconds = text ? std::strtod(text, &end) : -1;
+    if (!text || end == text || *end != '\0' || !(seconds >= 0 && seconds <= 86400))
+        return DEFAULT_INDEX_LOCK_WAIT;
+    return std::chrono::milliseconds(int64_t(seconds * 1000));
+}
 
 class CLibraryCommand {
 public:
@@ -83,9 +101,20 @@ private:
     int List();
     int Add(const std::vector<std::string>& files, const std::optional<std::string>& label,
             const std::optional<std::string>& savedFolder);
-    // Brings the index in line with the list; progress on err when it is a terminal.
+    // Brings the index in line with the list; progress on err when it is a terminal, and a
+    // line when it waits for another update. refresh false: after a change of the list.
     // failureLead: what was done before, said in front of an index failure's reason.
     int Reindex(bool all, bool refresh, std::u16string_view failureLead = {});
+    // An update that did not happen; after a change of the list, says that the list did
+    // change (in lead's words, when given) and how to update the index later.
+    int IndexNotUpdated(std::u16string_view text, bool refresh, std::u16string_view lead)
+    {
+        Fail(std::u16string(lead) + std::u16string(text));
+        if (!refresh)
+            Fail(lead.empty() ? u"ライブラリの一覧は変更しました。索引は qdx library reindex で更新できます。"
+                              : u"索引は qdx library reindex で更新できます。");
+        return EXIT_ERROR;
+    }
 
     FILE* m_out;
     FILE* m_err;
@@ -210,53 +239,83 @@ int CLibraryCommand::Reindex(bool all, bool refresh, std::u16string_view failure
     if (!error.empty())
         return Fail(error);
     const std::string folder = m_pLibrary->Folder();
+    std::atomic<bool> waiting{false};
+    CIndexLockWait wait;
+    wait.m_limit = IndexLockWaitLimit();
+    wait.m_pWaiting = &waiting;
+    auto update = [&](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+        return UpdateLibraryIndex(folder, catalogs, all, cancel, progress, wait);
+    };
     CBackgroundJob<CIndexUpdateOutcome> job;
     // The job's end wakes this thread at once; the progress line and Ctrl-C are looked at
     // every tenth of a second meanwhile.
     std::mutex endMutex;
     std::condition_variable endSignal;
     bool ended = false;  // under endMutex
-    job.Start([&](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-        return UpdateLibraryIndex(folder, catalogs, all, cancel, progress);
-    }, [&] {
-        {
-            const std::lock_guard<std::mutex> lock(endMutex);
-            ended = true;
-        }
-        endSignal.notify_one();
-    });
     // Ctrl-C cancels: the earlier index stays as it was.
     g_interrupted.store(false);
     auto previous = std::signal(SIGINT, OnInterrupt);
     const auto start = std::chrono::steady_clock::now();
-    bool shown = false;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(endMutex);
-            if (endSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended; }))
-                break;
+    std::optional<CIndexUpdateOutcome> result;
+    try {
+        try {
+            job.Start(update, [&] {
+                {
+                    const std::lock_guard<std::mutex> lock(endMutex);
+                    ended = true;
+                }
+                endSignal.notify_one();
+            });
+        } catch (const std::system_error&) {
+            // No thread for the job (a limit on processes): the update runs here, without a
+            // progress line; Ctrl-C still cancels it.
+            CProgressCounters progress;
+            result = update(g_interrupted, progress);
         }
-        if (g_interrupted.load())
-            job.Cancel();
-        if (!m_bErrTerminal)
-            continue;
-        const CProgressCounters& p = job.Progress();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const int64_t done = ReadCounter(p.m_loadedFiles);
-        std::fprintf(m_err, "\r索引を作成中: カタログ %s / %s、名前 %s / %s 件 (%s 件/秒)\033[K",
-                     Grouped(ReadCounter(p.m_scannedFolders)).c_str(), Grouped(ReadCounter(p.m_storedFolders)).c_str(),
-                     Grouped(done).c_str(), Grouped(ReadCounter(p.m_storedFiles)).c_str(),
-                     Grouped(seconds > 0 ? int64_t(double(done) / seconds) : 0).c_str());
-        shown = true;
+        if (!result) {
+            bool shown = false, announced = false;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(endMutex);
+                    if (endSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended; }))
+                        break;
+                }
+                if (g_interrupted.load())
+                    job.Cancel();
+                if (!m_bErrTerminal)
+                    continue;
+                if (waiting.load()) {
+                    if (!announced)
+                        std::fputs("索引の更新が終わるのを待っています (ほかのプロセスが索引を更新中です)...\n", m_err);
+                    announced = true;
+                    continue;
+                }
+                const CProgressCounters& p = job.Progress();
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const int64_t done = ReadCounter(p.m_loadedFiles);
+                std::fprintf(m_err, "\r索引を作成中: カタログ %s / %s、名前 %s / %s 件 (%s 件/秒)\033[K",
+                             Grouped(ReadCounter(p.m_scannedFolders)).c_str(),
+                             Grouped(ReadCounter(p.m_storedFolders)).c_str(), Grouped(done).c_str(),
+                             Grouped(ReadCounter(p.m_storedFiles)).c_str(),
+                             Grouped(seconds > 0 ? int64_t(double(done) / seconds) : 0).c_str());
+                shown = true;
+            }
+            if (shown)
+                std::fputs("\r\033[K", m_err);
+            result = job.TakeResult();
+        }
+    } catch (const std::bad_alloc&) {
+        std::signal(SIGINT, previous);
+        return IndexNotUpdated(u"メモリが足りません。索引は更新していません。", refresh, failureLead);
     }
     std::signal(SIGINT, previous);
-    if (shown)
-        std::fputs("\r\033[K", m_err);
-    const CIndexUpdateOutcome outcome = job.TakeResult();
+    const CIndexUpdateOutcome& outcome = *result;
+    for (const std::u16string& note : outcome.m_notes)
+        Fail(u"警告: " + note);
     if (outcome.m_bCancelled)
-        return Fail(u"索引の作成を取り消しました。前の索引はそのまま使えます。");
+        return IndexNotUpdated(u"索引の作成を取り消しました。前の索引はそのまま使えます。", refresh, failureLead);
     if (!outcome.m_strError.empty())
-        return Fail(std::u16string(failureLead) + outcome.m_strError);
+        return IndexNotUpdated(outcome.m_strError, refresh, failureLead);
     for (const CLibraryProblem& problem : outcome.m_problems)
         Fail(problem.m_strMessage);
     if (m_bErrTerminal) {

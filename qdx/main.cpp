@@ -1,9 +1,13 @@
 #include "QdxCommand.h"
+#include "SystemErrorText.h"
 
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <system_error>
 
 namespace {
 // A catalog read in list order is mapped into memory: when another program cuts the file
@@ -25,5 +29,15 @@ int main(int argc, char** argv)
     std::signal(SIGBUS, CatalogVanished);
     // The process ends right after the output: the tree is left to the system instead of
     // being taken apart record by record.
-    return RunQdx(argc, argv, stdout, stderr, true);
+    // The last resort for what no command caught: a message and the error status, not an
+    // abort with a core dump (little memory, a limit on processes).
+    try {
+        return RunQdx(argc, argv, stdout, stderr, true);
+    } catch (const std::bad_alloc&) {
+        std::fputs("qdx: メモリが足りません\n", stderr);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "qdx: スレッドを開始できないか、システムの資源が足りません (%s)\n",
+                     SystemErrorText(e.code().value()).c_str());
+    }
+    return 2;
 }
