@@ -413,6 +413,13 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
         // manifest that is not a regular file is said when it is replaced (ClearManifestPlace).
         if (manifestError == 0 || manifestError == ENOENT)
             RemoveUnlisted(indexFolder, old);
+        // A manifest that must not be written is refused before any part is built; it is
+        // looked at again just before the write.
+        std::u16string refused;
+        if (!ClearManifestPlace(indexFolder, outcome, refused)) {
+            outcome.m_strError = std::move(refused);
+            return outcome;
+        }
         // Fresh parts stay; the others are built anew.
         std::vector<CBuilt> built(catalogs.size());
         std::vector<size_t> todo;
@@ -466,7 +473,6 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
             if (!next.Find(e.m_catalogId))
                 ++outcome.m_dropped;
         }
-        std::u16string refused;
         if (!ClearManifestPlace(indexFolder, outcome, refused)) {
             RemoveParts(indexFolder, written);
             outcome = {};
