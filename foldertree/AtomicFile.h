@@ -18,12 +18,10 @@
 // the files it reads; a result that is one of them (the same file, by any name) is refused
 // before anything is written.
 
+#include "ProgramErrors.h"
+
 #include <string>
 #include <vector>
-
-// The error value of a result that is a file the writer reads; SystemErrorText says it in
-// words. Beside ERROR_NOT_REGULAR_FILE, far above every errno.
-constexpr int ERROR_SAME_AS_SOURCE = 0x10001;
 
 class CAtomicFile {
 public:

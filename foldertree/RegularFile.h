@@ -4,13 +4,11 @@
 // named *.qdx in a watched folder, or a device behind a link, can neither hang nor be
 // read as something it is not.
 
+#include "ProgramErrors.h"
+
 #include <sys/stat.h>
 
 #include <string>
-
-// The error value of a path that is there but is not a regular file (a FIFO, a device, a
-// socket, a folder is EISDIR); SystemErrorText says it in words. Far above every errno.
-constexpr int ERROR_NOT_REGULAR_FILE = 0x10000;
 
 // Opens path read-only (O_CLOEXEC, O_NONBLOCK while opening, cleared after); the
 // descriptor, or -1 with error set to errno, EISDIR for a folder or

@@ -1,7 +1,6 @@
 #include "SystemErrorText.h"
 
-#include "AtomicFile.h"
-#include "RegularFile.h"
+#include "ProgramErrors.h"
 
 #include <cerrno>
 #include <cstring>
