@@ -4,15 +4,13 @@
 // and leaves the earlier index as it was.
 #include "IndexManifest.h"
 #include "LibraryFixture.h"
+#include "LockHolder.h"
 #include "NameCodec.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,39 +95,6 @@ bool Mentions(const std::vector<std::u16string>& notes, const std::string& path)
     const std::u16string wanted = DecodeNativeName(path);
     return std::any_of(notes.begin(), notes.end(), [&](const std::u16string& n) { return n.find(wanted) != n.npos; });
 }
-
-// A child process that holds path's flock until it is ended, as an update stopped with
-// kill -STOP would.
-class CLockHolder {
-public:
-    explicit CLockHolder(const std::string& path)
-    {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the test, however the test ends
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &ok, 1);
-            for (;;)
-                ::pause();
-        }
-        char ok = 0;
-        EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-        EXPECT_EQ(ok, 'y');
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~CLockHolder()
-    {
-        ::kill(m_child, SIGKILL);
-        ::waitpid(m_child, nullptr, 0);
-    }
-
-private:
-    pid_t m_child;
-};
 
 }  // namespace
 

@@ -3,83 +3,21 @@
 // status 2, the list change stays, and the message says how the index is brought up to date.
 #include "CatalogLibrary.h"
 #include "LibraryIndex.h"
+#include "LockHolder.h"
 #include "RunQdxInProcess.h"
+#include "ScopedEnvironment.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 using namespace testtree;
-
-namespace {
-
-// Sets an environment variable for the test's time.
-class CEnvironment {
-public:
-    CEnvironment(const char* name, const std::string& value) : m_name(name)
-    {
-        const char* old = std::getenv(name);
-        m_bHad = old != nullptr;
-        m_strOld = old ? old : "";
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~CEnvironment()
-    {
-        if (m_bHad)
-            ::setenv(m_name, m_strOld.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_bHad;
-    std::string m_strOld;
-};
-
-// A child process that holds path's flock until it is ended, as an update stopped with
-// kill -STOP would.
-class CLockHolder {
-public:
-    explicit CLockHolder(const std::string& path)
-    {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the test, however the test ends
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-            const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &ok, 1);
-            for (;;)
-                ::pause();
-        }
-        char ok = 0;
-        EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-        EXPECT_EQ(ok, 'y');
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~CLockHolder()
-    {
-        ::kill(m_child, SIGKILL);
-        ::waitpid(m_child, nullptr, 0);
-    }
-
-private:
-    pid_t m_child;
-};
-
-}  // namespace
 
 TEST(QdxIndexWait, AListChangeWhileAStoppedUpdateHoldsTheLockEndsWithAMessage)
 {
@@ -91,10 +29,10 @@ TEST(QdxIndexWait, AListChangeWhileAStoppedUpdateHoldsTheLockEndsWithAMessage)
     b.AddFile(b.Root(), u"beta.txt");
     b.Store(dir / "B.qdx");
     std::filesystem::create_directory(dir / "shelf");
-    CEnvironment home("XDG_DATA_HOME", dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     ASSERT_EQ(Qdx({"library", "add", dir / "A.qdx"}).status, 0);
     const std::string index = IndexFolder(CCatalogLibrary::DefaultFolder());
-    CEnvironment limit("QDX_INDEX_LOCK_WAIT", "0.2");
+    CScopedEnvironment limit("QDX_INDEX_LOCK_WAIT", "0.2");
     {
         CLockHolder holder(index + "/lock");
         const std::vector<std::vector<std::string>> changes = {

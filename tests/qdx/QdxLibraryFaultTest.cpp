@@ -4,6 +4,7 @@
 // for any of them; the reason is a warning on standard error.
 #include "../library/InChild.h"
 #include "RunQdxInProcess.h"
+#include "ScopedEnvironment.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +17,6 @@
 using namespace testtree;
 
 namespace {
-
-// The library of these tests lives in the test's own folder.
-class CLibraryHome {
-public:
-    explicit CLibraryHome(const std::string& folder)
-    {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_bHad = old != nullptr;
-        m_strOld = old ? old : "";
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    }
-    ~CLibraryHome()
-    {
-        if (m_bHad)
-            ::setenv("XDG_DATA_HOME", m_strOld.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    bool m_bHad;
-    std::string m_strOld;
-};
 
 // A.qdx added by hand, holding "report 2024.txt"; B.qdx in the watched folder "shelf".
 void MakeLibrary(const CTempDir& dir)
@@ -74,7 +52,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 TEST(QdxLibraryFault, ListAndFindDoNotWaitForAnotherProgramsChange)
 {
     CTempDir dir;
-    CLibraryHome home(dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     MakeLibrary(dir);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(Database(dir).c_str(), &other), SQLITE_OK);
@@ -96,7 +74,7 @@ TEST(QdxLibraryFault, ListAndFindDoNotWaitForAnotherProgramsChange)
 TEST(QdxLibraryFault, AFifoNamedQdxNeitherHangsNorJoins)
 {
     CTempDir dir;
-    CLibraryHome home(dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     MakeLibrary(dir);
     const std::string fifo = dir / "shelf/pipe.qdx";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -118,7 +96,7 @@ TEST(QdxLibraryFault, ALibraryThisUserMayNotWriteIsListedAndSearched)
 {
     CTempDir dir;
     ::chmod(dir.Path().c_str(), 0755);  // nobody may pass through
-    CLibraryHome home(dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     MakeLibrary(dir);
     ::chmod(Database(dir).c_str(), 0444);
     ::chmod((dir / "data/quorrin").c_str(), 0555);
@@ -140,7 +118,7 @@ TEST(QdxLibraryFault, ALibraryThisUserMayNotWriteIsListedAndSearched)
 TEST(QdxLibraryFault, AddSaysTheCatalogWasAddedWhenTheIndexCannotBeUpdated)
 {
     CTempDir dir;
-    CLibraryHome home(dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     MakeLibrary(dir);
     std::filesystem::remove_all(dir / "data/quorrin/index");
     WriteFileBytes(dir / "data/quorrin/index", "not a folder");

@@ -2,6 +2,7 @@
 // find, label in front; the library commands change the list as they say, and their
 // mistakes are refused with a message and status 2.
 #include "RunQdxInProcess.h"
+#include "ScopedEnvironment.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
@@ -13,29 +14,6 @@
 using namespace testtree;
 
 namespace {
-
-// The library of these tests lives in the test's own folder.
-class CLibraryHome {
-public:
-    explicit CLibraryHome(const std::string& folder)
-    {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_bHad = old != nullptr;
-        m_strOld = old ? old : "";
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    }
-    ~CLibraryHome()
-    {
-        if (m_bHad)
-            ::setenv("XDG_DATA_HOME", m_strOld.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    bool m_bHad;
-    std::string m_strOld;
-};
 
 // Two small catalogs that both hold "report" names, in different places.
 void WriteCatalogs(const CTempDir& dir)
@@ -84,7 +62,7 @@ TEST(QdxLibrary, LibraryCommandsAndFindOverTheLibrary)
 {
     CTempDir dir;
     WriteCatalogs(dir);
-    CLibraryHome home(dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     EXPECT_EQ(Qdx({"library", "add", dir / "B.qdx", dir / "A.qdx"}).status, 0);
     EXPECT_EQ(Qdx({"library", "note", "A", "黒いディスク"}).status, 0);
     const Outcome list = Qdx({"library", "list"});
@@ -112,7 +90,7 @@ TEST(QdxLibrary, ListAndFindSeeTheFilesAsTheyAreNow)
 {
     CTempDir dir;
     WriteCatalogs(dir);
-    CLibraryHome home(dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     const Outcome empty = Qdx({"find", "--library", "写真"});
     EXPECT_EQ(empty.status, 1);  // no hit, and the reason on stderr
     EXPECT_NE(empty.err.find("ライブラリにカタログがありません"), std::string::npos) << empty.err;
@@ -142,7 +120,7 @@ TEST(QdxLibrary, MistakesAreRefusedWithAMessage)
 {
     CTempDir dir;
     WriteCatalogs(dir);
-    CLibraryHome home(dir / "data");
+    CScopedEnvironment home("XDG_DATA_HOME", dir / "data");
     const std::vector<std::vector<std::string>> cases = {
         {"library"},
         {"library", "frobnicate"},
