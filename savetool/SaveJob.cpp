@@ -138,6 +138,10 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         result.m_totals.m_folderTotal = result.m_report.m_folders;
         result.m_totals.m_fileTotal = result.m_report.m_files;
         writer->Complete(result.m_totals);
+        // A stop asked for while the last bytes went to the disk still keeps the earlier
+        // catalog: only the rename itself is too late for it.
+        if (cancel.load(std::memory_order_relaxed))
+            throw CCancelledException();
         file->Commit();
     } catch (const CFileException& e) {
         result.m_status = CSaveResult::Status::writeError;
