@@ -2,7 +2,7 @@
 // holding its write lock, a FIFO named *.qdx in a watched folder, a library this user may
 // not write, an index that cannot be updated after an add. Reading never waits nor fails
 // for any of them; the reason is a warning on standard error.
-#include "../library/InChild.h"
+#include "InChild.h"
 #include "RunQdxInProcess.h"
 #include "ScopedEnvironment.h"
 #include "TestTree.h"

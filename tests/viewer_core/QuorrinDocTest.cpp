@@ -1,14 +1,20 @@
 #include "FakeHost.h"
 #include "FolderInfo.h"
+#include "InChild.h"
 #include "ProgressCounters.h"
 #include "QuorrinDoc.h"
 #include "SyntheticTree.h"
 #include "TestTree.h"
+#include "ViewerStrings.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 using namespace testtree;
 using namespace std::chrono_literals;
@@ -326,4 +332,40 @@ TEST_F(QuorrinDocStop, LoadsTheWholeSyntheticCatalog)
     EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders) + ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), 300000);
     EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders), ReadCounter(l.doc.GetLoadProgress().m_storedFolders));
     EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), ReadCounter(l.doc.GetLoadProgress().m_storedFiles));
+}
+
+// No thread can be started for a load (a limit on processes): the open fails with a message
+// and the catalog shown before stays, with its folder selected and the views untouched.
+// Run in a child process as another user, since root is not held to the limit.
+TEST(QuorrinDoc, ALoadWithoutAThreadKeepsThePreviousTree)
+{
+    CTempDir dir;
+    WriteSmallCatalog(dir / "disk1.qdx");
+    WriteSmallCatalog(dir / "disk2.qdx");
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::optional<std::string> outcome = inchild::Run([&]() -> std::string {
+        Loader l;
+        if (!l.Load(dir / "disk1.qdx"))
+            return "first load failed";
+        CFolderInfo* folder = l.doc.m_pRootFolder->m_subFolders[0].get();
+        l.doc.m_pCurrentFolder = folder;
+        l.host.Clear();
+        l.viewLog.clear();
+        // From here this user may run no more processes, so no thread either.
+        const struct rlimit none = {0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+            return "no limit";
+        std::string text;
+        text += l.doc.OnOpenDocument(dir / "disk2.qdx") ? "opened;" : "refused;";
+        for (const std::u16string& report : l.host.Reports())
+            text += std::string(report == TEXT_NO_THREAD ? "no thread" : "other report") + ";";
+        text += l.doc.m_pRootFolder && l.doc.m_pCurrentFolder == folder ? "tree kept;" : "tree lost;";
+        text += l.viewLog.empty() && !l.doc.IsLoading() ? "views untouched" : "views told";
+        text += l.doc.m_strLoadPath == dir / "disk1.qdx" ? "" : ";path changed";
+        return text;
+    }, inchild::NOBODY);
+    if (!outcome && ::getuid() != 0)
+        GTEST_SKIP() << "needs root to run the child as another user";
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, "refused;no thread;tree kept;views untouched");
 }

@@ -13,6 +13,7 @@
 #include "WildcardMatch.h"
 
 #include <algorithm>
+#include <system_error>
 
 CQuorrinDoc::CQuorrinDoc(IDocumentHost& host) : m_host(host) {}
 
@@ -53,20 +54,27 @@ bool CQuorrinDoc::OnOpenDocument(const std::string& path)
         m_host.ReportLoadFailure(message);
         return false;
     }
+    // The worker only posts to this thread, so nothing it sends is handled before the views
+    // below have let go of the tree; started first, a load without a thread changes nothing.
+    try {
+        m_loadJob.Start(
+            [this, path](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+                return Load(path, cancel, progress);
+            },
+            [this] {
+                if (!m_loadJob.IsCancelRequested())
+                    m_host.PostCommand(ID_LOAD_FINISHED);
+            });
+    } catch (const std::system_error&) {
+        m_host.ReportLoadFailure(std::u16string(TEXT_NO_THREAD));
+        return false;
+    }
     // From here on no view may keep a pointer into the tree: it goes when the load starts.
     for (IDocumentView* view : m_views)
         view->OnLoadStarting();
     m_pCurrentFolder = nullptr;
     m_searchResults.RemoveAll();
     m_strLoadPath = path;
-    m_loadJob.Start(
-        [this, path](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-            return Load(path, cancel, progress);
-        },
-        [this] {
-            if (!m_loadJob.IsCancelRequested())
-                m_host.PostCommand(ID_LOAD_FINISHED);
-        });
     m_job = Job::load;
     return true;
 }

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <system_error>
+
 namespace {
 QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
@@ -77,11 +79,17 @@ void CCompareCommand::Compare(const std::string& path, const QString& shownName)
     const CFolderInfo* tree = m_doc.m_pRootFolder.get();
     CDiffOptions options;
     options.m_bMoves = true;
-    m_job.Start(
-        [tree, path, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-            return DiffTreeWithCatalog(tree, TreeSide::newSide, path, options, &cancel, &progress);
-        },
-        [this] { QMetaObject::invokeMethod(this, &CCompareCommand::OnJobFinished, Qt::QueuedConnection); });
+    try {
+        m_job.Start(
+            [tree, path, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+                return DiffTreeWithCatalog(tree, TreeSide::newSide, path, options, &cancel, &progress);
+            },
+            [this] { QMetaObject::invokeMethod(this, &CCompareCommand::OnJobFinished, Qt::QueuedConnection); });
+    } catch (const std::system_error&) {
+        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE), QString::fromStdU16String(std::u16string(TEXT_NO_THREAD)),
+                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        return;
+    }
     m_pProgress = std::make_unique<QProgressDialog>(QStringLiteral("比較しています..."), QStringLiteral("キャンセル"), 0,
                                                     0, m_mainWindow());
     m_pProgress->setWindowTitle(QStringLiteral("カタログと比較"));
