@@ -51,7 +51,7 @@ for t in $threads; do
       exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 300 "$brindlet" /threads "$t" \
         /target "$work/tree" /saveto "$work/out/catalog.qdx"
     ) >/dev/null 2>"$work/err" || status=$?
-    reason=$(tr '\n' ' ' <"$work/err" | cut -c1-80)
+    reason=$(tr '\n' ' ' <"$work/err" | sed 's/ *$//' | cut -c1-80)
     left=$(ls -A "$work/out")
     if [ "$status" -eq 0 ]; then
       if "$qdx" info "$work/out/catalog.qdx" >"$work/info" 2>&1 && grep -qx "files read: $files" "$work/info"; then
