@@ -5,16 +5,18 @@
 # the same names, built in the same run as the yardstick.
 #
 # Usage: scripts/bench-library.sh [CATALOGS [TOTAL]]   (default 200 catalogs, 20,000,000 entries)
-# Environment: BUILD_DIR (default build/release, configured and built when missing),
+# Environment: BUILD_DIR (default build/bench, a Release build without the windows,
+#   configured and built when missing, as the other benchmarks' builds),
 #   WORK_DIR (default $TMPDIR/quorrin-bench-library-CATALOGS-TOTAL; the generated catalogs
 #   are kept there between runs), RUNS (hyperfine runs per search, default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONPATH=$PWD/scripts${PYTHONPATH:+:$PYTHONPATH}
+source scripts/bench-rows.sh
 catalogs=${1:-200}
 total=${2:-20000000}
 each=$((total / catalogs))
-build=${BUILD_DIR:-build/release}
+build=${BUILD_DIR:-build/bench}
 work=${WORK_DIR:-${TMPDIR:-/tmp}/quorrin-bench-library-$catalogs-$total}
 runs=${RUNS:-20}
 
@@ -29,8 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
 plocate_build=$(command -v plocate-build || echo /usr/sbin/plocate-build)
-[ -d "$build" ] || cmake --preset release >/dev/null
-cmake --build "$build" -j2 --target qdx library_make_catalogs >/dev/null
+bench_build "$build" qdx library_make_catalogs
 qdx=$(realpath "$build/qdx/qdx")
 make=$(realpath "$build/bench/library/library_make_catalogs")
 
@@ -106,9 +107,10 @@ cp "$work/swap/disk000.qdx" "$target"
 cp "$work/swap/original.qdx" "$target"
 reindex_one=$(once "$qdx" library reindex)
 
-rss_sel=$(/usr/bin/time -f %M "$qdx" find --library "$selective" 2>&1 >/dev/null | tail -1)
-rss_broad=$(/usr/bin/time -f %M "$qdx" find --library "$broad" 2>&1 >/dev/null | tail -1)
-rss_scan=$(/usr/bin/time -f %M "$qdx" find --library z 2>&1 >/dev/null | tail -1)
+# || true: a small library may have no hit, and find then ends with status 1.
+rss_sel=$(/usr/bin/time -f %M "$qdx" find --library "$selective" 2>&1 >/dev/null | tail -1 || true)
+rss_broad=$(/usr/bin/time -f %M "$qdx" find --library "$broad" 2>&1 >/dev/null | tail -1 || true)
+rss_scan=$(/usr/bin/time -f %M "$qdx" find --library z 2>&1 >/dev/null | tail -1 || true)
 scan=$(once "$qdx" find --library z)
 
 python3 - "$entries" "$sel_q" "$sel_p" "$nohit_q" "$nohit_p" "$broad_q" "$broad_p" "$index_bytes" "$plocate_bytes" \
