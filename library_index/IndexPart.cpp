@@ -28,8 +28,8 @@ constexpr size_t HEADER_SIZE = 128;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
 constexpr uint32_t KEY_MASK = DENSE_LIST - 1;
-constexpr uint64_t BLOCK_ROW_BYTES = 16;
-constexpr uint64_t FOLDER_ROW_BYTES = 20;
+using index_part_layout::BLOCK_ROW_BYTES;
+using index_part_layout::FOLDER_ROW_BYTES;
 
 // The header's fields, in the file's order.
 struct CHeader {
@@ -90,6 +90,11 @@ void EncodeHeader(const CHeader& h, unsigned char* out)
     PutU64(out + HEADER_SIZE - 8, ContentHash(out, HEADER_SIZE - 8));
 }
 
+// The fields after the magic and the version word, 8 bytes each, in EncodeHeader's order.
+constexpr size_t FieldAt(size_t index) { return 16 + 8 * index; }
+static_assert(FieldAt(7) == index_part_layout::BLOCK_TABLE_OFFSET_AT &&
+              FieldAt(8) == index_part_layout::FOLDER_TABLE_OFFSET_AT && FieldAt(11) == index_part_layout::FOLDER_COUNT_AT);
+
 bool DecodeHeader(const unsigned char* in, CHeader& h)
 {
     if (std::memcmp(in, MAGIC, 8) != 0 || GetU64(in + HEADER_SIZE - 8) != ContentHash(in, HEADER_SIZE - 8))
@@ -110,7 +115,7 @@ bool DecodeHeader(const unsigned char* in, CHeader& h)
                           &h.bodyHash,
                           &h.folderCount};
     for (size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = GetU64(in + 16 + 8 * i);
+        *fields[i] = GetU64(in + FieldAt(i));
     return h.version == VERSION;
 }
 

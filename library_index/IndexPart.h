@@ -34,6 +34,17 @@ class CCatalogRecords;
 // to test per candidate block.
 inline constexpr uint32_t BLOCK_ENTRIES = 512;
 
+// Where a part's header keeps the places of its block and folder tables and the folder
+// count (little-endian 64-bit fields), and the tables' row sizes. The writer and reader use
+// the rows' sizes; tests that damage a part on purpose find the tables through these.
+namespace index_part_layout {
+inline constexpr size_t BLOCK_TABLE_OFFSET_AT = 72;
+inline constexpr size_t FOLDER_TABLE_OFFSET_AT = 80;
+inline constexpr size_t FOLDER_COUNT_AT = 104;
+inline constexpr uint64_t BLOCK_ROW_BYTES = 16;
+inline constexpr uint64_t FOLDER_ROW_BYTES = 20;
+}  // namespace index_part_layout
+
 // Writes parts; keeps its buffers from one part to the next. One thread at a time.
 class CPartWriter {
 public:

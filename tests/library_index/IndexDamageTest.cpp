@@ -3,6 +3,7 @@
 // read), and the next update puts the index right.
 #include "ContentHash.h"
 #include "IndexManifest.h"
+#include "IndexPart.h"
 #include "LibraryFixture.h"
 #include "LittleEndian.h"
 
@@ -145,8 +146,7 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
 // one; the catalog's identity and the part's checksums are what keep those away.)
 TEST(IndexDamage, WrongPlacesInAGoodPartFallBackToTheFile)
 {
-    // The header's fields (IndexPart.cpp): the block table's offset at 72, the folder
-    // table's at 80, the folder count at 104; rows of 16 and 20 bytes.
+    using namespace index_part_layout;
     auto field = [](const std::string& data, size_t at) {
         return GetU64(reinterpret_cast<const unsigned char*>(data.data()) + at);
     };
@@ -156,17 +156,23 @@ TEST(IndexDamage, WrongPlacesInAGoodPartFallBackToTheFile)
     auto put64 = [](std::string& data, uint64_t at, uint64_t v) {
         PutU64(reinterpret_cast<unsigned char*>(data.data()) + at, v);
     };
+    // Where row i of each table starts.
+    auto block = [&](const std::string& d, uint64_t i) { return field(d, BLOCK_TABLE_OFFSET_AT) + BLOCK_ROW_BYTES * i; };
+    auto folder = [&](const std::string& d, uint64_t i) {
+        return field(d, FOLDER_TABLE_OFFSET_AT) + FOLDER_ROW_BYTES * i;
+    };
     using Change = std::function<void(std::string&)>;
     const std::vector<std::pair<const char*, Change>> cases = {
-        {"a block's record past the catalog's end", [&](std::string& d) { put64(d, field(d, 72) + 16 + 8, 1u << 30); }},
-        {"a block's folder past the last", [&](std::string& d) { put32(d, field(d, 72) + 16, 0xFFFFFFF0u); }},
-        {"a block past its folder's files", [&](std::string& d) { put32(d, field(d, 72) + 16 + 4, 0xFFFFFFF0u); }},
+        {"a block's record past the catalog's end", [&](std::string& d) { put64(d, block(d, 1) + 8, 1u << 30); }},
+        {"a block's folder past the last", [&](std::string& d) { put32(d, block(d, 1), 0xFFFFFFF0u); }},
+        {"a block past its folder's files", [&](std::string& d) { put32(d, block(d, 1) + 4, 0xFFFFFFF0u); }},
         {"a folder's record past the catalog's end",
-         [&](std::string& d) { put64(d, field(d, 80) + 20 * 5 + 4, uint64_t(1) << 40); }},
-        {"a folder's files moved", [&](std::string& d) { put64(d, field(d, 80) + 20 * 5 + 12, 2); }},
-        {"a folder its own parent", [&](std::string& d) { put32(d, field(d, 80) + 20 * 5, 5); }},
+         [&](std::string& d) { put64(d, folder(d, 5) + 4, uint64_t(1) << 40); }},
+        {"a folder's files moved", [&](std::string& d) { put64(d, folder(d, 5) + 12, 2); }},
+        {"a folder its own parent", [&](std::string& d) { put32(d, folder(d, 5), 5); }},
         {"the last folder's parent after it", [&](std::string& d) {
-             put32(d, field(d, 80) + 20 * (field(d, 104) - 1), uint32_t(field(d, 104)));
+             const uint64_t last = field(d, FOLDER_COUNT_AT) - 1;
+             put32(d, folder(d, last), uint32_t(last + 1));
          }},
     };
     for (const auto& [what, change] : cases) {
