@@ -294,8 +294,19 @@ template <bool KEEP> size_t CArchive::TakeLine(char16_t* buffer, size_t limit)
         }
         m_pCur = p;
         if (taken == limit) {
-            // The line's rest, or at least its line feed, is still to come.
+            // The line's rest, or at least its line feed, is still to come. A line of exactly
+            // the limit still ends here, with its own line end; only a longer line's rest is
+            // left for the next read (else a name of 259 units put every later field out of
+            // step).
             Need(2);
+            if (m_pCur[1] == 0 && (m_pCur[0] == u'\n' || m_pCur[0] == u'\r')) {
+                const bool cr = m_pCur[0] == u'\r';
+                m_pCur += 2;
+                if (cr) {
+                    Need(2);
+                    m_pCur += 2;
+                }
+            }
             return taken;
         }
     }

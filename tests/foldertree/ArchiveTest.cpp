@@ -1,6 +1,6 @@
 // Text lines of the structure file: ReadLine and SkipLine follow one rule (LF ends a line,
 // CR ends it and takes the next unit with it, a line stops after the limit and its rest is
-// the next line, data that ends inside a line is a cut-off file), from memory and from a
+// the next line, a line of exactly the limit is followed by its own line end, data that ends inside a line is a cut-off file), from memory and from a
 // file read through a buffer smaller than the lines. A reader that skips names must land
 // where a reader that keeps them lands, or every later field is read from the wrong place.
 // A record's fixed fields are taken in one step, through a buffer smaller than they are too.
@@ -54,7 +54,8 @@ template <typename Read> Reading ReadAll(CArchive& ar, size_t count, Read read)
 }  // namespace
 
 // The rule, unit by unit: the lines a reader must give from units (an odd byte after them
-// is no unit), read count times or until the data is cut off.
+// is no unit), read count times or until the data is cut off. A line of exactly the limit
+// still ends with its line end; only a longer line's rest is left for the next read.
 Reading ByTheRule(std::u16string_view units, size_t limit, size_t count)
 {
     Reading r;
@@ -66,9 +67,11 @@ Reading ByTheRule(std::u16string_view units, size_t limit, size_t count)
                 r.cut = true;  // the line feed, or the rest after the limit, never comes
                 return r;
             }
-            if (line.size() == limit)
-                break;
-            const char16_t unit = units[i++];
+            const bool full = line.size() == limit;
+            const char16_t unit = units[i];
+            if (full && unit != u'\n' && unit != u'\r')
+                break;  // the rest of a longer line is the next line
+            ++i;
             if (unit == u'\n')
                 break;
             if (unit == u'\r') {

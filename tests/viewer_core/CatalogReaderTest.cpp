@@ -55,3 +55,35 @@ TEST(LoadCatalog, SavedFuzzFindingsLoadOrAreRefused)
     }
     EXPECT_GT(seen, 0u);
 }
+
+// Names of the longest length a reader takes and one unit less come back as written, and
+// the fields after them are read from their own places, in the tree and in the stream.
+TEST(LoadCatalog, NamesAtTheLengthLimitAreReadBackExactly)
+{
+    CTempDir dir;
+    for (const size_t length : {MAX_FILE_NAME - 1, MAX_FILE_NAME}) {
+        SCOPED_TRACE(length);
+        CTestTree t;
+        const std::u16string longest(length, u'x');
+        CFolderInfo& folder = t.AddFolder(t.Root(), longest);
+        t.AddFile(folder, longest, 7);
+        t.AddFile(folder, u"after.txt", 9);
+        t.AddFile(t.Root(), u"last.txt", 11);
+        t.Store(dir / "limit.qdx");
+
+        const CCatalogLoad load = LoadCatalog(dir / "limit.qdx");
+        ASSERT_EQ(load.m_status, LoadStatus::loaded) << std::string(load.m_strMessage.begin(), load.m_strMessage.end());
+        ASSERT_NE(load.m_pRoot, nullptr);
+        ASSERT_EQ(load.m_pRoot->m_subFolders.size(), 1u);
+        const CFolderInfo& read = *load.m_pRoot->m_subFolders[0];
+        EXPECT_EQ(read.m_findData.cFileName(), longest);
+        ASSERT_EQ(read.m_files.size(), 2u);
+        EXPECT_EQ(read.m_files[0].m_findData.cFileName(), longest);
+        EXPECT_EQ(read.m_files[0].m_findData.nFileSizeLow, 7u);
+        EXPECT_EQ(read.m_files[1].m_findData.cFileName(), u"after.txt");
+        EXPECT_EQ(read.m_files[1].m_findData.nFileSizeLow, 9u);
+        ASSERT_EQ(load.m_pRoot->m_files.size(), 1u);
+        EXPECT_EQ(load.m_pRoot->m_files[0].m_findData.nFileSizeLow, 11u);
+        EXPECT_EQ(load.m_pRoot->m_totalSize, 27);
+    }
+}
