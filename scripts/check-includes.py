@@ -14,21 +14,22 @@ import re
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-SOURCE_DIRS = ["foldertree", "library", "library_index", "gui_common", "savetool", "viewer/core", "compare", "viewer/windows", "qdx", "icons", "fuzz", "bench",
+SOURCE_DIRS = ["foldertree", "matching", "library", "library_index", "gui_common", "savetool", "viewer/core", "compare", "viewer/windows", "qdx", "icons", "fuzz", "bench",
                "tests"]
 # Folder -> folders it may include from (itself always).
 ALLOWED = {
     "foldertree": [],
-    "viewer/core": ["foldertree"],
+    "matching": ["foldertree"],
+    "viewer/core": ["foldertree", "matching"],
     "library": ["foldertree"],
-    "library_index": ["foldertree", "viewer/core", "library"],
+    "library_index": ["foldertree", "matching", "viewer/core", "library"],
     "gui_common": [],
     "savetool": ["foldertree", "gui_common", "library"],
-    "compare": ["foldertree", "viewer/core"],
-    "viewer/windows": ["foldertree", "viewer/core", "compare", "gui_common", "library", "library_index"],
-    "qdx": ["foldertree", "viewer/core", "compare", "library", "library_index"],
+    "compare": ["foldertree", "matching", "viewer/core"],
+    "viewer/windows": ["foldertree", "matching", "viewer/core", "compare", "gui_common", "library", "library_index"],
+    "qdx": ["foldertree", "matching", "viewer/core", "compare", "library", "library_index"],
 }
-CORE = ["foldertree", "viewer/core", "compare", "library", "library_index", "qdx"]
+CORE = ["foldertree", "matching", "viewer/core", "compare", "library", "library_index", "qdx"]
 WIDGET_HEADER = re.compile(r"^Q(Widget|Dialog|MainWindow|Application|Menu|Action|PushButton|LineEdit|Label|TreeView|"
                            r"ListView|AbstractItemView|HeaderView|MessageBox|FileDialog|Layout|BoxLayout|GridLayout|"
                            r"Splitter|ToolBar|StatusBar|StyleOption)|^QtWidgets")

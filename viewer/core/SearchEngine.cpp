@@ -13,16 +13,6 @@
 #include <new>
 #include <vector>
 
-std::u16string MakeSearchPattern(std::u16string_view text)
-{
-    std::u16string pattern(text);
-    if (pattern.empty() || pattern.front() != u'*')
-        pattern.insert(pattern.begin(), u'*');
-    if (pattern.back() != u'*')
-        pattern.push_back(u'*');
-    return pattern;
-}
-
 namespace {
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 

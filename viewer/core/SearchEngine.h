@@ -1,19 +1,15 @@
 #pragma once
 // The name walk of the catalog search, on a loaded tree.
 // CQuorrinDoc::RunSearch and the qdx command call it; it never touches a disk.
+// The pattern it tests names with, and MakeSearchPattern, come from the name matching.
+
+#include "WildcardMatch.h"
 
 #include <atomic>
-#include <string>
-#include <string_view>
 
 class CFolderInfo;
-class CNamePattern;
 class CSearchFilter;
 class CSearchResultList;
-
-// The search text with one "*" put in front unless it starts with one, then one appended
-// unless it ends with one: "abc" -> "*abc*", "*.txt" -> "*.txt*", "*" -> "*".
-std::u16string MakeSearchPattern(std::u16string_view text);
 
 // The search walk from start: the hits come out in the reference order - depth
 // first, pre-order: a folder's own hit (when folder names are tested), its file hits in

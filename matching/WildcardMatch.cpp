@@ -1,5 +1,15 @@
 #include "WildcardMatch.h"
 
+std::u16string MakeSearchPattern(std::u16string_view text)
+{
+    std::u16string pattern(text);
+    if (pattern.empty() || pattern.front() != u'*')
+        pattern.insert(pattern.begin(), u'*');
+    if (pattern.back() != u'*')
+        pattern.push_back(u'*');
+    return pattern;
+}
+
 bool MatchName(std::u16string_view pattern, std::u16string_view name)
 {
     constexpr size_t none = std::u16string_view::npos;

@@ -5,7 +5,6 @@
 #include "NameRegex.h"
 #include "PackedNameSearch.h"
 #include "RomajiQuery.h"
-#include "SearchEngine.h"
 #include "UnitSieve.h"
 
 #include <algorithm>

@@ -16,6 +16,10 @@
 
 bool MatchName(std::u16string_view pattern, std::u16string_view name);
 
+// The search text with one "*" put in front unless it starts with one, then one appended
+// unless it ends with one: "abc" -> "*abc*", "*.txt" -> "*.txt*", "*" -> "*".
+std::u16string MakeSearchPattern(std::u16string_view text);
+
 // A pattern prepared once for testing many names: the common "*text*" form (no "?", no
 // inner "*") is a plain substring search, a lone "*" accepts everything, anything else
 // goes to MatchName. Holds its own copy of the pattern.
