@@ -25,7 +25,6 @@
 
 class CFolderInfo;
 class CNamePool;
-struct CLogItem;
 
 class CParallelScan {
 public:
