@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // One entry a scan leaves out, by device and inode (the save's own temporary file).
@@ -24,6 +26,34 @@ struct CLeftOutEntry {
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
 };
+
+// A folder as the system knows it, whatever its path: a scan checks it before it goes on
+// in a folder it reached again, or by a path, since a folder may be moved meanwhile.
+struct CFolderId {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    bool operator==(const CFolderId&) const = default;
+};
+
+// The identity of the folder open as fd; all zero when it cannot be read.
+inline CFolderId IdOf(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino};
+}
+
+// A folder that could not be opened or listed for want of something the whole process
+// lacks (a free descriptor, memory) is not unreadable: another try could read it. Such an
+// error fails the scan instead of leaving the folder empty in the catalog.
+inline void ThrowIfProcessLimit(int error)
+{
+    if (error == ENOMEM)
+        throw std::bad_alloc();
+    if (error == EMFILE || error == ENFILE)
+        throw std::system_error(error, std::generic_category());
+}
 
 // What a scan asks of each entry, and how.
 inline constexpr unsigned ENTRY_STATX_MASK = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
