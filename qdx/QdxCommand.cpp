@@ -1,6 +1,6 @@
 #include "QdxCommand.h"
 
-#include "QdxCommands.h"
+#include "QdxCatalogCommands.h"
 #include "QdxDiff.h"
 #include "QdxLibrary.h"
 #include "QdxOptions.h"

@@ -1,4 +1,4 @@
-#include "QdxCommands.h"
+#include "QdxCatalogCommands.h"
 
 #include "NameCodec.h"
 #include "NameMatcher.h"

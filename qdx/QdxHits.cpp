@@ -460,90 +460,127 @@ private:
     bool m_bFile = false;
 };
 
-}  // namespace
-
-int StreamQdxHits(CQdxSession& session, const std::string& path, const CQdxHitsRequest& request)
+// A line's bytes as out shows them: the names' own bytes, or shown safely on a terminal.
+CStreamedFind::Encode EncoderFor(bool terminal)
 {
-    const CNamePattern& pattern = request.pattern;
-    const CSearchFilter* filter = request.filter;
-    const std::optional<CountDisplayMode>& folderList = request.folderList;
-    FILE* const out = session.Out();
-    std::optional<std::u16string> within;
-    if (request.scope)
-        within = Utf8ToUtf16(*request.scope);
-    const bool terminal = session.OutTerminal();
-    const auto encode = [terminal](std::u16string_view name, std::string& bytes) {
+    return [terminal](std::u16string_view name, std::string& bytes) {
         bytes.clear();
         AppendEncodedNativeName(name, bytes);
         if (terminal)
             bytes = TerminalBytes(bytes);
     };
-    const bool whole = terminal || folderList;
+}
+
+// One read of the catalog for the lines below within (the whole catalog when absent). The
+// folder list needs the file's order (a folder's line carries its subtree's counts):
+// through a temporary file. Hits go out in list order, read in a second pass; but most
+// searches have few hits, and those are gathered in memory during the first pass, which
+// then is the only one.
+class CHitsPass {
+public:
     using Output = CStreamedFind::Output;
+
+    // notice: called before any hit is written (see CQdxHitsRequest::beforeHits).
+    CHitsPass(CQdxSession& session, const CQdxHitsRequest& request, std::optional<std::u16string> within,
+              const std::function<void()>& notice)
+        : m_request(request), m_within(std::move(within)), m_notice(notice), m_out(session.Out()),
+          m_encode(EncoderFor(session.OutTerminal())), m_bWhole(session.OutTerminal() || request.folderList),
+          m_first(request.pattern, request.testFolders, request.testFiles, m_encode, m_bWhole, request.filter,
+                  request.folderList ? Output::spillFile : Output::spillMemory, nullptr,
+                  session.Reading() == QdxReading::secondPass ? 0 : 4 << 20)
+    {
+        if (request.folderList)
+            m_first.SetFolderList(*request.folderList);
+        if (m_within)
+            m_firstPart.emplace(*m_within, m_first);
+    }
+
+    // False when the first finder has no temporary file.
+    bool Ready() const { return m_first.Ready(); }
+
+    CStreamOutcome Read(const std::string& path)
+    {
+        CCatalogEvents& events = m_firstPart ? static_cast<CCatalogEvents&>(*m_firstPart) : m_first;
+        if (m_request.folderList)
+            return StreamCatalog(path, events);
+        if (FewLikely())
+            return StreamCatalogTwice(path, events, [this] { return m_first.Overflowed() ? Second(true) : nullptr; });
+        return StreamCatalogInListOrder(path, [this] { return Second(false); });
+    }
+
+    // The scope of the pass that gave the lines; null without a path.
+    const CPathScope* Scope() const { return m_secondPart ? &*m_secondPart : m_firstPart ? &*m_firstPart : nullptr; }
+    // The finder that holds (or wrote) the lines.
+    CStreamedFind& Finder() { return m_second ? *m_second : m_first; }
+
+private:
+    bool FewLikely() const
+    {
+        const CSearchFilter* filter = m_request.filter;
+        return m_request.pattern.Pattern() != u"*" || (filter && !filter->IsEmpty());
+    }
+
+    // The second pass, when the first did not do.
+    CCatalogEvents* Second(bool afterFirst)
+    {
+        if (afterFirst && m_firstPart && !m_firstPart->Found())
+            return nullptr;  // nothing to print: the path is settled below
+        m_notice();
+        m_second.emplace(m_request.pattern, m_request.testFolders, m_request.testFiles, m_encode, m_bWhole,
+                         m_request.filter, Output::direct, m_out);
+        if (!m_within)
+            return &*m_second;
+        m_secondPart.emplace(*m_within, *m_second);
+        return &*m_secondPart;
+    }
+
+    const CQdxHitsRequest& m_request;
+    const std::optional<std::u16string> m_within;
+    const std::function<void()>& m_notice;
+    FILE* const m_out;
+    const CStreamedFind::Encode m_encode;
+    const bool m_bWhole;
+    CStreamedFind m_first;
+    std::optional<CPathScope> m_firstPart;
+    std::optional<CStreamedFind> m_second;
+    std::optional<CPathScope> m_secondPart;
+};
+}  // namespace
+
+int StreamQdxHits(CQdxSession& session, const std::string& path, const CQdxHitsRequest& request)
+{
+    std::optional<std::u16string> within;
+    if (request.scope)
+        within = Utf8ToUtf16(*request.scope);
     // beforeHits() once, when the catalog has been read and the search's part of it found,
     // before any hit is written.
     bool noticed = false;
-    const auto notice = [&] {
+    const std::function<void()> notice = [&] {
         if (request.beforeHits && !noticed) {
             noticed = true;
             request.beforeHits();
         }
     };
     for (;;) {
-        // The folder list needs the file's order (a folder's line carries its subtree's
-        // counts): through a temporary file. Hits go out in list order, read in a second
-        // pass; but most searches have few hits, and those are gathered in memory during
-        // the first pass, which then is the only one.
-        const bool listOnly = folderList.has_value();
-        const bool fewLikely = !listOnly && (pattern.Pattern() != u"*" || (filter && !filter->IsEmpty()));
-        CStreamedFind first(pattern, request.testFolders, request.testFiles, encode, whole, filter,
-                            listOnly ? Output::spillFile : Output::spillMemory, nullptr,
-                            session.Reading() == QdxReading::secondPass ? 0 : 4 << 20);
-        if (folderList)
-            first.SetFolderList(*folderList);
-        if (!first.Ready()) {
+        CHitsPass pass(session, request, within, notice);
+        if (!pass.Ready()) {
             std::fprintf(session.Err(), "qdx: cannot make a temporary file: %s\n", std::strerror(errno));
             return QDX_EXIT_ERROR;
         }
-        std::optional<CPathScope> firstPart;
-        if (within)
-            firstPart.emplace(*within, first);
-        CCatalogEvents& firstEvents = firstPart ? static_cast<CCatalogEvents&>(*firstPart) : first;
-        // The second pass, when the first did not do.
-        std::optional<CStreamedFind> second;
-        std::optional<CPathScope> secondPart;
-        const auto secondPass = [&](bool afterFirst) -> CCatalogEvents* {
-            if (afterFirst && firstPart && !firstPart->Found())
-                return nullptr;  // nothing to print: the path is settled below
-            notice();
-            second.emplace(pattern, request.testFolders, request.testFiles, encode, whole, filter, Output::direct, out);
-            if (!within)
-                return &*second;
-            secondPart.emplace(*within, *second);
-            return &*secondPart;
-        };
-        CStreamOutcome read;
-        if (listOnly)
-            read = StreamCatalog(path, firstEvents);
-        else if (fewLikely)
-            read = StreamCatalogTwice(path, firstEvents, [&] { return first.Overflowed() ? secondPass(true) : nullptr; });
-        else
-            read = StreamCatalogInListOrder(path, [&] { return secondPass(false); });
+        const CStreamOutcome read = pass.Read(path);
         if (read.m_status != LoadStatus::loaded)
             return session.Fail(read.m_strMessage);
-        CPathScope* part = secondPart ? &*secondPart : firstPart ? &*firstPart : nullptr;
-        if (part && !part->Found()) {
+        if (const CPathScope* part = pass.Scope(); part && !part->Found()) {
             if (read.m_bEmpty || !part->NamesAFile())
                 return session.Fail(TEXT_PATH_NOT_FOUND);
             within = part->FolderPath();  // the folder holding the file: read again for it
             continue;
         }
         notice();
-        CStreamedFind& find = second ? *second : first;
-        if (!find.Write(out)) {
+        if (!pass.Finder().Write(session.Out())) {
             std::fprintf(session.Err(), "qdx: cannot read the temporary file: %s\n", std::strerror(errno));
             return QDX_EXIT_ERROR;
         }
-        return request.anyHits || find.Hits() != 0 ? QDX_EXIT_OK : QDX_EXIT_NO_HITS;
+        return request.anyHits || pass.Finder().Hits() != 0 ? QDX_EXIT_OK : QDX_EXIT_NO_HITS;
     }
 }

@@ -1,4 +1,4 @@
-#include "QdxCommands.h"
+#include "QdxCatalogCommands.h"
 
 #include "CatalogStream.h"
 

@@ -1,4 +1,4 @@
-#include "QdxCommands.h"
+#include "QdxCatalogCommands.h"
 
 #include "ExportFile.h"
 #include "ListExport.h"

@@ -7,7 +7,7 @@
 #include "CatalogReader.h"
 #include "CatalogSource.h"
 #include "FolderInfo.h"
-#include "QdxCommand.h"
+#include "QdxReading.h"
 
 #include <cstdio>
 #include <optional>
