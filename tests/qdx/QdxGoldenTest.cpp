@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -269,6 +270,26 @@ std::vector<Case> Cases()
         {"library-unknown", {"library", "frobnicate"}},
         {"library-remove-missing", {"library", "remove", "no such label"}},
         {"library-list-extra", {"library", "list", "--all"}},
+        {"library-add-nothing", {"library", "add"}},
+        {"library-add-missing", {"library", "add", "$DIR/missing.qdx"}},
+        {"library-add-label-two", {"library", "add", M, OLD, "--label", "X"}},
+        {"library-add-label-missing", {"library", "add", M, "--label"}},
+        {"library-add-saved-folder", {"library", "add", OLD, "--saved-folder", "/backup/old", "--label", "old"}},
+        {"library-label-elsewhere", {"library", "remove", "main", "--label", "X"}},
+        {"library-saved-folder-elsewhere", {"library", "list", "--saved-folder", "/x"}},
+        {"library-all-elsewhere", {"library", "list", "--all"}},
+        {"library-unknown-option", {"library", "list", "--bogus"}},
+        {"library-note-one", {"library", "note", "main"}},
+        {"library-label-missing", {"library", "label", "nobody", "somebody"}},
+        {"library-dashes", {"library", "note", "main", "--", "--all"}},
+        {"library-watch", {"library", "watch", "$DIR/shelf"}},
+        {"library-watched-after", {"library", "watched"}},
+        {"library-unwatch", {"library", "unwatch", "$DIR/shelf"}},
+        {"library-watch-two", {"library", "watch", "$DIR/a", "$DIR/b"}},
+        {"library-reindex", {"library", "reindex"}},
+        {"library-reindex-all", {"library", "reindex", "--all"}},
+        {"library-reindex-extra", {"library", "reindex", "now"}},
+        {"library-list-last", {"library", "list"}},
         {"library-option-elsewhere", {"info", "--library", M}},
         {"library-option-ls", {"ls", M, "--library"}},
         // a bad command line
@@ -340,6 +361,7 @@ void RunCases()
     StoreComparedPair(dir / "old.qdx", dir / "new.qdx", u"IMG_0001.JPG");
     for (const char* name : {"main.qdx", "empty.qdx", "old.qdx", "new.qdx"})
         FixTime(dir / name);
+    std::filesystem::create_directory(dir / "shelf");
     const bool update = std::getenv("QDX_GOLDEN_UPDATE") != nullptr;
     for (const Case& c : Cases()) {
         std::vector<std::string> args;
@@ -347,7 +369,7 @@ void RunCases()
             args.push_back(Replaced(a, "$DIR", dir.Path()));
         // The library's commands that change the list run once.
         const bool changes = !c.args.empty() && c.args[0] == "library" && c.args.size() > 1 &&
-                             c.args[1] != "list" && c.args[1] != "watched";
+                             c.args[1] != "list" && c.args[1] != "watched" && c.args[1] != "reindex";
         std::string expected, first;
         for (const auto& [reading, title] : READINGS) {
             if (changes && reading != QdxReading::streaming)
