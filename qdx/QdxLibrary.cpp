@@ -5,6 +5,7 @@
 #include "LibraryIndex.h"
 #include "LibrarySearch.h"
 #include "NameCodec.h"
+#include "QdxCommandLine.h"
 #include "TerminalText.h"
 
 #include <chrono>
@@ -372,21 +373,16 @@ bool KnownLibraryCommand(const CLibraryArguments& args)
 bool CLibraryCommand::Parse(int argc, char** argv, CLibraryArguments& args, std::string& problem)
 {
     args.command = argv[2];
-    bool ended = false;
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (ended || arg.size() < 2 || arg[0] != '-') {
-            args.positional.push_back(arg);
-        } else if (arg == "--") {
-            ended = true;
-        } else if (arg == "--all") {
+    CQdxCommandLine line(argc, argv, 3);
+    std::string arg;
+    while (line.NextOption(arg, args.positional)) {
+        if (arg == "--all") {
             args.all = true;
         } else if (arg == "--label" || arg == "--saved-folder") {
-            if (i + 1 >= argc) {
-                problem = "option " + arg + " needs a value";
+            std::string value;
+            if (!line.Value(arg, value, problem))
                 return false;
-            }
-            (arg == "--label" ? args.label : args.savedFolder) = argv[++i];
+            (arg == "--label" ? args.label : args.savedFolder) = value;
         } else {
             problem = "unknown option " + arg;
             return false;

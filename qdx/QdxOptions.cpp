@@ -1,8 +1,8 @@
 #include "QdxOptions.h"
 
 #include "NameCodec.h"
+#include "QdxCommandLine.h"
 
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -135,17 +135,9 @@ bool QdxCommandNamed(std::string_view word, QdxCommand& command)
 
 bool ParseQdxArguments(int argc, char** argv, CQdxArguments& args, std::string& problem)
 {
-    bool optionsEnded = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            args.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
+    CQdxCommandLine line(argc, argv, 2);
+    std::string arg;
+    while (line.NextOption(arg, args.positional)) {
         // A flag is its whole argument: --library=x is no flag.
         if (const COptionRow* row = OptionNamed(arg); row && row->flag) {
             args.*row->flag = true;
@@ -168,13 +160,8 @@ bool ParseQdxArguments(int argc, char** argv, CQdxArguments& args, std::string& 
             problem = "unknown option " + arg;
             return false;
         }
-        if (!haveValue) {
-            if (i + 1 >= argc) {
-                problem = "option " + name + " needs a value";
-                return false;
-            }
-            value = argv[++i];  // may begin with "-": --size -1k
-        }
+        if (!haveValue && !line.Value(name, value, problem))
+            return false;
         if (row->filter)
             (args.filters.*row->filter).push_back(Utf8ToUtf16(value));
         else
