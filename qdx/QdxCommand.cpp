@@ -92,7 +92,7 @@ void PrintUsage(FILE* to)
 
 // Each one-catalog command's own part, once its options were found to belong to it.
 constexpr struct {
-    QdxCommand command;
+    QdxCatalogCommand command;
     int (*run)(CQdxSession&, CQdxArguments&);
 } COMMANDS[] = {
     {QDX_INFO, RunQdxInfo}, {QDX_LS, RunQdxLs}, {QDX_FIND, RunQdxFind}, {QDX_FILES, RunQdxFiles},
@@ -114,7 +114,7 @@ bool HelpAsked(int argc, char** argv)
     return false;
 }
 
-int RunOneCatalog(CQdxSession& session, QdxCommand command, int argc, char** argv)
+int RunOneCatalog(CQdxSession& session, QdxCatalogCommand command, int argc, char** argv)
 {
     CQdxArguments args;
     std::string problem;
@@ -150,8 +150,8 @@ int Run(CQdxSession& session, int argc, char** argv)
         return RunQdxDiff(argc, argv, session.Out(), session.Err(), QDX_HELP_HINT);
     if (command == "library")
         return RunQdxLibrary(argc, argv, session.Out(), session.Err());
-    QdxCommand oneCatalog;
-    if (!QdxCommandNamed(command, oneCatalog))
+    QdxCatalogCommand oneCatalog;
+    if (!QdxCatalogCommandNamed(command, oneCatalog))
         return session.Usage("unknown command " + command);
     return RunOneCatalog(session, oneCatalog, argc, argv);
 }

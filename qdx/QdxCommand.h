@@ -18,6 +18,10 @@
 // control character and each byte that is not UTF-8 as \ooo, so that no name can steer it.
 // Returns the exit status: 0 on success (find: 0 with hits, 1 without), 2 on any error,
 // with the viewer's own text on err.
+//
+// The parts: the command line's options and where each belongs in QdxOptions.h, the
+// one-catalog commands in QdxCatalogCommands.h (a file each), diff in QdxDiff.h, the
+// library and the search over several catalogs in QdxLibrary.h.
 
 #include "QdxReading.h"
 

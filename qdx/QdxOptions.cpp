@@ -10,7 +10,7 @@ constexpr unsigned ALL = QDX_INFO | QDX_LS | QDX_FIND | QDX_FILES | QDX_FOLDERS;
 
 constexpr struct {
     const char* name;
-    QdxCommand command;
+    QdxCatalogCommand command;
 } COMMANDS[] = {
     {"info", QDX_INFO}, {"ls", QDX_LS}, {"find", QDX_FIND}, {"files", QDX_FILES}, {"folders", QDX_FOLDERS},
 };
@@ -122,7 +122,7 @@ std::optional<Value> Pick(const Value (&values)[N], QdxValued option, const std:
 }
 }  // namespace
 
-bool QdxCommandNamed(std::string_view word, QdxCommand& command)
+bool QdxCatalogCommandNamed(std::string_view word, QdxCatalogCommand& command)
 {
     for (const auto& c : COMMANDS) {
         if (word == c.name) {
@@ -171,7 +171,7 @@ bool ParseQdxArguments(int argc, char** argv, CQdxArguments& args, std::string& 
     return true;
 }
 
-const char* QdxMisplacedOption(const CQdxArguments& args, QdxCommand command, QdxOptionCheck when)
+const char* QdxMisplacedOption(const CQdxArguments& args, QdxCatalogCommand command, QdxOptionCheck when)
 {
     for (const CGroupRow& row : GROUPS)
         if (row.when == when && (row.refusedBy & command) && args.Given(row.group))

@@ -22,7 +22,7 @@
 #include <vector>
 
 // The one-catalog commands, as bits: a set of them says who takes an option.
-enum QdxCommand : unsigned {
+enum QdxCatalogCommand : unsigned {
     QDX_INFO = 1u << 0,
     QDX_LS = 1u << 1,
     QDX_FIND = 1u << 2,
@@ -31,7 +31,7 @@ enum QdxCommand : unsigned {
 };
 
 // The command a word names; false for any other word.
-bool QdxCommandNamed(std::string_view word, QdxCommand& command);
+bool QdxCatalogCommandNamed(std::string_view word, QdxCatalogCommand& command);
 
 // Options that are refused together, with one message.
 enum class QdxOptionGroup { library, findScope, filters, matching, exportFile, counts };
@@ -61,7 +61,7 @@ enum class QdxOptionCheck { beforeFile, afterFile, afterReading };
 
 // The message of the first group given (of those checked at that point) that command
 // refuses; null when there is none.
-const char* QdxMisplacedOption(const CQdxArguments& args, QdxCommand command, QdxOptionCheck when);
+const char* QdxMisplacedOption(const CQdxArguments& args, QdxCatalogCommand command, QdxOptionCheck when);
 
 // An option's value read against its words: std::nullopt for a word it does not take
 // (its usage is then QdxValueUsage), the default when the option was not given.
