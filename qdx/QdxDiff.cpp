@@ -8,7 +8,6 @@
 #include "QdxCommandLine.h"
 #include "TerminalText.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +39,10 @@ bool ParseDiff(int argc, char** argv, DiffArguments& args, std::string& problem)
         } else if (arg == "--summary") {
             args.summary = true;
         } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
-            std::string value = arg.substr(std::min<size_t>(arg.size(), 9));
-            if (arg == "--format" && !line.Value(arg, value, problem))
+            std::string value;
+            if (arg != "--format")
+                value = arg.substr(9);  // --format=VALUE
+            else if (!line.Value(arg, value, problem))
                 return false;
             if (value != "text" && value != "tsv") {
                 problem = "--format takes text or tsv";
