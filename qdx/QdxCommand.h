@@ -18,16 +18,14 @@
 // control character and each byte that is not UTF-8 as \ooo, so that no name can steer it.
 // Returns the exit status: 0 on success (find: 0 with hits, 1 without), 2 on any error,
 // with the viewer's own text on err.
+//
+// The parts: the command line's options and where each belongs in QdxOptions.h, the
+// one-catalog commands in QdxCatalogCommands.h (a file each), diff in QdxDiff.h, the
+// library and the search over several catalogs in QdxLibrary.h.
+
+#include "QdxReading.h"
 
 #include <cstdio>
-
-// How the catalog is read: info, find, files and folders (without -o) stream it record by
-// record, holding no tree; ls and the exports to a file build it. QdxReading::tree builds it
-// for every command (the reference the streaming output is compared with);
-// QdxReading::secondPass streams as usual except that a search never finishes in its first
-// pass (its hits held in memory overflow at once), so tests reach the second pass on small
-// catalogs.
-enum class QdxReading { streaming, tree, secondPass };
 
 // exitAtOnce: flush out and err and end the process without destroying the tree (for the
 // program; tests call with false).

@@ -5,6 +5,7 @@
 #include "DiffSummary.h"
 #include "DiffText.h"
 #include "NameCodec.h"
+#include "QdxCommandLine.h"
 #include "TerminalText.h"
 
 #include <string>
@@ -26,14 +27,10 @@ struct DiffArguments {
 // False with problem set for a misuse.
 bool ParseDiff(int argc, char** argv, DiffArguments& args, std::string& problem)
 {
-    bool optionsEnded = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            args.files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--moved") {
+    CQdxCommandLine line(argc, argv, 2);
+    std::string arg;
+    while (line.NextOption(arg, args.files)) {
+        if (arg == "--moved") {
             args.options.m_bMoves = true;
         } else if (arg == "--totals") {
             args.options.m_bTotals = true;
@@ -43,15 +40,10 @@ bool ParseDiff(int argc, char** argv, DiffArguments& args, std::string& problem)
             args.summary = true;
         } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
             std::string value;
-            if (arg == "--format") {
-                if (i + 1 >= argc) {
-                    problem = "option --format needs a value";
-                    return false;
-                }
-                value = argv[++i];
-            } else {
-                value = arg.substr(9);
-            }
+            if (arg != "--format")
+                value = arg.substr(9);  // --format=VALUE
+            else if (!line.Value(arg, value, problem))
+                return false;
             if (value != "text" && value != "tsv") {
                 problem = "--format takes text or tsv";
                 return false;

@@ -5,6 +5,7 @@
 #include "LibraryIndex.h"
 #include "LibrarySearch.h"
 #include "NameCodec.h"
+#include "QdxCommandLine.h"
 #include "TerminalText.h"
 
 #include <chrono>
@@ -60,6 +61,14 @@ std::chrono::milliseconds IndexLockWaitLimit()
     return std::chrono::milliseconds(int64_t(seconds * 1000));
 }
 
+// qdx library COMMAND ...: the command's word, its other arguments and options.
+struct CLibraryArguments {
+    std::string command;
+    std::vector<std::string> positional;
+    std::optional<std::string> label, savedFolder;
+    bool all = false;
+};
+
 class CLibraryCommand {
 public:
     CLibraryCommand(FILE* out, FILE* err) : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err)) {}
@@ -89,6 +98,12 @@ private:
     }
     std::string ShownBytes(const std::string& bytes) const { return m_bOutTerminal ? TerminalBytes(bytes) : bytes; }
 
+    // argv[3...]; false with problem set for an unknown option or a missing value.
+    static bool Parse(int argc, char** argv, CLibraryArguments& args, std::string& problem);
+    // The command, once it is known and the library is open.
+    int Dispatch(const CLibraryArguments& args);
+    // remove, label and note: the entry of the label args.positional[0].
+    int ChangeEntry(const CLibraryArguments& args);
     bool OpenLibrary();
     // Brings the list in line with the files before it is shown or searched: a catalog new
     // in a watched folder joins, a vanished file is marked. Writes nothing when all is as
@@ -105,6 +120,11 @@ private:
     // line when it waits for another update. refresh false: after a change of the list.
     // failureLead: what was done before, said in front of an index failure's reason.
     int Reindex(bool all, bool refresh, std::u16string_view failureLead = {});
+    // Until the update's job has ended (ended, under endMutex, signalled by endSignal):
+    // Ctrl-C cancels it; on a terminal, the wait for another update or the progress line.
+    void WaitForIndexJob(CBackgroundJob<CIndexUpdateOutcome>& job, std::mutex& endMutex,
+                         std::condition_variable& endSignal, const bool& ended, const std::atomic<bool>& waiting,
+                         std::chrono::steady_clock::time_point start);
     // An update that did not happen; after a change of the list, says that the list did
     // change (in lead's words, when given) and how to update the index later.
     int IndexNotUpdated(std::u16string_view text, bool refresh, std::u16string_view lead)
@@ -226,6 +246,41 @@ std::string Grouped(int64_t n)
     return out;
 }
 
+void CLibraryCommand::WaitForIndexJob(CBackgroundJob<CIndexUpdateOutcome>& job, std::mutex& endMutex,
+                                      std::condition_variable& endSignal, const bool& ended,
+                                      const std::atomic<bool>& waiting, std::chrono::steady_clock::time_point start)
+{
+    bool shown = false, announced = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(endMutex);
+            if (endSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended; }))
+                break;
+        }
+        if (g_interrupted.load())
+            job.Cancel();
+        if (!m_bErrTerminal)
+            continue;
+        if (waiting.load()) {
+            if (!announced)
+                std::fputs("索引の更新が終わるのを待っています (ほかのプロセスが索引を更新中です)...\n", m_err);
+            announced = true;
+            continue;
+        }
+        const CProgressCounters& p = job.Progress();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int64_t done = ReadCounter(p.m_loadedFiles);
+        std::fprintf(m_err, "\r索引を作成中: カタログ %s / %s、名前 %s / %s 件 (%s 件/秒)\033[K",
+                     Grouped(ReadCounter(p.m_scannedFolders)).c_str(),
+                     Grouped(ReadCounter(p.m_storedFolders)).c_str(), Grouped(done).c_str(),
+                     Grouped(ReadCounter(p.m_storedFiles)).c_str(),
+                     Grouped(seconds > 0 ? int64_t(double(done) / seconds) : 0).c_str());
+        shown = true;
+    }
+    if (shown)
+        std::fputs("\r\033[K", m_err);
+}
+
 int CLibraryCommand::Reindex(bool all, bool refresh, std::u16string_view failureLead)
 {
     std::u16string error;
@@ -273,35 +328,7 @@ int CLibraryCommand::Reindex(bool all, bool refresh, std::u16string_view failure
             result = update(g_interrupted, progress);
         }
         if (!result) {
-            bool shown = false, announced = false;
-            for (;;) {
-                {
-                    std::unique_lock<std::mutex> lock(endMutex);
-                    if (endSignal.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended; }))
-                        break;
-                }
-                if (g_interrupted.load())
-                    job.Cancel();
-                if (!m_bErrTerminal)
-                    continue;
-                if (waiting.load()) {
-                    if (!announced)
-                        std::fputs("索引の更新が終わるのを待っています (ほかのプロセスが索引を更新中です)...\n", m_err);
-                    announced = true;
-                    continue;
-                }
-                const CProgressCounters& p = job.Progress();
-                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                const int64_t done = ReadCounter(p.m_loadedFiles);
-                std::fprintf(m_err, "\r索引を作成中: カタログ %s / %s、名前 %s / %s 件 (%s 件/秒)\033[K",
-                             Grouped(ReadCounter(p.m_scannedFolders)).c_str(),
-                             Grouped(ReadCounter(p.m_storedFolders)).c_str(), Grouped(done).c_str(),
-                             Grouped(ReadCounter(p.m_storedFiles)).c_str(),
-                             Grouped(seconds > 0 ? int64_t(double(done) / seconds) : 0).c_str());
-                shown = true;
-            }
-            if (shown)
-                std::fputs("\r\033[K", m_err);
+            WaitForIndexJob(job, endMutex, endSignal, ended, waiting, start);
             result = job.TakeResult();
         }
     } catch (const std::bad_alloc&) {
@@ -326,68 +353,97 @@ int CLibraryCommand::Reindex(bool all, bool refresh, std::u16string_view failure
     return outcome.m_problems.empty() ? EXIT_OK : EXIT_ERROR;
 }
 
+// The library's commands and how many arguments each takes (-1: any number).
+constexpr struct {
+    const char* name;
+    int arguments;
+} LIBRARY_COMMANDS[] = {
+    {"list", 0},    {"add", -1},    {"remove", 1},  {"label", 2},   {"note", 2},
+    {"watch", 1},   {"unwatch", 1}, {"watched", 0}, {"reindex", 0},
+};
+
+bool KnownLibraryCommand(const CLibraryArguments& args)
+{
+    for (const auto& c : LIBRARY_COMMANDS)
+        if (args.command == c.name)
+            return c.arguments < 0 || args.positional.size() == size_t(c.arguments);
+    return false;
+}
+
+bool CLibraryCommand::Parse(int argc, char** argv, CLibraryArguments& args, std::string& problem)
+{
+    args.command = argv[2];
+    CQdxCommandLine line(argc, argv, 3);
+    std::string arg;
+    while (line.NextOption(arg, args.positional)) {
+        if (arg == "--all") {
+            args.all = true;
+        } else if (arg == "--label" || arg == "--saved-folder") {
+            std::string value;
+            if (!line.Value(arg, value, problem))
+                return false;
+            (arg == "--label" ? args.label : args.savedFolder) = value;
+        } else {
+            problem = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
 int CLibraryCommand::Run(int argc, char** argv)
 {
     if (argc < 3)
         return Usage("library needs a command");
-    const std::string command = argv[2];
-    std::vector<std::string> positional;
-    std::optional<std::string> label, savedFolder;
-    bool all = false, ended = false;
-    for (int i = 3; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (ended || arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg);
-        } else if (arg == "--") {
-            ended = true;
-        } else if (arg == "--all") {
-            all = true;
-        } else if (arg == "--label" || arg == "--saved-folder") {
-            if (i + 1 >= argc)
-                return Usage("option " + arg + " needs a value");
-            (arg == "--label" ? label : savedFolder) = argv[++i];
-        } else {
-            return Usage("unknown option " + arg);
-        }
-    }
-    auto count = [&](size_t n) { return positional.size() == n; };
-    if ((label || savedFolder) && command != "add")
+    CLibraryArguments args;
+    std::string problem;
+    if (!Parse(argc, argv, args, problem))
+        return Usage(problem);
+    if ((args.label || args.savedFolder) && args.command != "add")
         return Usage("--label and --saved-folder belong to library add");
-    if (all && command != "reindex")
+    if (args.all && args.command != "reindex")
         return Usage("--all belongs to library reindex");
-    const bool known = (command == "list" && count(0)) || command == "add" || (command == "remove" && count(1)) ||
-                       (command == "label" && count(2)) || (command == "note" && count(2)) ||
-                       ((command == "watch" || command == "unwatch") && count(1)) ||
-                       (command == "watched" && count(0)) || (command == "reindex" && count(0));
-    if (!known)
-        return Usage("unknown library command or wrong number of arguments: " + command);
+    if (!KnownLibraryCommand(args))
+        return Usage("unknown library command or wrong number of arguments: " + args.command);
     if (!OpenLibrary())
         return EXIT_ERROR;
+    return Dispatch(args);
+}
+
+int CLibraryCommand::Dispatch(const CLibraryArguments& args)
+{
+    const std::string& command = args.command;
     std::u16string error;
     if (command == "list")
         return List();
     if (command == "add")
-        return Add(positional, label, savedFolder);
+        return Add(args.positional, args.label, args.savedFolder);
     if (command == "reindex")
-        return Reindex(all, true);
+        return Reindex(args.all, true);
     if (command == "watched") {
         for (const std::string& folder : m_pLibrary->WatchFolders(error))
             std::fprintf(m_out, "%s\n", ShownBytes(folder).c_str());
         return error.empty() ? EXIT_OK : Fail(error);
     }
     if (command == "watch" || command == "unwatch") {
-        const bool done = command == "watch" ? m_pLibrary->AddWatchFolder(positional[0], error)
-                                             : m_pLibrary->RemoveWatchFolder(positional[0], error);
+        const bool done = command == "watch" ? m_pLibrary->AddWatchFolder(args.positional[0], error)
+                                             : m_pLibrary->RemoveWatchFolder(args.positional[0], error);
         return done ? Reindex(false, false) : Fail(error);
     }
-    const auto entry = ByLabel(positional[0]);
+    return ChangeEntry(args);
+}
+
+int CLibraryCommand::ChangeEntry(const CLibraryArguments& args)
+{
+    const auto entry = ByLabel(args.positional[0]);
     if (!entry)
         return EXIT_ERROR;
-    if (command == "remove")
+    std::u16string error;
+    if (args.command == "remove")
         return m_pLibrary->Remove(entry->m_id, error) ? Reindex(false, false) : Fail(error);
-    if (command == "label")
-        return m_pLibrary->SetLabel(entry->m_id, Utf8ToUtf16(positional[1]), error) ? EXIT_OK : Fail(error);
-    return m_pLibrary->SetNote(entry->m_id, Utf8ToUtf16(positional[1]), error) ? EXIT_OK : Fail(error);
+    if (args.command == "label")
+        return m_pLibrary->SetLabel(entry->m_id, Utf8ToUtf16(args.positional[1]), error) ? EXIT_OK : Fail(error);
+    return m_pLibrary->SetNote(entry->m_id, Utf8ToUtf16(args.positional[1]), error) ? EXIT_OK : Fail(error);
 }
 
 std::u16string FileLabel(const std::string& path)

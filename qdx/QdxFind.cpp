@@ -1,0 +1,167 @@
+#include "QdxCatalogCommands.h"
+
+#include "NameCodec.h"
+#include "NameMatcher.h"
+#include "QdxHits.h"
+#include "QdxLibrary.h"
+#include "SearchEngine.h"
+#include "SearchFilter.h"
+#include "SearchResult.h"
+#include "SearchResultList.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr const char* MATCH_USAGE = "--romaji and --regex cannot be used together";
+
+// A hit's path, whether the hit keeps it as text or makes it when asked.
+template <typename Hit> std::u16string HitPath(const Hit& hit)
+{
+    if constexpr (requires { hit.Path(); })
+        return hit.Path();
+    else
+        return hit.m_strPath;
+}
+
+// find's TEXT, filters and --type, checked alike whether the catalog is streamed or loaded.
+struct CFindRequest {
+    std::u16string text;
+    CFilterParse filter;
+    SearchType type = SearchType::SEARCH_BOTH;
+
+    bool TestFolders() const { return type != SearchType::SEARCH_FILES; }
+    bool TestFiles() const { return type != SearchType::SEARCH_FOLDERS; }
+};
+
+// An --ext that names no extension ("", ",") would set nothing: not what was meant.
+std::string EmptyExtensionProblem(const CSearchFilterText& filters)
+{
+    for (const std::u16string& value : filters.m_extensions) {
+        std::vector<std::u16string> extensions;
+        if (ParseExtensionList(value, extensions) && extensions.empty())
+            return "--ext \"" + EncodeNativeName(value) + "\" names no extension: give one or more, such as --ext mp4,mkv";
+    }
+    return {};
+}
+
+// The first usage problem of find's arguments, in the order they are looked at; empty when
+// there is none, and request is then filled.
+std::string CheckFind(const CQdxArguments& args, CFindRequest& request)
+{
+    request.filter = BuildSearchFilter(args.filters);
+    if (!request.filter.Ok())
+        return QdxFilterProblem(request.filter);
+    if (std::string problem = EmptyExtensionProblem(args.filters); !problem.empty())
+        return problem;
+    // With a filter the text may be left out or empty: the filters alone choose, even one
+    // that every entry passes (--newer 1601-01-01, the earliest time a catalog holds).
+    const bool filtered = !request.filter.m_filter.IsEmpty() || args.Given(QdxOptionGroup::filters);
+    if (args.positional.size() > 2)
+        return "too many arguments";
+    if (args.positional.size() < 2 && !filtered)
+        return "find needs FILE and TEXT";
+    if (args.positional.size() == 2)
+        request.text = Utf8ToUtf16(args.positional[1]);
+    if (request.text.empty() && !filtered)
+        return "the search text is empty";
+    const std::optional<SearchType> type = QdxSearchType(args.type);
+    if (!type)
+        return QdxValueUsage(QdxValued::type);
+    request.type = *type;
+    if (!CanCombine(args.match))
+        return MATCH_USAGE;
+    return {};
+}
+
+// A notice of find's pattern (such as a missing romaji dictionary): one line on standard
+// error, once the catalog was read, as the search goes on.
+void Notice(CQdxSession& session, const CPreparedPattern& prepared)
+{
+    if (!prepared.m_strNotice.empty())
+        session.Fail(u"qdx: " + prepared.m_strNotice);  // only a line: the search goes on
+}
+
+int StreamedFind(CQdxSession& session, const CQdxArguments& args)
+{
+    const std::string& path = args.positional[0];
+    CFindRequest find;
+    if (const std::string problem = CheckFind(args, find); !problem.empty())
+        return session.UsageAfterReading(path, problem);
+    const CPreparedPattern prepared = PrepareSearchPattern(find.text, args.match);
+    if (!prepared.m_pattern)
+        return session.FailAfterReading(path, u"qdx: " + prepared.m_strError);
+    return StreamQdxHits(session, path,
+                         {.pattern = *prepared.m_pattern,
+                          .testFolders = find.TestFolders(),
+                          .testFiles = find.TestFiles(),
+                          .scope = args.from,
+                          .filter = &find.filter.m_filter,
+                          .beforeHits = [&] { Notice(session, prepared); }});
+}
+
+int LoadedFind(CQdxSession& session, const CQdxArguments& args)
+{
+    CFindRequest find;
+    if (const std::string problem = CheckFind(args, find); !problem.empty())
+        return session.Usage(problem);
+    const CPreparedPattern prepared = PrepareSearchPattern(find.text, args.match);
+    if (!prepared.m_pattern)
+        return session.Fail(u"qdx: " + prepared.m_strError);
+    bool empty;
+    CFolderInfo* start = session.Folder(args.from, empty);
+    if (!start && !empty)
+        return QDX_EXIT_ERROR;
+    Notice(session, prepared);
+    if (!start)
+        return QDX_EXIT_NO_HITS;
+    CSearchResultList results;
+    const std::atomic<bool> never{false};
+    SearchFolder(*start, *prepared.m_pattern, find.TestFolders(), find.TestFiles(), never, results,
+                 &find.filter.m_filter);
+    if (!results.Failure().empty())
+        return session.Fail(results.Failure());  // as the streamed search says it, with no list
+    for (const CSearchResult& hit : results)
+        session.Line(HitPath(hit));
+    return results.empty() ? QDX_EXIT_NO_HITS : QDX_EXIT_OK;
+}
+}  // namespace
+
+int RunQdxFind(CQdxSession& session, CQdxArguments& args)
+{
+    if (!session.ReadStreamOnce(args.positional[0]))
+        return QDX_EXIT_ERROR;
+    if (session.Reading() != QdxReading::tree)
+        return StreamedFind(session, args);
+    if (!session.Load(args.positional[0]))
+        return QDX_EXIT_ERROR;
+    return LoadedFind(session, args);
+}
+
+bool QdxFindsInSeveral(const CQdxArguments& args) { return args.library || args.positional.size() > 2; }
+
+int RunQdxFindInSeveral(CQdxSession& session, const CQdxArguments& args)
+{
+    if (args.from)
+        return session.Usage("--from belongs to a find in one FILE");
+    // The library's index answers the plain wildcard search only: rather than ignore them,
+    // these options are refused across several catalogs.
+    if (args.Given(QdxOptionGroup::filters) || args.match.Any())
+        return session.Usage("filters and matching options belong to a find in one FILE");
+    if (args.library && args.positional.size() != 1)
+        return session.Usage(args.positional.empty() ? "find --library needs TEXT" : "find --library takes TEXT only");
+    const std::optional<SearchType> type = QdxSearchType(args.type);
+    if (!type)
+        return session.Usage(QdxValueUsage(QdxValued::type));
+    CQdxMultiFind find;
+    find.m_bLibrary = args.library;
+    find.m_files = args.positional;
+    find.m_strText = args.positional[args.library ? 0 : 1];
+    find.m_files.erase(find.m_files.begin(), find.m_files.begin() + (args.library ? 1 : 0));
+    if (!args.library)
+        find.m_files.erase(find.m_files.begin() + 1);
+    find.m_bTestFolders = *type != SearchType::SEARCH_FILES;
+    find.m_bTestFiles = *type != SearchType::SEARCH_FOLDERS;
+    return RunQdxMultiFind(find, session.Out(), session.Err());
+}
