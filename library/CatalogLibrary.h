@@ -10,14 +10,20 @@
 //
 // A CCatalogLibrary belongs to one thread at a time (one SQLite connection). Every call that
 // can fail returns false (or nothing) and puts a message for the user into error.
+//
+// A refresh looks at the files before it takes the write lock, so a slow or unplugged disk
+// keeps no other program from changing the list meanwhile; what it found is then applied
+// to the entries another program has not changed since.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct stat;
 
 // One catalog of the library as the list holds it.
 struct CLibraryCatalog {
@@ -54,6 +60,13 @@ struct CLibraryRefresh {
     // For the user, one line each: why the look was skipped, and every *.qdx of a watched
     // folder that was left out for not being a regular file (a FIFO, a device, a folder).
     std::vector<std::u16string> m_notes;
+};
+
+// For tests only; every member null in production.
+struct CLibraryTestOptions {
+    // Stands in for stat(2) wherever Refresh looks at a watched folder or an entry's file
+    // (a test makes one slow, or changes the files or the list meanwhile).
+    std::function<int(const std::string& path, struct stat& st)> m_stat;
 };
 
 class CCatalogLibrary {
@@ -132,6 +145,8 @@ public:
     // that wants to reload, and for the index to notice).
     int64_t Revision(std::u16string& error);
 
+    void SetTestOptions(CLibraryTestOptions options);
+
 private:
     CCatalogLibrary(std::string folder, sqlite3* db, int readOnly);
     // True with error set when the library was opened read-only.
@@ -140,4 +155,5 @@ private:
     std::string m_strFolder;
     sqlite3* m_db = nullptr;
     int m_readOnly = 0;  // why it was opened read-only (SQLITE_READONLY, SQLITE_FULL), else 0
+    CLibraryTestOptions m_testOptions;
 };
