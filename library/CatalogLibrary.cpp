@@ -337,11 +337,10 @@ bool ReadVersion(sqlite3* db, int& version, std::u16string& error)
         return false;
     }
     version = int(s.Int(0));
-    if (version > CCatalogLibrary::SCHEMA_VERSION)
-        error = LibraryNewerSchema(version);
-    else if (version < 0)
-        error = LibraryUnknownSchema(version);
-    return error.empty();
+    if (version >= 0 && version <= CCatalogLibrary::SCHEMA_VERSION)
+        return true;
+    error = version < 0 ? LibraryUnknownSchema(version) : LibraryNewerSchema(version);
+    return false;
 }
 
 // Brings the schema to this code's version in one write transaction. The version is read
@@ -439,6 +438,7 @@ sqlite3* OpenReadOnly(const std::string& path, int& version, std::u16string& err
 
 std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     if (!MakeFolders(folder, error))
         return nullptr;
     const std::string path = DatabasePath(folder);

@@ -12,8 +12,7 @@
 // can fail returns false (or nothing) and puts a message for the user into error.
 //
 // A refresh looks at the files before it takes the write lock, so a slow or unplugged disk
-// keeps no other program from changing the list meanwhile; what it found is then applied
-// to the entries another program has not changed since.
+// keeps no other program from changing the list meanwhile.
 
 #include <cstdint>
 #include <functional>
@@ -138,7 +137,11 @@ public:
     // nothing, the revision neither, when everything is as the list says. A watched entry is
     // removed only when its folder is there, on its file system, and lists other files but
     // not this one. With RefreshLock::tryOnly, a list that may not be written now is not
-    // looked at: the outcome says m_bSkipped, with a note, and error stays empty.
+    // looked at: the outcome says m_bSkipped, with a note, and error stays empty (so too when
+    // another program took the lock while the files were looked at).
+    // The files are looked at without the write lock; an entry another program changed
+    // meanwhile (added again, read again, marked, moved) keeps that change, and a catalog it
+    // added meanwhile is not added twice: the next look sees them afresh.
     std::optional<CLibraryRefresh> Refresh(std::u16string& error, RefreshLock lock = RefreshLock::wait);
 
     // A number that changes whenever any process commits a change to the list (for a view
