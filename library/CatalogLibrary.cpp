@@ -858,22 +858,23 @@ struct CLook {
 
 // Compares one entry with its file. A file of the size and time listed was read then: a look
 // at its state is enough (one call, not an open and a read, per catalog before each search).
-CEntryLook LookAtEntry(const CLibraryCatalog& row, CWatchedFolder* folder, const StatFunction& statFunction)
+CEntryLook LookAtEntry(CLibraryCatalog row, CWatchedFolder* folder, const StatFunction& statFunction)
 {
     CEntryLook look;
-    look.m_row = row;
+    look.m_row = std::move(row);
+    const CLibraryCatalog& entry = look.m_row;
     struct stat st;
-    if (StatPath(statFunction, row.m_strPath, st) == 0 && S_ISREG(st.st_mode)) {
-        if (!row.m_bMissing && st.st_size == row.m_fileSize && ModificationNs(st) == row.m_fileTimeNs) {
+    if (StatPath(statFunction, entry.m_strPath, st) == 0 && S_ISREG(st.st_mode)) {
+        if (!entry.m_bMissing && st.st_size == entry.m_fileSize && ModificationNs(st) == entry.m_fileTimeNs) {
             if (folder)
                 ++folder->m_present;
             return look;
         }
         std::u16string readError;
-        if (ReadFacts(row.m_strPath, look.m_facts, readError)) {
+        if (ReadFacts(entry.m_strPath, look.m_facts, readError)) {
             if (folder)
                 ++folder->m_present;
-            if (row.m_bMissing || look.m_facts.size != row.m_fileSize || look.m_facts.timeNs != row.m_fileTimeNs)
+            if (entry.m_bMissing || look.m_facts.size != entry.m_fileSize || look.m_facts.timeNs != entry.m_fileTimeNs)
                 look.m_found = CEntryLook::EFound::changed;
             return look;
         }
@@ -881,7 +882,7 @@ CEntryLook LookAtEntry(const CLibraryCatalog& row, CWatchedFolder* folder, const
     // A watched entry goes with its file: when its folder, there on its own disk, lists
     // other files but not this one. A file still listed (unreadable, damaged, no longer a
     // regular file) or on a disk that is away keeps its entry, marked.
-    const std::string name = folder ? NameIn(folder->m_strPath, row.m_strPath) : std::string();
+    const std::string name = folder ? NameIn(folder->m_strPath, entry.m_strPath) : std::string();
     const bool gone = folder && !IsAway(*folder) && !name.empty() && !folder->m_names.count(name);
     look.m_found = gone ? CEntryLook::EFound::gone : CEntryLook::EFound::missing;
     return look;
@@ -912,8 +913,14 @@ void LookForNewCatalogs(const CWatchedFolder& folder, const std::set<std::string
 // No transaction is open meanwhile, so no lock is held.
 bool Gather(sqlite3* db, const StatFunction& statFunction, CLook& look, std::u16string& error)
 {
+    // The entries and the folders as of one commit (a read, which keeps no writer waiting),
+    // ended before the first look at a file.
     std::vector<CLibraryCatalog> entries;
-    if (!ReadCatalogs(db, entries, error) || !ReadWatchedFolders(db, look.m_folders, error))
+    if (!Exec(db, "BEGIN", error))
+        return false;
+    const bool read = ReadCatalogs(db, entries, error) && ReadWatchedFolders(db, look.m_folders, error);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);  // it wrote nothing: this only ends it
+    if (!read)
         return false;
     std::set<std::string> known;
     for (const CLibraryCatalog& entry : entries) {
@@ -923,11 +930,12 @@ bool Gather(sqlite3* db, const StatFunction& statFunction, CLook& look, std::u16
     }
     for (auto& [path, folder] : look.m_folders)
         LookAt(folder, statFunction);
-    for (const CLibraryCatalog& entry : entries) {
+    look.m_entries.reserve(entries.size());
+    for (CLibraryCatalog& entry : entries) {
         const auto from = look.m_folders.find(entry.m_strWatchFolder);
         CWatchedFolder* folder =
             entry.m_strWatchFolder.empty() || from == look.m_folders.end() ? nullptr : &from->second;
-        look.m_entries.push_back(LookAtEntry(entry, folder, statFunction));
+        look.m_entries.push_back(LookAtEntry(std::move(entry), folder, statFunction));
     }
     for (const auto& [path, folder] : look.m_folders)
         LookForNewCatalogs(folder, known, look);
@@ -978,10 +986,15 @@ bool ApplyEntry(sqlite3* db, const CEntryLook& look, CLibraryRefresh& outcome, b
 // A folder all of whose catalogs are there is on their disk: its file system is noted anew
 // when it is not the one noted (one watched before this was noted, or a disk that came back
 // under another device number), so that later looks know it.
+bool FileSystemToLearn(const CWatchedFolder& folder)
+{
+    return folder.m_bListed && folder.m_held != 0 && folder.m_present == folder.m_held &&
+           (folder.m_device != folder.m_deviceNow || folder.m_bMountPoint != folder.m_bMountPointNow);
+}
+
 bool LearnFileSystem(sqlite3* db, const CWatchedFolder& folder, bool& changed, std::u16string& error)
 {
-    if (!folder.m_bListed || folder.m_held == 0 || folder.m_present != folder.m_held ||
-        (folder.m_device == folder.m_deviceNow && folder.m_bMountPoint == folder.m_bMountPointNow))
+    if (!FileSystemToLearn(folder))
         return true;
     changed = true;
     CStatement s(db, "UPDATE watch_folder SET device = ?2, mount_point = ?3 WHERE path = ?1");
@@ -1050,6 +1063,29 @@ bool Apply(sqlite3* db, const CLook& look, CLibraryRefresh& outcome, bool& chang
     return true;
 }
 
+// The look found the list as the files are: nothing to write, so no write lock is taken (a
+// look before each search then keeps no other program waiting). Sets the outcome's count of
+// entries that stay missing.
+bool NothingToWrite(const CLook& look, CLibraryRefresh& outcome)
+{
+    int missing = 0;
+    for (const CEntryLook& entry : look.m_entries) {
+        const bool missingNow = entry.m_found == CEntryLook::EFound::missing;
+        if (entry.m_found == CEntryLook::EFound::changed || entry.m_found == CEntryLook::EFound::gone ||
+            (missingNow && !entry.m_row.m_bMissing))
+            return false;
+        missing += missingNow ? 1 : 0;
+    }
+    for (const auto& [path, folder] : look.m_folders) {
+        if (FileSystemToLearn(folder))
+            return false;
+    }
+    if (!look.m_new.empty())
+        return false;
+    outcome.m_missing = missing;
+    return true;
+}
+
 // Begins the refresh's write transaction as lock says. False when it could not: with
 // RefreshLock::tryOnly and the list busy or read-only, outcome says skipped (with its note)
 // and error stays empty; else error says why.
@@ -1103,6 +1139,10 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, R
     CLook look;
     if (!Gather(m_db, m_testOptions.m_stat, look, error))
         return std::nullopt;
+    if (NothingToWrite(look, outcome)) {
+        outcome.m_notes = std::move(look.m_notes);
+        return outcome;
+    }
     // One transaction for what the look found, so a second process refreshing at once waits
     // and then finds the list already in order.
     if (!BeginRefresh(m_db, lock, tx, outcome, error))
