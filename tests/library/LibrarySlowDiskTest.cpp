@@ -7,6 +7,7 @@
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,4 +194,36 @@ TEST(LibrarySlowDisk, AnEntryAnotherProgramChangedDuringTheLookKeepsItsChange)
         EXPECT_EQ(again->m_removed + again->m_missing + again->m_added + again->m_updated, 0);
         EXPECT_EQ(Entries(*d.library), c.entries);
     }
+}
+
+// A look that finds the list as the files are writes nothing and so takes no write lock: with
+// another program in the middle of a change, a look that would wait neither waits for it nor
+// fails (before, it failed with "another program is writing" after its busy timeout); one
+// that only tries is left out with its note, as ever.
+TEST(LibrarySlowDisk, ALookThatFindsTheListInOrderNeedsNoWriteLock)
+{
+    CSlowDisk d;
+    ::unlink((d.dir / "hand.qdx").c_str());
+    std::u16string error;
+    ASSERT_TRUE(d.library->Refresh(error)) << Utf8(error);  // marked missing: stays so
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(CCatalogLibrary::DatabasePath(d.lib).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE catalog SET note = 'not committed'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    for (const auto lock : {CCatalogLibrary::RefreshLock::wait, CCatalogLibrary::RefreshLock::tryOnly}) {
+        const auto refresh = d.library->Refresh(error, lock);
+        ASSERT_TRUE(refresh) << Utf8(error);
+        if (lock == CCatalogLibrary::RefreshLock::tryOnly) {
+            // Not looked at, as a list that may not be written now never is.
+            EXPECT_TRUE(refresh->m_bSkipped);
+            continue;
+        }
+        EXPECT_FALSE(refresh->m_bSkipped);
+        EXPECT_EQ(refresh->m_missing, 1);
+        EXPECT_EQ(refresh->m_added + refresh->m_removed + refresh->m_updated, 0);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Entries(*d.library), "a||1|here\nhand||1|missing\n");
 }
