@@ -787,7 +787,7 @@ bool ReadWatchedFolders(sqlite3* db, std::map<std::string, CWatchedFolder>& fold
 }
 
 // stat(2), or the test's stand-in for it.
-using StatFunction = std::function<int(const std::string& path, struct stat& st)>;
+using StatFunction = CLibraryTestOptions::StatFunction;
 
 int StatPath(const StatFunction& statFunction, const std::string& path, struct stat& st)
 {

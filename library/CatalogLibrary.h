@@ -65,7 +65,8 @@ struct CLibraryRefresh {
 struct CLibraryTestOptions {
     // Stands in for stat(2) wherever Refresh looks at a watched folder or an entry's file
     // (a test makes one slow, or changes the files or the list meanwhile).
-    std::function<int(const std::string& path, struct stat& st)> m_stat;
+    using StatFunction = std::function<int(const std::string& path, struct stat& st)>;
+    StatFunction m_stat;
 };
 
 class CCatalogLibrary {
