@@ -242,6 +242,27 @@ bool IsCatalogName(const char* name)
     return n > 4 && name[0] != '.' && std::strcmp(name + n - 4, ".qdx") == 0;
 }
 
+// Every internal step that can fail returns false (or an empty optional) with error set for
+// the user, and nothing else: "not found" is a value of its own, never an empty error.
+
+// Runs sql (one or more statements without results), or fails with the database's message.
+bool Exec(sqlite3* db, const char* sql, std::u16string& error)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    error = DbError(db);
+    return false;
+}
+
+// Runs a statement that returns no rows, or fails with the database's message.
+bool Execute(CStatement& s, sqlite3* db, std::u16string& error)
+{
+    if (s.Step() == SQLITE_DONE)
+        return true;
+    error = DbError(db);
+    return false;
+}
+
 // A transaction that rolls back unless committed. BEGIN IMMEDIATE takes the write lock at
 // once, so two writers wait for each other (busy timeout) instead of failing half-way.
 class CTransaction {
@@ -255,13 +276,21 @@ public:
         if (m_bOpen)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    CTransaction(const CTransaction&) = delete;
+    CTransaction& operator=(const CTransaction&) = delete;
     bool Begun() const { return m_bOpen; }
-    bool Commit()
+    // Begun, else false with the database's reason.
+    bool Begun(std::u16string& error) const
     {
-        if (sqlite3_exec(m_db, "UPDATE meta SET value = value + 1 WHERE key = 'revision'", nullptr, nullptr,
-                         nullptr) != SQLITE_OK)
-            return false;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!m_bOpen)
+            error = DbError(m_db);
+        return m_bOpen;
+    }
+    // Counts the change in the revision and commits it.
+    bool Commit(std::u16string& error)
+    {
+        if (!Exec(m_db, "UPDATE meta SET value = value + 1 WHERE key = 'revision'", error) ||
+            !Exec(m_db, "COMMIT", error))
             return false;
         m_bOpen = false;
         return true;
@@ -308,11 +337,10 @@ bool ReadVersion(sqlite3* db, int& version, std::u16string& error)
         return false;
     }
     version = int(s.Int(0));
-    if (version > CCatalogLibrary::SCHEMA_VERSION)
-        error = LibraryNewerSchema(version);
-    else if (version < 0)
-        error = LibraryUnknownSchema(version);
-    return error.empty();
+    if (version >= 0 && version <= CCatalogLibrary::SCHEMA_VERSION)
+        return true;
+    error = version < 0 ? LibraryUnknownSchema(version) : LibraryNewerSchema(version);
+    return false;
 }
 
 // Brings the schema to this code's version in one write transaction. The version is read
@@ -320,27 +348,17 @@ bool ReadVersion(sqlite3* db, int& version, std::u16string& error)
 bool Migrate(sqlite3* db, std::u16string& error)
 {
     CTransaction tx(db);
-    if (!tx.Begun()) {
-        error = DbError(db);
-        return false;
-    }
     int version = 0;
-    if (!ReadVersion(db, version, error))
+    if (!tx.Begun(error) || !ReadVersion(db, version, error))
         return false;
     if (version == CCatalogLibrary::SCHEMA_VERSION)
         return true;
     for (int step = version; step < CCatalogLibrary::SCHEMA_VERSION; ++step) {
-        if (sqlite3_exec(db, MIGRATIONS[step], nullptr, nullptr, nullptr) != SQLITE_OK) {
-            error = DbError(db);
+        if (!Exec(db, MIGRATIONS[step], error))
             return false;
-        }
     }
     const std::string set = "PRAGMA user_version = " + std::to_string(CCatalogLibrary::SCHEMA_VERSION);
-    if (sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK || !tx.Commit()) {
-        error = DbError(db);
-        return false;
-    }
-    return true;
+    return Exec(db, set.c_str(), error) && tx.Commit(error);
 }
 
 // The path as an SQLite URI (every byte but the plain ones escaped).
@@ -420,6 +438,7 @@ sqlite3* OpenReadOnly(const std::string& path, int& version, std::u16string& err
 
 std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder, std::u16string& error)
 {
+    error.clear();  // a caller may pass a variable that holds an earlier message
     if (!MakeFolders(folder, error))
         return nullptr;
     const std::string path = DatabasePath(folder);
@@ -448,12 +467,8 @@ std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder
     // WAL: readers never wait for the writer; NORMAL sync is still safe against a killed
     // process (only a power loss can drop the last commits).
     int version = 0;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr,
-                     nullptr, nullptr) != SQLITE_OK)
-        error = DbError(db);
-    else
-        ReadVersion(db, version, error);
-    if (!error.empty()) {
+    if (!Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", error) ||
+        !ReadVersion(db, version, error)) {
         // A full disk where the -shm cannot be made: with no -wal the file alone holds the
         // list, which can still be read as last written.
         if (!IsFullDisk(db) || HasWal(path))
@@ -491,51 +506,74 @@ bool CCatalogLibrary::RefuseChange(std::u16string& error) const
 
 CCatalogLibrary::~CCatalogLibrary() { sqlite3_close(m_db); }
 
+namespace {
+
+// Every entry, in the library's order.
+bool ReadCatalogs(sqlite3* db, std::vector<CLibraryCatalog>& list, std::u16string& error)
+{
+    list.clear();
+    CStatement s(db, (std::string("SELECT ") + COLUMNS + " FROM catalog ORDER BY label, id").c_str());
+    while (s.Step() == SQLITE_ROW)
+        list.push_back(ReadRow(s));
+    if (s.Ok())
+        return true;
+    error = DbError(db);
+    list.clear();
+    return false;
+}
+
+// The entry the condition picks, in found; found empty when there is none.
+template <typename BindFn>
+bool SelectOne(sqlite3* db, const char* where, BindFn bind, std::optional<CLibraryCatalog>& found,
+               std::u16string& error)
+{
+    found.reset();
+    CStatement s(db, (std::string("SELECT ") + COLUMNS + " FROM catalog WHERE " + where).c_str());
+    bind(s);
+    if (s.Step() == SQLITE_ROW)
+        found = ReadRow(s);
+    if (s.Ok())
+        return true;
+    error = DbError(db);
+    return false;
+}
+
+// The public lookups' form: nothing both for no such entry and for a failure (error set).
+template <typename BindFn>
+std::optional<CLibraryCatalog> LookUp(sqlite3* db, const char* where, BindFn bind, std::u16string& error)
+{
+    std::optional<CLibraryCatalog> found;
+    SelectOne(db, where, bind, found, error);
+    return found;
+}
+
+}  // namespace
+
 std::vector<CLibraryCatalog> CCatalogLibrary::Catalogs(std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
     std::vector<CLibraryCatalog> list;
-    CStatement s(m_db, (std::string("SELECT ") + COLUMNS + " FROM catalog ORDER BY label, id").c_str());
-    while (s.Step() == SQLITE_ROW)
-        list.push_back(ReadRow(s));
-    if (!s.Ok()) {
-        error = DbError(m_db);
-        list.clear();
-    }
+    ReadCatalogs(m_db, list, error);
     return list;
 }
-
-namespace {
-template <typename BindFn>
-std::optional<CLibraryCatalog> SelectOne(sqlite3* db, const char* where, BindFn bind, std::u16string& error)
-{
-    CStatement s(db, (std::string("SELECT ") + COLUMNS + " FROM catalog WHERE " + where).c_str());
-    bind(s);
-    if (s.Step() == SQLITE_ROW)
-        return ReadRow(s);
-    if (!s.Ok())
-        error = DbError(db);
-    return std::nullopt;
-}
-}  // namespace
 
 std::optional<CLibraryCatalog> CCatalogLibrary::Catalog(int64_t id, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
-    return SelectOne(m_db, "id = ?", [&](CStatement& s) { s.Bind(1, id); }, error);
+    return LookUp(m_db, "id = ?", [&](CStatement& s) { s.Bind(1, id); }, error);
 }
 
 std::optional<CLibraryCatalog> CCatalogLibrary::FindByLabel(std::u16string_view label, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
-    return SelectOne(m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
+    return LookUp(m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
 }
 
 std::optional<CLibraryCatalog> CCatalogLibrary::FindByPath(const std::string& path, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
     const std::string absolute = Absolute(path);
-    return SelectOne(m_db, "path = ?", [&](CStatement& s) { s.Bind(1, absolute); }, error);
+    return LookUp(m_db, "path = ?", [&](CStatement& s) { s.Bind(1, absolute); }, error);
 }
 
 namespace {
@@ -545,26 +583,22 @@ namespace {
 std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CFileFacts& facts,
                                   const CLibraryAddOptions& options, const std::string& watch, std::u16string& error)
 {
-    std::u16string ignored;
-    auto byPath = SelectOne(db, "path = ?", [&](CStatement& s) { s.Bind(1, path); }, error);
-    if (!error.empty())
+    std::optional<CLibraryCatalog> byPath, byLabel;
+    if (!SelectOne(db, "path = ?", [&](CStatement& s) { s.Bind(1, path); }, byPath, error))
         return std::nullopt;
     const std::u16string label = options.label ? *options.label : byPath ? byPath->m_strLabel : DefaultLabel(path);
     if (label.empty()) {
         error = LibraryEmptyLabel();
         return std::nullopt;
     }
-    auto byLabel = SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
-    if (!error.empty())
+    if (!SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, byLabel, error))
         return std::nullopt;
     const std::optional<CLibraryCatalog>& earlier = byLabel ? byLabel : byPath;
     if (byPath && byLabel && byPath->m_id != byLabel->m_id) {
         // The file now holds the catalog of that label; its old entry goes.
         CStatement del(db, "DELETE FROM catalog WHERE id = ?");
-        if (del.Bind(1, byPath->m_id).Step() != SQLITE_DONE) {
-            error = DbError(db);
+        if (!Execute(del.Bind(1, byPath->m_id), db, error))
             return std::nullopt;
-        }
     }
     const std::string savedFolder =
         options.savedFolder ? *options.savedFolder : earlier ? earlier->m_strSavedFolder : std::string();
@@ -579,10 +613,8 @@ std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CF
     s.Bind(6, facts.files).Bind(7, facts.size).Bind(8, facts.timeNs).Bind(9, watchFolder);
     if (earlier)
         s.Bind(10, earlier->m_id);
-    if (s.Step() != SQLITE_DONE) {
-        error = DbError(db);
+    if (!Execute(s, db, error))
         return std::nullopt;
-    }
     return earlier ? earlier->m_id : sqlite3_last_insert_rowid(db);
 }
 
@@ -599,45 +631,36 @@ std::optional<CLibraryCatalog> CCatalogLibrary::Add(const std::string& path, con
     if (!ReadFacts(absolute, facts, error))
         return std::nullopt;
     CTransaction tx(m_db);
-    if (!tx.Begun()) {
-        error = DbError(m_db);
+    if (!tx.Begun(error))
         return std::nullopt;
-    }
     const std::optional<int64_t> id = StoreEntry(m_db, absolute, facts, options, {}, error);
-    if (!id)
+    if (!id || !tx.Commit(error))
         return std::nullopt;
-    if (!tx.Commit()) {
-        error = DbError(m_db);
-        return std::nullopt;
-    }
     return Catalog(*id, error);
 }
 
 namespace {
+// Changes the entry id in one transaction. taken: the message for a value another entry
+// already has (empty: the database's own).
 bool ChangeOne(sqlite3* db, const char* sql, int64_t id, const std::function<void(CStatement&)>& bind,
-               std::u16string& error)
+               const std::u16string& taken, std::u16string& error)
 {
     CTransaction tx(db);
-    if (!tx.Begun()) {
-        error = DbError(db);
+    if (!tx.Begun(error))
         return false;
-    }
     CStatement s(db, sql);
     bind(s);
     s.Bind(1, id);
-    if (s.Step() != SQLITE_DONE) {
-        error = sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE ? std::u16string() : DbError(db);
+    if (!Execute(s, db, error)) {
+        if (!taken.empty() && sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE)
+            error = taken;
         return false;
     }
     if (sqlite3_changes(db) == 0) {
         error = LibraryNoSuchEntry();
         return false;
     }
-    if (!tx.Commit()) {
-        error = DbError(db);
-        return false;
-    }
-    return true;
+    return tx.Commit(error);
 }
 }  // namespace
 
@@ -646,7 +669,7 @@ bool CCatalogLibrary::Remove(int64_t id, std::u16string& error)
     error.clear();  // a caller may pass a variable that holds an earlier message
     if (RefuseChange(error))
         return false;
-    return ChangeOne(m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, error);
+    return ChangeOne(m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, {}, error);
 }
 
 bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16string& error)
@@ -658,12 +681,8 @@ bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16st
         error = LibraryEmptyLabel();
         return false;
     }
-    if (ChangeOne(m_db, "UPDATE catalog SET label = ?2 WHERE id = ?1", id,
-                  [&](CStatement& s) { s.BindText(2, label); }, error))
-        return true;
-    if (error.empty())
-        error = LibraryLabelTaken(label);
-    return false;
+    return ChangeOne(m_db, "UPDATE catalog SET label = ?2 WHERE id = ?1", id,
+                     [&](CStatement& s) { s.BindText(2, label); }, LibraryLabelTaken(label), error);
 }
 
 bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16string& error)
@@ -672,7 +691,7 @@ bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16stri
     if (RefuseChange(error))
         return false;
     return ChangeOne(m_db, "UPDATE catalog SET note = ?2 WHERE id = ?1", id,
-                     [&](CStatement& s) { s.BindText(2, note); }, error);
+                     [&](CStatement& s) { s.BindText(2, note); }, {}, error);
 }
 
 bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& error)
@@ -699,10 +718,8 @@ bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& 
         CStatement s(m_db, "INSERT INTO watch_folder (path, device, mount_point) VALUES (?1, ?2, ?3) "
                            "ON CONFLICT (path) DO UPDATE SET device = ?2, mount_point = ?3 WHERE device IS NULL");
         s.Bind(1, absolute).Bind(2, int64_t(st.st_dev)).Bind(3, mountPoint ? 1 : 0);
-        if (!tx.Begun() || s.Step() != SQLITE_DONE || !tx.Commit()) {
-            error = DbError(m_db);
+        if (!tx.Begun(error) || !Execute(s, m_db, error) || !tx.Commit(error))
             return false;
-        }
     }
     return Refresh(error).has_value();
 }
@@ -714,25 +731,15 @@ bool CCatalogLibrary::RemoveWatchFolder(const std::string& folder, std::u16strin
         return false;
     const std::string absolute = Absolute(folder);
     CTransaction tx(m_db);
-    if (!tx.Begun()) {
-        error = DbError(m_db);
-        return false;
-    }
     CStatement s(m_db, "DELETE FROM watch_folder WHERE path = ?");
-    if (s.Bind(1, absolute).Step() != SQLITE_DONE) {
-        error = DbError(m_db);
+    if (!tx.Begun(error) || !Execute(s.Bind(1, absolute), m_db, error))
         return false;
-    }
     if (sqlite3_changes(m_db) == 0) {
         error = LibraryNotWatched(absolute);
         return false;
     }
     CStatement drop(m_db, "DELETE FROM catalog WHERE watch_folder = ?");
-    if (drop.Bind(1, absolute).Step() != SQLITE_DONE || !tx.Commit()) {
-        error = DbError(m_db);
-        return false;
-    }
-    return true;
+    return Execute(drop.Bind(1, absolute), m_db, error) && tx.Commit(error);
 }
 
 std::vector<std::string> CCatalogLibrary::WatchFolders(std::u16string& error)
@@ -762,9 +769,9 @@ struct CWatchedFolder {
     int m_present = 0;                // of those, the ones whose file is there now
 };
 
-std::optional<std::map<std::string, CWatchedFolder>> ReadWatchedFolders(sqlite3* db, std::u16string& error)
+bool ReadWatchedFolders(sqlite3* db, std::map<std::string, CWatchedFolder>& folders, std::u16string& error)
 {
-    std::map<std::string, CWatchedFolder> folders;
+    folders.clear();
     CStatement s(db, "SELECT path, device, mount_point FROM watch_folder");
     while (s.Step() == SQLITE_ROW) {
         CWatchedFolder& folder = folders[s.Bytes(0)];
@@ -773,22 +780,29 @@ std::optional<std::map<std::string, CWatchedFolder>> ReadWatchedFolders(sqlite3*
             folder.m_device = s.Int(1);
         folder.m_bMountPoint = s.Int(2) != 0;
     }
-    if (!s.Ok()) {
-        error = DbError(db);
-        return std::nullopt;
-    }
-    return folders;
+    if (s.Ok())
+        return true;
+    error = DbError(db);
+    return false;
+}
+
+// stat(2), or the test's stand-in for it.
+using StatFunction = CLibraryTestOptions::StatFunction;
+
+int StatPath(const StatFunction& statFunction, const std::string& path, struct stat& st)
+{
+    return statFunction ? statFunction(path, st) : ::stat(path.c_str(), &st);
 }
 
 // Lists the folder and notes its file system, and whether it is a mount point, now.
-void LookAt(CWatchedFolder& folder)
+void LookAt(CWatchedFolder& folder, const StatFunction& statFunction)
 {
     struct stat st, parent;
-    if (::stat(folder.m_strPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (StatPath(statFunction, folder.m_strPath, st) != 0 || !S_ISDIR(st.st_mode))
         return;
     folder.m_deviceNow = int64_t(st.st_dev);
     folder.m_bMountPointNow =
-        ::stat(ParentFolder(folder.m_strPath).c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
+        StatPath(statFunction, ParentFolder(folder.m_strPath), parent) == 0 && parent.st_dev != st.st_dev;
     DIR* dir = ::opendir(folder.m_strPath.c_str());
     if (!dir)
         return;
@@ -818,69 +832,169 @@ std::string NameIn(const std::string& folder, const std::string& path)
     return name.find('/') == std::string::npos ? name : std::string();
 }
 
-bool Execute(CStatement& s, sqlite3* db, std::u16string& error)
-{
-    if (s.Step() == SQLITE_DONE)
-        return true;
-    error = DbError(db);
-    return false;
-}
+// What a look found of one entry's file, against the row it was compared with.
+struct CEntryLook {
+    enum class EFound { asListed, changed, gone, missing };
+    CLibraryCatalog m_row;
+    EFound m_found = EFound::asListed;
+    CFileFacts m_facts;  // changed: what the file holds now
+};
 
-// Brings one entry in line with its file. changed: set when a mark changed that the
-// outcome's counts do not show.
-bool RefreshEntry(sqlite3* db, const CLibraryCatalog& entry, std::map<std::string, CWatchedFolder>& folders,
-                  CLibraryRefresh& outcome, bool& changed, std::u16string& error)
+// A *.qdx of a watched folder that the list did not hold, read.
+struct CNewCatalog {
+    std::string m_strPath;
+    std::string m_strFolder;
+    CFileFacts m_facts;
+};
+
+// Everything a refresh learns from the file system, gathered before the write lock is
+// taken: a slow or unplugged disk then keeps no other program from writing the list.
+struct CLook {
+    std::map<std::string, CWatchedFolder> m_folders;
+    std::vector<CEntryLook> m_entries;
+    std::vector<CNewCatalog> m_new;      // by folder, then by name
+    std::vector<std::u16string> m_notes;
+};
+
+// Compares one entry with its file. A file of the size and time listed was read then: a look
+// at its state is enough (one call, not an open and a read, per catalog before each search).
+CEntryLook LookAtEntry(CLibraryCatalog row, CWatchedFolder* folder, const StatFunction& statFunction)
 {
-    const auto from = folders.find(entry.m_strWatchFolder);
-    CWatchedFolder* folder = entry.m_strWatchFolder.empty() || from == folders.end() ? nullptr : &from->second;
-    // A file of the size and time listed was read then: a look at its state is enough
-    // (one call, not an open and a read, per catalog before each search).
-    struct stat listed;
-    if (!entry.m_bMissing && ::stat(entry.m_strPath.c_str(), &listed) == 0 && S_ISREG(listed.st_mode) &&
-        listed.st_size == entry.m_fileSize && ModificationNs(listed) == entry.m_fileTimeNs) {
-        if (folder)
-            ++folder->m_present;
-        return true;
-    }
-    CFileFacts facts;
-    std::u16string readError;
-    if (ReadFacts(entry.m_strPath, facts, readError)) {
-        if (folder)
-            ++folder->m_present;
-        if (!entry.m_bMissing && facts.size == entry.m_fileSize && facts.timeNs == entry.m_fileTimeNs)
-            return true;
-        CStatement s(db, "UPDATE catalog SET folders = ?2, files = ?3, file_size = ?4, file_time_ns = ?5, "
-                         "missing = 0 WHERE id = ?1");
-        s.Bind(1, entry.m_id).Bind(2, facts.folders).Bind(3, facts.files).Bind(4, facts.size).Bind(5, facts.timeNs);
-        ++outcome.m_updated;
-        return Execute(s, db, error);
+    CEntryLook look;
+    look.m_row = std::move(row);
+    const CLibraryCatalog& entry = look.m_row;
+    struct stat st;
+    if (StatPath(statFunction, entry.m_strPath, st) == 0 && S_ISREG(st.st_mode)) {
+        if (!entry.m_bMissing && st.st_size == entry.m_fileSize && ModificationNs(st) == entry.m_fileTimeNs) {
+            if (folder)
+                ++folder->m_present;
+            return look;
+        }
+        std::u16string readError;
+        if (ReadFacts(entry.m_strPath, look.m_facts, readError)) {
+            if (folder)
+                ++folder->m_present;
+            if (entry.m_bMissing || look.m_facts.size != entry.m_fileSize || look.m_facts.timeNs != entry.m_fileTimeNs)
+                look.m_found = CEntryLook::EFound::changed;
+            return look;
+        }
     }
     // A watched entry goes with its file: when its folder, there on its own disk, lists
     // other files but not this one. A file still listed (unreadable, damaged, no longer a
     // regular file) or on a disk that is away keeps its entry, marked.
     const std::string name = folder ? NameIn(folder->m_strPath, entry.m_strPath) : std::string();
-    if (folder && !IsAway(*folder) && !name.empty() && !folder->m_names.count(name)) {
-        CStatement s(db, "DELETE FROM catalog WHERE id = ?");
-        s.Bind(1, entry.m_id);
-        ++outcome.m_removed;
+    const bool gone = folder && !IsAway(*folder) && !name.empty() && !folder->m_names.count(name);
+    look.m_found = gone ? CEntryLook::EFound::gone : CEntryLook::EFound::missing;
+    return look;
+}
+
+// Reads the *.qdx a watched folder lists that the list does not hold. One that is not a
+// regular file is named in the notes and left out, never opened for reading.
+void LookForNewCatalogs(const CWatchedFolder& folder, const std::set<std::string>& known, CLook& look)
+{
+    for (const std::string& name : folder.m_names) {  // in name order
+        const std::string path = folder.m_strPath + "/" + name;
+        if (!IsCatalogName(name.c_str()) || known.count(path))
+            continue;
+        CNewCatalog found{path, folder.m_strPath, {}};
+        std::u16string readError;
+        int openError = 0;
+        if (!ReadFacts(path, found.m_facts, readError, &openError)) {
+            // Not a catalog (or unreadable): left out until it is one.
+            if (openError == ERROR_NOT_REGULAR_FILE || openError == EISDIR)
+                look.m_notes.push_back(readError);
+            continue;
+        }
+        look.m_new.push_back(std::move(found));
+    }
+}
+
+// Looks at every entry's file and every watched folder, as the list read just now has them.
+// No transaction is open meanwhile, so no lock is held.
+bool Gather(sqlite3* db, const StatFunction& statFunction, CLook& look, std::u16string& error)
+{
+    // The entries and the folders as of one commit (a read, which keeps no writer waiting),
+    // ended before the first look at a file.
+    std::vector<CLibraryCatalog> entries;
+    if (!Exec(db, "BEGIN", error))
+        return false;
+    const bool read = ReadCatalogs(db, entries, error) && ReadWatchedFolders(db, look.m_folders, error);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);  // it wrote nothing: this only ends it
+    if (!read)
+        return false;
+    std::set<std::string> known;
+    for (const CLibraryCatalog& entry : entries) {
+        known.insert(entry.m_strPath);
+        if (const auto from = look.m_folders.find(entry.m_strWatchFolder); from != look.m_folders.end())
+            ++from->second.m_held;
+    }
+    for (auto& [path, folder] : look.m_folders)
+        LookAt(folder, statFunction);
+    look.m_entries.reserve(entries.size());
+    for (CLibraryCatalog& entry : entries) {
+        const auto from = look.m_folders.find(entry.m_strWatchFolder);
+        CWatchedFolder* folder =
+            entry.m_strWatchFolder.empty() || from == look.m_folders.end() ? nullptr : &from->second;
+        look.m_entries.push_back(LookAtEntry(std::move(entry), folder, statFunction));
+    }
+    for (const auto& [path, folder] : look.m_folders)
+        LookForNewCatalogs(folder, known, look);
+    return true;
+}
+
+// The row still says what the look compared the file with: another program has not added,
+// re-read, marked or moved it meanwhile (a note or a label does not matter to the file).
+bool SameFileAsLooked(const CLibraryCatalog& now, const CLibraryCatalog& looked)
+{
+    return now.m_strPath == looked.m_strPath && now.m_strWatchFolder == looked.m_strWatchFolder &&
+           now.m_bMissing == looked.m_bMissing && now.m_fileSize == looked.m_fileSize &&
+           now.m_fileTimeNs == looked.m_fileTimeNs;
+}
+
+// Brings one entry in line with what the look found. changed: set when a mark changed that
+// the outcome's counts do not show.
+bool ApplyEntry(sqlite3* db, const CEntryLook& look, CLibraryRefresh& outcome, bool& changed, std::u16string& error)
+{
+    switch (look.m_found) {
+    case CEntryLook::EFound::asListed:
+        return true;
+    case CEntryLook::EFound::changed: {
+        CStatement s(db, "UPDATE catalog SET folders = ?2, files = ?3, file_size = ?4, file_time_ns = ?5, "
+                         "missing = 0 WHERE id = ?1");
+        const CFileFacts& facts = look.m_facts;
+        s.Bind(1, look.m_row.m_id).Bind(2, facts.folders).Bind(3, facts.files).Bind(4, facts.size);
+        s.Bind(5, facts.timeNs);
+        ++outcome.m_updated;
         return Execute(s, db, error);
     }
+    case CEntryLook::EFound::gone: {
+        CStatement s(db, "DELETE FROM catalog WHERE id = ?");
+        ++outcome.m_removed;
+        return Execute(s.Bind(1, look.m_row.m_id), db, error);
+    }
+    case CEntryLook::EFound::missing:
+        break;
+    }
     ++outcome.m_missing;
-    if (entry.m_bMissing)
+    if (look.m_row.m_bMissing)
         return true;
     changed = true;
     CStatement s(db, "UPDATE catalog SET missing = 1 WHERE id = ?");
-    s.Bind(1, entry.m_id);
-    return Execute(s, db, error);
+    return Execute(s.Bind(1, look.m_row.m_id), db, error);
 }
 
 // A folder all of whose catalogs are there is on their disk: its file system is noted anew
 // when it is not the one noted (one watched before this was noted, or a disk that came back
 // under another device number), so that later looks know it.
+bool FileSystemToLearn(const CWatchedFolder& folder)
+{
+    return folder.m_bListed && folder.m_held != 0 && folder.m_present == folder.m_held &&
+           (folder.m_device != folder.m_deviceNow || folder.m_bMountPoint != folder.m_bMountPointNow);
+}
+
 bool LearnFileSystem(sqlite3* db, const CWatchedFolder& folder, bool& changed, std::u16string& error)
 {
-    if (!folder.m_bListed || folder.m_held == 0 || folder.m_present != folder.m_held ||
-        (folder.m_device == folder.m_deviceNow && folder.m_bMountPoint == folder.m_bMountPointNow))
+    if (!FileSystemToLearn(folder))
         return true;
     changed = true;
     CStatement s(db, "UPDATE watch_folder SET device = ?2, mount_point = ?3 WHERE path = ?1");
@@ -888,45 +1002,117 @@ bool LearnFileSystem(sqlite3* db, const CWatchedFolder& folder, bool& changed, s
     return Execute(s, db, error);
 }
 
-// Adds the *.qdx a watched folder lists that are not in the list yet. One that is not a
-// regular file is named in the outcome's notes and left out, never opened for reading.
-bool AddNewCatalogs(sqlite3* db, const CWatchedFolder& folder, std::set<std::string>& known, CLibraryRefresh& outcome,
-                    std::u16string& error)
+// Adds a catalog found in a watched folder. A watched file never takes over another entry by
+// its label: it gets one of its own.
+bool AddNewCatalog(sqlite3* db, const CNewCatalog& found, std::u16string& error)
 {
-    for (const std::string& name : folder.m_names) {  // in name order
-        const std::string path = folder.m_strPath + "/" + name;
-        if (!IsCatalogName(name.c_str()) || known.count(path))
-            continue;
-        CFileFacts facts;
-        std::u16string readError;
-        int openError = 0;
-        if (!ReadFacts(path, facts, readError, &openError)) {
-            // Not a catalog (or unreadable): left out until it is one.
-            if (openError == ERROR_NOT_REGULAR_FILE || openError == EISDIR)
-                outcome.m_notes.push_back(readError);
-            continue;
-        }
-        // A watched file never takes over another entry by its label: it gets one of its own.
-        CLibraryAddOptions options;
-        std::u16string label = DefaultLabel(path);
-        for (int n = 2;; ++n) {
-            auto other = SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
-            if (!error.empty())
-                return false;
-            if (!other)
-                break;
-            label = DefaultLabel(path) + u" (" + Utf8ToUtf16(std::to_string(n)) + u")";
-        }
-        options.label = label;
-        if (!StoreEntry(db, path, facts, options, folder.m_strPath, error))
+    const std::u16string base = DefaultLabel(found.m_strPath);
+    CLibraryAddOptions options;
+    options.label = base;
+    for (int n = 2;; ++n) {
+        std::optional<CLibraryCatalog> other;
+        if (!SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, *options.label); }, other, error))
             return false;
-        known.insert(path);
+        if (!other)
+            break;
+        options.label = base + u" (" + Utf8ToUtf16(std::to_string(n)) + u")";
+    }
+    return StoreEntry(db, found.m_strPath, found.m_facts, options, found.m_strFolder, error).has_value();
+}
+
+// Applies the look inside the write transaction, to the list as it is now. What another
+// program changed since the look was gathered is its newer word and is left as it is: an
+// entry whose row no longer says what the file was compared with, a folder no longer watched
+// or noted otherwise, a catalog it added meanwhile. The next look sees them afresh.
+bool Apply(sqlite3* db, const CLook& look, CLibraryRefresh& outcome, bool& changed, std::u16string& error)
+{
+    std::vector<CLibraryCatalog> rows;
+    std::map<std::string, CWatchedFolder> watched;
+    if (!ReadCatalogs(db, rows, error) || !ReadWatchedFolders(db, watched, error))
+        return false;
+    std::map<int64_t, const CLibraryCatalog*> byId;
+    std::set<std::string> known;
+    for (const CLibraryCatalog& row : rows) {
+        byId[row.m_id] = &row;
+        known.insert(row.m_strPath);
+    }
+    for (const CEntryLook& entry : look.m_entries) {
+        const auto now = byId.find(entry.m_row.m_id);
+        if (now == byId.end() || !SameFileAsLooked(*now->second, entry.m_row))
+            continue;
+        if (!ApplyEntry(db, entry, outcome, changed, error))
+            return false;
+    }
+    const auto stillWatched = [&](const CWatchedFolder& folder) {
+        const auto now = watched.find(folder.m_strPath);
+        return now != watched.end() && now->second.m_device == folder.m_device &&
+               now->second.m_bMountPoint == folder.m_bMountPoint;
+    };
+    for (const auto& [path, folder] : look.m_folders) {
+        if (stillWatched(folder) && !LearnFileSystem(db, folder, changed, error))
+            return false;
+    }
+    for (const CNewCatalog& found : look.m_new) {
+        if (known.count(found.m_strPath) || !watched.count(found.m_strFolder))
+            continue;
+        if (!AddNewCatalog(db, found, error))
+            return false;
+        known.insert(found.m_strPath);
         ++outcome.m_added;
     }
     return true;
 }
 
+// The look found the list as the files are: nothing to write, so no write lock is taken (a
+// look before each search then keeps no other program waiting). Sets the outcome's count of
+// entries that stay missing.
+bool NothingToWrite(const CLook& look, CLibraryRefresh& outcome)
+{
+    int missing = 0;
+    for (const CEntryLook& entry : look.m_entries) {
+        const bool missingNow = entry.m_found == CEntryLook::EFound::missing;
+        if (entry.m_found == CEntryLook::EFound::changed || entry.m_found == CEntryLook::EFound::gone ||
+            (missingNow && !entry.m_row.m_bMissing))
+            return false;
+        missing += missingNow ? 1 : 0;
+    }
+    for (const auto& [path, folder] : look.m_folders) {
+        if (FileSystemToLearn(folder))
+            return false;
+    }
+    if (!look.m_new.empty())
+        return false;
+    outcome.m_missing = missing;
+    return true;
+}
+
+// Begins the refresh's write transaction as lock says. False when it could not: with
+// RefreshLock::tryOnly and the list busy or read-only, outcome says skipped (with its note)
+// and error stays empty; else error says why.
+bool BeginRefresh(sqlite3* db, CCatalogLibrary::RefreshLock lock, std::optional<CTransaction>& tx,
+                  CLibraryRefresh& outcome, std::u16string& error)
+{
+    const bool tryOnly = lock == CCatalogLibrary::RefreshLock::tryOnly;
+    if (tryOnly)
+        sqlite3_busy_timeout(db, TRY_LOCK_MS);
+    tx.emplace(db);
+    if (tryOnly)
+        sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    if (tx->Begun())
+        return true;
+    const int code = sqlite3_errcode(db);
+    if (tryOnly && (code == SQLITE_BUSY || code == SQLITE_READONLY)) {
+        outcome.m_bSkipped = true;
+        outcome.m_notes.push_back(code == SQLITE_BUSY ? LibraryRefreshSkippedBusy() : LibraryRefreshSkippedReadOnly());
+        return false;
+    }
+    error = DbError(db);
+    return false;
+}
+
 }  // namespace
+
+void CCatalogLibrary::SetTestOptions(CLibraryTestOptions options) { m_testOptions = std::move(options); }
 
 std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, RefreshLock lock)
 {
@@ -942,55 +1128,35 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, R
                                                             : LibraryRefreshSkippedReadOnly());
         return outcome;
     }
-    // One transaction for the whole look, so a second process refreshing at once waits and
-    // then finds the list already in order.
-    if (lock == RefreshLock::tryOnly)
-        sqlite3_busy_timeout(m_db, TRY_LOCK_MS);
-    CTransaction tx(m_db);
-    if (lock == RefreshLock::tryOnly)
-        sqlite3_busy_timeout(m_db, BUSY_TIMEOUT_MS);
-    if (!tx.Begun()) {
-        const int code = sqlite3_errcode(m_db);
-        if (lock == RefreshLock::tryOnly && (code == SQLITE_BUSY || code == SQLITE_READONLY)) {
-            outcome.m_bSkipped = true;
-            outcome.m_notes.push_back(code == SQLITE_BUSY ? LibraryRefreshSkippedBusy()
-                                                          : LibraryRefreshSkippedReadOnly());
-            return outcome;
-        }
-        error = DbError(m_db);
-        return std::nullopt;
+    std::optional<CTransaction> tx;
+    if (lock == RefreshLock::tryOnly) {
+        // A list that may not be written now is not looked at: the lock is tried first (and
+        // let go at once, for the look is made without it).
+        if (!BeginRefresh(m_db, lock, tx, outcome, error))
+            return error.empty() ? std::optional(outcome) : std::nullopt;
+        tx.reset();
     }
+    CLook look;
+    if (!Gather(m_db, m_testOptions.m_stat, look, error))
+        return std::nullopt;
+    if (NothingToWrite(look, outcome)) {
+        outcome.m_notes = std::move(look.m_notes);
+        return outcome;
+    }
+    // One transaction for what the look found, so a second process refreshing at once waits
+    // and then finds the list already in order.
+    if (!BeginRefresh(m_db, lock, tx, outcome, error))
+        return error.empty() ? std::optional(outcome) : std::nullopt;
+    outcome.m_notes = std::move(look.m_notes);
     bool changed = false;  // a mark set, which the counts below do not show
-    std::vector<CLibraryCatalog> entries = Catalogs(error);
-    if (!error.empty())
+    if (!Apply(m_db, look, outcome, changed, error))
         return std::nullopt;
-    std::optional<std::map<std::string, CWatchedFolder>> folders = ReadWatchedFolders(m_db, error);
-    if (!folders)
-        return std::nullopt;
-    std::set<std::string> known;
-    for (const CLibraryCatalog& entry : entries) {
-        known.insert(entry.m_strPath);
-        if (const auto from = folders->find(entry.m_strWatchFolder); from != folders->end())
-            ++from->second.m_held;
-    }
-    for (auto& [path, folder] : *folders)
-        LookAt(folder);
-    for (const CLibraryCatalog& entry : entries) {
-        if (!RefreshEntry(m_db, entry, *folders, outcome, changed, error))
-            return std::nullopt;
-    }
-    for (const auto& [path, folder] : *folders) {
-        if (!LearnFileSystem(m_db, folder, changed, error) || !AddNewCatalogs(m_db, folder, known, outcome, error))
-            return std::nullopt;
-    }
     // A look that found everything as it was leaves the revision too (the transaction is
     // rolled back, having written nothing): windows that show the list need not read it again.
     if (!changed && outcome.m_removed == 0 && outcome.m_updated == 0 && outcome.m_added == 0)
         return outcome;
-    if (!tx.Commit()) {
-        error = DbError(m_db);
+    if (!tx->Commit(error))
         return std::nullopt;
-    }
     return outcome;
 }
 

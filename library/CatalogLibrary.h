@@ -10,14 +10,19 @@
 //
 // A CCatalogLibrary belongs to one thread at a time (one SQLite connection). Every call that
 // can fail returns false (or nothing) and puts a message for the user into error.
+//
+// A refresh looks at the files before it takes the write lock, so a slow or unplugged disk
+// keeps no other program from changing the list meanwhile.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct stat;
 
 // One catalog of the library as the list holds it.
 struct CLibraryCatalog {
@@ -54,6 +59,14 @@ struct CLibraryRefresh {
     // For the user, one line each: why the look was skipped, and every *.qdx of a watched
     // folder that was left out for not being a regular file (a FIFO, a device, a folder).
     std::vector<std::u16string> m_notes;
+};
+
+// For tests only; every member null in production.
+struct CLibraryTestOptions {
+    // Stands in for stat(2) wherever Refresh looks at a watched folder or an entry's file
+    // (a test makes one slow, or changes the files or the list meanwhile).
+    using StatFunction = std::function<int(const std::string& path, struct stat& st)>;
+    StatFunction m_stat;
 };
 
 class CCatalogLibrary {
@@ -125,12 +138,18 @@ public:
     // nothing, the revision neither, when everything is as the list says. A watched entry is
     // removed only when its folder is there, on its file system, and lists other files but
     // not this one. With RefreshLock::tryOnly, a list that may not be written now is not
-    // looked at: the outcome says m_bSkipped, with a note, and error stays empty.
+    // looked at: the outcome says m_bSkipped, with a note, and error stays empty (so too when
+    // another program took the lock while the files were looked at).
+    // The files are looked at without the write lock; an entry another program changed
+    // meanwhile (added again, read again, marked, moved) keeps that change, and a catalog it
+    // added meanwhile is not added twice: the next look sees them afresh.
     std::optional<CLibraryRefresh> Refresh(std::u16string& error, RefreshLock lock = RefreshLock::wait);
 
     // A number that changes whenever any process commits a change to the list (for a view
     // that wants to reload, and for the index to notice).
     int64_t Revision(std::u16string& error);
+
+    void SetTestOptions(CLibraryTestOptions options);
 
 private:
     CCatalogLibrary(std::string folder, sqlite3* db, int readOnly);
@@ -140,4 +159,5 @@ private:
     std::string m_strFolder;
     sqlite3* m_db = nullptr;
     int m_readOnly = 0;  // why it was opened read-only (SQLITE_READONLY, SQLITE_FULL), else 0
+    CLibraryTestOptions m_testOptions;
 };
