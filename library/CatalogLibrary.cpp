@@ -220,9 +220,10 @@ bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error
             };
             facts.folders = le(0);
             facts.files = le(8);
-            // Every entry takes at least its fixed fields and two line ends (44 bytes):
-            // totals the file cannot hold mean it is no catalog (a text file, say),
-            // which would otherwise enter the list with absurd counts.
+            // Every entry takes at least its fixed fields (44 bytes; its two line ends
+            // are 4 more, left out of this loose bound): totals the file cannot hold mean
+            // it is no catalog (a text file, say), which would otherwise enter the list
+            // with absurd counts.
             constexpr uint64_t MIN_RECORD = 44;
             const uint64_t room = (uint64_t(st.st_size) - sizeof head) / MIN_RECORD;
             if (facts.folders < 0 || facts.files < 0 || uint64_t(facts.folders) > room ||
