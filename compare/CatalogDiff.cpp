@@ -32,8 +32,7 @@ public:
                 CProgressCounters* progress, std::vector<CDiffEntry>& out)
         : m_pTree(tree), m_bTreeIsOld(side == TreeSide::oldSide), m_options(options), m_pStop(stop),
           m_pProgress(progress), m_out(out)
-    {
-    }
+    {}
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
@@ -150,7 +149,10 @@ private:
     {
         if (!m_options.m_bAttributes)
             return false;
-        if constexpr (requires { other.attributes; other.creationTime; }) {
+        if constexpr (requires {
+                          other.attributes;
+                          other.creationTime;
+                      }) {
             return fd.dwFileAttributes != other.attributes || !(fd.ftCreationTime == other.creationTime);
         }
         return false;
@@ -218,7 +220,7 @@ private:
     std::vector<CDiffEntry>& m_out;
     std::vector<Frame> m_frames;  // one per open folder of the stream, kept for reuse
     size_t m_nDepth = 0;
-    std::u16string m_path;        // the open stream folder's path, ending with "\"
+    std::u16string m_path;          // the open stream folder's path, ending with "\"
     const CFolderInfo m_blankRoot;  // the top folder of an empty catalog
     uint64_t m_nTicks = 0;
 };
@@ -233,8 +235,7 @@ void FinishDiffList(std::vector<CDiffEntry>& entries, bool moves)
 }
 
 CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const std::string& path,
-                                const CDiffOptions& options, const std::atomic<bool>* stop,
-                                CProgressCounters* progress)
+                                const CDiffOptions& options, const std::atomic<bool>* stop, CProgressCounters* progress)
 {
     CDiffResult result;
     CDiffWalker walker(tree, side, options, stop, progress, result.m_entries);

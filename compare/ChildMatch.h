@@ -75,7 +75,7 @@ private:
     }
 
     uint32_t m_nCount = 0;
-    uint32_t m_nCursor = 0;           // where the next name is looked for first
+    uint32_t m_nCursor = 0;  // where the next name is looked for first
     std::vector<uint8_t> m_taken;
-    std::vector<uint32_t> m_table;    // child index + 1, 0 for a free slot
+    std::vector<uint32_t> m_table;  // child index + 1, 0 for a free slot
 };

@@ -8,12 +8,12 @@ CExportReport ExportDiffListToFile(const std::string& path, const std::vector<CD
     return ExportToFile(
         path, encoding,
         [&](CExportFile& file) {
-        std::u16string line;
-        for (const CDiffEntry& entry : entries) {
-            line = DiffTableLine(entry);
-            line += u"\r\n";
-            WriteExportLine(file, line, encoding);
-        }
-    },
+            std::u16string line;
+            for (const CDiffEntry& entry : entries) {
+                line = DiffTableLine(entry);
+                line += u"\r\n";
+                WriteExportLine(file, line, encoding);
+            }
+        },
         sources);
 }

@@ -15,12 +15,12 @@
 #include <vector>
 
 struct CDiffFolder {
-    std::u16string name;             // empty for the top folder
-    std::u16string path;             // as CDiffEntry holds a folder's: "\", "\Docs\"
-    CDiffFolder* parent = nullptr;   // null for the top folder; never owning
-    int row = 0;                     // the place in parent's children
-    std::vector<std::unique_ptr<CDiffFolder>> children;  // in path order
-    std::vector<size_t> entries;     // the differences directly in this folder, in list order
+    std::u16string name;                                     // empty for the top folder
+    std::u16string path;                                     // as CDiffEntry holds a folder's: "\", "\Docs\"
+    CDiffFolder* parent = nullptr;                           // null for the top folder; never owning
+    int row = 0;                                             // the place in parent's children
+    std::vector<std::unique_ptr<CDiffFolder>> children;      // in path order
+    std::vector<size_t> entries;                             // the differences directly in this folder, in list order
     int64_t added = 0, removed = 0, changed = 0, moved = 0;  // in the whole subtree
 };
 

@@ -12,7 +12,7 @@ struct CDiffSummary {
     int64_t m_removed = 0;
     int64_t m_changed = 0;
     int64_t m_moved = 0;
-    uint64_t m_addedBytes = 0;    // files only: a folder's total would count them twice
+    uint64_t m_addedBytes = 0;  // files only: a folder's total would count them twice
     uint64_t m_removedBytes = 0;
 };
 

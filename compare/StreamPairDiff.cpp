@@ -397,8 +397,7 @@ class COldSide {
 public:
     explicit COldSide(const std::string& path)
         : m_thread(ReadSide, path, std::ref(m_queue), std::cref(m_stop), std::ref(m_outcome))
-    {
-    }
+    {}
     ~COldSide() { Join(); }
     COldSide(const COldSide&) = delete;
     COldSide& operator=(const COldSide&) = delete;

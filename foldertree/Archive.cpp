@@ -31,10 +31,9 @@ CArchive::CArchive(int fd, Mode mode, std::string fileName, size_t bufferSize)
 }
 
 CArchive::CArchive(std::span<const uint8_t> data)
-    : m_mode(load), m_pBase(data.data()), m_pCur(data.data()), m_pEnd(data.data() + data.size()), m_nSourceSize(data.size()),
-      m_bSizeKnown(true), m_bEof(true)
-{
-}
+    : m_mode(load), m_pBase(data.data()), m_pCur(data.data()), m_pEnd(data.data() + data.size()),
+      m_nSourceSize(data.size()), m_bSizeKnown(true), m_bEof(true)
+{}
 
 CArchive::CArchive(std::vector<uint8_t>& sink, size_t bufferSize)
     : m_mode(store), m_buffer(bufferSize < 16 ? 16 : bufferSize), m_pSink(&sink)
@@ -333,10 +332,7 @@ const uint8_t* CArchive::ReadBytes(size_t bytes)
     return p;
 }
 
-uint64_t CArchive::Position() const
-{
-    return m_nConsumedBefore + uint64_t(m_pCur - m_pBase);
-}
+uint64_t CArchive::Position() const { return m_nConsumedBefore + uint64_t(m_pCur - m_pBase); }
 
 uint64_t CArchive::BytesLeft() const
 {

@@ -101,14 +101,14 @@ private:
     int m_fd = -1;
     std::string m_strFileName;
     std::vector<uint8_t> m_buffer;
-    const uint8_t* m_pBase = nullptr; // loading: where m_nConsumedBefore ends
-    const uint8_t* m_pCur = nullptr;  // loading: next unread byte
-    const uint8_t* m_pEnd = nullptr;  // loading: end of valid bytes
-    size_t m_nFill = 0;               // storing: bytes waiting in m_buffer
-    uint64_t m_nFlushed = 0;          // storing: bytes flushed before them
+    const uint8_t* m_pBase = nullptr;         // loading: where m_nConsumedBefore ends
+    const uint8_t* m_pCur = nullptr;          // loading: next unread byte
+    const uint8_t* m_pEnd = nullptr;          // loading: end of valid bytes
+    size_t m_nFill = 0;                       // storing: bytes waiting in m_buffer
+    uint64_t m_nFlushed = 0;                  // storing: bytes flushed before them
     std::vector<uint8_t>* m_pSink = nullptr;  // storing into memory
-    uint64_t m_nConsumedBefore = 0;   // loading: bytes before the buffer's first byte
-    uint64_t m_nSourceSize = 0;       // loading: size of the source when it is known
+    uint64_t m_nConsumedBefore = 0;           // loading: bytes before the buffer's first byte
+    uint64_t m_nSourceSize = 0;               // loading: size of the source when it is known
     bool m_bSizeKnown = false;
     bool m_bEof = false;
 };

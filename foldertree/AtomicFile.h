@@ -55,10 +55,10 @@ private:
     void Discard() noexcept;
     [[noreturn]] void Fail(int operation, int error);
 
-    std::string m_strPath;    // as given; what errors name
-    std::string m_strTarget;  // symbolic links resolved
-    std::string m_strDir;     // folder of the target, with a trailing "/" unless empty
-    std::string m_strBase;    // name of the target inside m_strDir
+    std::string m_strPath;        // as given; what errors name
+    std::string m_strTarget;      // symbolic links resolved
+    std::string m_strDir;         // folder of the target, with a trailing "/" unless empty
+    std::string m_strBase;        // name of the target inside m_strDir
     std::string m_strTempPrefix;  // every temporary's name begins so: ".", the name cut to fit, "~"
     std::string m_strTempPath;
     int m_fd = -1;

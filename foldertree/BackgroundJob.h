@@ -22,8 +22,7 @@
 #include <thread>
 #include <utility>
 
-template <typename Result>
-class CBackgroundJob {
+template <typename Result> class CBackgroundJob {
 public:
     using Work = std::function<Result(const std::atomic<bool>& cancel, CProgressCounters& progress)>;
 
@@ -42,9 +41,9 @@ public:
     {
         m_bCancel.store(cancelled, std::memory_order_relaxed);
         m_bEnded.store(false, std::memory_order_relaxed);
-        for (auto* counter : {&m_progress.m_scannedFolders, &m_progress.m_scannedFiles, &m_progress.m_storedFolders,
-                              &m_progress.m_storedFiles, &m_progress.m_loadedFolders, &m_progress.m_loadedFiles,
-                              &m_progress.m_found})
+        for (auto* counter :
+             {&m_progress.m_scannedFolders, &m_progress.m_scannedFiles, &m_progress.m_storedFolders,
+              &m_progress.m_storedFiles, &m_progress.m_loadedFolders, &m_progress.m_loadedFiles, &m_progress.m_found})
             SetCounter(*counter, 0);
         m_result.reset();
         m_error = nullptr;

@@ -41,8 +41,7 @@ public:
     explicit CEntryNames(const char16_t* block)
         : m_nLow(uint32_t(reinterpret_cast<uintptr_t>(block))),
           m_nHigh(uint32_t(uint64_t(reinterpret_cast<uintptr_t>(block)) >> 32))
-    {
-    }
+    {}
 
     std::u16string_view Long() const
     {

@@ -56,7 +56,8 @@ inline void ThrowIfProcessLimit(int error)
 }
 
 // What a scan asks of each entry, and how.
-inline constexpr unsigned ENTRY_STATX_MASK = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+inline constexpr unsigned ENTRY_STATX_MASK =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
 inline constexpr int ENTRY_STATX_FLAGS = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 // Calls add(name, &statx) for each entry of the folder open as fd, in listing order, except
@@ -66,9 +67,9 @@ inline constexpr int ENTRY_STATX_FLAGS = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 // lookup of its name (a fifth of a scan's lookups).
 // Returns true when the listing is complete; else listError holds why it broke off (0 when
 // stop became true).
-template <typename Add>
-bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& leaveOut, int& listError, Add&& add,
-                        const std::atomic<bool>* stop = nullptr, bool deferFolders = false)
+template <typename Add> bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& leaveOut,
+                                                int& listError, Add&& add, const std::atomic<bool>* stop = nullptr,
+                                                bool deferFolders = false)
 {
     struct statx sx;
     for (;;) {
@@ -96,7 +97,9 @@ bool ForEachFolderEntry(int fd, std::vector<char>& buffer, const CLeftOutEntry& 
                     continue;  // gone since it was listed
                 // Still record the entry, with what the listing itself says.
                 std::memset(&sx, 0, sizeof sx);
-                sx.stx_mode = S_IWUSR | (entry->d_type == DT_DIR ? S_IFDIR : entry->d_type == DT_LNK ? S_IFLNK : S_IFREG);
+                sx.stx_mode = S_IWUSR | (entry->d_type == DT_DIR   ? S_IFDIR
+                                         : entry->d_type == DT_LNK ? S_IFLNK
+                                                                   : S_IFREG);
             }
             if (leaveOut.m_bAny && sx.stx_ino == leaveOut.m_inode &&
                 makedev(sx.stx_dev_major, sx.stx_dev_minor) == leaveOut.m_device)

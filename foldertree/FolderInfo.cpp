@@ -19,7 +19,6 @@ constexpr uint32_t FIRST_CHILD_SLOTS = 8;
 // Damaged files may hold any counts; sums of them wrap instead of overflowing.
 int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
 
-
 // Own entry, both counts and the number of child folders: everything before the children.
 uint32_t LoadFolderHead(CFolderInfo& folder, CArchive& ar)
 {
@@ -64,8 +63,8 @@ size_t CFolderInfo::StoredHeadSize() const
 {
     // The record's fixed fields, its two names as lines of UTF-16 units, the two counts and
     // the number of subfolders.
-    return MIN_FILE_RECORD + 2 * (m_findData.cFileName().size() + 1) + 2 * (m_findData.cAlternateFileName().size() + 1) +
-           8 + 8 + 4;
+    return MIN_FILE_RECORD + 2 * (m_findData.cFileName().size() + 1) +
+           2 * (m_findData.cAlternateFileName().size() + 1) + 8 + 8 + 4;
 }
 
 void CFolderInfo::StoreFiles(CArchive& ar) const

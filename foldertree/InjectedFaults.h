@@ -15,7 +15,7 @@ struct CInjectedFaults {
     std::atomic<int64_t> m_nAllocation{0};  // arena chunks (a test's own operator new may count too)
     std::atomic<int64_t> m_nOpen{0};        // folders a scan opens; they fail with m_nOpenErrno
     std::atomic<int> m_nOpenErrno{EMFILE};
-    std::atomic<int64_t> m_nThread{0};      // threads a save starts for its scan and its writer
+    std::atomic<int64_t> m_nThread{0};  // threads a save starts for its scan and its writer
 };
 extern CInjectedFaults g_injectedFaults;
 

@@ -139,7 +139,8 @@ CEntryNames CNamePool::Add(std::u16string_view longName, std::u16string_view sho
     shortName = shortName.substr(0, MAX_ALTERNATE_NAME);
     if (longName.empty() && shortName.empty())
         return CEntryNames();
-    auto* p = static_cast<char16_t*>(Allocate((2 + longName.size() + shortName.size()) * sizeof(char16_t), alignof(char16_t)));
+    auto* p = static_cast<char16_t*>(
+        Allocate((2 + longName.size() + shortName.size()) * sizeof(char16_t), alignof(char16_t)));
     CEntryNames names(p);
     *p++ = char16_t(longName.size());
     std::copy(longName.begin(), longName.end(), p);

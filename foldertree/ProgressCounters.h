@@ -23,10 +23,7 @@ inline void BumpCounter(std::atomic<int64_t>& counter, int64_t by = 1)
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
 
-inline int64_t ReadCounter(const std::atomic<int64_t>& counter)
-{
-    return counter.load(std::memory_order_relaxed);
-}
+inline int64_t ReadCounter(const std::atomic<int64_t>& counter) { return counter.load(std::memory_order_relaxed); }
 
 inline void SetCounter(std::atomic<int64_t>& counter, int64_t value)
 {

@@ -50,7 +50,7 @@ public:
             throw std::bad_alloc();
         const size_t bytes = HEADER + n * sizeof(T);
         auto* block = static_cast<std::byte*>(place == ListPlace::apart ? arena.AllocateApart(bytes, HEADER)
-                                                                         : arena.Allocate(bytes, HEADER));
+                                                                        : arena.Allocate(bytes, HEADER));
         T* p = reinterpret_cast<T*>(block + HEADER);
         reinterpret_cast<uint32_t*>(p)[-1] = uint32_t(n);
         if (m_n)

@@ -61,8 +61,7 @@ unsigned RunningThreads()
 }
 }  // namespace
 
-int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pReport,
-                   const CScanOptions* pOptions)
+int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pReport, const CScanOptions* pOptions)
 {
     // The arenas' chunks are cleared by the kernel on another processor while the folders
     // are read, not by the threads reading them.

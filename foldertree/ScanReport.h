@@ -22,10 +22,10 @@ struct CScanReport {
     // the counts stay exact.
     static constexpr size_t MAX_LISTED_PROBLEMS = 10000;
 
-    int64_t m_folders = 0;            // folders below the scanned one: the header's folder total
-    int64_t m_files = 0;              // files below it: the header's file total
-    int64_t m_unreadableFolders = 0;  // folders that could not be opened or listed
-    int64_t m_changedNames = 0;       // names whose line breaks had to be replaced
-    int m_nRootError = 0;             // errno when the scanned folder itself could not be read
+    int64_t m_folders = 0;                 // folders below the scanned one: the header's folder total
+    int64_t m_files = 0;                   // files below it: the header's file total
+    int64_t m_unreadableFolders = 0;       // folders that could not be opened or listed
+    int64_t m_changedNames = 0;            // names whose line breaks had to be replaced
+    int m_nRootError = 0;                  // errno when the scanned folder itself could not be read
     std::vector<CScanProblem> m_problems;  // in scan order
 };

@@ -39,8 +39,7 @@ CScanner::CScanner(CFolderInfo& root, CScanReport* report, const CScanOptions* o
 }
 
 CScanner::CScanner(CScanTask& task, CScanTaskQueue& owner, CNamePool& arena, const CScanOptions& options)
-    : m_pool(arena), m_pReport(&m_taskReport), m_options(options), m_buffer(64 * 1024), m_pTask(&task),
-      m_pOwner(&owner)
+    : m_pool(arena), m_pReport(&m_taskReport), m_options(options), m_buffer(64 * 1024), m_pTask(&task), m_pOwner(&owner)
 {
     m_pProgress = m_options.m_pProgress ? m_options.m_pProgress : &m_ownProgress;
     m_leaveOut = {m_options.m_bSkip, m_options.m_skipDevice, m_options.m_skipInode};
@@ -77,7 +76,8 @@ int64_t CScanner::Run(CFolderInfo& root, const std::string& path, bool asChild)
 // Opens and lists the top folder onto the stack; false when the scan ends there.
 bool CScanner::StartTop(CFolderInfo& root, const std::string& path, bool asChild)
 {
-    int rootFd = FolderOpenFails() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (asChild ? O_NOFOLLOW : 0));
+    int rootFd =
+        FolderOpenFails() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (asChild ? O_NOFOLLOW : 0));
     int rootError = rootFd >= 0 ? 0 : errno;
     ThrowIfProcessLimit(rootError);
     if (rootFd >= 0 && asChild && !(IdOf(rootFd) == m_pTask->id)) {
@@ -219,7 +219,8 @@ void CScanner::AddEntry(CScanFrame& frame, std::string_view name, const struct s
         child->m_findData = fd;
         m_newFolders.push_back(child);
         frame.childNames.emplace_back(name);
-        frame.childIds.push_back(sx ? CFolderId{makedev(sx->stx_dev_major, sx->stx_dev_minor), sx->stx_ino} : CFolderId{});
+        frame.childIds.push_back(sx ? CFolderId{makedev(sx->stx_dev_major, sx->stx_dev_minor), sx->stx_ino}
+                                    : CFolderId{});
         return;
     }
     m_newFiles.emplace_back();

@@ -32,7 +32,7 @@ struct CScanFrame {
     std::vector<std::string> childNames{};  // bytes of each child folder's name, list order
     std::vector<CFolderId> childIds{};      // as the listing saw them
     size_t nextChild = 0;
-    int fd = -1;                          // kept open near the top only
+    int fd = -1;  // kept open near the top only
     // Child folders handed on to other workers (null for the rest); once any is, this
     // folder's totals are summed by whoever puts the parts together, from child `added` on.
     std::vector<CScanTask*> handedOn{};
@@ -100,7 +100,7 @@ private:
     int m_nListError = 0;        // why the last listing broke off
     int m_cur = -1;              // a folder below the kept ones, at m_stack[m_curDepth]
     size_t m_curDepth = 0;
-    std::u16string m_scratch;    // decoded name, reused
+    std::u16string m_scratch;  // decoded name, reused
     // One folder's entries until its listing is complete, then copied to lists of the
     // exact size.
     std::vector<CFileInfo> m_newFiles;

@@ -58,15 +58,15 @@ private:
 
     std::unique_ptr<CArchive> m_pArchive;
     uint64_t m_nHeaderAt = 0;
-    std::vector<uint64_t> m_heads;       // where each folder listed and not yet done begins
-    std::vector<uint8_t> m_headBytes;    // one head, stored in memory before it goes to its place
-    std::vector<CEvent> m_batch;         // the scanning thread's, not yet handed over
+    std::vector<uint64_t> m_heads;     // where each folder listed and not yet done begins
+    std::vector<uint8_t> m_headBytes;  // one head, stored in memory before it goes to its place
+    std::vector<CEvent> m_batch;       // the scanning thread's, not yet handed over
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::vector<CEvent> m_queue;         // handed over; under the lock
-    bool m_bStop = false;                // under the lock
-    bool m_bBusy = false;                // the thread writes a batch; under the lock
-    std::exception_ptr m_error;          // what stopped the writing; under the lock
+    std::vector<CEvent> m_queue;  // handed over; under the lock
+    bool m_bStop = false;         // under the lock
+    bool m_bBusy = false;         // the thread writes a batch; under the lock
+    std::exception_ptr m_error;   // what stopped the writing; under the lock
     std::thread m_thread;
 };

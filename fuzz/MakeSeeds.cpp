@@ -52,7 +52,10 @@ public:
         return U32(sizeHigh).U32(sizeLow).U32(0).U32(0);
     }
     const std::vector<uint8_t>& Data() const { return m_data; }
-    std::vector<uint8_t> Prefix(size_t n) const { return {m_data.begin(), m_data.begin() + std::min(n, m_data.size())}; }
+    std::vector<uint8_t> Prefix(size_t n) const
+    {
+        return {m_data.begin(), m_data.begin() + std::min(n, m_data.size())};
+    }
 
 private:
     std::vector<uint8_t> m_data;

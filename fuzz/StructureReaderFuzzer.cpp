@@ -186,9 +186,9 @@ bool SameEntry(const CFileInfo& a, const CFileInfo& b)
     const WIN32_FIND_DATAW& y = b.m_findData;
     return x.dwFileAttributes == y.dwFileAttributes && x.ftCreationTime == y.ftCreationTime &&
            x.ftLastAccessTime == y.ftLastAccessTime && x.ftLastWriteTime == y.ftLastWriteTime &&
-           x.nFileSizeHigh == y.nFileSizeHigh && x.nFileSizeLow == y.nFileSizeLow &&
-           x.dwReserved0 == y.dwReserved0 && x.dwReserved1 == y.dwReserved1 &&
-           x.cFileName() == y.cFileName() && x.cAlternateFileName() == y.cAlternateFileName();
+           x.nFileSizeHigh == y.nFileSizeHigh && x.nFileSizeLow == y.nFileSizeLow && x.dwReserved0 == y.dwReserved0 &&
+           x.dwReserved1 == y.dwReserved1 && x.cFileName() == y.cFileName() &&
+           x.cAlternateFileName() == y.cAlternateFileName();
 }
 
 void CheckSameTree(const CFolderInfo& a, const CFolderInfo& b)

@@ -19,8 +19,8 @@ CAboutDlg::CAboutDlg(const QString& productName, int versionMajor, int versionMi
     pIcon->setObjectName(QString::number(IDR_MAINFRAME));
     pIcon->setPixmap(icon.pixmap(32, 32));
     pIcon->setGeometry(du.X(14), du.Y(14), 32, 32);
-    auto* pText = new QLabel(QStringLiteral("%1、バージョン %2.%3").arg(productName).arg(versionMajor).arg(versionMinor),
-                             this);
+    auto* pText =
+        new QLabel(QStringLiteral("%1、バージョン %2.%3").arg(productName).arg(versionMajor).arg(versionMinor), this);
     pText->setObjectName(QStringLiteral("version"));
     pText->setGeometry(du.Rect(42, 14, 114, 12));
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);

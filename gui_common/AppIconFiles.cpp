@@ -84,10 +84,18 @@ private:
             }
             last = point;
             switch (element.type) {
-            case QPainterPath::MoveToElement: data += QStringLiteral("M"); break;
-            case QPainterPath::LineToElement: data += QStringLiteral("L"); break;
-            case QPainterPath::CurveToElement: data += QStringLiteral("C"); break;
-            case QPainterPath::CurveToDataElement: data += QStringLiteral(" "); break;
+            case QPainterPath::MoveToElement:
+                data += QStringLiteral("M");
+                break;
+            case QPainterPath::LineToElement:
+                data += QStringLiteral("L");
+                break;
+            case QPainterPath::CurveToElement:
+                data += QStringLiteral("C");
+                break;
+            case QPainterPath::CurveToDataElement:
+                data += QStringLiteral(" ");
+                break;
             }
             data += Number(element.x) + QLatin1Char(' ') + Number(element.y);
         }
@@ -96,9 +104,10 @@ private:
             return;
         QString line = QStringLiteral("  <path d=\"%1\"").arg(data);
         if (bFill && m_brush.style() == Qt::SolidPattern)
-            line += ColourAttributes("fill", m_brush.color()) +
-                    QStringLiteral(" fill-rule=\"%1\"")
-                        .arg(path.fillRule() == Qt::OddEvenFill ? QStringLiteral("evenodd") : QStringLiteral("nonzero"));
+            line +=
+                ColourAttributes("fill", m_brush.color()) +
+                QStringLiteral(" fill-rule=\"%1\"")
+                    .arg(path.fillRule() == Qt::OddEvenFill ? QStringLiteral("evenodd") : QStringLiteral("nonzero"));
         else
             line += QStringLiteral(" fill=\"none\"");
         if (m_pen.style() == Qt::NoPen) {
@@ -108,14 +117,26 @@ private:
             line += ColourAttributes("stroke", m_pen.color()) +
                     QStringLiteral(" stroke-width=\"%1\"").arg(Number(m_pen.widthF() * scale));
             switch (m_pen.capStyle()) {
-            case Qt::FlatCap: line += QStringLiteral(" stroke-linecap=\"butt\""); break;
-            case Qt::RoundCap: line += QStringLiteral(" stroke-linecap=\"round\""); break;
-            default: line += QStringLiteral(" stroke-linecap=\"square\""); break;
+            case Qt::FlatCap:
+                line += QStringLiteral(" stroke-linecap=\"butt\"");
+                break;
+            case Qt::RoundCap:
+                line += QStringLiteral(" stroke-linecap=\"round\"");
+                break;
+            default:
+                line += QStringLiteral(" stroke-linecap=\"square\"");
+                break;
             }
             switch (m_pen.joinStyle()) {
-            case Qt::RoundJoin: line += QStringLiteral(" stroke-linejoin=\"round\""); break;
-            case Qt::BevelJoin: line += QStringLiteral(" stroke-linejoin=\"bevel\""); break;
-            default: line += QStringLiteral(" stroke-linejoin=\"miter\""); break;
+            case Qt::RoundJoin:
+                line += QStringLiteral(" stroke-linejoin=\"round\"");
+                break;
+            case Qt::BevelJoin:
+                line += QStringLiteral(" stroke-linejoin=\"bevel\"");
+                break;
+            default:
+                line += QStringLiteral(" stroke-linejoin=\"miter\"");
+                break;
             }
         }
         m_strBody += line + QStringLiteral("/>\n");
@@ -137,17 +158,24 @@ protected:
     {
         switch (metric) {
         case PdmWidth:
-        case PdmHeight: return m_nSize;
+        case PdmHeight:
+            return m_nSize;
         case PdmWidthMM:
-        case PdmHeightMM: return qRound(m_nSize * 25.4 / 96);
-        case PdmNumColors: return 0x7fffffff;
-        case PdmDepth: return 32;
+        case PdmHeightMM:
+            return qRound(m_nSize * 25.4 / 96);
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDepth:
+            return 32;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
         }
         return 0;
     }
@@ -168,9 +196,10 @@ QByteArray AppIconSvg(const QIcon& icon, int size)
         icon.paint(&painter, QRect(0, 0, size, size));
     }
     const QString document =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n"
-                       "%2</svg>\n")
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n"
+            "%2</svg>\n")
             .arg(size)
             .arg(device.Body());
     return document.toUtf8();

@@ -11,11 +11,21 @@ IMessagePrompts::Answer CQtMessagePrompts::MessageBox(QWidget* owner, const QStr
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
-    case Icon::ICON_NONE: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::ICON_INFORMATION: box.setIcon(QMessageBox::Information); break;
-    case Icon::ICON_QUESTION: box.setIcon(QMessageBox::Question); break;
-    case Icon::ICON_EXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case Icon::ICON_ERROR: box.setIcon(QMessageBox::Critical); break;
+    case Icon::ICON_NONE:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::ICON_INFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::ICON_QUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::ICON_EXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::ICON_ERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     switch (buttons) {
     case Buttons::BUTTONS_OK:
@@ -30,8 +40,8 @@ IMessagePrompts::Answer CQtMessagePrompts::MessageBox(QWidget* owner, const QStr
     // The width as a spacer row below the box's own grid: a style sheet width would stop the
     // text from wrapping.
     if (auto* pGrid = qobject_cast<QGridLayout*>(box.layout()))
-        pGrid->addItem(new QSpacerItem(box.fontMetrics().averageCharWidth() * m_nCaptionChars, 0,
-                                       QSizePolicy::Minimum, QSizePolicy::Expanding),
+        pGrid->addItem(new QSpacerItem(box.fontMetrics().averageCharWidth() * m_nCaptionChars, 0, QSizePolicy::Minimum,
+                                       QSizePolicy::Expanding),
                        pGrid->rowCount(), 0, 1, pGrid->columnCount());
     return box.exec() == QMessageBox::Ok ? Answer::ANSWER_OK : Answer::ANSWER_CANCEL;
 }

@@ -9,8 +9,7 @@ public:
     // the caption beside its buttons.
     explicit CQtMessagePrompts(int captionChars) : m_nCaptionChars(captionChars) {}
 
-    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons,
-                      Icon icon) override;
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons, Icon icon) override;
     // The system has one beep for every kind.
     void Beep(BeepKind kind) override;
 

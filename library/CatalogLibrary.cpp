@@ -66,7 +66,11 @@ public:
     CStatement& operator=(const CStatement&) = delete;
 
     bool Ok() const { return m_rc == SQLITE_OK; }
-    CStatement& Bind(int i, int64_t v) { Check(sqlite3_bind_int64(m_stmt, i, v)); return *this; }
+    CStatement& Bind(int i, int64_t v)
+    {
+        Check(sqlite3_bind_int64(m_stmt, i, v));
+        return *this;
+    }
     CStatement& Bind(int i, std::string_view bytes)
     {
         Check(sqlite3_bind_blob(m_stmt, i, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT));
@@ -494,8 +498,7 @@ std::unique_ptr<CCatalogLibrary> CCatalogLibrary::Open(const std::string& folder
 
 CCatalogLibrary::CCatalogLibrary(std::string folder, sqlite3* db, int readOnly)
     : m_strFolder(std::move(folder)), m_db(db), m_readOnly(readOnly)
-{
-}
+{}
 
 bool CCatalogLibrary::RefuseChange(std::u16string& error) const
 {
@@ -524,9 +527,8 @@ bool ReadCatalogs(sqlite3* db, std::vector<CLibraryCatalog>& list, std::u16strin
 }
 
 // The entry the condition picks, in found; found empty when there is none.
-template <typename BindFn>
-bool SelectOne(sqlite3* db, const char* where, BindFn bind, std::optional<CLibraryCatalog>& found,
-               std::u16string& error)
+template <typename BindFn> bool SelectOne(sqlite3* db, const char* where, BindFn bind,
+                                          std::optional<CLibraryCatalog>& found, std::u16string& error)
 {
     found.reset();
     CStatement s(db, (std::string("SELECT ") + COLUMNS + " FROM catalog WHERE " + where).c_str());
@@ -561,20 +563,23 @@ std::vector<CLibraryCatalog> CCatalogLibrary::Catalogs(std::u16string& error)
 std::optional<CLibraryCatalog> CCatalogLibrary::Catalog(int64_t id, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
-    return LookUp(m_db, "id = ?", [&](CStatement& s) { s.Bind(1, id); }, error);
+    return LookUp(
+        m_db, "id = ?", [&](CStatement& s) { s.Bind(1, id); }, error);
 }
 
 std::optional<CLibraryCatalog> CCatalogLibrary::FindByLabel(std::u16string_view label, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
-    return LookUp(m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
+    return LookUp(
+        m_db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, error);
 }
 
 std::optional<CLibraryCatalog> CCatalogLibrary::FindByPath(const std::string& path, std::u16string& error)
 {
     error.clear();  // a caller may pass a variable that holds an earlier message
     const std::string absolute = Absolute(path);
-    return LookUp(m_db, "path = ?", [&](CStatement& s) { s.Bind(1, absolute); }, error);
+    return LookUp(
+        m_db, "path = ?", [&](CStatement& s) { s.Bind(1, absolute); }, error);
 }
 
 namespace {
@@ -585,14 +590,16 @@ std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CF
                                   const CLibraryAddOptions& options, const std::string& watch, std::u16string& error)
 {
     std::optional<CLibraryCatalog> byPath, byLabel;
-    if (!SelectOne(db, "path = ?", [&](CStatement& s) { s.Bind(1, path); }, byPath, error))
+    if (!SelectOne(
+            db, "path = ?", [&](CStatement& s) { s.Bind(1, path); }, byPath, error))
         return std::nullopt;
     const std::u16string label = options.label ? *options.label : byPath ? byPath->m_strLabel : DefaultLabel(path);
     if (label.empty()) {
         error = LibraryEmptyLabel();
         return std::nullopt;
     }
-    if (!SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, byLabel, error))
+    if (!SelectOne(
+            db, "label = ?", [&](CStatement& s) { s.BindText(1, label); }, byLabel, error))
         return std::nullopt;
     const std::optional<CLibraryCatalog>& earlier = byLabel ? byLabel : byPath;
     if (byPath && byLabel && byPath->m_id != byLabel->m_id) {
@@ -601,8 +608,9 @@ std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CF
         if (!Execute(del.Bind(1, byPath->m_id), db, error))
             return std::nullopt;
     }
-    const std::string savedFolder =
-        options.savedFolder ? *options.savedFolder : earlier ? earlier->m_strSavedFolder : std::string();
+    const std::string savedFolder = options.savedFolder ? *options.savedFolder
+                                    : earlier           ? earlier->m_strSavedFolder
+                                                        : std::string();
     const int64_t savedTime = options.savedTime ? *options.savedTime : facts.timeNs / 1000000000;
     const std::string watchFolder = earlier && watch.empty() ? earlier->m_strWatchFolder : watch;
     CStatement s(db, earlier ? "UPDATE catalog SET path = ?1, label = ?2, saved_folder = ?3, saved_time = ?4, "
@@ -670,7 +678,8 @@ bool CCatalogLibrary::Remove(int64_t id, std::u16string& error)
     error.clear();  // a caller may pass a variable that holds an earlier message
     if (RefuseChange(error))
         return false;
-    return ChangeOne(m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, {}, error);
+    return ChangeOne(
+        m_db, "DELETE FROM catalog WHERE id = ?1", id, [](CStatement&) {}, {}, error);
 }
 
 bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16string& error)
@@ -682,8 +691,9 @@ bool CCatalogLibrary::SetLabel(int64_t id, std::u16string_view label, std::u16st
         error = LibraryEmptyLabel();
         return false;
     }
-    return ChangeOne(m_db, "UPDATE catalog SET label = ?2 WHERE id = ?1", id,
-                     [&](CStatement& s) { s.BindText(2, label); }, LibraryLabelTaken(label), error);
+    return ChangeOne(
+        m_db, "UPDATE catalog SET label = ?2 WHERE id = ?1", id, [&](CStatement& s) { s.BindText(2, label); },
+        LibraryLabelTaken(label), error);
 }
 
 bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16string& error)
@@ -691,8 +701,8 @@ bool CCatalogLibrary::SetNote(int64_t id, std::u16string_view note, std::u16stri
     error.clear();  // a caller may pass a variable that holds an earlier message
     if (RefuseChange(error))
         return false;
-    return ChangeOne(m_db, "UPDATE catalog SET note = ?2 WHERE id = ?1", id,
-                     [&](CStatement& s) { s.BindText(2, note); }, {}, error);
+    return ChangeOne(
+        m_db, "UPDATE catalog SET note = ?2 WHERE id = ?1", id, [&](CStatement& s) { s.BindText(2, note); }, {}, error);
 }
 
 bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& error)
@@ -716,8 +726,9 @@ bool CCatalogLibrary::AddWatchFolder(const std::string& folder, std::u16string& 
     const bool mountPoint = ::stat(ParentFolder(absolute).c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
     {
         CTransaction tx(m_db);
-        CStatement s(m_db, "INSERT INTO watch_folder (path, device, mount_point) VALUES (?1, ?2, ?3) "
-                           "ON CONFLICT (path) DO UPDATE SET device = ?2, mount_point = ?3 WHERE device IS NULL");
+        CStatement s(m_db,
+                     "INSERT INTO watch_folder (path, device, mount_point) VALUES (?1, ?2, ?3) "
+                     "ON CONFLICT (path) DO UPDATE SET device = ?2, mount_point = ?3 WHERE device IS NULL");
         s.Bind(1, absolute).Bind(2, int64_t(st.st_dev)).Bind(3, mountPoint ? 1 : 0);
         if (!tx.Begun(error) || !Execute(s, m_db, error) || !tx.Commit(error))
             return false;
@@ -765,9 +776,9 @@ struct CWatchedFolder {
     bool m_bListed = false;           // now: it is a folder and could be listed
     int64_t m_deviceNow = 0;
     bool m_bMountPointNow = false;
-    std::set<std::string> m_names;    // everything it lists now, but "." and ".."
-    int m_held = 0;                   // entries of the list that came from it
-    int m_present = 0;                // of those, the ones whose file is there now
+    std::set<std::string> m_names;  // everything it lists now, but "." and ".."
+    int m_held = 0;                 // entries of the list that came from it
+    int m_present = 0;              // of those, the ones whose file is there now
 };
 
 bool ReadWatchedFolders(sqlite3* db, std::map<std::string, CWatchedFolder>& folders, std::u16string& error)
@@ -853,7 +864,7 @@ struct CNewCatalog {
 struct CLook {
     std::map<std::string, CWatchedFolder> m_folders;
     std::vector<CEntryLook> m_entries;
-    std::vector<CNewCatalog> m_new;      // by folder, then by name
+    std::vector<CNewCatalog> m_new;  // by folder, then by name
     std::vector<std::u16string> m_notes;
 };
 
@@ -960,8 +971,9 @@ bool ApplyEntry(sqlite3* db, const CEntryLook& look, CLibraryRefresh& outcome, b
     case CEntryLook::EFound::asListed:
         return true;
     case CEntryLook::EFound::changed: {
-        CStatement s(db, "UPDATE catalog SET folders = ?2, files = ?3, file_size = ?4, file_time_ns = ?5, "
-                         "missing = 0 WHERE id = ?1");
+        CStatement s(db,
+                     "UPDATE catalog SET folders = ?2, files = ?3, file_size = ?4, file_time_ns = ?5, "
+                     "missing = 0 WHERE id = ?1");
         const CFileFacts& facts = look.m_facts;
         s.Bind(1, look.m_row.m_id).Bind(2, facts.folders).Bind(3, facts.files).Bind(4, facts.size);
         s.Bind(5, facts.timeNs);
@@ -1012,7 +1024,8 @@ bool AddNewCatalog(sqlite3* db, const CNewCatalog& found, std::u16string& error)
     options.label = base;
     for (int n = 2;; ++n) {
         std::optional<CLibraryCatalog> other;
-        if (!SelectOne(db, "label = ?", [&](CStatement& s) { s.BindText(1, *options.label); }, other, error))
+        if (!SelectOne(
+                db, "label = ?", [&](CStatement& s) { s.BindText(1, *options.label); }, other, error))
             return false;
         if (!other)
             break;

@@ -26,33 +26,33 @@ struct stat;
 
 // One catalog of the library as the list holds it.
 struct CLibraryCatalog {
-    int64_t m_id = 0;                // stable for the life of the entry, also across a replace
-    std::string m_strPath;           // the catalog file, absolute, as file-system bytes
-    std::u16string m_strLabel;       // unique in the library; default: file name without ".qdx"
-    std::string m_strSavedFolder;    // the folder that was saved (bytes); empty: not known
-    int64_t m_savedTime = 0;         // when it was saved, seconds since 1970 UTC (default: file time)
-    int64_t m_folderCount = 0;       // the catalog header's totals
+    int64_t m_id = 0;              // stable for the life of the entry, also across a replace
+    std::string m_strPath;         // the catalog file, absolute, as file-system bytes
+    std::u16string m_strLabel;     // unique in the library; default: file name without ".qdx"
+    std::string m_strSavedFolder;  // the folder that was saved (bytes); empty: not known
+    int64_t m_savedTime = 0;       // when it was saved, seconds since 1970 UTC (default: file time)
+    int64_t m_folderCount = 0;     // the catalog header's totals
     int64_t m_fileCount = 0;
-    int64_t m_fileSize = 0;          // the catalog file's size and modification time (ns since
-    int64_t m_fileTimeNs = 0;        // 1970) when the entry was last read from the file
-    std::u16string m_strNote;        // free text, kept across a replace
-    std::string m_strWatchFolder;    // the watched folder it was found in; empty: added by hand
-    bool m_bMissing = false;         // the file was not there (or not readable) at the last look
+    int64_t m_fileSize = 0;        // the catalog file's size and modification time (ns since
+    int64_t m_fileTimeNs = 0;      // 1970) when the entry was last read from the file
+    std::u16string m_strNote;      // free text, kept across a replace
+    std::string m_strWatchFolder;  // the watched folder it was found in; empty: added by hand
+    bool m_bMissing = false;       // the file was not there (or not readable) at the last look
 };
 
 struct CLibraryAddOptions {
-    std::optional<std::u16string> label;      // default: the file name without ".qdx"
-    std::optional<std::string> savedFolder;   // default: kept from an earlier entry, else unknown
-    std::optional<int64_t> savedTime;         // default: the file's modification time
+    std::optional<std::u16string> label;     // default: the file name without ".qdx"
+    std::optional<std::string> savedFolder;  // default: kept from an earlier entry, else unknown
+    std::optional<int64_t> savedTime;        // default: the file's modification time
 };
 
 // What Refresh found.
 struct CLibraryRefresh {
-    int m_added = 0;     // new *.qdx files in watched folders
-    int m_removed = 0;   // watched entries whose file has gone
-    int m_updated = 0;   // entries whose file changed (size or time): counts read again
-    int m_missing = 0;   // entries whose file is not there now (kept, marked), also those of an
-                         // unplugged disk
+    int m_added = 0;    // new *.qdx files in watched folders
+    int m_removed = 0;  // watched entries whose file has gone
+    int m_updated = 0;  // entries whose file changed (size or time): counts read again
+    int m_missing = 0;  // entries whose file is not there now (kept, marked), also those of an
+                        // unplugged disk
     // Nothing was looked at (RefreshLock::tryOnly only): the list may not be written now
     // (opened read-only, or another program is writing it); m_notes says why.
     bool m_bSkipped = false;

@@ -47,13 +47,16 @@ std::u16string LibraryNewerSchema(int version)
 
 std::u16string LibraryUnknownSchema(int version)
 {
-    return Fill(u"ライブラリのデータベースの版 (%1) はこのプログラムの知らないものです。壊れているか、別のプログラムのものです。",
-                Utf8ToUtf16(std::to_string(version)));
+    return Fill(
+        u"ライブラリのデータベースの版 (%1) "
+        u"はこのプログラムの知らないものです。壊れているか、別のプログラムのものです。",
+        Utf8ToUtf16(std::to_string(version)));
 }
 
 std::u16string LibraryRefreshSkippedBusy()
 {
-    return u"ほかのプログラムがライブラリを書き換えているため、一覧をファイルと照らし合わせませんでした (最後に保存された一覧です)。";
+    return u"ほかのプログラムがライブラリを書き換えているため、一覧をファイルと照らし合わせませんでした "
+           u"(最後に保存された一覧です)。";
 }
 
 std::u16string LibraryRefreshSkippedReadOnly()

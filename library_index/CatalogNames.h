@@ -18,12 +18,12 @@ struct CProgressCounters;
 // The catalog's folders as the file gives their heads, in pre-order: the search's order of
 // folders. A folder's number is its place in that order.
 struct CNameFolder {
-    uint64_t m_name = 0;        // in CCatalogNames' names
+    uint64_t m_name = 0;  // in CCatalogNames' names
     uint32_t m_length = 0;
     uint64_t m_size = 0;
-    uint64_t m_at = 0;          // where its record begins in the catalog file
-    uint32_t m_parent = 0;      // its folder number (the top: 0)
-    uint32_t m_fileBegin = 0;   // its files' numbers
+    uint64_t m_at = 0;         // where its record begins in the catalog file
+    uint32_t m_parent = 0;     // its folder number (the top: 0)
+    uint32_t m_fileBegin = 0;  // its files' numbers
     uint32_t m_fileEnd = 0;
 };
 

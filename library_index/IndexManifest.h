@@ -29,7 +29,7 @@ struct CManifestEntry {
     CFileIdentity m_catalog;
     std::string m_strPartName;  // inside the index folder
     CFileIdentity m_part;
-    uint64_t m_signature = 0;   // the part's, as WriteIndexPart returned it
+    uint64_t m_signature = 0;  // the part's, as WriteIndexPart returned it
 };
 
 struct CManifest {

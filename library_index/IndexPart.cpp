@@ -93,7 +93,8 @@ void EncodeHeader(const CHeader& h, unsigned char* out)
 // The fields after the magic and the version word, 8 bytes each, in EncodeHeader's order.
 constexpr size_t FieldAt(size_t index) { return 16 + 8 * index; }
 static_assert(FieldAt(7) == index_part_layout::BLOCK_TABLE_OFFSET_AT &&
-              FieldAt(8) == index_part_layout::FOLDER_TABLE_OFFSET_AT && FieldAt(11) == index_part_layout::FOLDER_COUNT_AT);
+              FieldAt(8) == index_part_layout::FOLDER_TABLE_OFFSET_AT &&
+              FieldAt(11) == index_part_layout::FOLDER_COUNT_AT);
 
 bool DecodeHeader(const unsigned char* in, CHeader& h)
 {
@@ -242,7 +243,7 @@ private:
     }
 
     std::vector<Slot> m_slots;
-    std::vector<Slot> m_old;  // the table before it grew, kept for its room
+    std::vector<Slot> m_old;         // the table before it grew, kept for its room
     std::vector<uint32_t> m_active;  // the slots of the keys the current range holds
     size_t m_nActive = 0;
     uint32_t m_mask = 0;
@@ -537,17 +538,17 @@ bool CIndexPart::Open(const std::string& path, int64_t catalogId)
     CHeader h;
     const uint64_t size = m_nMapSize;
     // Each section must lie after the one before it and inside the file; the counts must fit.
-    const bool fits = DecodeHeader(m_pMap, h) && h.catalogId == catalogId && h.fileSize == size &&
-                      h.blockEntries == BLOCK_ENTRIES && h.blockCount <= UINT32_MAX && h.trigramCount <= (1u << KEY_BITS) &&
-                      h.blockCount == (h.entryCount + h.blockEntries - 1) / h.blockEntries &&
-                      h.keysOffset == HEADER_SIZE && h.listsOffset == h.keysOffset + 8 * h.trigramCount &&
-                      h.listsSize <= size && h.listsOffset + h.listsSize <= h.blockTableOffset &&
-                      h.blockTableOffset <= size && h.folderCount <= h.entryCount &&
-                      (h.folderCount > 0) == (h.entryCount > 0) &&
-                      (size - h.blockTableOffset) / BLOCK_ROW_BYTES >= h.blockCount &&
-                      h.folderTableOffset == h.blockTableOffset + BLOCK_ROW_BYTES * h.blockCount &&
-                      (size - h.folderTableOffset) / FOLDER_ROW_BYTES == h.folderCount &&
-                      (size - h.folderTableOffset) % FOLDER_ROW_BYTES == 0;
+    const bool fits =
+        DecodeHeader(m_pMap, h) && h.catalogId == catalogId && h.fileSize == size && h.blockEntries == BLOCK_ENTRIES &&
+        h.blockCount <= UINT32_MAX && h.trigramCount <= (1u << KEY_BITS) &&
+        h.blockCount == (h.entryCount + h.blockEntries - 1) / h.blockEntries && h.keysOffset == HEADER_SIZE &&
+        h.listsOffset == h.keysOffset + 8 * h.trigramCount && h.listsSize <= size &&
+        h.listsOffset + h.listsSize <= h.blockTableOffset && h.blockTableOffset <= size &&
+        h.folderCount <= h.entryCount && (h.folderCount > 0) == (h.entryCount > 0) &&
+        (size - h.blockTableOffset) / BLOCK_ROW_BYTES >= h.blockCount &&
+        h.folderTableOffset == h.blockTableOffset + BLOCK_ROW_BYTES * h.blockCount &&
+        (size - h.folderTableOffset) / FOLDER_ROW_BYTES == h.folderCount &&
+        (size - h.folderTableOffset) % FOLDER_ROW_BYTES == 0;
     if (!fits) {
         Close();
         return false;

@@ -38,8 +38,7 @@ class CUpdateLock {
 public:
     explicit CUpdateLock(const std::string& indexFolder)
         : m_fd(::open((indexFolder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)), m_error(errno)
-    {
-    }
+    {}
     ~CUpdateLock()
     {
         if (m_fd >= 0)
@@ -272,7 +271,7 @@ std::exception_ptr BuildParts(const std::string& indexFolder, const std::vector<
     std::atomic<size_t> next{0};
     std::mutex endMutex;
     std::condition_variable endSignal;
-    size_t ended = 0;  // under endMutex
+    size_t ended = 0;            // under endMutex
     std::exception_ptr failure;  // under endMutex
     std::vector<std::thread> workers;
     workers.reserve(threads);

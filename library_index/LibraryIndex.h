@@ -29,12 +29,12 @@
 struct CLibraryCatalog;
 
 struct CIndexUpdateOutcome {
-    int m_rebuilt = 0;   // parts written anew
-    int m_kept = 0;      // parts still fresh
-    int m_dropped = 0;   // parts of catalogs no longer in the list
+    int m_rebuilt = 0;                        // parts written anew
+    int m_kept = 0;                           // parts still fresh
+    int m_dropped = 0;                        // parts of catalogs no longer in the list
     std::vector<CLibraryProblem> m_problems;  // catalogs that could not be read (left unindexed)
-    bool m_bCancelled = false;  // nothing was changed
-    std::u16string m_strError;  // the index could not be written at all
+    bool m_bCancelled = false;                // nothing was changed
+    std::u16string m_strError;                // the index could not be written at all
     // Files in the index folder that were not regular files and were passed over (and
     // replaced, where that was safe), each said in a sentence.
     std::vector<std::u16string> m_notes;

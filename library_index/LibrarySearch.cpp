@@ -23,8 +23,7 @@ public:
                    const LibraryHitSink& sink, const std::atomic<bool>& cancel, CProgressCounters& progress)
         : m_catalog(catalog), m_pattern(pattern), m_request(request), m_sink(sink), m_cancel(cancel),
           m_progress(progress)
-    {
-    }
+    {}
 
     enum class End { done, stopped, damaged };
 

@@ -28,15 +28,15 @@ struct CLibraryHit {
     // folder, "\\" for the top folder.
     std::u16string m_strPath;
     bool m_bFolder = false;
-    uint64_t m_size = 0;       // a file's size (0 for a folder)
+    uint64_t m_size = 0;  // a file's size (0 for a folder)
 };
 
 struct CLibrarySearchRequest {
-    std::u16string m_strText;      // the search text; MakeSearchPattern is applied to it
+    std::u16string m_strText;  // the search text; MakeSearchPattern is applied to it
     bool m_bTestFolders = true;
     bool m_bTestFiles = true;
-    bool m_bUseIndex = true;       // false: every catalog is read from its file
-    std::string m_strLibraryFolder; // where the index lives (CCatalogLibrary::Folder())
+    bool m_bUseIndex = true;         // false: every catalog is read from its file
+    std::string m_strLibraryFolder;  // where the index lives (CCatalogLibrary::Folder())
 };
 
 struct CLibrarySearchOutcome {

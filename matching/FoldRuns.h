@@ -17,8 +17,8 @@ struct FoldRun {
 template <size_t N> char32_t MapByRuns(const FoldRun (&runs)[N], char32_t c)
 {
     // The last run that starts at or before c.
-    const FoldRun* it = std::upper_bound(std::begin(runs), std::end(runs), c,
-                                         [](char32_t v, const FoldRun& r) { return v < r.first; });
+    const FoldRun* it =
+        std::upper_bound(std::begin(runs), std::end(runs), c, [](char32_t v, const FoldRun& r) { return v < r.first; });
     if (it == std::begin(runs))
         return c;
     --it;

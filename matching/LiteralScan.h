@@ -79,8 +79,8 @@ private:
     unsigned CandidateMask(const char16_t* p) const
     {
         const __m128i atFirst = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), m_firstUnit);
-        const __m128i atLast = _mm_cmpeq_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_strText.size() - 1)), m_lastUnit);
+        const __m128i atLast =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m_strText.size() - 1)), m_lastUnit);
         return unsigned(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
     }
     // The first candidate in mask (from p) whose whole literal is there, or null.

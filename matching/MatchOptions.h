@@ -20,9 +20,9 @@ struct CMatchOptions {
 // One option as the front ends show it.
 struct CMatchOptionInfo {
     bool CMatchOptions::*m_pMember;
-    const char* m_shortFlag;  // qdx's one-letter flag, or null
-    const char* m_longFlag;   // qdx's flag
-    const char16_t* m_label;  // the dialog's check box
+    const char* m_shortFlag;   // qdx's one-letter flag, or null
+    const char* m_longFlag;    // qdx's flag
+    const char16_t* m_label;   // the dialog's check box
     const char* m_profileKey;  // where the dialog remembers it
 };
 

@@ -139,8 +139,8 @@ bool CNameFolder::FoldUnits(std::u16string_view text, char16_t* o) const
         const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_add_epi16(v, _mm_and_si128(upper, toLower)));
         // One bit per byte: the low byte of each unit that is not ASCII.
-        unsigned others = unsigned(~_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128()))) &
-                          0x5555u;
+        unsigned others =
+            unsigned(~_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), _mm_setzero_si128()))) & 0x5555u;
         while (others) {
             const size_t k = i + size_t(__builtin_ctz(others)) / 2;
             const char16_t t = m_units[text[k]];

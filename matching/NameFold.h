@@ -25,7 +25,10 @@ public:
     bool Folds() const { return m_bCase || m_bWidth || m_bKana; }
 
     // The folded text into out (replaced).
-    void Fold(std::u16string_view text, std::u16string& out) const { out.resize(FoldInto(text, ResizedFor(out, text))); }
+    void Fold(std::u16string_view text, std::u16string& out) const
+    {
+        out.resize(FoldInto(text, ResizedFor(out, text)));
+    }
     // The folded text written at out, which has room for text.size() units (folding never
     // lengthens a text); the units written.
     size_t FoldInto(std::u16string_view text, char16_t* out) const;

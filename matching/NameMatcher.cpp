@@ -85,8 +85,7 @@ public:
     CFoldedTest(bool ignoreCase, bool width, bool kana, std::u16string_view pattern)
         : m_folder(ignoreCase, width, kana), m_pattern(m_folder.Fold(pattern)),
           m_sieve(SieveFor(WildcardLiterals(m_pattern.Pattern()), &m_folder))
-    {
-    }
+    {}
     bool Matches(std::u16string_view name) const override
     {
         if (m_sieve && !m_sieve->In(name))
@@ -338,8 +337,7 @@ std::u16string FoldRegexCharacters(std::u16string_view regex, const CNameFolder&
     return out;
 }
 
-CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOptions& options,
-                                      CRomajiDictionary* romaji)
+CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOptions& options, CRomajiDictionary* romaji)
 {
     // No text takes every name, whatever the options (a search by conditions alone); the
     // front ends refuse it where no condition is set.
@@ -350,8 +348,8 @@ CPreparedPattern PrepareSearchPattern(std::u16string_view text, const CMatchOpti
     if (!options.Any())
         return {CNamePattern(MakeSearchPattern(text)), {}, {}};
     if (!options.m_bRomaji && !options.m_bRegex) {
-        auto test =
-            std::make_shared<CFoldedTest>(options.m_bIgnoreCase, options.m_bWidth, options.m_bKana, MakeSearchPattern(text));
+        auto test = std::make_shared<CFoldedTest>(options.m_bIgnoreCase, options.m_bWidth, options.m_bKana,
+                                                  MakeSearchPattern(text));
         return {CNamePattern(std::u16string(text), std::move(test)), {}, {}};
     }
     CPreparedPattern prepared;

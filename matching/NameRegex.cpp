@@ -70,7 +70,10 @@ public:
 private:
     using Words = std::vector<std::u16string>;
 
-    static bool IsSyntax(char16_t u) { return std::u16string_view(u".^$|()[]{}*+?\\").find(u) != std::u16string_view::npos; }
+    static bool IsSyntax(char16_t u)
+    {
+        return std::u16string_view(u".^$|()[]{}*+?\\").find(u) != std::u16string_view::npos;
+    }
     static bool IsAsciiAlnum(char16_t u)
     {
         return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
@@ -206,8 +209,8 @@ CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreC
         options |= PCRE2_CASELESS;
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                                         &code, &offset, nullptr);
+    pcre2_code* compiled =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code, &offset, nullptr);
     if (!compiled)
         return {nullptr, ErrorText(code, offset)};
     std::unique_ptr<CNameRegex> regex(new CNameRegex);
@@ -250,8 +253,8 @@ CNameRegex::~CNameRegex()
 
 namespace {
 // Where the match of code in text starts and ends; npos when there is none.
-size_t Run(pcre2_code* code, bool jit, std::u16string_view text, pcre2_match_data* data,
-           pcre2_match_context* context, size_t& end)
+size_t Run(pcre2_code* code, bool jit, std::u16string_view text, pcre2_match_data* data, pcre2_match_context* context,
+           size_t& end)
 {
     static const char16_t nothing[1] = {0};
     const auto subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? nothing : text.data());

@@ -19,7 +19,9 @@ struct pcre2_real_jit_stack_16;
 // MatchErrorMessage (ViewerStrings.h) instead of going on as if the name did not match.
 class CNameMatchError : public std::runtime_error {
 public:
-    explicit CNameMatchError(std::u16string_view name) : std::runtime_error("regular expression over its limits"), m_strName(name) {}
+    explicit CNameMatchError(std::u16string_view name)
+        : std::runtime_error("regular expression over its limits"), m_strName(name)
+    {}
     const std::u16string& Name() const { return m_strName; }
 
 private:

@@ -44,9 +44,8 @@ const char16_t* BlockHolding(const char16_t*& block, uint32_t& index, const char
 // A place found in the run, the first of length units sought: when the block holding it has
 // them all inside its long name, take(name, index) and the search goes on from the next
 // block; else (a length or a short name) from the next unit.
-template <typename Take>
-void OnFound(const char16_t*& block, uint32_t& index, const char16_t*& from, const char16_t* found, size_t length,
-             const char16_t* end, Take take)
+template <typename Take> void OnFound(const char16_t*& block, uint32_t& index, const char16_t*& from,
+                                      const char16_t* found, size_t length, const char16_t* end, Take take)
 {
     const char16_t* next = BlockHolding(block, index, found, end);
     const std::u16string_view name = LongName(block);
@@ -131,8 +130,8 @@ bool FindFirstInNames(const char16_t* begin, const char16_t* end, const char16_t
 // sieve: the run is searched for one, the name it lies in tested, and the search goes on
 // from the next block. A unit found outside a long name (in a length or a short name)
 // leads to nothing.
-bool TestNamesHolding(const char16_t* begin, const char16_t* end, const CUnitSieve& sieve,
-                      const CNamePattern& pattern, const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
+bool TestNamesHolding(const char16_t* begin, const char16_t* end, const CUnitSieve& sieve, const CNamePattern& pattern,
+                      const std::atomic<bool>& cancel, std::vector<uint32_t>& hits)
 {
     const char16_t* block = begin;  // the block that holds from, or one before it
     uint32_t index = 0;

@@ -37,8 +37,8 @@ private:
         void operator()(_migemo* m) const;
     };
     std::unique_ptr<_migemo, CClose> m_pMigemo;  // null: neither dictionary nor tables
-    bool m_bDictionary = false;                 // the dictionary was read, not only the tables
-    std::u16string m_strPath;                   // where it was looked for
+    bool m_bDictionary = false;                  // the dictionary was read, not only the tables
+    std::u16string m_strPath;                    // where it was looked for
 };
 
 // With a dictionary made for this one text.

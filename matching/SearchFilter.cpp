@@ -192,7 +192,7 @@ bool ParseAttributeList(std::u16string_view typed, uint32_t& required, uint32_t&
         uint32_t bit;
     };
     static constexpr Name NAMES[] = {
-        {u"hidden", FILE_ATTRIBUTE_HIDDEN},   {u"readonly", FILE_ATTRIBUTE_READONLY},
+        {u"hidden", FILE_ATTRIBUTE_HIDDEN},      {u"readonly", FILE_ATTRIBUTE_READONLY},
         {u"read-only", FILE_ATTRIBUTE_READONLY}, {u"system", FILTER_ATTRIBUTE_SYSTEM},
         {u"archive", FILTER_ATTRIBUTE_ARCHIVE},
     };
@@ -312,7 +312,8 @@ std::u16string FilterErrorMessage(const CFilterParse& parse)
 {
     std::u16string text;
     switch (parse.m_errorField) {
-    case FilterField::none: return {};
+    case FilterField::none:
+        return {};
     case FilterField::size:
         text = u"サイズの指定が正しくありません: ";
         text += parse.m_strErrorValue;

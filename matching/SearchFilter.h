@@ -56,7 +56,8 @@ public:
     {
         // The name (in the name pool, elsewhere in memory) only when an extension asks for it.
         const uint64_t size = fd.FileSize();
-        return size >= m_nMinSize && size <= m_nMaxSize && AcceptsRecord(fd.dwFileAttributes, fd.ftLastWriteTime.Value()) &&
+        return size >= m_nMinSize && size <= m_nMaxSize &&
+               AcceptsRecord(fd.dwFileAttributes, fd.ftLastWriteTime.Value()) &&
                (m_extensions.empty() || HasExtension(fd.cFileName()));
     }
     bool AcceptsFolder(uint32_t attributes, uint64_t writeTime) const
@@ -75,8 +76,8 @@ public:
 
     uint64_t MinSize() const { return m_nMinSize; }
     uint64_t MaxSize() const { return m_nMaxSize; }
-    uint64_t Newer() const { return m_nNewer; }    // FILETIME value; 0 when unset
-    uint64_t Older() const { return m_nOlder; }    // FILETIME value; UINT64_MAX when unset
+    uint64_t Newer() const { return m_nNewer; }  // FILETIME value; 0 when unset
+    uint64_t Older() const { return m_nOlder; }  // FILETIME value; UINT64_MAX when unset
     uint32_t Required() const { return m_nRequired; }
     uint32_t Excluded() const { return m_nExcluded; }
     const std::vector<std::u16string>& Extensions() const { return m_extensions; }
@@ -91,10 +92,10 @@ private:
     }
     bool HasExtension(std::u16string_view name) const;
 
-    uint64_t m_nMinSize = 0;  // inclusive
+    uint64_t m_nMinSize = 0;           // inclusive
     uint64_t m_nMaxSize = UINT64_MAX;  // inclusive
-    uint64_t m_nNewer = 0;    // inclusive
-    uint64_t m_nOlder = UINT64_MAX;  // exclusive
+    uint64_t m_nNewer = 0;             // inclusive
+    uint64_t m_nOlder = UINT64_MAX;    // exclusive
     uint32_t m_nRequired = 0;
     uint32_t m_nExcluded = 0;
     std::vector<std::u16string> m_extensions;  // without the dot, as typed

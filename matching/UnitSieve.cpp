@@ -99,9 +99,12 @@ template <size_t N> const char16_t* CUnitSieve::FindBy(const char16_t* p, const 
     if (!m_bRange)
         return FindEights<N>(p, end);
     switch (m_nAscii) {
-    case 0: return FindInRange<N, 0>(p, end);
-    case 1: return FindInRange<N, 1>(p, end);
-    default: return FindInRange<N, 2>(p, end);
+    case 0:
+        return FindInRange<N, 0>(p, end);
+    case 1:
+        return FindInRange<N, 1>(p, end);
+    default:
+        return FindInRange<N, 2>(p, end);
     }
 }
 #endif
@@ -113,14 +116,30 @@ const char16_t* CUnitSieve::Find(const char16_t* from, const char16_t* end) cons
     const char16_t* p = from;
 #if defined(__SSE2__)
     switch (m_nUnits) {
-    case 1: p = FindEights<1>(p, end); break;
-    case 2: p = FindEights<2>(p, end); break;
-    case 3: p = FindBy<3>(p, end); break;
-    case 4: p = FindBy<4>(p, end); break;
-    case 5: p = FindBy<5>(p, end); break;
-    case 6: p = FindBy<6>(p, end); break;
-    case 7: p = FindBy<7>(p, end); break;
-    default: p = FindBy<8>(p, end); break;
+    case 1:
+        p = FindEights<1>(p, end);
+        break;
+    case 2:
+        p = FindEights<2>(p, end);
+        break;
+    case 3:
+        p = FindBy<3>(p, end);
+        break;
+    case 4:
+        p = FindBy<4>(p, end);
+        break;
+    case 5:
+        p = FindBy<5>(p, end);
+        break;
+    case 6:
+        p = FindBy<6>(p, end);
+        break;
+    case 7:
+        p = FindBy<7>(p, end);
+        break;
+    default:
+        p = FindBy<8>(p, end);
+        break;
     }
     if (end - p >= 8 || p == end)
         return p;  // found, or none in a range of eight or more

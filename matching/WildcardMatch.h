@@ -33,10 +33,14 @@ public:
     bool Matches(std::u16string_view name) const
     {
         switch (m_kind) {
-        case Kind::everything: return true;
-        case Kind::substring: return m_literal.In(name);
-        case Kind::general: return MatchName(m_strPattern, name);
-        case Kind::test: return m_pTest->Matches(name);
+        case Kind::everything:
+            return true;
+        case Kind::substring:
+            return m_literal.In(name);
+        case Kind::general:
+            return MatchName(m_strPattern, name);
+        case Kind::test:
+            return m_pTest->Matches(name);
         }
         return false;
     }
@@ -51,7 +55,7 @@ public:
 private:
     enum class Kind { everything, substring, general, test };
     std::u16string m_strPattern;
-    CLiteral m_literal;  // Kind::substring: the text between the two stars
+    CLiteral m_literal;                        // Kind::substring: the text between the two stars
     std::shared_ptr<const INameTest> m_pTest;  // Kind::test
     Kind m_kind = Kind::general;
 };

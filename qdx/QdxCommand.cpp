@@ -95,8 +95,8 @@ constexpr struct {
     QdxCatalogCommand command;
     int (*run)(CQdxSession&, CQdxArguments&);
 } COMMANDS[] = {
-    {QDX_INFO, RunQdxInfo}, {QDX_LS, RunQdxLs}, {QDX_FIND, RunQdxFind}, {QDX_FILES, RunQdxFiles},
-    {QDX_FOLDERS, RunQdxFolders},
+    {QDX_INFO, RunQdxInfo},   {QDX_LS, RunQdxLs},           {QDX_FIND, RunQdxFind},
+    {QDX_FILES, RunQdxFiles}, {QDX_FOLDERS, RunQdxFolders},
 };
 
 // --help anywhere before "--", or as the command.

@@ -76,8 +76,7 @@ class CDiffPrinter {
 public:
     CDiffPrinter(FILE* out, bool terminal, bool tsv, bool totals)
         : m_out(out), m_bTerminal(terminal), m_bTsv(tsv), m_bTotals(totals)
-    {
-    }
+    {}
 
     void Print(const CDiffEntry& entry)
     {

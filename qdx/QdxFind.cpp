@@ -41,7 +41,8 @@ std::string EmptyExtensionProblem(const CSearchFilterText& filters)
     for (const std::u16string& value : filters.m_extensions) {
         std::vector<std::u16string> extensions;
         if (ParseExtensionList(value, extensions) && extensions.empty())
-            return "--ext \"" + EncodeNativeName(value) + "\" names no extension: give one or more, such as --ext mp4,mkv";
+            return "--ext \"" + EncodeNativeName(value) +
+                   "\" names no extension: give one or more, such as --ext mp4,mkv";
     }
     return {};
 }

@@ -49,15 +49,13 @@ public:
     // filter: null, or conditions a hit's record must meet as well (see SearchFolder).
     // memoryLimit: for Output::spillMemory, the bytes of lines it may hold.
     CStreamedFind(const CNamePattern& pattern, bool testFolders, bool testFiles, Encode encode, bool whole,
-                  const CSearchFilter* filter, Output output, FILE* direct = nullptr,
-                  uint64_t memoryLimit = 4 << 20)
+                  const CSearchFilter* filter, Output output, FILE* direct = nullptr, uint64_t memoryLimit = 4 << 20)
         : m_pattern(pattern), m_pFilter(filter && !filter->IsEmpty() ? filter : nullptr),
           m_bTestFolders(testFolders && !(m_pFilter && m_pFilter->FilesOnly())), m_bTestFiles(testFiles),
           m_encode(std::move(encode)), m_bWhole(whole), m_output(output), m_nMemoryLimit(memoryLimit),
           m_pDirect(output == Output::direct ? direct : nullptr),
           m_pSpill(output == Output::spillFile ? std::tmpfile() : nullptr)
-    {
-    }
+    {}
     ~CStreamedFind() override
     {
         if (m_pSpill)
@@ -96,7 +94,8 @@ public:
         const size_t outer = m_strPath.size();
         const size_t outerBytes = m_pathBytes.size();
         AppendToPath(entry.name);
-        m_stack.push_back({outer, outerBytes,
+        m_stack.push_back({outer,
+                           outerBytes,
                            m_bTestFolders && m_pattern.Matches(entry.name) &&
                                (!m_pFilter || m_pFilter->AcceptsFolder(entry.attributes, entry.lastWriteTime.Value())),
                            {}});
@@ -139,7 +138,8 @@ public:
         own.ownFiles = WrapAdd(own.ownFiles, 1);
         own.ownSize = WrapAdd(own.ownSize, int64_t(entry.size));
         if (!m_bTestFiles || !m_pattern.Matches(entry.name) ||
-            (m_pFilter && !m_pFilter->AcceptsFile(entry.name, entry.size, entry.attributes, entry.lastWriteTime.Value())))
+            (m_pFilter &&
+             !m_pFilter->AcceptsFile(entry.name, entry.size, entry.attributes, entry.lastWriteTime.Value())))
             return;
         Frame& top = m_stack.back();
         if (top.hit) {
@@ -228,7 +228,8 @@ public:
                 i = m_pieces[i].next;
             }
             for (uint64_t at = begin; at < end;) {
-                const ssize_t n = ::pread(fd, buffer.data(), size_t(std::min<uint64_t>(buffer.size(), end - at)), off_t(at));
+                const ssize_t n =
+                    ::pread(fd, buffer.data(), size_t(std::min<uint64_t>(buffer.size(), end - at)), off_t(at));
                 if (n <= 0)
                     return false;
                 std::fwrite(buffer.data(), 1, size_t(n), out);
@@ -347,9 +348,9 @@ private:
     std::string m_pathBytes;   // its bytes (when lines are joined from names)
     std::vector<Frame> m_stack;
     std::vector<std::pair<size_t, size_t>> m_above;  // path lengths outside each folder above
-    std::deque<Piece> m_pieces;  // grows without copying, or holding twice its size
-    std::string m_segment;     // the open folder's own lines, not yet in the file
-    std::string m_memory;      // Output::spillMemory: the segments
+    std::deque<Piece> m_pieces;                      // grows without copying, or holding twice its size
+    std::string m_segment;                           // the open folder's own lines, not yet in the file
+    std::string m_memory;                            // Output::spillMemory: the segments
     bool m_bOverflowed = false;
     std::string m_line;
     uint64_t m_nSpilled = 0;

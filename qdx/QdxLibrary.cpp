@@ -71,7 +71,9 @@ struct CLibraryArguments {
 
 class CLibraryCommand {
 public:
-    CLibraryCommand(FILE* out, FILE* err) : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err)) {}
+    CLibraryCommand(FILE* out, FILE* err)
+        : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err))
+    {}
 
     int Run(int argc, char** argv);
     int Find(const CQdxMultiFind& find);
@@ -271,9 +273,8 @@ void CLibraryCommand::WaitForIndexJob(CBackgroundJob<CIndexUpdateOutcome>& job, 
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int64_t done = ReadCounter(p.m_loadedFiles);
         std::fprintf(m_err, "\r索引を作成中: カタログ %s / %s、名前 %s / %s 件 (%s 件/秒)\033[K",
-                     Grouped(ReadCounter(p.m_scannedFolders)).c_str(),
-                     Grouped(ReadCounter(p.m_storedFolders)).c_str(), Grouped(done).c_str(),
-                     Grouped(ReadCounter(p.m_storedFiles)).c_str(),
+                     Grouped(ReadCounter(p.m_scannedFolders)).c_str(), Grouped(ReadCounter(p.m_storedFolders)).c_str(),
+                     Grouped(done).c_str(), Grouped(ReadCounter(p.m_storedFiles)).c_str(),
                      Grouped(seconds > 0 ? int64_t(double(done) / seconds) : 0).c_str());
         shown = true;
     }
@@ -346,8 +347,8 @@ int CLibraryCommand::Reindex(bool all, bool refresh, std::u16string_view failure
     for (const CLibraryProblem& problem : outcome.m_problems)
         Fail(problem.m_strMessage);
     if (m_bErrTerminal) {
-        std::fprintf(m_err, "索引: %d 件作成、%d 件そのまま、%d 件削除 (%.1f 秒)\n", outcome.m_rebuilt,
-                     outcome.m_kept, outcome.m_dropped,
+        std::fprintf(m_err, "索引: %d 件作成、%d 件そのまま、%d 件削除 (%.1f 秒)\n", outcome.m_rebuilt, outcome.m_kept,
+                     outcome.m_dropped,
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return outcome.m_problems.empty() ? EXIT_OK : EXIT_ERROR;
@@ -358,8 +359,8 @@ constexpr struct {
     const char* name;
     int arguments;
 } LIBRARY_COMMANDS[] = {
-    {"list", 0},    {"add", -1},    {"remove", 1},  {"label", 2},   {"note", 2},
-    {"watch", 1},   {"unwatch", 1}, {"watched", 0}, {"reindex", 0},
+    {"list", 0},  {"add", -1},    {"remove", 1},  {"label", 2},   {"note", 2},
+    {"watch", 1}, {"unwatch", 1}, {"watched", 0}, {"reindex", 0},
 };
 
 bool KnownLibraryCommand(const CLibraryArguments& args)

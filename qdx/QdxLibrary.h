@@ -14,8 +14,8 @@
 int RunQdxLibrary(int argc, char** argv, FILE* out, FILE* err);
 
 struct CQdxMultiFind {
-    bool m_bLibrary = false;             // every catalog of the library; else m_files
-    std::vector<std::string> m_files;    // labelled by their file names without ".qdx"
+    bool m_bLibrary = false;           // every catalog of the library; else m_files
+    std::vector<std::string> m_files;  // labelled by their file names without ".qdx"
     std::string m_strText;
     bool m_bTestFolders = true;
     bool m_bTestFiles = true;

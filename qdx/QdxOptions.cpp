@@ -34,8 +34,8 @@ constexpr CGroupRow GROUPS[] = {
      "--size, --newer, --older, --attr and --ext belong to the find command"},
     {QdxOptionGroup::matching, QDX_FIND, ALL & ~QDX_FIND, QdxOptionCheck::afterFile,
      "-i, --width, --kana, --romaji and --regex belong to the find command"},
-    {QdxOptionGroup::exportFile, QDX_FILES | QDX_FOLDERS, ALL & ~(QDX_FILES | QDX_FOLDERS),
-     QdxOptionCheck::afterFile, "--encoding and -o belong to the files and folders commands"},
+    {QdxOptionGroup::exportFile, QDX_FILES | QDX_FOLDERS, ALL & ~(QDX_FILES | QDX_FOLDERS), QdxOptionCheck::afterFile,
+     "--encoding and -o belong to the files and folders commands"},
     // info, ls and find have always passed --counts by.
     {QdxOptionGroup::counts, QDX_FOLDERS, QDX_FILES, QdxOptionCheck::afterReading,
      "--counts belongs to the folders command"},
@@ -113,9 +113,8 @@ int WordIndex(QdxValued option, const std::optional<std::string>& value, int abs
     return -1;
 }
 
-template <typename Value, size_t N>
-std::optional<Value> Pick(const Value (&values)[N], QdxValued option, const std::optional<std::string>& value,
-                          int absent)
+template <typename Value, size_t N> std::optional<Value> Pick(const Value (&values)[N], QdxValued option,
+                                                              const std::optional<std::string>& value, int absent)
 {
     const int i = WordIndex(option, value, absent);
     return i < 0 ? std::nullopt : std::optional<Value>(values[i]);

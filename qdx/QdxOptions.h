@@ -41,7 +41,7 @@ struct CQdxArguments {
     std::optional<std::string> type, from, encoding, counts, output;
     CSearchFilterText filters;  // find's --size, --newer, --older, --attr, --ext, as typed
     CMatchOptions match;
-    bool library = false;     // find --library
+    bool library = false;      // find --library
     unsigned groupsGiven = 0;  // bit 1 << QdxOptionGroup of each group given
 
     bool Given(QdxOptionGroup group) const { return (groupsGiven & (1u << unsigned(group))) != 0; }

@@ -28,8 +28,7 @@ CStreamOutcome ReadThrough(const std::string& path)
 
 CQdxSession::CQdxSession(FILE* out, FILE* err, QdxReading reading)
     : m_out(out), m_err(err), m_bOutTerminal(IsTerminal(out)), m_bErrTerminal(IsTerminal(err)), m_reading(reading)
-{
-}
+{}
 
 std::string CQdxSession::ErrText(std::string_view bytes) const
 {

@@ -50,9 +50,9 @@ bool PathExists(const std::string& path)
 // names the file it came from, and saving under it would write a different one.
 bool RepresentsBytes(const QString& path) { return !path.contains(QChar(QChar::ReplacementCharacter)); }
 
-const QString UNREPRESENTABLE_TEXT =
-    QStringLiteral("%1\nこのパスには文字として表せないバイトが含まれているため、ここでは扱えません。"
-                   "コマンドラインで指定してください。");
+const QString UNREPRESENTABLE_TEXT = QStringLiteral(
+    "%1\nこのパスには文字として表せないバイトが含まれているため、ここでは扱えません。"
+    "コマンドラインで指定してください。");
 
 // "完了しました", and below it what the catalog could not hold as it is on the disk.
 QString CompletionText(const CScanReport& report)
@@ -117,8 +117,7 @@ class CBrindletDlg::CJobObserver : public ISaveJobObserver {
 public:
     CJobObserver(CBrindletDlg* pDlg, unsigned serial, WorkerHook hook)
         : m_pDlg(pDlg), m_nSerial(serial), m_hook(std::move(hook))
-    {
-    }
+    {}
     void OnStateText(const char* text) override
     {
         CBrindletDlg* pDlg = m_pDlg;
@@ -450,7 +449,8 @@ void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo
     m_pObserver = std::make_unique<CJobObserver>(this, serial, m_workerHook);
     try {
         m_pJob->Start(m_pObserver.get(), [this, serial] {
-            QMetaObject::invokeMethod(this, [this, serial] { OnJobFinished(serial); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, serial] { OnJobFinished(serial); }, Qt::QueuedConnection);
         });
     } catch (...) {
         m_pJob.reset();
@@ -478,7 +478,8 @@ void CBrindletDlg::OnCancelJob()
     if (!IsJobRunning() || m_bCancelRequested)
         return;
     const unsigned serial = m_nJobSerial;
-    if (m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME), QStringLiteral("保存を中止しますか？"),
+    if (m_prompts.MessageBox(this, QString::fromLatin1(BrindletProduct::APP_NAME),
+                             QStringLiteral("保存を中止しますか？"),
                              IUserPrompts::Buttons::BUTTONS_OK_CANCEL) != IUserPrompts::Answer::ANSWER_OK)
         return;
     // The job may have ended, or the dialog closed, while the question was open.

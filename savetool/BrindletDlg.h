@@ -134,29 +134,29 @@ private:
 
     IUserPrompts& m_prompts;
     const bool m_bCommandLine;
-    bool m_bInitialised = false;     // the first show has run the command-line start
-    QLineEdit* m_pTarget;            // IDC_TARGET; owned through Qt parenting, like all controls
-    QLineEdit* m_pSaveTo;            // IDC_SAVETO
-    QPushButton* m_pBrowseTarget;    // IDC_BROWSE_TARGET
-    QPushButton* m_pBrowseSaveTo;    // IDC_BROWSE_SAVETO
-    QPushButton* m_pSave;            // IDC_SAVE
-    QCheckBox* m_pAddLibrary;        // IDC_ADD_LIBRARY
-    QAction* m_pAboutAction;         // IDM_ABOUTBOX, F1
-    CStatus* m_pStatus;              // dialog CStatus::IDD, created hidden
-    QTimer m_timer{this};            // TIMER_PROGRESS, 100 ms, runs while a job runs
+    bool m_bInitialised = false;   // the first show has run the command-line start
+    QLineEdit* m_pTarget;          // IDC_TARGET; owned through Qt parenting, like all controls
+    QLineEdit* m_pSaveTo;          // IDC_SAVETO
+    QPushButton* m_pBrowseTarget;  // IDC_BROWSE_TARGET
+    QPushButton* m_pBrowseSaveTo;  // IDC_BROWSE_SAVETO
+    QPushButton* m_pSave;          // IDC_SAVE
+    QCheckBox* m_pAddLibrary;      // IDC_ADD_LIBRARY
+    QAction* m_pAboutAction;       // IDM_ABOUTBOX, F1
+    CStatus* m_pStatus;            // dialog CStatus::IDD, created hidden
+    QTimer m_timer{this};          // TIMER_PROGRESS, 100 ms, runs while a job runs
 
     std::unique_ptr<CJobObserver> m_pObserver;  // the running job's; outlives its worker
     std::unique_ptr<CSaveJob> m_pJob;           // the running job; read by the timer
     unsigned m_nJobSerial = 0;
-    bool m_bCancelRequested = false;     // the user confirmed stopping the running job
-    QElapsedTimer m_jobClock;            // since the running job started
+    bool m_bCancelRequested = false;  // the user confirmed stopping the running job
+    QElapsedTimer m_jobClock;         // since the running job started
     CSaveJob::Phase m_timedPhase = CSaveJob::Phase::PHASE_READING;
-    qint64 m_nPhaseStartMs = 0;          // m_jobClock's time when the timer first saw m_timedPhase
+    qint64 m_nPhaseStartMs = 0;  // m_jobClock's time when the timer first saw m_timedPhase
     bool m_bLastSaveSucceeded = false;
     bool m_bLastSaveHadWarnings = false;
     bool m_bLastLibraryAddFailed = false;
     std::optional<std::u16string> m_libraryLabel;  // /label; none: the library's choice
-    std::string m_strSavedTarget;   // the running (or last) job's target and catalog, as bytes
+    std::string m_strSavedTarget;                  // the running (or last) job's target and catalog, as bytes
     std::string m_strSavedCatalog;
     std::string m_strCommandLineTarget;  // bytes as given; the fields show them decoded
     std::string m_strCommandLineSaveTo;

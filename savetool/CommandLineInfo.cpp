@@ -138,13 +138,16 @@ void CMyCommandLineInfo::ShowUsage()
 {
     OpenConsole();
     std::fprintf(m_pConsoleOut, "渡された引数: %s\n", m_strArguments.c_str());
-    std::fputs("Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]"
-               " [/library] [/label [ラベル]]\n",
+    std::fputs(
+        "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]"
+        " [/library] [/label [ラベル]]\n",
+        m_pConsoleOut);
+    std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定は空いているプロセッサの数で最大 8)\n",
                m_pConsoleOut);
-    std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定は空いているプロセッサの数で最大 8)\n", m_pConsoleOut);
-    std::fputs("  /library  保存したカタログをライブラリに追加します (同じパスか同じラベルのカタログの"
-               "ラベルとメモは引き継ぎます)\n",
-               m_pConsoleOut);
+    std::fputs(
+        "  /library  保存したカタログをライブラリに追加します (同じパスか同じラベルのカタログの"
+        "ラベルとメモは引き継ぎます)\n",
+        m_pConsoleOut);
     std::fputs("  /label    ライブラリでのラベル (/library を含みます。既定はファイル名から .qdx を除いたもの)\n",
                m_pConsoleOut);
     std::fputs(EXIT_STATUS_TEXT, m_pConsoleOut);

@@ -30,7 +30,7 @@ public:
 
     std::string m_strTarget;
     std::string m_strSaveTo;
-    int m_nThreads = 0;  // threads reading folders; 0: the default
+    int m_nThreads = 0;                     // threads reading folders; 0: the default
     bool m_bLibrary = false;                // /library: add the saved catalog to the library
     std::optional<std::u16string> m_label;  // /label: its label there (implies /library)
     bool m_bCommandLine = false;

@@ -150,7 +150,8 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
                          ShownPath(added.m_strMessage, live).c_str());
             return int(SaveExitStatus::libraryFailed);
         }
-        std::printf("ライブラリに追加しました: %s\n", ShownPath(EncodeNativeName(added.m_strLabel), ::isatty(STDOUT_FILENO)).c_str());
+        std::printf("ライブラリに追加しました: %s\n",
+                    ShownPath(EncodeNativeName(added.m_strLabel), ::isatty(STDOUT_FILENO)).c_str());
         std::fflush(stdout);
     }
     return int(result.HasWarnings() ? SaveExitStatus::partial : SaveExitStatus::complete);

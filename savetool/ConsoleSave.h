@@ -7,14 +7,13 @@
 
 // Exit statuses of a command-line save, in the terminal and in the dialog alike.
 enum class SaveExitStatus : int {
-    complete = 0,  // the catalog was written and holds everything
-    failed = 1,    // nothing was written; an earlier catalog is as it was
-    partial = 2,   // the catalog was written, but folders that could not be read are
-                   // recorded empty or names had to be changed to be stored
+    complete = 0,       // the catalog was written and holds everything
+    failed = 1,         // nothing was written; an earlier catalog is as it was
+    partial = 2,        // the catalog was written, but folders that could not be read are
+                        // recorded empty or names had to be changed to be stored
     libraryFailed = 3,  // the catalog was written (complete or partial), but it could not be
                         // added to the library as asked; the library is as it was
 };
-
 
 // Scans target into saveTo (both bytes, as the system takes them); the phase and the
 // counters show on one line refreshed every 100 ms while standard error is a terminal.

@@ -19,17 +19,17 @@ struct CLibraryChoice {
 };
 
 struct CLibraryAddRequest {
-    std::string m_strCatalog;                 // the catalog that was written (bytes)
-    std::string m_strTarget;                  // the folder as the save took it (bytes)
-    std::optional<std::u16string> m_label;    // none: the library's default or the kept label
-    int64_t m_savedTime = 0;                  // seconds since 1970 UTC
-    std::string m_strLibraryFolder;           // empty: CCatalogLibrary::DefaultFolder()
+    std::string m_strCatalog;               // the catalog that was written (bytes)
+    std::string m_strTarget;                // the folder as the save took it (bytes)
+    std::optional<std::u16string> m_label;  // none: the library's default or the kept label
+    int64_t m_savedTime = 0;                // seconds since 1970 UTC
+    std::string m_strLibraryFolder;         // empty: CCatalogLibrary::DefaultFolder()
 };
 
 struct CLibraryAddResult {
     bool m_bAdded = false;
-    std::u16string m_strLabel;    // the entry's label as stored, when added
-    std::string m_strMessage;     // why it was not added (UTF-8), when not
+    std::u16string m_strLabel;  // the entry's label as stored, when added
+    std::string m_strMessage;   // why it was not added (UTF-8), when not
 };
 
 // Opens the library and adds the catalog; one transaction, so a failure leaves the list as

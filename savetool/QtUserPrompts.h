@@ -9,8 +9,7 @@
 class CQtUserPrompts : public IUserPrompts {
 public:
     using IUserPrompts::MessageBox;
-    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons,
-                      Icon icon) override
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons, Icon icon) override
     {
         return m_messages.MessageBox(owner, caption, text, buttons, icon);
     }

@@ -34,8 +34,7 @@ std::string ResourceErrorText(const std::system_error& error)
 
 CSaveJob::CSaveJob(std::string target, std::string saveTo, int threads)
     : m_strTarget(std::move(target)), m_strSaveTo(std::move(saveTo)), m_nThreads(threads)
-{
-}
+{}
 
 void CSaveJob::Start(ISaveJobObserver* pObserver, std::function<void()> finished)
 {

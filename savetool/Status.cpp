@@ -32,7 +32,8 @@ QString ElapsedText(qint64 milliseconds)
 
 QString RateText(qint64 entries, qint64 milliseconds)
 {
-    const qint64 perSecond = milliseconds <= 0 || entries <= 0 ? 0 : qint64(double(entries) * 1000.0 / double(milliseconds));
+    const qint64 perSecond =
+        milliseconds <= 0 || entries <= 0 ? 0 : qint64(double(entries) * 1000.0 / double(milliseconds));
     return QStringLiteral("毎秒 %1 件").arg(Grouped(perSecond));
 }
 

@@ -53,8 +53,7 @@ bool HasDisplay()
     if (!Env("QT_QPA_PLATFORM").empty())
         return true;
     const std::string wayland = Env("WAYLAND_DISPLAY");
-    if (!wayland.empty() &&
-        SocketExists(wayland[0] == '/' ? wayland : Env("XDG_RUNTIME_DIR") + "/" + wayland))
+    if (!wayland.empty() && SocketExists(wayland[0] == '/' ? wayland : Env("XDG_RUNTIME_DIR") + "/" + wayland))
         return true;
     const std::string x = Env("DISPLAY");
     return !x.empty() && XDisplayReachable(x);

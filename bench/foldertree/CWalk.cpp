@@ -86,8 +86,8 @@ int main(int argc, char** argv)
             stack.pop_back();
             continue;
         }
-        const int sub = ::openat(frame.fd, frame.subfolders[frame.next++].c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int sub =
+            ::openat(frame.fd, frame.subfolders[frame.next++].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub >= 0)
             list(sub);
     }

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     }
     try {
         const int64_t made = std::strcmp(argv[1], "folder") == 0 ? MakeSyntheticFolder(argv[2], shape)
-                                                                  : WriteSyntheticCatalog(argv[2], shape);
+                                                                 : WriteSyntheticCatalog(argv[2], shape);
         std::printf("%lld\n", (long long)made);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());

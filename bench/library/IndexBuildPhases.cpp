@@ -66,9 +66,10 @@ int main(int argc, char** argv)
         entries += names.Size();
     }
     const double perEntry = entries ? 1e9 / double(entries) : 0;
-    std::printf("%llu entries: reading %.3f s (%.0f ns/entry), writing the part %.3f s (%.0f ns/entry), "
-                "%.1f bytes/entry\n",
-                (unsigned long long)entries, reading, reading * perEntry, writing, writing * perEntry,
-                entries ? double(bytes) / double(entries) : 0.0);
+    std::printf(
+        "%llu entries: reading %.3f s (%.0f ns/entry), writing the part %.3f s (%.0f ns/entry), "
+        "%.1f bytes/entry\n",
+        (unsigned long long)entries, reading, reading * perEntry, writing, writing * perEntry,
+        entries ? double(bytes) / double(entries) : 0.0);
     return 0;
 }

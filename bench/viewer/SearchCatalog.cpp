@@ -48,8 +48,8 @@ int main(int argc, char** argv)
     doc.RunSearch(Utf8ToUtf16(argv[2]), SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, never);
     const auto searched = Clock::now();
     const size_t hits = doc.m_searchResults.size();
-    std::printf("hits %zu load_ms %.0f search_ms %.0f list_bytes %zu\n", hits, ms(loaded - start), ms(searched - loaded),
-                doc.m_searchResults.MemoryBytes());
+    std::printf("hits %zu load_ms %.0f search_ms %.0f list_bytes %zu\n", hits, ms(loaded - start),
+                ms(searched - loaded), doc.m_searchResults.MemoryBytes());
     std::fflush(stdout);
     std::quick_exit(0);  // tearing the tree down is not part of the figure
 }

@@ -95,8 +95,8 @@ void LoadCatalogBench(benchmark::State& state)
 }
 BENCHMARK(LoadCatalogBench)->Name("LoadCatalog")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits, SearchType kinds = SearchType::SEARCH_BOTH,
-                 const CSearchFilter& filter = {})
+void SearchBench(benchmark::State& state, const char16_t* text, int64_t expectedHits,
+                 SearchType kinds = SearchType::SEARCH_BOTH, const CSearchFilter& filter = {})
 {
     CQuorrinDoc& doc = LoadedDocument();
     const std::atomic<bool> never{false};
@@ -114,10 +114,19 @@ void SearchBench(benchmark::State& state, const char16_t* text, int64_t expected
         state.counters["bytes_per_hit"] = double(mallinfo2().uordblks - heapBefore) / double(hits);
     doc.m_searchResults.RemoveAll();
 }
-BENCHMARK_CAPTURE(SearchBench, NoMatch, u"qqqq", 0)->Name("SearchNoMatch")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, NoMatch, u"qqqq", 0)
+    ->Name("SearchNoMatch")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // The two halves of the walk on their own: where the time of a search goes.
-BENCHMARK_CAPTURE(SearchBench, NoMatchFiles, u"qqqq", 0, SearchType::SEARCH_FILES)->Name("SearchNoMatchFilesOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchBench, NoMatchFolders, u"qqqq", 0, SearchType::SEARCH_FOLDERS)->Name("SearchNoMatchFoldersOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, NoMatchFiles, u"qqqq", 0, SearchType::SEARCH_FILES)
+    ->Name("SearchNoMatchFilesOnly")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, NoMatchFolders, u"qqqq", 0, SearchType::SEARCH_FOLDERS)
+    ->Name("SearchNoMatchFoldersOnly")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void SearchWalkOnly(benchmark::State& state)
 {
@@ -131,7 +140,10 @@ void SearchWalkOnly(benchmark::State& state)
 }
 BENCHMARK(SearchWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)->Name("Search100kHits")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, Hits, u"_0", 100000)
+    ->Name("Search100kHits")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, AllHits, u"*", -1)->Name("Search1MHits")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A size and a date condition, parsed as both front ends parse them.
@@ -140,11 +152,23 @@ CSearchFilter SizeAndDate()
     const CFilterParse parse = BuildSearchFilter({.m_sizes = {u"+100k"}, .m_newer = {u"2090-01-01"}});
     return parse.m_filter;
 }
-BENCHMARK_CAPTURE(SearchBench, HitsFiltered, u"_0", -1, SearchType::SEARCH_BOTH, SizeAndDate())->Name("Search100kHitsFiltered")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, HitsFiltered, u"_0", -1, SearchType::SEARCH_BOTH, SizeAndDate())
+    ->Name("Search100kHitsFiltered")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(SearchBench, HitsAllPass, u"_0", -1, SearchType::SEARCH_BOTH,
-                  BuildSearchFilter({.m_newer = {u"1601-01-02"}}).m_filter)->Name("Search100kHitsAllPass")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchBench, NoMatchFiltered, u"qqqq", 0, SearchType::SEARCH_BOTH, SizeAndDate())->Name("SearchNoMatchFiltered")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(SearchBench, FiltersOnly, u"", -1, SearchType::SEARCH_BOTH, SizeAndDate())->Name("SearchFiltersOnly")->Unit(benchmark::kMillisecond)->UseRealTime();
+                  BuildSearchFilter({.m_newer = {u"1601-01-02"}}).m_filter)
+    ->Name("Search100kHitsAllPass")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, NoMatchFiltered, u"qqqq", 0, SearchType::SEARCH_BOTH, SizeAndDate())
+    ->Name("SearchNoMatchFiltered")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(SearchBench, FiltersOnly, u"", -1, SearchType::SEARCH_BOTH, SizeAndDate())
+    ->Name("SearchFiltersOnly")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void MatchingBench(benchmark::State& state, const char16_t* text, CMatchOptions options, int64_t expectedHits,
                    bool keepDictionary = true)
@@ -187,10 +211,10 @@ CMatchOptions Regex()
     o.m_bRegex = true;
     return o;
 }
-#define MATCHING(name, text, options, ...)                                                                   \
-    BENCHMARK_CAPTURE(MatchingBench, name, text, options, __VA_ARGS__)                                      \
-        ->Name("Matching/" #name)                                                                            \
-        ->Unit(benchmark::kMillisecond)                                                                      \
+#define MATCHING(name, text, options, ...)                             \
+    BENCHMARK_CAPTURE(MatchingBench, name, text, options, __VA_ARGS__) \
+        ->Name("Matching/" #name)                                      \
+        ->Unit(benchmark::kMillisecond)                                \
         ->UseRealTime()
 MATCHING(PlainNoHit, u"qqqq", CMatchOptions(), 0);
 MATCHING(FoldingNoHit, u"qqqq", Folding(), 0);

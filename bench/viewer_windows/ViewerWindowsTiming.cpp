@@ -141,7 +141,8 @@ int main(int argc, char** argv)
     std::vector<double> walk;
     for (int i = 0; i < runs; ++i) {
         frame.SearchView()->OnSearchStarting();
-        walk.push_back(Time([&] { app.Doc().RunSearch(u"_", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, cancel); }));
+        walk.push_back(
+            Time([&] { app.Doc().RunSearch(u"_", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, cancel); }));
         results.push_back(Time([&] {
             app.Doc().UpdateAllViews(nullptr, UpdateHint::HINT_SEARCH_DONE, nullptr);
             frame.repaint();

@@ -86,7 +86,8 @@ std::vector<Line> Oracle(const MFolder& oldTree, const MFolder& newTree, const C
             continue;
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& r = lines[i];
-            if (gone[i] || r.kind != DiffKind::removed || r.path.back() == u'\\' || NameOf(r.path) != NameOf(added.path))
+            if (gone[i] || r.kind != DiffKind::removed || r.path.back() == u'\\' ||
+                NameOf(r.path) != NameOf(added.path))
                 continue;
             if (a.at(r.path).record.size != b.at(added.path).record.size ||
                 a.at(r.path).record.writeTime != b.at(added.path).record.writeTime)
@@ -139,10 +140,8 @@ TEST(CatalogDiff, MatchesTheOracleOnRandomEdits)
             SCOPED_TRACE(testing::Message() << "seed " << seed << " attrs " << options.m_bAttributes << " totals "
                                             << options.m_bTotals << " moves " << options.m_bMoves);
             const std::vector<Line> expected = Oracle(before, after, options);
-            const CDiffResult treeOld =
-                DiffTreeWithCatalog(oldLoad.m_pRoot.get(), TreeSide::oldSide, newPath, options);
-            const CDiffResult treeNew =
-                DiffTreeWithCatalog(newLoad.m_pRoot.get(), TreeSide::newSide, oldPath, options);
+            const CDiffResult treeOld = DiffTreeWithCatalog(oldLoad.m_pRoot.get(), TreeSide::oldSide, newPath, options);
+            const CDiffResult treeNew = DiffTreeWithCatalog(newLoad.m_pRoot.get(), TreeSide::newSide, oldPath, options);
             ASSERT_EQ(treeOld.m_status, LoadStatus::loaded);
             EXPECT_EQ(Lines(treeOld), expected);
             EXPECT_EQ(Lines(treeNew), expected);
@@ -216,7 +215,7 @@ TEST(CatalogDiff, DamagedInputGivesTheReadersMessage)
         EXPECT_EQ(both.m_strFailedPath, dir / "late.qdx");
         EXPECT_EQ(both.m_status, LoadStatus::badFormat);
     }
-        const CDiffResult missing = DiffCatalogs(dir / "good.qdx", dir / "none.qdx", {});
+    const CDiffResult missing = DiffCatalogs(dir / "good.qdx", dir / "none.qdx", {});
     EXPECT_EQ(missing.m_status, LoadStatus::fileError);
     EXPECT_EQ(missing.m_strMessage, LoadCatalog(dir / "none.qdx").m_strMessage);
 }
@@ -240,8 +239,7 @@ TEST(CatalogDiff, StopEndsAsCancelled)
 TEST(PathOrder, NamesByCodePointFolderFirst)
 {
     const std::u16string ordered[] = {
-        u"\\",          u"\\B",        u"\\a",          u"\\a\\",       u"\\a\\z",
-        u"\\a b",       u"\\a.txt",    u"\\b",          u"\\\uFF21",    u"\\\U0001D11E",
+        u"\\", u"\\B", u"\\a", u"\\a\\", u"\\a\\z", u"\\a b", u"\\a.txt", u"\\b", u"\\\uFF21", u"\\\U0001D11E",
     };
     for (size_t i = 0; i < std::size(ordered); ++i)
         for (size_t k = 0; k < std::size(ordered); ++k)

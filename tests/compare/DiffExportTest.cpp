@@ -78,22 +78,38 @@ TEST(DiffExport, EachEncodingDecodesToTheTableLines)
     const std::vector<CDiffEntry> entries = {
         Entry(DiffKind::added, u"\\写真\\", 0, 300),
         Entry(DiffKind::added, u"\\写真\\ｶﾞｿﾞｳ.jpg", 0, 300),
-        Entry(DiffKind::removed, u"\\caf\xDCE9.txt", 12, 0),      // a name byte that is not UTF-8
+        Entry(DiffKind::removed, u"\\caf\xDCE9.txt", 12, 0),           // a name byte that is not UTF-8
         Entry(DiffKind::changed, u"\\\u00E9t\u00E9\U0001F600", 5, 7),  // CP932 lacks these
         Entry(DiffKind::moved, u"\\新\\資料.doc", 9, 9, u"\\旧\\資料.doc"),
     };
     const std::string d1 = Utf8(FormatFileDate(entries[0].before.writeTime));
     const std::string d2 = Utf8(FormatFileDate(entries[0].after.writeTime));
-    const std::string utf16 = "+\t\\写真\\\t\t300\t\t" + d2 + "\t\r\n"
-                              "+\t\\写真\\ｶﾞｿﾞｳ.jpg\t\t300\t\t" + d2 + "\t\r\n"
-                              "-\t\\caf\uFFFD.txt\t12\t\t" + d1 + "\t\t\r\n"
-                              "~\t\\\u00E9t\u00E9\U0001F600\t5\t7\t" + d1 + "\t" + d2 + "\t\r\n"
-                              ">\t\\新\\資料.doc\t9\t9\t" + d1 + "\t" + d2 + "\t\\旧\\資料.doc\r\n";
-    const std::string ansi = "+\t\\写真\\\t\t300\t\t" + d2 + "\t\r\n"
-                             "+\t\\写真\\ｶﾞｿﾞｳ.jpg\t\t300\t\t" + d2 + "\t\r\n"
-                             "-\t\\caf?.txt\t12\t\t" + d1 + "\t\t\r\n"
-                             "~\t\\?t??\t5\t7\t" + d1 + "\t" + d2 + "\t\r\n"
-                             ">\t\\新\\資料.doc\t9\t9\t" + d1 + "\t" + d2 + "\t\\旧\\資料.doc\r\n";
+    const std::string utf16 = "+\t\\写真\\\t\t300\t\t" + d2 +
+                              "\t\r\n"
+                              "+\t\\写真\\ｶﾞｿﾞｳ.jpg\t\t300\t\t" +
+                              d2 +
+                              "\t\r\n"
+                              "-\t\\caf\uFFFD.txt\t12\t\t" +
+                              d1 +
+                              "\t\t\r\n"
+                              "~\t\\\u00E9t\u00E9\U0001F600\t5\t7\t" +
+                              d1 + "\t" + d2 +
+                              "\t\r\n"
+                              ">\t\\新\\資料.doc\t9\t9\t" +
+                              d1 + "\t" + d2 + "\t\\旧\\資料.doc\r\n";
+    const std::string ansi = "+\t\\写真\\\t\t300\t\t" + d2 +
+                             "\t\r\n"
+                             "+\t\\写真\\ｶﾞｿﾞｳ.jpg\t\t300\t\t" +
+                             d2 +
+                             "\t\r\n"
+                             "-\t\\caf?.txt\t12\t\t" +
+                             d1 +
+                             "\t\t\r\n"
+                             "~\t\\?t??\t5\t7\t" +
+                             d1 + "\t" + d2 +
+                             "\t\r\n"
+                             ">\t\\新\\資料.doc\t9\t9\t" +
+                             d1 + "\t" + d2 + "\t\\旧\\資料.doc\r\n";
     CTempDir dir;
     ASSERT_TRUE(ExportDiffListToFile(dir / "u.txt", entries, ExportEncoding::utf16le).m_bSucceeded);
     ASSERT_TRUE(ExportDiffListToFile(dir / "a.txt", entries, ExportEncoding::ansi).m_bSucceeded);

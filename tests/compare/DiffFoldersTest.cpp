@@ -17,13 +17,11 @@ CDiffEntry Entry(DiffKind kind, std::u16string path)
 TEST(DiffFolders, EachDifferenceInItsFolderCountsUpTheTree)
 {
     const std::vector<CDiffEntry> entries = {
-        Entry(DiffKind::changed, u"\\"),                // the top folder's total
-        Entry(DiffKind::removed, u"\\A\\"),             // a removed folder lies in its parent ...
-        Entry(DiffKind::removed, u"\\A\\x"),            // ... and is a node for what was in it
-        Entry(DiffKind::added, u"\\B\\C\\D\\y"),        // folders on the way are made
-        Entry(DiffKind::moved, u"\\B\\C\\z"),
-        Entry(DiffKind::changed, u"\\B\\w"),
-        Entry(DiffKind::added, u"\\b"),
+        Entry(DiffKind::changed, u"\\"),          // the top folder's total
+        Entry(DiffKind::removed, u"\\A\\"),       // a removed folder lies in its parent ...
+        Entry(DiffKind::removed, u"\\A\\x"),      // ... and is a node for what was in it
+        Entry(DiffKind::added, u"\\B\\C\\D\\y"),  // folders on the way are made
+        Entry(DiffKind::moved, u"\\B\\C\\z"),    Entry(DiffKind::changed, u"\\B\\w"), Entry(DiffKind::added, u"\\b"),
     };
     const auto root = BuildDiffFolders(entries);
     EXPECT_EQ(root->path, u"\\");

@@ -1,7 +1,7 @@
 // Text lines of the structure file: ReadLine and SkipLine follow one rule (LF ends a line,
 // CR ends it and takes the next unit with it, a line stops after the limit and its rest is
-// the next line, a line of exactly the limit is followed by its own line end, data that ends inside a line is a cut-off file), from memory and from a
-// file read through a buffer smaller than the lines. A reader that skips names must land
+// the next line, a line of exactly the limit is followed by its own line end, data that ends inside a line is a cut-off
+// file), from memory and from a file read through a buffer smaller than the lines. A reader that skips names must land
 // where a reader that keeps them lands, or every later field is read from the wrong place.
 // A record's fixed fields are taken in one step, through a buffer smaller than they are too.
 

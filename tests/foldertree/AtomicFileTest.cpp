@@ -165,8 +165,8 @@ TEST_P(AtomicFile, DevicesAreRefusedAndStayDevices)
     ASSERT_EQ(NodeOf("/dev/null"), std::make_pair(mode_t(S_IFCHR), nullDevice));
     ASSERT_EQ(NodeOf("/dev/zero"), std::make_pair(mode_t(S_IFCHR), zeroDevice));
 
-    for (const std::string& path : {dir / "null", dir / "link-to-device", dir / "link-to-dev-zero",
-                                    std::string("/dev/null")})
+    for (const std::string& path :
+         {dir / "null", dir / "link-to-device", dir / "link-to-dev-zero", std::string("/dev/null")})
         EXPECT_EQ(RefusalOf(path), ERROR_NOT_REGULAR_FILE) << path;
 
     EXPECT_EQ(NodeOf(dir / "null"), std::make_pair(mode_t(S_IFCHR), nullDevice));

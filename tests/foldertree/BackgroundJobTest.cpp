@@ -86,7 +86,8 @@ TEST(BackgroundJob, CancelStopsTheWorkAndStopDropsTheResult)
     ASSERT_TRUE(queue.Wait(1));
     EXPECT_EQ(job.TakeResult(), 7);
     EXPECT_EQ(ReadCounter(job.Progress().m_scannedFiles), 0);
-    job.Start(quick, [&queue] { queue.Post(); }, true);
+    job.Start(
+        quick, [&queue] { queue.Post(); }, true);
     ASSERT_TRUE(queue.Wait(1));
     EXPECT_EQ(job.TakeResult(), -1);
 }

@@ -29,13 +29,12 @@ TEST_P(NameCodecCases, DecodesAndRestoresTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     NameCodec, NameCodecCases,
-    testing::Values(NameCase{"plain.txt", u"plain.txt", false},
-                    NameCase{"写真.jpg", u"写真.jpg", false},
+    testing::Values(NameCase{"plain.txt", u"plain.txt", false}, NameCase{"写真.jpg", u"写真.jpg", false},
                     NameCase{"\xF0\x9F\x98\x80", u"\U0001F600", false},
                     NameCase{"bad\xFF\xFE", u"bad\xDCFF\xDCFE", false},
-                    NameCase{"\xE3\x81", u"\xDCE3\xDC81", false},                 // cut-off sequence
-                    NameCase{"\xC0\xAF", u"\xDCC0\xDCAF", false},                 // overlong "/"
-                    NameCase{"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80", false},       // encoded surrogate
+                    NameCase{"\xE3\x81", u"\xDCE3\xDC81", false},                      // cut-off sequence
+                    NameCase{"\xC0\xAF", u"\xDCC0\xDCAF", false},                      // overlong "/"
+                    NameCase{"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80", false},            // encoded surrogate
                     NameCase{"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80", false},  // beyond U+10FFFF
                     NameCase{"line\nbreak\r", u"line\u240Abreak\u240D", true}),
     [](const testing::TestParamInfo<NameCase>& info) { return "case" + std::to_string(info.index); });
@@ -52,11 +51,11 @@ TEST(NameCodec, LoneSurrogatesAreReplacedAndPairsKept)
     const struct {
         std::u16string text, expected;
     } cases[] = {
-        {u"bad\xDCFF\xDCFE", u"bad\uFFFD\uFFFD"},              // escaped name bytes
-        {u"\xDC80x", u"\uFFFDx"},                                // low one at the start
-        {u"x\xD800", u"x\uFFFD"},                                // high one at the end
-        {u"\xD800\xD800\xDC00", u"\uFFFD\xD800\xDC00"},         // the second high one pairs
-        {u"\xD83D\xDE00\xDE00", u"\U0001F600\uFFFD"},           // a pair, then a low one
+        {u"bad\xDCFF\xDCFE", u"bad\uFFFD\uFFFD"},        // escaped name bytes
+        {u"\xDC80x", u"\uFFFDx"},                        // low one at the start
+        {u"x\xD800", u"x\uFFFD"},                        // high one at the end
+        {u"\xD800\xD800\xDC00", u"\uFFFD\xD800\xDC00"},  // the second high one pairs
+        {u"\xD83D\xDE00\xDE00", u"\U0001F600\uFFFD"},    // a pair, then a low one
         {u"plain 写真", u"plain 写真"},
         {u"", u""},
     };

@@ -61,33 +61,38 @@ TEST(PackedFileNames, OnlyNamesAddedEndToStartArePacked)
                  f.AddFile(Named(f, name));
          },
          true},
-        {"short names too", [](CFolderInfo& f) {
+        {"short names too",
+         [](CFolderInfo& f) {
              f.ReserveFiles(2);
              f.AddFile(Named(f, u"Long name.txt", u"LONGNA~1.TXT"));
              f.AddFile(Named(f, u"", u"X"));
          },
          true},
         {"one file, list not sized", [](CFolderInfo& f) { f.AddFile(Named(f, u"only")); }, true},
-        {"list grows between the names (its arrays lie apart from the names)", [](CFolderInfo& f) {
+        {"list grows between the names (its arrays lie apart from the names)",
+         [](CFolderInfo& f) {
              for (int i = 0; i < 6; ++i)
                  f.AddFile(Named(f, u"n" + std::u16string(1, char16_t(u'0' + i))));
          },
          true},
-        {"another name in between", [](CFolderInfo& f) {
+        {"another name in between",
+         [](CFolderInfo& f) {
              f.ReserveFiles(2);
              f.AddFile(Named(f, u"a"));
              f.NamePool().Add(u"folder", {});
              f.AddFile(Named(f, u"b"));
          },
          false},
-        {"a file without names", [](CFolderInfo& f) {
+        {"a file without names",
+         [](CFolderInfo& f) {
              f.ReserveFiles(3);
              f.AddFile(Named(f, u"a"));
              f.AddFile(CFileInfo());
              f.AddFile(Named(f, u"c"));
          },
          false},
-        {"names added out of order", [](CFolderInfo& f) {
+        {"names added out of order",
+         [](CFolderInfo& f) {
              f.ReserveFiles(2);
              const CFileInfo first = Named(f, u"a");
              const CFileInfo second = Named(f, u"b");

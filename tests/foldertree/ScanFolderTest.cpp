@@ -34,7 +34,6 @@ void MakeFile(const std::string& path, off_t size)
     ::close(fd);
 }
 
-
 const CFolderInfo& Child(const CFolderInfo& f, std::u16string_view name)
 {
     for (const auto& c : f.m_subFolders)

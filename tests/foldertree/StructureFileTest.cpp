@@ -26,11 +26,11 @@ std::unique_ptr<CFolderInfo> ExampleTree()
 
 std::string ExampleBytes()
 {
-    std::string b = I64(1) + I64(1);                        // header
-    b += FileRecord(0, 5, u"");                              // root's own entry: 48 bytes
-    b += I64(1) + I64(1) + U32(1);                           // counts, N
+    std::string b = I64(1) + I64(1);                                     // header
+    b += FileRecord(0, 5, u"");                                          // root's own entry: 48 bytes
+    b += I64(1) + I64(1) + U32(1);                                       // counts, N
     b += FileRecord(0x10, 0, u"A") + I64(0) + I64(0) + U32(0) + U32(0);  // A: 74 bytes
-    b += U32(1) + FileRecord(0x80, 5, u"a.txt");             // M, the file: 58 bytes
+    b += U32(1) + FileRecord(0x80, 5, u"a.txt");                         // M, the file: 58 bytes
     return b;
 }
 
@@ -195,9 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LineCase{"LF", u"a.txt\nA~1.TXT\n", u"a.txt", u"A~1.TXT"},
                     LineCase{"CR LF reads like LF", u"a.txt\r\nA~1.TXT\r\n", u"a.txt", u"A~1.TXT"},
                     LineCase{"CR swallows whatever follows it", u"ab\rXcd\n", u"ab", u"cd"},
-                    LineCase{"short name beyond 13 units runs into nothing", u"n\n12345678901234\n", u"n", u"1234567890123"},
-                    LineCase{"long name of 259 units, rest read as the short name",
-                             std::u16string(259, u'x') + u"yz\n", std::u16string(259, u'x'), u"yz"},
+                    LineCase{"short name beyond 13 units runs into nothing", u"n\n12345678901234\n", u"n",
+                             u"1234567890123"},
+                    LineCase{"long name of 259 units, rest read as the short name", std::u16string(259, u'x') + u"yz\n",
+                             std::u16string(259, u'x'), u"yz"},
                     LineCase{"non-ASCII units pass through", u"写真\U0001F600\n\n", u"写真\U0001F600", u""}),
     [](const testing::TestParamInfo<LineCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -237,8 +238,9 @@ TEST(StructureFile, AbsurdCountsEndInEndOfFile)
 {
     const std::string head = I64(INT64_MAX) + I64(-1) + FileRecord(0, 0, u"") + I64(-5) + I64(INT64_MIN);
     const std::string oneFile = FileRecord(0x80, 1, u"f");
-    for (const std::string& bytes : {head + U32(0xFFFFFFFF), head + U32(0) + U32(0xFFFFFFFF) + oneFile + oneFile,
-                                     head + U32(0xFFFFFFFF) + FileRecord(0x10, 0, u"d") + I64(0) + I64(0) + U32(0xFFFFFFFF)}) {
+    for (const std::string& bytes :
+         {head + U32(0xFFFFFFFF), head + U32(0) + U32(0xFFFFFFFF) + oneFile + oneFile,
+          head + U32(0xFFFFFFFF) + FileRecord(0x10, 0, u"d") + I64(0) + I64(0) + U32(0xFFFFFFFF)}) {
         CFolderInfo root;
         EXPECT_THROW(LoadFromBytes(bytes, root), CArchiveException);
         EXPECT_LE(root.m_files.capacity(), 2u);

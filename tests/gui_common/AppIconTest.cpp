@@ -27,7 +27,7 @@ TEST(AppIcon, PaintsTheFolderThenTheOverlayAtEverySize)
         const QImage image = icon.pixmap(size, size).toImage();
         const qreal u = size / 16.0;
         EXPECT_EQ(image.pixelColor(int(4 * u), int(6 * u)), QColor(0xf2, 0xc0, 0x4c));  // inside the folder
-        EXPECT_EQ(image.pixelColor(int(12 * u), int(12 * u)), QColor(Qt::red));        // the overlay
-        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);                                  // outside: transparent
+        EXPECT_EQ(image.pixelColor(int(12 * u), int(12 * u)), QColor(Qt::red));         // the overlay
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);                                   // outside: transparent
     }
 }

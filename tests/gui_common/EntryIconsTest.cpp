@@ -50,7 +50,10 @@ protected:
         QIcon::setThemeName(m_oldTheme);
     }
 
-    static QImage Image(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
+    static QImage Image(const QIcon& icon)
+    {
+        return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
 
     QTemporaryDir m_dir;
     QString m_oldTheme;
@@ -116,7 +119,8 @@ TEST_F(EntryIconsTest, CachedAnswersDoNotDependOnTheOrderOfTheNames)
     FileIcon(QStringLiteral("x.png"));
     QIcon::setThemeName(QString::fromLatin1(THEME));
     for (auto it = kExpected.rbegin(); it != kExpected.rend(); ++it)
-        backward.insert(backward.begin(), {QString::fromUtf8(it->first), FileIcon(QString::fromUtf8(it->first)).name()});
+        backward.insert(backward.begin(),
+                        {QString::fromUtf8(it->first), FileIcon(QString::fromUtf8(it->first)).name()});
     EXPECT_EQ(forward, backward);
     // Many names with one extension share one icon.
     for (int i = 0; i < 1000; ++i)

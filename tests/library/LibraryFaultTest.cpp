@@ -30,7 +30,10 @@ void WriteCatalog(const std::string& path, int folders)
 
 std::string Utf8(const std::u16string& text) { return EncodeNativeName(text); }
 
-bool Contains(const std::u16string& text, const std::u16string& part) { return text.find(part) != std::u16string::npos; }
+bool Contains(const std::u16string& text, const std::u16string& part)
+{
+    return text.find(part) != std::u16string::npos;
+}
 
 std::unique_ptr<CCatalogLibrary> OpenLibrary(const std::string& folder)
 {
@@ -259,8 +262,8 @@ TEST(LibraryFifo, AFifoNamedQdxIsLeftOutAndNamedNeverWaitedFor)
     });
     ASSERT_TRUE(outcome) << "the look at the folder did not end";
     const std::string notRegular = "を使えません: 通常のファイルではありません\n";
-    EXPECT_EQ(*outcome, shelf + "/pipe.qdx " + notRegular + "a||here\nb||missing\nrefused: " + shelf + "/pipe.qdx " +
-                            notRegular);
+    EXPECT_EQ(*outcome,
+              shelf + "/pipe.qdx " + notRegular + "a||here\nb||missing\nrefused: " + shelf + "/pipe.qdx " + notRegular);
 }
 
 // Another program holds the write lock (a long add, or one stopped in a debugger): opening
@@ -332,8 +335,8 @@ TEST(LibraryReadOnly, ALibraryThatMayNotBeWrittenIsReadAsLastCommitted)
             const auto refresh = library->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
             text += refresh ? Lines(refresh->m_notes) : "error: " + Utf8(error) + "\n";
             text += Entries(*library);
-            text += library->SetNote(library->FindByLabel(u"a", error)->m_id, u"x", error) ? "noted\n"
-                                                                                            : Utf8(error) + "\n";
+            text +=
+                library->SetNote(library->FindByLabel(u"a", error)->m_id, u"x", error) ? "noted\n" : Utf8(error) + "\n";
             return text;
         });
         ::chmod(lib.c_str(), 0755);

@@ -144,7 +144,7 @@ TEST(LibrarySlowDisk, AnEntryAnotherProgramChangedDuringTheLookKeepsItsChange)
         void (*before)(const CSlowDisk&);  // the files before the refresh
         std::string (*slowPath)(const CSlowDisk&);
         std::string (*change)(const CSlowDisk&, CCatalogLibrary&);  // the other program's, meanwhile
-        const char* entries;                                      // after the refresh
+        const char* entries;                                        // after the refresh
         int removed, missing, added;
     };
     const Case cases[] = {
@@ -208,9 +208,9 @@ TEST(LibrarySlowDisk, ALookThatFindsTheListInOrderNeedsNoWriteLock)
     ASSERT_TRUE(d.library->Refresh(error)) << Utf8(error);  // marked missing: stays so
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(CCatalogLibrary::DatabasePath(d.lib).c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE catalog SET note = 'not committed'", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE catalog SET note = 'not committed'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     for (const auto lock : {CCatalogLibrary::RefreshLock::wait, CCatalogLibrary::RefreshLock::tryOnly}) {
         const auto refresh = d.library->Refresh(error, lock);
         ASSERT_TRUE(refresh) << Utf8(error);

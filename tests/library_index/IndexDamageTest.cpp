@@ -115,11 +115,13 @@ TEST(IndexDamage, DamagedOrMissingIndexFilesNeverGiveAWrongHit)
         {"part gone", [](auto& s) { ::unlink(PartFiles(s.Index())[0].c_str()); }},
         {"manifest damaged", [](auto& s) { Overwrite(s.Index() + "/manifest", 0.5, "zz"); }},
         {"manifest gone", [](auto& s) { ::unlink((s.Index() + "/manifest").c_str()); }},
-        {"a part swapped for another's", [](auto& s) {
+        {"a part swapped for another's",
+         [](auto& s) {
              const auto parts = PartFiles(s.Index());
              WriteFileBytes(parts[0], ReadFileBytes(parts[1]));
          }},
-        {"a part of an earlier format, with its manifest entry", [](auto& s) {
+        {"a part of an earlier format, with its manifest entry",
+         [](auto& s) {
              // As an earlier version left it: every checksum and the manifest agree with the
              // part; only the format's version (after the magic) says it is not this one's.
              RewritePart(s, PartFiles(s.Index())[0], [](std::string& data) { data[8] = char(data[8] - 1); });
@@ -157,7 +159,9 @@ TEST(IndexDamage, WrongPlacesInAGoodPartFallBackToTheFile)
         PutU64(reinterpret_cast<unsigned char*>(data.data()) + at, v);
     };
     // Where row i of each table starts.
-    auto block = [&](const std::string& d, uint64_t i) { return field(d, BLOCK_TABLE_OFFSET_AT) + BLOCK_ROW_BYTES * i; };
+    auto block = [&](const std::string& d, uint64_t i) {
+        return field(d, BLOCK_TABLE_OFFSET_AT) + BLOCK_ROW_BYTES * i;
+    };
     auto folder = [&](const std::string& d, uint64_t i) {
         return field(d, FOLDER_TABLE_OFFSET_AT) + FOLDER_ROW_BYTES * i;
     };
@@ -170,7 +174,8 @@ TEST(IndexDamage, WrongPlacesInAGoodPartFallBackToTheFile)
          [&](std::string& d) { put64(d, folder(d, 5) + 4, uint64_t(1) << 40); }},
         {"a folder's files moved", [&](std::string& d) { put64(d, folder(d, 5) + 12, 2); }},
         {"a folder its own parent", [&](std::string& d) { put32(d, folder(d, 5), 5); }},
-        {"the last folder's parent after it", [&](std::string& d) {
+        {"the last folder's parent after it",
+         [&](std::string& d) {
              const uint64_t last = field(d, FOLDER_COUNT_AT) - 1;
              put32(d, folder(d, last), uint32_t(last + 1));
          }},
@@ -187,10 +192,12 @@ TEST(IndexDamage, ChangedRemovedOrDamagedCatalogsAreReadOrReportedNeverTakenFrom
 {
     using Change = std::function<void(const CLibrarySetup&)>;
     const std::vector<std::tuple<const char*, Change, int>> cases = {
-        {"replaced by another tree", [](auto& s) {
+        {"replaced by another tree",
+         [](auto& s) {
              std::mt19937 rng(99);
              WriteRandomCatalog(s.catalogs[1].m_strPath, rng, 800);
-         }, 0},
+         },
+         0},
         {"removed", [](auto& s) { ::unlink(s.catalogs[0].m_strPath.c_str()); }, 1},
         {"cut short", [](auto& s) { ::truncate(s.catalogs[2].m_strPath.c_str(), 100); }, 1},
         {"bytes changed in place, same size", [](auto& s) { Overwrite(s.catalogs[1].m_strPath, 0.5, "QQQQ"); }, -1},

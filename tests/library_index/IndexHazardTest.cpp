@@ -84,7 +84,8 @@ struct CIndexedLibrary {
     int64_t SearchMatchesTheFiles() const
     {
         CLibrarySearchOutcome outcome;
-        EXPECT_EQ(Search(catalogs, Folder(), u"ab", true, true, true, &outcome), Reference(catalogs, u"ab", true, true));
+        EXPECT_EQ(Search(catalogs, Folder(), u"ab", true, true, true, &outcome),
+                  Reference(catalogs, u"ab", true, true));
         EXPECT_TRUE(outcome.m_problems.empty());
         return outcome.m_indexedCatalogs;
     }
@@ -164,8 +165,7 @@ TEST(IndexHazard, ALockHeldForEverEndsTheWaitAtItsLimit)
         CProgressCounters progress;
         std::atomic<bool> done{false};
         std::thread watcher([&] {
-            while (!done.load())
-            {
+            while (!done.load()) {
                 sawWaiting = sawWaiting.load() || waiting.load();
                 std::this_thread::yield();
             }

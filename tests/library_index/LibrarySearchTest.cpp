@@ -40,8 +40,8 @@ TEST(LibrarySearch, SameHitsInTheSameOrderAsTheOneCatalogSearch)
     const CIndexUpdateOutcome built = Reindex(library->Folder(), catalogs);
     ASSERT_EQ(built.m_rebuilt, int(catalogs.size()));
     ASSERT_TRUE(built.m_problems.empty());
-    std::vector<std::u16string> patterns = {u"*", u"a", u"ab", u"日本", u"\U0001F600", u"é.", u"a?b", u"日?",
-                                            u"*ba*", u"本*a", u"ab.é", u"zzz", u"a*b*日"};
+    std::vector<std::u16string> patterns = {u"*",   u"a",    u"ab",   u"日本", u"\U0001F600", u"é.",    u"a?b",
+                                            u"日?", u"*ba*", u"本*a", u"ab.é", u"zzz",        u"a*b*日"};
     for (int i = 0; i < 60; ++i)
         patterns.push_back(RandomPattern(rng));
     for (const std::u16string& text : patterns) {
@@ -90,7 +90,9 @@ TEST(LibrarySearch, TheSinkStopsTheSearchAndCancelEndsIt)
         EXPECT_EQ(first, std::vector<CFlatHit>(all.begin(), all.begin() + 1000));
         cancel = true;
         first.clear();
-        EXPECT_TRUE(SearchLibrary(catalogs, request, [&](auto&, auto&) { return true; }, cancel, progress).m_bCut);
+        EXPECT_TRUE(SearchLibrary(
+                        catalogs, request, [&](auto&, auto&) { return true; }, cancel, progress)
+                        .m_bCut);
     }
 }
 

@@ -7,13 +7,13 @@ TEST(CaseFold, FoldsAsciiAndBeyond)
     EXPECT_EQ(FoldCase(U'A'), U'a');
     EXPECT_EQ(FoldCase(U'z'), U'z');
     EXPECT_EQ(FoldCase(U'Ä'), U'ä');
-    EXPECT_EQ(FoldCase(U'Ａ'), U'ａ');   // full-width Latin
+    EXPECT_EQ(FoldCase(U'Ａ'), U'ａ');  // full-width Latin
     EXPECT_EQ(FoldCase(U'Σ'), U'σ');
-    EXPECT_EQ(FoldCase(U'ς'), U'σ');     // final sigma folds too
-    EXPECT_EQ(FoldCase(U'Ā'), U'ā');     // a stride-2 run
+    EXPECT_EQ(FoldCase(U'ς'), U'σ');  // final sigma folds too
+    EXPECT_EQ(FoldCase(U'Ā'), U'ā');  // a stride-2 run
     EXPECT_EQ(FoldCase(U'ā'), U'ā');
-    EXPECT_EQ(FoldCase(U'\u212A'), U'k');  // Kelvin sign
-    EXPECT_EQ(FoldCase(U'ß'), U'ß');     // full folding only: simple folding keeps it
+    EXPECT_EQ(FoldCase(U'\u212A'), U'k');               // Kelvin sign
+    EXPECT_EQ(FoldCase(U'ß'), U'ß');                    // full folding only: simple folding keeps it
     EXPECT_EQ(FoldCase(U'\U00010400'), U'\U00010428');  // Deseret, outside the BMP
     EXPECT_EQ(FoldCase(U'写'), U'写');
 }

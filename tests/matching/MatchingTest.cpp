@@ -88,7 +88,7 @@ TEST(NameFold, VoicedMarksJoinIntoOneUnit)
     EXPECT_EQ(width.Fold(u"ｶﾞｷﾞｸﾞ"), u"ガギグ");
     EXPECT_EQ(width.Fold(u"ﾊﾟ"), u"パ");
     EXPECT_EQ(width.Fold(u"ｱﾞ"), u"ア\u3099");  // no such kana: the mark stays
-    EXPECT_EQ(width.Fold(u"ﾞｶ"), u"\u3099カ");   // a mark with nothing before it
+    EXPECT_EQ(width.Fold(u"ﾞｶ"), u"\u3099カ");  // a mark with nothing before it
     const CNameFolder all(true, true, true);
     EXPECT_EQ(all.Fold(u"ﾊﾟｿｺﾝ"), u"ぱそこん");
     EXPECT_EQ(all.Fold(u"ヷ"), u"ヷ");  // no hiragana twin
@@ -111,7 +111,7 @@ TEST(PrepareSearchPattern, TableOfMatches)
         {u"でーた", Options(false, false, true), u"データ.xlsx", true},
         {u"でーた", Options(false, true, true), u"ﾃﾞｰﾀ.xlsx", true},
         {u"ﾃﾞｰﾀ*.csv", Options(true, true, false), u"データ2024.CSV", true},  // wildcards still work
-        {u"ﾃﾞ?ﾀ", Options(false, true, false), u"データ", true},  // "?" is one kana, however typed
+        {u"ﾃﾞ?ﾀ", Options(false, true, false), u"データ", true},              // "?" is one kana, however typed
         {u"ﾃﾞｰﾀ", Options(false, true, false), u"テータ", false},
         // Regular expressions: found anywhere; anchors, classes and escapes as PCRE2 has them.
         {u"^IMG_\\d{4}\\.jpg$", regex, u"IMG_0042.jpg", true},
@@ -124,7 +124,7 @@ TEST(PrepareSearchPattern, TableOfMatches)
         {u"^[ァ-ヶ]+$", Options(false, true, true, false, true), u"ｶﾀｶﾅ", true},
         {u"^[ｦ-ﾝ]+$", Options(false, true, false, false, true), u"カタカナ", true},
         {u"^[ァ-ヶ]+$", regex, u"かたかな", false},
-        {u"\\w+", regex, u"写真", true},  // letters beyond ASCII
+        {u"\\w+", regex, u"写真", true},    // letters beyond ASCII
         {u"a", regex, u"caf\xDCE9", true},  // an escaped byte does not stop the search
     };
     for (const Case& c : cases) {

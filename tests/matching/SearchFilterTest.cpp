@@ -89,7 +89,7 @@ TEST(SearchFilterText, SizesWithEachUnitAndSign)
         {u"+-1", false, exactly, 0},
         {u"--1", false, exactly, 0},
         {u"18446744073709551616", false, exactly, 0},  // 2^64
-        {u"16777216T", false, exactly, 0},              // 2^64 bytes
+        {u"16777216T", false, exactly, 0},             // 2^64 bytes
         {u"1 k B", false, exactly, 0},
     };
     for (const Case& c : cases) {

@@ -76,8 +76,11 @@ TEST(UnitSieve, EveryUnitThatFoldsIntoAUnitIsListed)
         ASSERT_GE(FoldKana(FoldCase(FoldWidth(c))), 0x10000u) << std::hex << unsigned(c);
     const std::u16string_view folded = u"aksq0_\u304C\u3071\u30AC\u03C3\u00E5";
     const std::u16string_view marks = u"\u3099\u309A\uFF9E\uFF9F";
-    for (const auto& [ignoreCase, width, kana] : {std::tuple{true, true, true}, {true, false, false},
-                                                 {false, true, false}, {false, false, true}, {false, true, true}}) {
+    for (const auto& [ignoreCase, width, kana] : {std::tuple{true, true, true},
+                                                  {true, false, false},
+                                                  {false, true, false},
+                                                  {false, false, true},
+                                                  {false, true, true}}) {
         const CNameFolder folder(ignoreCase, width, kana);
         std::vector<std::u16string> listed;
         for (const char16_t u : folded)
@@ -115,17 +118,17 @@ TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
         std::u16string_view name;
         bool hit;  // as the search without a sieve answers
     } cases[] = {
-        {u"sk", all, u"\u017F\u212A.txt", true},       // ſ folds into s, the Kelvin sign into k
-        {u"SK", all, u"ＳＫ", true},                    // full width
-        {u"ｶﾞ", all, u"ガイド", true},                  // a half-width kana and its voiced mark
-        {u"が", all, u"ｶﾞｲﾄﾞ", true},                   // ... joined into the unit looked for
+        {u"sk", all, u"\u017F\u212A.txt", true},                       // ſ folds into s, the Kelvin sign into k
+        {u"SK", all, u"ＳＫ", true},                                   // full width
+        {u"ｶﾞ", all, u"ガイド", true},                                 // a half-width kana and its voiced mark
+        {u"が", all, u"ｶﾞｲﾄﾞ", true},                                  // ... joined into the unit looked for
         {u"が", Options(false, true, true), u"カ\u3099タログ", true},  // a combining mark
         {u"ぱ", all, u"ﾊﾟｿｺﾝ", true},
-        {u"a\U00010428", all, u"A\U00010400", true},  // a surrogate pair folds: the sieve takes "a"
-        {u"\U00010428", all, u"x\U00010400", true},   // only pairs: no sieve at all
+        {u"a\U00010428", all, u"A\U00010400", true},           // a surrogate pair folds: the sieve takes "a"
+        {u"\U00010428", all, u"x\U00010400", true},            // only pairs: no sieve at all
         {u"Å", Options(true, false, false), u"\u212B", true},  // the Angstrom sign into å
         {u"Σ", Options(true, false, false), u"ς", true},
-        {u"k?x", all, u"Ｋ1Ｘ", true},                 // wildcards are not units
+        {u"k?x", all, u"Ｋ1Ｘ", true},  // wildcards are not units
         {u"q*", all, u"Q", true},
         {u"qqqq", all, u"qqq", false},
         // Regular expressions: PCRE2's required units, unless case may be ignored.
@@ -135,17 +138,20 @@ TEST(UnitSieve, SievedSearchesFindWhatUnsievedOnesFind)
         {u"a(?i:q)", regex, u"aQ", true},
         {u"q\\d+x", Options(true, false, false, false, true), u"Q1X", true},
         {u"ガ\\d", Options(false, true, false, false, true), u"ｶﾞ1", true},
-        {u"\U00010400\\d", regex, u"\U00010400" u"7", true},
+        {u"\U00010400\\d", regex,
+         u"\U00010400"
+         u"7",
+         true},
         // Words and classes: the units a match may start with.
         {u"(?:写真|シャシ[ンノ]|shashin)", regex, u"xシャシノ", true},
         {u"(?:ab|c)d", regex, u"xcd", true},
         {u"[\\-x]y", regex, u"a-y", true},
         {u"\\x41b", regex, u"zAb", true},
         {u"(?:ab|c)?(?:v|w)", regex, u"w", true},  // the group may be missing: no sieve
-        {u"_0", regex, u"a_0b", true},                    // one word: found as plain text
+        {u"_0", regex, u"a_0b", true},             // one word: found as plain text
         {u"_0", regex, u"a_1b", false},
         {u"ガ", Options(false, true, false, false, true), u"xｶﾞ", true},  // ... in folded names
-        {u"\\.(?:jpg|png)", regex, u"a.png", true},      // words searched across a run
+        {u"\\.(?:jpg|png)", regex, u"a.png", true},                       // words searched across a run
         {u"shashin", Options(false, false, false, true), u"旅行_写真.jpg", true},
         {u"shashin", Options(false, false, false, true), u"xシャシノ", true},  // a class's later member
         {u"shashin", Options(false, true, true, true), u"ｼｬｼﾝ.jpg", true},

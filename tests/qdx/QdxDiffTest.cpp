@@ -27,8 +27,9 @@ TEST(QdxDiff, LinesInPathOrderForEachOptionSet)
         {{},
          "- \\Docs\\c.doc\n+ \\New\\\n+ \\New\\d.doc\n- \\Old\\\n- \\Old\\d.doc\n~ \\a.txt\n"
          "+ \\写真\\\n+ \\写真\\x\001\377y\n"},
-        {{"--moved"}, "- \\Docs\\c.doc\n+ \\New\\\n> \\Old\\d.doc -> \\New\\d.doc\n- \\Old\\\n~ \\a.txt\n"
-                      "+ \\写真\\\n+ \\写真\\x\001\377y\n"},
+        {{"--moved"},
+         "- \\Docs\\c.doc\n+ \\New\\\n> \\Old\\d.doc -> \\New\\d.doc\n- \\Old\\\n~ \\a.txt\n"
+         "+ \\写真\\\n+ \\写真\\x\001\377y\n"},
         {{"--totals"},
          "~ \\\t-1993\n~ \\Docs\\\t-2000\n- \\Docs\\c.doc\n+ \\New\\\t+3000\n+ \\New\\d.doc\n"
          "- \\Old\\\t-3000\n- \\Old\\d.doc\n~ \\a.txt\n+ \\写真\\\t+5\n+ \\写真\\x\001\377y\n"},
@@ -49,8 +50,9 @@ TEST(QdxDiff, TableAndSummary)
     const Outcome o = Qdx({"diff", "--format", "tsv", "--moved", "--summary", p.oldPath, p.newPath});
     EXPECT_EQ(o.status, 1);
     const std::string lines[] = {
-        "-\t\\Docs\\c.doc\t2000\t\t", "+\t\\New\\\t\t3000\t\t", ">\t\\New\\d.doc\t3000\t3000\t",
-        "-\t\\Old\\\t3000\t\t", "~\t\\a.txt\t10\t12\t", "+\t\\写真\\\t\t5\t\t", "+\t\\写真\\x\001\377y\t\t5\t\t",
+        "-\t\\Docs\\c.doc\t2000\t\t",     "+\t\\New\\\t\t3000\t\t", ">\t\\New\\d.doc\t3000\t3000\t",
+        "-\t\\Old\\\t3000\t\t",           "~\t\\a.txt\t10\t12\t",   "+\t\\写真\\\t\t5\t\t",
+        "+\t\\写真\\x\001\377y\t\t5\t\t",
     };
     size_t at = 0;
     for (const std::string& start : lines) {

@@ -34,9 +34,9 @@ using namespace testtree;
 namespace {
 
 constexpr uint32_t ATTRIBUTE_SYSTEM = 0x04, ATTRIBUTE_ARCHIVE = 0x20;  // as a scan stores them
-constexpr uint64_t T0 = 132000000000000000ull;          // 2019
-constexpr uint64_t T1 = PAIR_T1;                         // 2022
-constexpr uint64_t T2 = PAIR_T1 + 864000000000ull * 30;  // a month later
+constexpr uint64_t T0 = 132000000000000000ull;                         // 2019
+constexpr uint64_t T1 = PAIR_T1;                                       // 2022
+constexpr uint64_t T2 = PAIR_T1 + 864000000000ull * 30;                // a month later
 
 void SetAttributes(CFileInfo& file, uint32_t attributes) { file.m_findData.dwFileAttributes = attributes; }
 
@@ -368,8 +368,8 @@ void RunCases()
         for (const std::string& a : c.args)
             args.push_back(Replaced(a, "$DIR", dir.Path()));
         // The library's commands that change the list run once.
-        const bool changes = !c.args.empty() && c.args[0] == "library" && c.args.size() > 1 &&
-                             c.args[1] != "list" && c.args[1] != "watched" && c.args[1] != "reindex";
+        const bool changes = !c.args.empty() && c.args[0] == "library" && c.args.size() > 1 && c.args[1] != "list" &&
+                             c.args[1] != "watched" && c.args[1] != "reindex";
         std::string expected, first;
         for (const auto& [reading, title] : READINGS) {
             if (changes && reading != QdxReading::streaming)

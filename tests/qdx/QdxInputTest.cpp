@@ -46,8 +46,8 @@ TEST(QdxInput, APipeIsTheCatalogItCarries)
     CCatalog c;
     const std::string bytes = ReadFileBytes(c.path);
     const std::vector<std::vector<std::string>> commands = {
-        {"info"},         {"find", "x"},      {"find", "x", "--from", "\\Docs\\xray.doc"},
-        {"ls", "\\Docs"}, {"files"},          {"folders", "--counts", "with"},
+        {"info"},         {"find", "x"}, {"find", "x", "--from", "\\Docs\\xray.doc"},
+        {"ls", "\\Docs"}, {"files"},     {"folders", "--counts", "with"},
     };
     for (const QdxReading reading : READINGS) {
         for (const std::vector<std::string>& command : commands) {
@@ -131,7 +131,9 @@ TEST(QdxInput, FilterValuesSayWhatIsWrongWithThem)
     } cases[] = {
         {{"--ext", ""}, 2, "qdx: --ext \"\" names no extension: give one or more, such as --ext mp4,mkv\n"},
         {{"--ext", ","}, 2, "qdx: --ext \",\" names no extension: give one or more, such as --ext mp4,mkv\n"},
-        {{"--newer", "1600-12-31"}, 2, "qdx: --newer takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01"},
+        {{"--newer", "1600-12-31"},
+         2,
+         "qdx: --newer takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01"},
         // The earliest day a catalog's times hold: every entry was written at or after it.
         {{"--newer", "1601-01-01"}, 0, ""},
         {{"--older", "1601-01-01"}, 1, ""},
@@ -145,7 +147,9 @@ TEST(QdxInput, FilterValuesSayWhatIsWrongWithThem)
             EXPECT_EQ(o.status, k.status);
             EXPECT_TRUE(o.err.starts_with(k.err)) << o.err;
             if (k.status == 0) {
-                EXPECT_EQ(o.out, "\\\n\\a.txt\n\\Docs\\\n\\Docs\\b.doc\n\\Docs\\xray.doc\n\\Docs\\Old\\\n\\Docs\\Old\\x.txt\n");
+                EXPECT_EQ(
+                    o.out,
+                    "\\\n\\a.txt\n\\Docs\\\n\\Docs\\b.doc\n\\Docs\\xray.doc\n\\Docs\\Old\\\n\\Docs\\Old\\x.txt\n");
             }
         }
     }

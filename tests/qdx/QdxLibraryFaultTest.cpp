@@ -56,9 +56,9 @@ TEST(QdxLibraryFault, ListAndFindDoNotWaitForAnotherProgramsChange)
     MakeLibrary(dir);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(Database(dir).c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE catalog SET note = 'not committed'", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE catalog SET note = 'not committed'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     const Outcome list = Qdx({"library", "list"});
     const Outcome find = Qdx({"find", "--library", "report"});
     sqlite3_close(other);
@@ -107,8 +107,7 @@ TEST(QdxLibraryFault, ALibraryThisUserMayNotWriteIsListedAndSearched)
     ASSERT_TRUE(text);
     const std::string skipped = "qdx: 警告: ライブラリに書き込めないため、一覧をファイルと照らし合わせませんでした";
     EXPECT_TRUE(Has(*text, "library list: 0\nA\t")) << *text;
-    EXPECT_TRUE(Has(*text, "find --library: 0\nA\t\\Docs\\report 2024.txt\nB\t\\old report.pdf\n" + skipped))
-        << *text;
+    EXPECT_TRUE(Has(*text, "find --library: 0\nA\t\\Docs\\report 2024.txt\nB\t\\old report.pdf\n" + skipped)) << *text;
     EXPECT_TRUE(Has(*text, "library note: 2\nqdx: ライブラリのデータベースに書き込めません")) << *text;
     EXPECT_FALSE(Has(*text, "readonly database")) << *text;
 }
@@ -127,6 +126,7 @@ TEST(QdxLibraryFault, AddSaysTheCatalogWasAddedWhenTheIndexCannotBeUpdated)
     c.Store(dir / "C.qdx");
     const Outcome add = Qdx({"library", "add", dir / "C.qdx"});
     EXPECT_EQ(add.status, 2);
-    EXPECT_EQ(add.err.rfind("qdx: カタログはライブラリに追加しましたが、索引を更新できませんでした: ", 0), 0u) << add.err;
-    EXPECT_TRUE(Has(Qdx({"library", "list"}).out, "\nC\t" + dir / "C.qdx")) ;
+    EXPECT_EQ(add.err.rfind("qdx: カタログはライブラリに追加しましたが、索引を更新できませんでした: ", 0), 0u)
+        << add.err;
+    EXPECT_TRUE(Has(Qdx({"library", "list"}).out, "\nC\t" + dir / "C.qdx"));
 }

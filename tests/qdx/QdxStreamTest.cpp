@@ -116,12 +116,27 @@ void StoreMixedTree(const std::string& path, std::u16string_view rootName = {})
     t.Store(path);
 }
 
-const std::vector<std::string> MIXED_PATHS = {
-    "\\", "", "\\Docs", "docs\\old docs", "\\Docs\\b.doc", "\\DOCS\\\\Old Docs\\\\", "\\Docs\\Old docs\\d.doc",
-    "\\nope", "\\Docs\\b.doc\\x", "\\Docs\\nope\\x", "\\音楽\\caf\xE9.mp3", "\\音楽\\dir\x1b[2J\xFF",
-    "\\deep\\d0\\d1\\d2", "\\deep\\d0\\d1\\x", "top.txt", "\\DUP", "\\dup\\two.doc", "\\dup\\in", "last.doc\\"};
-const std::vector<std::string> MIXED_TEXTS = {"o", "doc", "*.doc", "d?", "*", "写", "\xE9", "\x1b", "音楽", "zzz",
-                                              "*o*c*", "D"};
+const std::vector<std::string> MIXED_PATHS = {"\\",
+                                              "",
+                                              "\\Docs",
+                                              "docs\\old docs",
+                                              "\\Docs\\b.doc",
+                                              "\\DOCS\\\\Old Docs\\\\",
+                                              "\\Docs\\Old docs\\d.doc",
+                                              "\\nope",
+                                              "\\Docs\\b.doc\\x",
+                                              "\\Docs\\nope\\x",
+                                              "\\音楽\\caf\xE9.mp3",
+                                              "\\音楽\\dir\x1b[2J\xFF",
+                                              "\\deep\\d0\\d1\\d2",
+                                              "\\deep\\d0\\d1\\x",
+                                              "top.txt",
+                                              "\\DUP",
+                                              "\\dup\\two.doc",
+                                              "\\dup\\in",
+                                              "last.doc\\"};
+const std::vector<std::string> MIXED_TEXTS = {"o",    "doc",  "*.doc", "d?",  "*",     "写",
+                                              "\xE9", "\x1b", "音楽",  "zzz", "*o*c*", "D"};
 }  // namespace
 
 TEST(QdxStream, SameAsTheTreeOnAMixedCatalog)
@@ -133,8 +148,9 @@ TEST(QdxStream, SameAsTheTreeOnAMixedCatalog)
     // The order of a folder's own hit, its files, then its subfolders, and the path that
     // goes back out of a deep chain.
     const Outcome o = ExpectSame({"find", catalog, "d"});
-    EXPECT_TRUE(o.out.starts_with("\\last.doc\n\\Docs\\b.doc\n\\Docs\\c.doc\n\\Docs\\Old docs\\\n"
-                                  "\\Docs\\Old docs\\d.doc\n"))
+    EXPECT_TRUE(
+        o.out.starts_with("\\last.doc\n\\Docs\\b.doc\n\\Docs\\c.doc\n\\Docs\\Old docs\\\n"
+                          "\\Docs\\Old docs\\d.doc\n"))
         << o.out.substr(0, 200);
 }
 
@@ -280,7 +296,8 @@ TEST(QdxStream, FiltersGiveTheTreesHits)
     EXPECT_NE(bad.err.find("-5 apples"), std::string::npos);
     const Outcome elsewhere = ExpectSame({"files", attributes, "--ext", "mp4"});
     EXPECT_EQ(elsewhere.status, 2);
-    EXPECT_TRUE(elsewhere.err.starts_with("qdx: --size, --newer, --older, --attr and --ext belong to the find command"));
+    EXPECT_TRUE(
+        elsewhere.err.starts_with("qdx: --size, --newer, --older, --attr and --ext belong to the find command"));
     // Without a filter an empty or missing TEXT is still refused.
     EXPECT_EQ(ExpectSame({"find", attributes, ""}).status, 2);
     EXPECT_EQ(ExpectSame({"find", attributes, "--ext", ","}).status, 2);

@@ -168,8 +168,9 @@ TEST(Qdx, Ls)
     Catalog c;
     Outcome o = Qdx({"ls", c.path, "\\music"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "caf\xE9.mp3\t2024/03/05 17:07\t3k\n"
-                     "写真é.jpg\t1601/01/01 09:00\t1k\n");
+    EXPECT_EQ(o.out,
+              "caf\xE9.mp3\t2024/03/05 17:07\t3k\n"
+              "写真é.jpg\t1601/01/01 09:00\t1k\n");
     o = Qdx({"ls", c.path});
     EXPECT_EQ(o.out, "a.txt\t1601/01/01 09:00\t1k\n");
     // A path naming a file stands for its folder.
@@ -225,10 +226,12 @@ TEST(Qdx, ExportFilesHoldTheViewersBytes)
     ASSERT_EQ(Qdx({"files", c.path, "\\Music", "--encoding", "ansi", "-o", c.dir / "a.txt"}).status, 0);
     EXPECT_EQ(ReadFileBytes(c.dir / "a.txt"), "\\Music\\caf?.mp3\r\n\\Music\\\x8e\xca\x90\x5e?.jpg\r\n");
     ASSERT_EQ(Qdx({"folders", c.path, "--counts", "with", "--encoding", "ansi", "-o", c.dir / "f.txt"}).status, 0);
-    EXPECT_EQ(ReadFileBytes(c.dir / "f.txt"), " : 6 / 0.0MB\r\nDocs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\nMusic : 2 / 0.0MB\r\n");
+    EXPECT_EQ(ReadFileBytes(c.dir / "f.txt"),
+              " : 6 / 0.0MB\r\nDocs : 3 / 0.0MB\r\nDocs\\Old : 1 / 0.0MB\r\nMusic : 2 / 0.0MB\r\n");
     const Outcome o = Qdx({"files", c.path, "-o", c.dir / "no/such/dir.txt"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "ファイルの生成に失敗しました: " + (c.dir / "no/such/dir.txt") + " (ファイルまたはフォルダが見つかりません)\n");
+    EXPECT_EQ(o.err, "ファイルの生成に失敗しました: " + (c.dir / "no/such/dir.txt") +
+                         " (ファイルまたはフォルダが見つかりません)\n");
 }
 
 TEST(Qdx, Errors)
@@ -322,7 +325,8 @@ TEST(Qdx, FileSizeLimitIsReportedNotFatal)
     CTempDir dir;
     CTestTree tree;
     for (int i = 0; i < 3000; ++i)
-        tree.AddFile(tree.Root(), u"a-rather-long-file-name-for-the-list-" + std::u16string(1, char16_t(u'a' + i % 26)));
+        tree.AddFile(tree.Root(),
+                     u"a-rather-long-file-name-for-the-list-" + std::u16string(1, char16_t(u'a' + i % 26)));
     tree.Store(dir / "big.qdx");
     WriteFileBytes(dir / "out.txt", "old");
     const ProgramRun run = RunProgram({"files", dir / "big.qdx", "-o", dir / "out.txt"}, Sink::pipe, Sink::pipe, 16384);
@@ -353,7 +357,10 @@ TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
     const ShownName files[] = {
         {u"red\x1b[31m.txt", "red\x1b[31m.txt", "red\\033[31m.txt"},
         {u"title\x1b]0;pwned\x07.txt", "title\x1b]0;pwned\x07.txt", "title\\033]0;pwned\\007.txt"},
-        {u"csi\u009B2J.txt", "csi\xC2\x9B" "2J.txt", "csi\\302\\2332J.txt"},
+        {u"csi\u009B2J.txt",
+         "csi\xC2\x9B"
+         "2J.txt",
+         "csi\\302\\2332J.txt"},
         {u"del\x7F.txt", "del\x7F.txt", "del\\177.txt"},
         {u"tab\tname.txt", "tab\tname.txt", "tab\\011name.txt"},
         {u"caf\xDCE9.mp3", "caf\xE9.mp3", "caf\\351.mp3"},
@@ -398,7 +405,8 @@ TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
         }
         // diff from an empty catalog: every name added, shown by the same rule; on a
         // terminal the table keeps its seven columns, and the counts follow on standard error.
-        const ProgramRun diff = RunProgram({"diff", dir / "empty.qdx", catalog}, terminal ? Sink::terminal : Sink::pipe);
+        const ProgramRun diff =
+            RunProgram({"diff", dir / "empty.qdx", catalog}, terminal ? Sink::terminal : Sink::pipe);
         EXPECT_EQ(diff.status, 1);
         for (const ShownName& f : files)
             EXPECT_NE(diff.out.find("+ \\" + shown(f) + "\n"), std::string::npos) << shown(f);
@@ -420,7 +428,8 @@ TEST(Qdx, NamesReachATerminalEscapedAndAPipeExact)
         EXPECT_EQ(run.err, (terminal ? dir / "\\033[2Jgone.qdx" : gone) + " が見つかりませんでした。\n");
         run = RunProgram({"ls", catalog, "--\x1b[2J"}, Sink::pipe, err);
         EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.err.starts_with(terminal ? "qdx: unknown option --\\033[2J\n" : "qdx: unknown option --\x1b[2J\n"))
+        EXPECT_TRUE(
+            run.err.starts_with(terminal ? "qdx: unknown option --\\033[2J\n" : "qdx: unknown option --\x1b[2J\n"))
             << run.err;
     }
 }

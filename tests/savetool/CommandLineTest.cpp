@@ -15,9 +15,11 @@
 namespace {
 
 const std::string USAGE =
-    "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]] [/library] [/label [ラベル]]\n"
+    "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]] [/library] [/label "
+    "[ラベル]]\n"
     "  /threads  フォルダを読むスレッドの数 (1 から 64、既定は空いているプロセッサの数で最大 8)\n"
-    "  /library  保存したカタログをライブラリに追加します (同じパスか同じラベルのカタログのラベルとメモは引き継ぎます)\n"
+    "  /library  保存したカタログをライブラリに追加します "
+    "(同じパスか同じラベルのカタログのラベルとメモは引き継ぎます)\n"
     "  /label    ライブラリでのラベル (/library を含みます。既定はファイル名から .qdx を除いたもの)\n"
     "終了コード:\n"
     "  0  完了しました\n"
@@ -42,18 +44,15 @@ struct CommandLineFixture : testing::Test {
     std::vector<std::string> Args(std::vector<std::string> args) const
     {
         for (auto& arg : args)
-            arg = arg == "A"     ? a
-                : arg == "B"     ? b
-                : arg == "OUT"   ? out
-                : arg == "B/"    ? b + "/"
-                : arg == "B/one" ? b + "/one"
-                                 : arg;
+            arg = arg == "A"       ? a
+                  : arg == "B"     ? b
+                  : arg == "OUT"   ? out
+                  : arg == "B/"    ? b + "/"
+                  : arg == "B/one" ? b + "/one"
+                                   : arg;
         return args;
     }
-    static int64_t SavedFiles(const std::string& path)
-    {
-        return LoadCatalog(path).m_header.m_fileTotal;
-    }
+    static int64_t SavedFiles(const std::string& path) { return LoadCatalog(path).m_header.m_fileTotal; }
 };
 
 struct CommandLineCase {
@@ -110,13 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"B"}, 1, "", true, -1},  // an absolute path with no flag waiting is a flag
         CommandLineCase{{"/target", "B", "/saveto", "OUT", "extra"}, 1, "Flag is not set.\n", true, -1},
         CommandLineCase{{"/Target", "B", "/saveto", "OUT"}, 1, "", true, -1},
-        CommandLineCase{{"/help"}, 1, "", true, -1},
-        CommandLineCase{{"-h"}, 1, "", true, -1},
+        CommandLineCase{{"/help"}, 1, "", true, -1}, CommandLineCase{{"-h"}, 1, "", true, -1},
         CommandLineCase{{"/target", "-saveto", "OUT"}, 1, "対象フォルダが指定されていません。\n", true, -1},
         CommandLineCase{{"/target", "B", "/saveto", "-x"}, 1, "", true, -1},
-        CommandLineCase{{"/target", "/nonexistent/folder", "/saveto", "OUT"}, 1,
-                        "保存対象のフォルダが見つかりません: /nonexistent/folder\n", false, -1},
-        CommandLineCase{{"/target", "B/one", "/saveto", "OUT"}, 1, "保存対象としてフォルダを設定してください\n", false, -1},
+        CommandLineCase{{"/target", "/nonexistent/folder", "/saveto", "OUT"},
+                        1,
+                        "保存対象のフォルダが見つかりません: /nonexistent/folder\n",
+                        false,
+                        -1},
+        CommandLineCase{
+            {"/target", "B/one", "/saveto", "OUT"}, 1, "保存対象としてフォルダを設定してください\n", false, -1},
         CommandLineCase{{"/target", "", "/saveto", "OUT"}, 1, "対象フォルダが指定されていません。\n", true, -1},
         CommandLineCase{{"-threads", "2", "/target", "B", "/saveto", "OUT"}, 0, "", false, 2},
         CommandLineCase{{"/target", "B", "/threads", "1", "/saveto", "OUT"}, 0, "", false, 2},

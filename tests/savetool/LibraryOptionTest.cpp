@@ -73,7 +73,8 @@ TEST_F(LibraryOption, AddsTheSavedCatalogWithItsFolderAndTime)
         const int64_t before = int64_t(std::time(nullptr));
         const CProgramRun run = Save({flag});
         ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
-        EXPECT_NE(run.m_strOut.find("完了しました\nライブラリに追加しました: disk\n"), std::string::npos) << run.m_strOut;
+        EXPECT_NE(run.m_strOut.find("完了しました\nライブラリに追加しました: disk\n"), std::string::npos)
+            << run.m_strOut;
         const std::vector<CLibraryCatalog> catalogs = Catalogs();
         ASSERT_EQ(catalogs.size(), 1u) << flag;  // the second save replaced the first entry
         EXPECT_EQ(catalogs[0].m_strPath, out);

@@ -140,7 +140,8 @@ protected:
 
 TEST_P(SaveFault, EveryFailingAllocationFailsTheSaveOrChangesNothing)
 {
-    SweepAll({"allocation", &g_injectedFaults.m_nAllocation, 0, CSaveResult::Status::outOfMemory, "メモリが足りません"});
+    SweepAll(
+        {"allocation", &g_injectedFaults.m_nAllocation, 0, CSaveResult::Status::outOfMemory, "メモリが足りません"});
 }
 
 TEST_P(SaveFault, EveryFolderOpeningWithoutADescriptorFailsTheSave)
@@ -160,8 +161,8 @@ TEST_P(SaveFault, EveryFolderOpeningWithoutADescriptorFailsTheSave)
 
 TEST_P(SaveFault, EveryThreadThatCannotStartFailsTheSaveOrChangesNothing)
 {
-    SweepAll({"thread", &g_injectedFaults.m_nThread, 0, CSaveResult::Status::outOfResources,
-              "スレッドを開始できません"});
+    SweepAll(
+        {"thread", &g_injectedFaults.m_nThread, 0, CSaveResult::Status::outOfResources, "スレッドを開始できません"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, SaveFault, testing::Values(1, 2, 4));

@@ -111,8 +111,7 @@ TEST_F(SaveLimit, NoThreadsEndTheSaveWithAMessage)
     }
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(threads);
-        const CProgramRun run =
-            RunLimited("--nproc=1", {"/target", target, "/saveto", out, "/threads", threads}, true);
+        const CProgramRun run = RunLimited("--nproc=1", {"/target", target, "/saveto", out, "/threads", threads}, true);
         EXPECT_EQ(run.m_nExit, 1) << run.m_strErr;
         // Only the first line: a leak checker of a sanitizer build adds that it cannot run.
         EXPECT_EQ(run.m_strErr.substr(0, run.m_strErr.find('\n') + 1),

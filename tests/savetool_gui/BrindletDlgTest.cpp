@@ -74,8 +74,8 @@ TEST(BrindletDlg, ProgressDialogExistsHiddenWithItsFields)
     EXPECT_FALSE(pStatus->isVisible());
     EXPECT_FALSE(pStatus->isModal());
     EXPECT_EQ(pStatus->windowTitle(), QStringLiteral("Working..."));
-    for (int id : {CStatus::IDC_FOLDERS, CStatus::IDC_FILES, CStatus::IDC_STATE, CStatus::IDC_ELAPSED,
-                   CStatus::IDC_RATE}) {
+    for (int id :
+         {CStatus::IDC_FOLDERS, CStatus::IDC_FILES, CStatus::IDC_STATE, CStatus::IDC_ELAPSED, CStatus::IDC_RATE}) {
         ASSERT_NE(Edit(*pStatus, id), nullptr) << id;
         EXPECT_TRUE(Edit(*pStatus, id)->isReadOnly()) << id;
     }

@@ -188,7 +188,7 @@ TEST_F(BrowseTest, ResultPickerProposesTheTargetsNameWhileTheFieldIsEmpty)
     ChooseResultFile(QStringLiteral("/home/me/backup.qdx"));
     QLineEdit* pSaveTo = Edit(*m_pDlg, CBrindletDlg::IDC_SAVETO);
     const std::pair<const char*, const char*> cases[] = {
-        {"/mnt/usb", "usb.qdx"},     {"/mnt/usb/", "usb.qdx"}, {"/", "root.qdx"},
+        {"/mnt/usb", "usb.qdx"},       {"/mnt/usb/", "usb.qdx"}, {"/", "root.qdx"},
         {"/srv/データ", "データ.qdx"}, {"/a/b/../c/.", "c.qdx"}, {"rel/dir", "dir.qdx"},
     };
     for (const auto& [target, proposed] : cases) {
@@ -213,5 +213,6 @@ TEST_F(BrowseTest, ResultPickerProposesTheTargetsNameWhileTheFieldIsEmpty)
         EXPECT_EQ(pick.m_strProposedName, QStringLiteral("backup.qdx"));
         EXPECT_EQ(pick.m_strStartFolder, QStringLiteral("/home/me"));
     }
-    EXPECT_FALSE(HasProfileEntry("Path LastSavedFile") && ProfileEntry("Path LastSavedFile") != QStringLiteral("backup.qdx"));
+    EXPECT_FALSE(HasProfileEntry("Path LastSavedFile") &&
+                 ProfileEntry("Path LastSavedFile") != QStringLiteral("backup.qdx"));
 }

@@ -21,18 +21,13 @@
 
 // Controls are found by their ids (the dialogs' IDC_* constants), which they carry as
 // object names.
-template <class T>
-T* FindControl(const QWidget& parent, int id)
-{
-    return parent.findChild<T*>(QString::number(id));
-}
+template <class T> T* FindControl(const QWidget& parent, int id) { return parent.findChild<T*>(QString::number(id)); }
 
 inline QLineEdit* Edit(const QWidget& parent, int id) { return FindControl<QLineEdit>(parent, id); }
 inline QPushButton* Button(const QWidget& parent, int id) { return FindControl<QPushButton>(parent, id); }
 
 // Spins the event loop until pred holds or timeoutMs passes.
-template <class Pred>
-bool WaitFor(Pred pred, int timeoutMs = 20000)
+template <class Pred> bool WaitFor(Pred pred, int timeoutMs = 20000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {

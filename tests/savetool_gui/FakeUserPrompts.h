@@ -26,8 +26,7 @@ public:
     };
 
     using IUserPrompts::MessageBox;
-    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons,
-                      Icon icon) override;
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons, Icon icon) override;
     void Beep(BeepKind) override { ++m_nBeeps; }
     PickResult PickFolder(const QString& startFolder, QString& path) override;
     PickResult PickFolder(QString& path) override { return PickFolder(QString(), path); }

@@ -16,8 +16,7 @@
 
 namespace {
 // Runs inspect on the first modal widget of type T that opens, then lets it close.
-template <class T>
-void WhenModalOpens(std::function<void(T*)> inspect)
+template <class T> void WhenModalOpens(std::function<void(T*)> inspect)
 {
     auto* pPoll = new QTimer;
     pPoll->setInterval(10);
@@ -99,7 +98,8 @@ TEST(QtUserPrompts, SaveFileDialogHasNoOverwriteQuestionNoSuffixAndTheGivenStart
         suffix = pDialog->defaultSuffix();
         proposed = pDialog->selectedFiles().value(0);
         pParent = pDialog->parent();
-        static_cast<QDialog*>(pDialog)->accept();  // QFileDialog::accept, which is protected  // take the proposed, existing file: no question may come
+        static_cast<QDialog*>(pDialog)->accept();  // QFileDialog::accept, which is protected  // take the proposed,
+                                                   // existing file: no question may come
     });
     QString path;
     EXPECT_EQ(prompts.PickSaveFile(QStringLiteral("folder structure Files(*.qdx)|*.qdx||"), dir.path(),

@@ -153,8 +153,8 @@ TEST_F(SaveTest, FailureShowsTheErrorNotCompletion)
     Fill(*pDlg, m_strTarget, unreachable);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
     ASSERT_TRUE(WaitForJobEnd(*pDlg));
-    EXPECT_EQ(m_prompts.Texts(),
-              QStringList{QStringLiteral("Failed to open file:") + unreachable + QStringLiteral(" (ファイルまたはフォルダが見つかりません)")});
+    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("Failed to open file:") + unreachable +
+                                             QStringLiteral(" (ファイルまたはフォルダが見つかりません)")});
     EXPECT_FALSE(pDlg->LastSaveSucceeded());
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, QStringLiteral("Brindlet"));
     EXPECT_FALSE(pDlg->GetStatus()->isVisible());
@@ -197,7 +197,8 @@ TEST_F(SaveTest, ExistingFolderUnderTheResultNameAlsoAsks)
     Fill(*pDlg, m_strTarget, m_strOut);
     m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_CANCEL);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
-    EXPECT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strOut)});
+    EXPECT_EQ(m_prompts.Texts(),
+              QStringList{QStringLiteral("結果ファイル名:%1 は既に存在します。上書きしますか？").arg(m_strOut)});
 }
 
 TEST_F(SaveTest, CommandLineStartFillsFieldsAndSavesWithoutQuestion)
@@ -250,7 +251,8 @@ TEST_F(SaveTest, DialogStaysResponsiveWhileTheJobRuns)
     ASSERT_TRUE(WaitFor([&] { return pDlg->GetStatus()->GetFiles() == QStringLiteral("0 / 4"); }));
     EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("0 / 3"));
     // Elapsed time as minutes and seconds; nothing stored yet in this phase.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+:[0-5][0-9]$")).match(pDlg->GetStatus()->GetElapsed()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9]+:[0-5][0-9]$")).match(pDlg->GetStatus()->GetElapsed()).hasMatch())
         << pDlg->GetStatus()->GetElapsed().toStdString();
     EXPECT_EQ(pDlg->GetStatus()->GetRate(), QStringLiteral("毎秒 0 件"));
     EXPECT_TRUE(AllEnabled(*pDlg, false));
@@ -270,7 +272,8 @@ TEST_F(SaveTest, ReadingPhaseShowsPlainCounts)
     CWorkerHold hold(*pDlg, "Reading folders");
     Fill(*pDlg, m_strTarget, m_strResult);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();
-    ASSERT_TRUE(WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Reading folders"); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return hold.IsHeld() && pDlg->GetStatus()->GetState() == QStringLiteral("Reading folders"); }));
     ASSERT_TRUE(WaitFor([&] { return pDlg->GetStatus()->GetFiles() == QStringLiteral("0"); }));
     EXPECT_EQ(pDlg->GetStatus()->GetFolders(), QStringLiteral("0"));
     EXPECT_EQ(pDlg->GetStatus()->GetRate(), QStringLiteral("毎秒 0 件"));
@@ -289,9 +292,15 @@ enum class CancelWay { button, escape, closeBox };
 void PressCancel(CStatus& status, CancelWay way)
 {
     switch (way) {
-    case CancelWay::button: Button(status, CStatus::IDCANCEL)->click(); break;
-    case CancelWay::escape: QTest::keyClick(&status, Qt::Key_Escape); break;
-    case CancelWay::closeBox: status.close(); break;
+    case CancelWay::button:
+        Button(status, CStatus::IDCANCEL)->click();
+        break;
+    case CancelWay::escape:
+        QTest::keyClick(&status, Qt::Key_Escape);
+        break;
+    case CancelWay::closeBox:
+        status.close();
+        break;
     }
 }
 }  // namespace
@@ -333,8 +342,10 @@ TEST_F(SaveTest, ProgressCancelConfirmedStopsTheJobAndKeepsTheEarlierCatalog)
     const struct {
         const char* phase;
         CancelWay way;
-    } cases[] = {{"Reading folders", CancelWay::button}, {"Saving", CancelWay::button},
-                 {"Saving", CancelWay::escape}, {"Reading folders", CancelWay::closeBox}};
+    } cases[] = {{"Reading folders", CancelWay::button},
+                 {"Saving", CancelWay::button},
+                 {"Saving", CancelWay::escape},
+                 {"Reading folders", CancelWay::closeBox}};
     auto pDlg = MakeDialog();
     Fill(*pDlg, m_strTarget, m_strResult);
     const QByteArray earlier("earlier catalog");

@@ -31,18 +31,20 @@ std::string NameFor(const char* prefix, int64_t n, std::mt19937& rng)
 }
 
 const char* const WORDS[] = {
-    "photo", "summer", "trip", "report", "final", "draft", "backup", "project", "invoice", "meeting",
-    "notes", "budget", "music", "live", "album", "video", "holiday", "family", "school", "work",
-    "design", "scan", "letter", "contract", "presentation", "data", "export", "archive", "camera", "phone",
-    "Screenshot", "IMG", "DSC", "Document", "Untitled", "copy", "old", "new", "review", "client",
-    "Quarterly", "Annual", "Tokyo", "Osaka", "Kyoto", "beach", "garden", "birthday", "wedding", "concert",
-    "recipe", "manual", "setup", "driver", "release", "source", "test", "sample", "template", "chapter"};
-const char* const JAPANESE[] = {
-    "写真", "旅行", "京都", "大阪", "東京", "会議", "資料", "議事録", "見積書", "請求書", "家族", "運動会",
-    "卒業式", "年賀状", "日記", "報告書", "企画書", "契約書", "名簿", "予定表", "音楽", "動画", "夏休み",
-    "お正月", "花見", "紅葉", "温泉", "子供", "誕生日", "結婚式", "発表会", "練習", "原稿", "下書き", "完成版"};
-const char* const EXTENSIONS[] = {".jpg", ".JPG", ".png", ".mp3", ".mp4", ".pdf", ".docx", ".xlsx", ".txt",
-                                  ".zip", ".mov", ".heic", ".wav", ".pptx", ".csv", ".html"};
+    "photo",   "summer", "trip",     "report",     "final",     "draft",    "backup",       "project",  "invoice",
+    "meeting", "notes",  "budget",   "music",      "live",      "album",    "video",        "holiday",  "family",
+    "school",  "work",   "design",   "scan",       "letter",    "contract", "presentation", "data",     "export",
+    "archive", "camera", "phone",    "Screenshot", "IMG",       "DSC",      "Document",     "Untitled", "copy",
+    "old",     "new",    "review",   "client",     "Quarterly", "Annual",   "Tokyo",        "Osaka",    "Kyoto",
+    "beach",   "garden", "birthday", "wedding",    "concert",   "recipe",   "manual",       "setup",    "driver",
+    "release", "source", "test",     "sample",     "template",  "chapter"};
+const char* const JAPANESE[] = {"写真",   "旅行",   "京都",   "大阪",   "東京",   "会議",   "資料",
+                                "議事録", "見積書", "請求書", "家族",   "運動会", "卒業式", "年賀状",
+                                "日記",   "報告書", "企画書", "契約書", "名簿",   "予定表", "音楽",
+                                "動画",   "夏休み", "お正月", "花見",   "紅葉",   "温泉",   "子供",
+                                "誕生日", "結婚式", "発表会", "練習",   "原稿",   "下書き", "完成版"};
+const char* const EXTENSIONS[] = {".jpg", ".JPG", ".png", ".mp3",  ".mp4", ".pdf",  ".docx", ".xlsx",
+                                  ".txt", ".zip", ".mov", ".heic", ".wav", ".pptx", ".csv",  ".html"};
 const char* const SEPARATORS[] = {"_", "-", " ", ""};
 
 template <size_t N> const char* Pick(const char* const (&list)[N], std::mt19937& rng) { return list[rng() % N]; }
@@ -64,9 +66,15 @@ std::string VariedName(bool folder, int64_t n, std::mt19937& rng)
         std::snprintf(number, sizeof number, "%s%04u%02u%02u", sep, unsigned(1998 + rng() % 28),
                       unsigned(1 + rng() % 12), unsigned(1 + rng() % 28));
         break;
-    case 1: std::snprintf(number, sizeof number, "%s%04lld", sep, (long long)(n % 10000)); break;
-    case 2: std::snprintf(number, sizeof number, "%s(%u)", sep, unsigned(1 + rng() % 9)); break;
-    default: std::snprintf(number, sizeof number, "%s%llu", sep, (unsigned long long)(rng() % 100000)); break;
+    case 1:
+        std::snprintf(number, sizeof number, "%s%04lld", sep, (long long)(n % 10000));
+        break;
+    case 2:
+        std::snprintf(number, sizeof number, "%s(%u)", sep, unsigned(1 + rng() % 9));
+        break;
+    default:
+        std::snprintf(number, sizeof number, "%s%llu", sep, (unsigned long long)(rng() % 100000));
+        break;
     }
     name += number;
     if (!folder)

@@ -16,8 +16,8 @@ class CFolderInfo;
 enum class NameStyle { numbered, varied };
 
 struct CTreeShape {
-    int64_t m_entries = 100000;   // folders and files together, about
-    int m_filesPerFolder = 20;    // files in each folder
+    int64_t m_entries = 100000;  // folders and files together, about
+    int m_filesPerFolder = 20;   // files in each folder
     int m_subFoldersPerFolder = 6;
     unsigned m_seed = 1;
     NameStyle m_names = NameStyle::numbered;

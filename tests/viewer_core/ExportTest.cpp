@@ -102,7 +102,8 @@ TEST(ExportToFile, BothEncodingsByteForByte)
     CExportReport r = ExportFileListToFile(dir / "u.txt", *t.docs, ExportEncoding::utf16le);
     EXPECT_TRUE(r.m_bSucceeded);
     EXPECT_EQ(r.m_strMessage, u"エクスポートしました");
-    EXPECT_EQ(ReadFileBytes(dir / "u.txt"), "\xFF\xFE" + Utf16Bytes(u"\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir / "u.txt"),
+              "\xFF\xFE" + Utf16Bytes(u"\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n"));
     r = ExportFileListToFile(dir / "a.txt", *t.docs, ExportEncoding::ansi);
     EXPECT_TRUE(r.m_bSucceeded);
     EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\\Docs\\b.doc\r\n\\Docs\\c.doc\r\n\\Docs\\Old\\d.doc\r\n");
@@ -132,14 +133,15 @@ TEST(ExportToFile, AnsiIsCp932WithQuestionMarks)
     CTestTree tree;
     tree.AddFile(tree.Root(), u"写真.jpg");
     tree.AddFile(tree.Root(), u"Ω\u00E9\U0001F600x");  // CP932 has Ω, lacks é and the emoji
-    tree.AddFile(tree.Root(), u"bad\xDCE9name");          // an escaped name byte
-    tree.AddFile(tree.Root(), u"ｶﾅ～");                   // half-width kana, full-width tilde
+    tree.AddFile(tree.Root(), u"bad\xDCE9name");       // an escaped name byte
+    tree.AddFile(tree.Root(), u"ｶﾅ～");                // half-width kana, full-width tilde
     CTempDir dir;
     ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), ExportEncoding::ansi).m_bSucceeded);
-    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\\\x8e\xca\x90\x5e.jpg\r\n"
-                                        "\\\x83\xb6??x\r\n"
-                                        "\\bad?name\r\n"
-                                        "\\\xb6\xc5\x81\x60\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"),
+              "\\\x8e\xca\x90\x5e.jpg\r\n"
+              "\\\x83\xb6??x\r\n"
+              "\\bad?name\r\n"
+              "\\\xb6\xc5\x81\x60\r\n");
     ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), ExportEncoding::utf16le).m_bSucceeded);
     EXPECT_EQ(ReadFileBytes(dir / "u.txt"),
               "\xFF\xFE" + Utf16Bytes(u"\\写真.jpg\r\n\\Ω\u00E9\U0001F600x\r\n\\bad\uFFFDname\r\n\\ｶﾅ～\r\n"));
@@ -154,28 +156,30 @@ TEST(ExportToFile, NamesWithLoneSurrogatesGiveValidText)
     CFolderInfo& folder = tree.AddFolder(tree.Root(), u"d\xD800");  // a high one at the name's end
     tree.AddFile(folder, u"caf\xDCE9\xDCE9.mp3");
     tree.AddFile(folder, u"\xDC80lead");
-    tree.AddFile(folder, u"x\xD83Dy\xDE00z");   // high and low, each alone
+    tree.AddFile(folder, u"x\xD83Dy\xDE00z");     // high and low, each alone
     tree.AddFile(folder, u"\xD83D\xDE00\xDBFF");  // an emoji, then a high one alone
-    tree.AddFile(tree.Root(), u"\xD800\xDCE9");    // high before an escape: a valid pair
-    const std::u16string files = u"\\\xD800\xDCE9\r\n"
-                                 u"\\d\uFFFD\\caf\uFFFD\uFFFD.mp3\r\n"
-                                 u"\\d\uFFFD\\\uFFFDlead\r\n"
-                                 u"\\d\uFFFD\\x\uFFFDy\uFFFDz\r\n"
-                                 u"\\d\uFFFD\\\U0001F600\uFFFD\r\n";
+    tree.AddFile(tree.Root(), u"\xD800\xDCE9");   // high before an escape: a valid pair
+    const std::u16string files =
+        u"\\\xD800\xDCE9\r\n"
+        u"\\d\uFFFD\\caf\uFFFD\uFFFD.mp3\r\n"
+        u"\\d\uFFFD\\\uFFFDlead\r\n"
+        u"\\d\uFFFD\\x\uFFFDy\uFFFDz\r\n"
+        u"\\d\uFFFD\\\U0001F600\uFFFD\r\n";
     CTempDir dir;
     ASSERT_TRUE(ExportFileListToFile(dir / "u.txt", tree.Root(), ExportEncoding::utf16le).m_bSucceeded);
     const std::string utf16 = ReadFileBytes(dir / "u.txt");
     EXPECT_TRUE(IsStrictUtf16Le(utf16));
     EXPECT_EQ(utf16, "\xFF\xFE" + Utf16Bytes(files));
-    ASSERT_TRUE(
-        ExportFolderListToFile(dir / "f.txt", tree.Root(), CountDisplayMode::off, ExportEncoding::utf16le).m_bSucceeded);
+    ASSERT_TRUE(ExportFolderListToFile(dir / "f.txt", tree.Root(), CountDisplayMode::off, ExportEncoding::utf16le)
+                    .m_bSucceeded);
     EXPECT_EQ(ReadFileBytes(dir / "f.txt"), "\xFF\xFE" + Utf16Bytes(u"d\uFFFD\r\n"));
     ASSERT_TRUE(ExportFileListToFile(dir / "a.txt", tree.Root(), ExportEncoding::ansi).m_bSucceeded);
-    EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\\?\r\n"
-                                        "\\d?\\caf??.mp3\r\n"
-                                        "\\d?\\?lead\r\n"
-                                        "\\d?\\x?y?z\r\n"
-                                        "\\d?\\??\r\n");
+    EXPECT_EQ(ReadFileBytes(dir / "a.txt"),
+              "\\?\r\n"
+              "\\d?\\caf??.mp3\r\n"
+              "\\d?\\?lead\r\n"
+              "\\d?\\x?y?z\r\n"
+              "\\d?\\??\r\n");
     // The strict check itself: it refuses what the exports used to hold.
     EXPECT_FALSE(IsStrictUtf16Le(Utf16Bytes(u"caf\xDCE9")));
     EXPECT_FALSE(IsStrictUtf16Le(Utf16Bytes(u"\xD800x")));
@@ -215,7 +219,8 @@ TEST(ExportToFile, RefusalsNameTheirCause)
     WriteFileBytes(dir / "file.txt", "x");
     std::filesystem::create_directory(dir / "sub");
     std::filesystem::create_directory(dir / "locked");
-    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir / "locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::u16string created = u"ファイルの生成に失敗しました: ";
     const struct {
         std::string path;
@@ -304,9 +309,13 @@ TEST(AnsiEncoder, LoneSurrogatesBecomeOneQuestionMarkEach)
         std::u16string text;
         std::string bytes;
     } cases[] = {
-        {u"a\xD800", "a?"},                      // a high one that ends the text
-        {u"\xDCE9" u"b", "?b"},                 // an escaped name byte
-        {u"\xD800\xD800\xDC00" u"c", "??c"},    // lone, then a pair CP932 lacks
+        {u"a\xD800", "a?"},  // a high one that ends the text
+        {u"\xDCE9"
+         u"b",
+         "?b"},  // an escaped name byte
+        {u"\xD800\xD800\xDC00"
+         u"c",
+         "??c"},  // lone, then a pair CP932 lacks
         {u"\xDE00\xD83D写", "??\x8e\xca"},
     };
     CAnsiEncoder encoder;

@@ -53,7 +53,8 @@ CDump DumpAfter(const std::string& page, const std::string& marker)
         std::istringstream tokens(line.substr(0, bar));
         std::string offset, token;
         tokens >> offset;
-        if (bar == std::string::npos || offset.empty() || offset.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        if (bar == std::string::npos || offset.empty() ||
+            offset.find_first_not_of("0123456789abcdef") != std::string::npos) {
             ADD_FAILURE() << "not a dump line: " << line;
             continue;
         }

@@ -80,8 +80,8 @@ TEST(JumpToPath, WhatFails)
     EXPECT_FALSE(f.doc.JumpToPath(u"\\Docs\\2025"));
     EXPECT_FALSE(f.doc.JumpToPath(u"D:\\Docs"));
     EXPECT_FALSE(f.doc.JumpToPath(u"\\Docs \\2024"));  // spaces belong to names
-    EXPECT_TRUE(f.doc.JumpToPath(u"C:"));               // a child named C: is found
-    EXPECT_TRUE(f.doc.JumpToPath(u"\\ａＢＣ"));          // full-width letters fold too
+    EXPECT_TRUE(f.doc.JumpToPath(u"C:"));              // a child named C: is found
+    EXPECT_TRUE(f.doc.JumpToPath(u"\\ａＢＣ"));        // full-width letters fold too
     EXPECT_TRUE(f.log.size() == 4u);
     EXPECT_TRUE(f.host.Events().empty());  // no beep while a tree is loaded
 }

@@ -85,11 +85,12 @@ TEST(QuorrinDoc, SuccessfulLoad)
     EXPECT_EQ(events.back(), Status(AFX_IDS_IDLEMESSAGE));
     EXPECT_EQ(l.doc.m_nStatusMessageId, 57345u);
     EXPECT_EQ(l.progress.m_log,
-              (std::vector<std::u16string>{u"status 読み込み準備中", u"clear", u"show", u"timer on", u"status ファイル読み込み中",
-                                           u"counts", u"status ウィンドウ設定中", u"counts", u"timer off", u"hide"}));
+              (std::vector<std::u16string>{u"status 読み込み準備中", u"clear", u"show", u"timer on",
+                                           u"status ファイル読み込み中", u"counts", u"status ウィンドウ設定中",
+                                           u"counts", u"timer off", u"hide"}));
     // The views dropped their rows at the open and were refreshed once, in order.
-    EXPECT_EQ(l.viewLog, (std::vector<std::string>{"tree drop", "list drop", "results drop", "tree hint 0", "list hint 0",
-                                                   "results hint 0"}));
+    EXPECT_EQ(l.viewLog, (std::vector<std::string>{"tree drop", "list drop", "results drop", "tree hint 0",
+                                                   "list hint 0", "results hint 0"}));
     ASSERT_TRUE(l.doc.m_pRootFolder);
     const CFolderInfo& root = *l.doc.m_pRootFolder;
     EXPECT_EQ(root.m_folderCount, 1);
@@ -139,7 +140,8 @@ TEST(QuorrinDoc, MessagesShowBytesThatAreNotUtf8AsReplacementCharacters)
     CTempDir dir;
     Loader l;
     EXPECT_FALSE(l.doc.OnOpenDocument(dir / "missing\xff.qdx"));
-    EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{U16(dir.Path()) + u"/missing\uFFFD.qdx が見つかりませんでした。"}));
+    EXPECT_EQ(l.host.Reports(),
+              (std::vector<std::u16string>{U16(dir.Path()) + u"/missing\uFFFD.qdx が見つかりませんでした。"}));
 }
 
 TEST(QuorrinDoc, ZeroLengthFileIsAnEmptyDocument)
@@ -329,8 +331,10 @@ TEST_F(QuorrinDocStop, LoadsTheWholeSyntheticCatalog)
     Loader l;
     ASSERT_TRUE(l.Load(*s_dir / "big.qdx"));
     ASSERT_TRUE(l.doc.m_pRootFolder);
-    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders) + ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), 300000);
-    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders), ReadCounter(l.doc.GetLoadProgress().m_storedFolders));
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders) + ReadCounter(l.doc.GetLoadProgress().m_loadedFiles),
+              300000);
+    EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFolders),
+              ReadCounter(l.doc.GetLoadProgress().m_storedFolders));
     EXPECT_EQ(ReadCounter(l.doc.GetLoadProgress().m_loadedFiles), ReadCounter(l.doc.GetLoadProgress().m_storedFiles));
 }
 
@@ -343,27 +347,29 @@ TEST(QuorrinDoc, ALoadWithoutAThreadKeepsThePreviousTree)
     WriteSmallCatalog(dir / "disk1.qdx");
     WriteSmallCatalog(dir / "disk2.qdx");
     ::chmod(dir.Path().c_str(), 0755);
-    const std::optional<std::string> outcome = inchild::Run([&]() -> std::string {
-        Loader l;
-        if (!l.Load(dir / "disk1.qdx"))
-            return "first load failed";
-        CFolderInfo* folder = l.doc.m_pRootFolder->m_subFolders[0].get();
-        l.doc.m_pCurrentFolder = folder;
-        l.host.Clear();
-        l.viewLog.clear();
-        // From here this user may run no more processes, so no thread either.
-        const struct rlimit none = {0, 0};
-        if (::setrlimit(RLIMIT_NPROC, &none) != 0)
-            return "no limit";
-        std::string text;
-        text += l.doc.OnOpenDocument(dir / "disk2.qdx") ? "opened;" : "refused;";
-        for (const std::u16string& report : l.host.Reports())
-            text += std::string(report == TEXT_NO_THREAD ? "no thread" : "other report") + ";";
-        text += l.doc.m_pRootFolder && l.doc.m_pCurrentFolder == folder ? "tree kept;" : "tree lost;";
-        text += l.viewLog.empty() && !l.doc.IsLoading() ? "views untouched" : "views told";
-        text += l.doc.m_strLoadPath == dir / "disk1.qdx" ? "" : ";path changed";
-        return text;
-    }, inchild::NOBODY);
+    const std::optional<std::string> outcome = inchild::Run(
+        [&]() -> std::string {
+            Loader l;
+            if (!l.Load(dir / "disk1.qdx"))
+                return "first load failed";
+            CFolderInfo* folder = l.doc.m_pRootFolder->m_subFolders[0].get();
+            l.doc.m_pCurrentFolder = folder;
+            l.host.Clear();
+            l.viewLog.clear();
+            // From here this user may run no more processes, so no thread either.
+            const struct rlimit none = {0, 0};
+            if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+                return "no limit";
+            std::string text;
+            text += l.doc.OnOpenDocument(dir / "disk2.qdx") ? "opened;" : "refused;";
+            for (const std::u16string& report : l.host.Reports())
+                text += std::string(report == TEXT_NO_THREAD ? "no thread" : "other report") + ";";
+            text += l.doc.m_pRootFolder && l.doc.m_pCurrentFolder == folder ? "tree kept;" : "tree lost;";
+            text += l.viewLog.empty() && !l.doc.IsLoading() ? "views untouched" : "views told";
+            text += l.doc.m_strLoadPath == dir / "disk1.qdx" ? "" : ";path changed";
+            return text;
+        },
+        inchild::NOBODY);
     if (!outcome && ::getuid() != 0)
         GTEST_SKIP() << "needs root to run the child as another user";
     ASSERT_TRUE(outcome);

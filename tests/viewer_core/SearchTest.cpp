@@ -56,7 +56,8 @@ TEST(RunSearch, OrderIsFolderThenFilesThenSubfolders)
     DocWithTree d(tree);
     d.doc.m_pCurrentFolder = d.doc.m_pRootFolder->m_subFolders[0].get();
     d.doc.RunSearch(u"*", SearchType::SEARCH_BOTH, SearchScope::SCOPE_CURRENT, notCancelled);
-    EXPECT_EQ(d.Paths(), (std::vector<std::u16string>{u"\\F\\", u"\\F\\b.txt", u"\\F\\a.txt", u"\\F\\S\\", u"\\F\\S\\c.txt"}));
+    EXPECT_EQ(d.Paths(),
+              (std::vector<std::u16string>{u"\\F\\", u"\\F\\b.txt", u"\\F\\a.txt", u"\\F\\S\\", u"\\F\\S\\c.txt"}));
     const CSearchResult& folderHit = d.doc.m_searchResults[0];
     EXPECT_EQ(folderHit.m_pFolder, d.doc.m_pCurrentFolder);
     EXPECT_EQ(folderHit.m_pItem, d.doc.m_pCurrentFolder);
@@ -248,9 +249,8 @@ std::u16string RandomName(std::mt19937& rng) { return RandomText(rng, u"abc", 4,
 
 // Adds entries at random places of tree, each a folder with odds of one in folderOdds, else
 // a file, named by name(). Returns the tree's folders, the root first.
-template <typename MakeName>
-std::vector<CFolderInfo*> GrowRandomly(CTestTree& tree, std::mt19937& rng, int entries, unsigned folderOdds,
-                                       MakeName name)
+template <typename MakeName> std::vector<CFolderInfo*> GrowRandomly(CTestTree& tree, std::mt19937& rng, int entries,
+                                                                    unsigned folderOdds, MakeName name)
 {
     std::vector<CFolderInfo*> folders{&tree.Root()};
     for (int i = 0; i < entries; ++i) {
@@ -346,9 +346,8 @@ TEST(SearchFolder, PackedNamesOfALoadedTreeGiveTheReferenceHits)
         CCatalogLoad load = LoadCatalog(path);
         ASSERT_EQ(load.m_status, LoadStatus::loaded);
         const std::vector<CFolderInfo*> loaded = FoldersOf(*load.m_pRoot);
-        const size_t packed = size_t(std::count_if(loaded.begin(), loaded.end(), [](CFolderInfo* f) {
-            return !f->PackedFileNames().empty();
-        }));
+        const size_t packed = size_t(
+            std::count_if(loaded.begin(), loaded.end(), [](CFolderInfo* f) { return !f->PackedFileNames().empty(); }));
         ASSERT_GT(packed, loaded.size() / 2) << "the loaded lists should be packed";
         for (const std::u16string text :
              {u"a", u"ab", u"ba", u"\u0002", u"\u0003a", u"a\u0001b", u"aaaa", u"AB", u"b?", u"*", u"a*b", u"zz"}) {
@@ -407,7 +406,8 @@ void Scatter(CFolderInfo& root, std::mt19937& rng)
                                    FILE_ATTRIBUTE_HIDDEN | FILTER_ATTRIBUTE_SYSTEM, FILTER_ATTRIBUTE_ARCHIVE};
     for (CFolderInfo* folder : FoldersOf(root)) {
         folder->m_findData.ftLastWriteTime = FILETIME::FromValue(rng() % 100);
-        folder->m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (attributes[rng() % 5] & ~FILE_ATTRIBUTE_NORMAL);
+        folder->m_findData.dwFileAttributes =
+            FILE_ATTRIBUTE_DIRECTORY | (attributes[rng() % 5] & ~FILE_ATTRIBUTE_NORMAL);
         for (CFileInfo& file : folder->m_files) {
             const uint64_t size = rng() % 100;
             file.m_findData.nFileSizeLow = uint32_t(size);
@@ -423,11 +423,22 @@ CSearchFilter RandomFilter(std::mt19937& rng)
     CSearchFilter filter;
     for (unsigned n = 1 + rng() % 3; n-- > 0;) {
         switch (rng() % 5) {
-        case 0: filter.SizeAtLeast(rng() % 100); break;
-        case 1: filter.SizeAtMost(rng() % 100); break;
-        case 2: filter.WrittenAtOrAfter(rng() % 100); break;
-        case 3: filter.WrittenBefore(rng() % 100); break;
-        case 4: rng() % 2 ? filter.RequireAttributes(FILE_ATTRIBUTE_HIDDEN) : filter.ExcludeAttributes(FILE_ATTRIBUTE_HIDDEN); break;
+        case 0:
+            filter.SizeAtLeast(rng() % 100);
+            break;
+        case 1:
+            filter.SizeAtMost(rng() % 100);
+            break;
+        case 2:
+            filter.WrittenAtOrAfter(rng() % 100);
+            break;
+        case 3:
+            filter.WrittenBefore(rng() % 100);
+            break;
+        case 4:
+            rng() % 2 ? filter.RequireAttributes(FILE_ATTRIBUTE_HIDDEN)
+                      : filter.ExcludeAttributes(FILE_ATTRIBUTE_HIDDEN);
+            break;
         }
     }
     if (rng() % 4 == 0)

@@ -66,7 +66,8 @@ public:
         }
         CAtomicFile file(path);
         CArchive ar(file.Descriptor(), CArchive::store, path, 4096);
-        StoreStructure(ar, {folderTotal >= 0 ? folderTotal : m_pRoot->m_folderCount, fileTotal >= 0 ? fileTotal : files},
+        StoreStructure(ar,
+                       {folderTotal >= 0 ? folderTotal : m_pRoot->m_folderCount, fileTotal >= 0 ? fileTotal : files},
                        *m_pRoot);
         ar.Flush();
         file.Commit();
@@ -136,7 +137,7 @@ struct CExampleTree {
 // Two catalogs for the comparison's tests, stored at oldPath and newPath. old: a.txt; Docs
 // (b.doc, c.doc); Old (d.doc), all written at PAIR_T1. new: a.txt grown and written at
 // PAIR_T2, c.doc gone, d.doc moved to New, and a folder 写真 added with one file, addedName.
-inline constexpr uint64_t PAIR_T1 = 133000000000000000ull;  // 2022
+inline constexpr uint64_t PAIR_T1 = 133000000000000000ull;   // 2022
 inline constexpr uint64_t PAIR_T2 = PAIR_T1 + 600000000ull;  // a minute later
 inline void StoreComparedPair(const std::string& oldPath, const std::string& newPath, std::u16string_view addedName)
 {

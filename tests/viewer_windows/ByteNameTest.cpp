@@ -21,8 +21,9 @@ namespace {
 // Shows as "\uFFFD.qdx" and so does the name of its UTF-8 look-alike.
 const std::string STRAY = "\xff.qdx";
 const std::string LOOK_ALIKE = "\xef\xbf\xbd.qdx";  // U+FFFD, a valid name
-const QString REFUSED_PREFIX = "ファイル名に文字として読めないバイトが含まれているため、ここからは開けません。"
-                               "コマンドラインで指定してください: ";
+const QString REFUSED_PREFIX =
+    "ファイル名に文字として読めないバイトが含まれているため、ここからは開けません。"
+    "コマンドラインで指定してください: ";
 
 // A catalog whose only folder is named mark, to tell which file was opened.
 void StoreMarked(const std::string& path, std::u16string_view mark)

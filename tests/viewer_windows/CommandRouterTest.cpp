@@ -13,8 +13,14 @@ namespace {
 class CTarget : public CCmdTarget {
 public:
     CTarget(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
-    void Handle(uint32_t id) { OnCommand(id, [this, id] { m_log.push_back(m_name + ":" + std::to_string(id)); }); }
-    void Grey(uint32_t id, bool enabled) { OnUpdateCommand(id, [enabled](CCmdUI& ui) { ui.Enable(enabled); }); }
+    void Handle(uint32_t id)
+    {
+        OnCommand(id, [this, id] { m_log.push_back(m_name + ":" + std::to_string(id)); });
+    }
+    void Grey(uint32_t id, bool enabled)
+    {
+        OnUpdateCommand(id, [enabled](CCmdUI& ui) { ui.Enable(enabled); });
+    }
 
 private:
     std::string m_name;
@@ -27,10 +33,13 @@ TEST(CommandRouter, OrderUpdatesAndGreyedCommands)
     std::vector<std::string> log;
     CTarget view("view", log), doc("doc", log), frame("frame", log);
     bool blocked = false;
-    CCommandRouter router([&] { return std::vector<CCmdTarget*>{&view, &doc, &frame}; },
-                          [&](uint32_t id) { return blocked && id == 3; });
+    CCommandRouter router(
+        [&] {
+            return std::vector<CCmdTarget*>{&view, &doc, &frame};
+        },
+        [&](uint32_t id) { return blocked && id == 3; });
     view.Handle(1);
-    doc.Handle(1);   // hidden behind the view
+    doc.Handle(1);  // hidden behind the view
     frame.Handle(2);
     doc.Grey(2, false);  // the document's rule greys the frame's command
     frame.Handle(3);

@@ -67,17 +67,17 @@ TEST_F(CompareTest, ShowsChangedFoldersListsAndJumps)
     CCompareTreeModel& tree = *window->FolderModel();
     const QModelIndex top = tree.index(0, 0);
     EXPECT_EQ(top.data().toString(), QStringLiteral("\\  (+3 -2 ~1 >1)"));
-    EXPECT_EQ(Rows(tree, top, 0), (QStringList{QStringLiteral("Docs  (-1)"), QStringLiteral("New  (>1)"),
-                                               QStringLiteral("写真  (+1)")}));
+    EXPECT_EQ(Rows(tree, top, 0),
+              (QStringList{QStringLiteral("Docs  (-1)"), QStringLiteral("New  (>1)"), QStringLiteral("写真  (+1)")}));
     EXPECT_EQ(window->SummaryText(), QStringLiteral("追加 3 (5 バイト)、削除 2 (2,000 バイト)、変更 1、移動 1"));
 
     // The list of the selected folder: kind, name, sizes; colour and icon by kind.
     CCompareListModel& list = *window->ListModel();
     EXPECT_EQ(list.Folder(), tree.FolderAt(top));
-    EXPECT_EQ(Rows(list, {}, CCompareListModel::KIND),
-              (QStringList{QStringLiteral("追加"), QStringLiteral("削除"), QStringLiteral("変更"), QStringLiteral("追加")}));
-    EXPECT_EQ(Rows(list, {}, CCompareListModel::NAME),
-              (QStringList{QStringLiteral("New"), QStringLiteral("Old"), QStringLiteral("a.txt"), QStringLiteral("写真")}));
+    EXPECT_EQ(Rows(list, {}, CCompareListModel::KIND), (QStringList{QStringLiteral("追加"), QStringLiteral("削除"),
+                                                                    QStringLiteral("変更"), QStringLiteral("追加")}));
+    EXPECT_EQ(Rows(list, {}, CCompareListModel::NAME), (QStringList{QStringLiteral("New"), QStringLiteral("Old"),
+                                                                    QStringLiteral("a.txt"), QStringLiteral("写真")}));
     const QModelIndex changed = list.index(2, CCompareListModel::OLD_SIZE);
     EXPECT_EQ(changed.data().toString(), QStringLiteral("10"));
     EXPECT_EQ(list.index(2, CCompareListModel::NEW_SIZE).data().toString(), QStringLiteral("12"));
@@ -107,7 +107,8 @@ TEST_F(CompareTest, ShowsChangedFoldersListsAndJumps)
     ASSERT_EQ(m_prompts.Texts(), QStringList{QStringLiteral("エクスポートしました")});
     const std::string bytes = ReadFileBytes(m_dir / "diff.txt");
     ASSERT_GE(bytes.size(), 2u);
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 7);
     EXPECT_TRUE(text.startsWith(QStringLiteral("-\t\\Docs\\c.doc\t2000\t\t"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(">\t\\New\\d.doc\t3000\t3000\t"))) << text.toStdString();
@@ -148,7 +149,8 @@ TEST_F(CompareTest, DamagedPickIsReportedSameCatalogHasNoDifference)
     Load(m_new);
     EXPECT_EQ(RunCompare(m_dir / "cut.qdx"), nullptr);
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
-    EXPECT_EQ(m_prompts.m_messages[0].m_strText, QStringLiteral("cut.qdx と比較できませんでした。\n予期しないファイル形式です。"));
+    EXPECT_EQ(m_prompts.m_messages[0].m_strText,
+              QStringLiteral("cut.qdx と比較できませんでした。\n予期しないファイル形式です。"));
     EXPECT_FALSE(m_pApp->IsBusy());
 
     CCompareWindow* same = RunCompare(m_new);

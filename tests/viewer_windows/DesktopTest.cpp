@@ -76,13 +76,16 @@ TEST(JapaneseTranslations, QtsOwnTextsAreJapaneseWhenInstalled)
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "キャンセル");
-    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith("はい")) << box.button(QMessageBox::Yes)->text().toStdString();
-    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith("いいえ")) << box.button(QMessageBox::No)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith("はい"))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith("いいえ"))
+        << box.button(QMessageBox::No)->text().toStdString();
 
     QLineEdit field;
     const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
     const QStringList items = MenuTexts(*menu);
-    EXPECT_TRUE(items.filter("コピー").size() == 1 && items.filter("貼り付け").size() == 1) << items.join(" | ").toStdString();
+    EXPECT_TRUE(items.filter("コピー").size() == 1 && items.filter("貼り付け").size() == 1)
+        << items.join(" | ").toStdString();
 
     QFileDialog dialog(nullptr, QString(), dir);
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -72,7 +72,8 @@ TEST_F(LibraryWindowFaultTest, AnotherProgramsWriteLockLeavesTheListAsCommittedW
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     Window();
     EXPECT_EQ(Window().Model().rowCount(), 1);
-    EXPECT_TRUE(Note().contains(QStringLiteral("ほかのプログラムがライブラリを書き換えているため"))) << Note().toStdString();
+    EXPECT_TRUE(Note().contains(QStringLiteral("ほかのプログラムがライブラリを書き換えているため")))
+        << Note().toStdString();
     EXPECT_TRUE(m_prompts.Texts().isEmpty()) << m_prompts.Texts().join('\n').toStdString();
     sqlite3_close(other);
     Window().findChild<QPushButton*>(QStringLiteral("LibraryRefresh"))->click();
@@ -85,6 +86,7 @@ TEST_F(LibraryWindowFaultTest, AFifoNamedQdxIsNamedBelowTheList)
     ASSERT_EQ(::mkfifo((m_dir / "shelf/pipe.qdx").c_str(), 0644), 0);
     Window();
     EXPECT_EQ(Window().Model().rowCount(), 1);
-    EXPECT_TRUE(Note().contains(QStringLiteral("pipe.qdx を使えません: 通常のファイルではありません"))) << Note().toStdString();
+    EXPECT_TRUE(Note().contains(QStringLiteral("pipe.qdx を使えません: 通常のファイルではありません")))
+        << Note().toStdString();
     EXPECT_TRUE(m_prompts.Texts().isEmpty());
 }

@@ -78,8 +78,7 @@ protected:
         }
         return *m_pApp->LibraryWindow();
     }
-    template <class T>
-    T* Control(const char* name)
+    template <class T> T* Control(const char* name)
     {
         T* control = Window().findChild<T*>(QString::fromLatin1(name));
         EXPECT_TRUE(control) << name;
@@ -217,7 +216,8 @@ TEST_F(LibraryWindowTest, TheIndexFollowsTheListByItself)
     EXPECT_FALSE(fresh());
     EXPECT_TRUE(Window().IsIndexRunning());
     ASSERT_TRUE(IndexFinished());
-    EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 2 個、そのままのカタログ 0 個"))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 2 個、そのままのカタログ 0 個")))
+        << status().toStdString();
     EXPECT_TRUE(fresh());
 
     const std::string third = m_dir / "third.qdx";
@@ -227,7 +227,8 @@ TEST_F(LibraryWindowTest, TheIndexFollowsTheListByItself)
     Control<QPushButton>("LibraryRefresh")->click();
     EXPECT_TRUE(Window().IsIndexRunning());
     ASSERT_TRUE(IndexFinished());
-    EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 1 個、そのままのカタログ 2 個"))) << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("作り直したカタログ 1 個、そのままのカタログ 2 個")))
+        << status().toStdString();
     EXPECT_TRUE(fresh());
 
     // Its second half overwritten: the header is read, the names cannot be.
@@ -283,8 +284,7 @@ TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)
     ASSERT_EQ(Doc().GetState(), CQuorrinDoc::State::loading);
     Window().SearchPanel()->OnOpenHit(1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return Doc().GetState() == CQuorrinDoc::State::ready && Doc().m_strLoadPath == m_strBackup; },
-        20000));
+        [this] { return Doc().GetState() == CQuorrinDoc::State::ready && Doc().m_strLoadPath == m_strBackup; }, 20000));
     QTest::qWait(1);
     EXPECT_EQ(SelectedFileNames(), QStringList{"d.doc"});
     EXPECT_EQ(Search(QStringLiteral("a.txt")), (QStringList{"Disk A|\\a.txt", "backup|\\a.txt"}));

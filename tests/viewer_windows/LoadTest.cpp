@@ -113,8 +113,14 @@ TEST_F(LoadTest, CommandsThatReadTheTreeAreGreyedWithoutATreeAndDuringALoad)
 
     Load(ExampleCatalog());
     SelectFolder({"Docs"});
-    const uint32_t readers[] = {ID_FILE_OPEN, ID_FILE_MRU_FILE1, ID_FIND, IDC_PATH_JUMP, ID_EDIT_COPY,
-                                ID_LIST_EXPORT_CLIPBOARD, ID_MAIN_FILELIST_ANSI, ID_MAIN_FOLDERLIST_CLIPBOARD};
+    const uint32_t readers[] = {ID_FILE_OPEN,
+                                ID_FILE_MRU_FILE1,
+                                ID_FIND,
+                                IDC_PATH_JUMP,
+                                ID_EDIT_COPY,
+                                ID_LIST_EXPORT_CLIPBOARD,
+                                ID_MAIN_FILELIST_ANSI,
+                                ID_MAIN_FOLDERLIST_CLIPBOARD};
     for (uint32_t id : readers)
         EXPECT_TRUE(Enabled(id)) << id;
 
@@ -162,7 +168,8 @@ TEST_F(LoadTest, DroppedFilesOpenOneAfterTheOther)
     c.Store(second);
     const std::string missing = m_dir / "gone.qdx";
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(missing)),
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
+                  QUrl::fromLocalFile(QString::fromStdString(missing)),
                   QUrl::fromLocalFile(QString::fromStdString(second))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Frame(), &enter);
@@ -170,12 +177,13 @@ TEST_F(LoadTest, DroppedFilesOpenOneAfterTheOther)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Frame(), &drop);
     EXPECT_TRUE(m_pApp->IsBusy());  // the first file is loading, the others wait
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().windowTitle() == "second.qdx - Quorrin" && !m_pApp->IsBusy(); },
-                                10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Frame().windowTitle() == "second.qdx - Quorrin" && !m_pApp->IsBusy(); }, 10000));
     EXPECT_EQ(Frame().LeftView()->model()->rowCount(Frame().LeftView()->model()->index(0, 0)), 1);
     EXPECT_EQ(m_prompts.Texts(), QStringList{QString::fromStdString(missing) + " が見つかりませんでした。"});
     // Newest first; the file that failed never entered the list.
-    EXPECT_EQ(m_pApp->RecentFiles().Paths(), (QStringList{QString::fromStdString(second), QString::fromStdString(first)}));
+    EXPECT_EQ(m_pApp->RecentFiles().Paths(),
+              (QStringList{QString::fromStdString(second), QString::fromStdString(first)}));
 }
 
 TEST_F(LoadTest, OnlyRegularFilesAreOpened)
@@ -191,7 +199,8 @@ TEST_F(LoadTest, OnlyRegularFilesAreOpened)
         DropFiles({path});
         EXPECT_FALSE(m_pApp->IsBusy()) << path;
         ASSERT_EQ(m_prompts.m_messages.size(), 1u) << path;
-        EXPECT_EQ(m_prompts.m_messages[0].m_strText, "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(path));
+        EXPECT_EQ(m_prompts.m_messages[0].m_strText,
+                  "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(path));
         EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "Quorrin");
         EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::Icon::ICON_EXCLAMATION);
         // The open document stays.

@@ -56,8 +56,8 @@ TEST(MatchFrontEnds, DialogAndQdxGiveTheSameHits)
     {
         CTestTree t;
         CFolderInfo& root = t.Root();
-        for (const char16_t* name : {u"ガイド.pdf", u"ｶﾞｲﾄﾞ.txt", u"がいど.md", u"GUIDE.txt", u"ＧＵＩＤＥ２.txt",
-                                     u"Σοφία.doc", u"ΣΟΦΊΑ.doc"})
+        for (const char16_t* name :
+             {u"ガイド.pdf", u"ｶﾞｲﾄﾞ.txt", u"がいど.md", u"GUIDE.txt", u"ＧＵＩＤＥ２.txt", u"Σοφία.doc", u"ΣΟΦΊΑ.doc"})
             t.AddFile(root, name);
         CFolderInfo& photos = t.AddFolder(root, u"写真");
         for (const char16_t* name : {u"しゃしん.jpg", u"ｼｬｼﾝ.png", u"東京タワー.jpg", u"IMG_0042.JPG"})

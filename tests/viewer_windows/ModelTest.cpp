@@ -41,15 +41,14 @@ TEST_F(ModelTest, EveryModelPassesTheTesterThroughLoadsSelectionsAndSearches)
     QAbstractItemModelTester hits(Frame().SearchView()->model(), Mode::Fatal);
 
     Load(ExampleCatalog());
-    EXPECT_EQ(AllTexts(*Frame().LeftView()->model()),
-              (QStringList{"example.qdx", "Docs", "Old", "Music"}));
+    EXPECT_EQ(AllTexts(*Frame().LeftView()->model()), (QStringList{"example.qdx", "Docs", "Old", "Music"}));
     SelectFolder({"Docs"});
     EXPECT_EQ(Frame().ListView()->model()->rowCount(), 3);
     Route(ID_COUNTS_WITHOUT_SUBFOLDERS);
     Doc().RunSearch(u"o", SearchType::SEARCH_BOTH, SearchScope::SCOPE_ALL, std::atomic<bool>(false));
     Doc().UpdateAllViews(nullptr, UpdateHint::HINT_SEARCH_DONE, nullptr);
     EXPECT_EQ(Frame().SearchView()->model()->rowCount(), 4);  // Docs, b.doc, c.doc, d.doc: the match keeps case
-    Load(ExampleCatalog());  // a second load drops every row first
+    Load(ExampleCatalog());                                   // a second load drops every row first
     EXPECT_EQ(Frame().SearchView()->model()->rowCount(), 0);
     EXPECT_EQ(Frame().ListView()->model()->rowCount(), 0);
 }

@@ -62,7 +62,7 @@ TEST_F(NavigationTest, PathBarJumpsToFoldersAndFiles)
         {"\\Docs\\Old", "\\Docs\\Old", {}},
         {"\\docs\\OLD\\D.doc", "\\Docs\\Old", {"d.doc"}},
         {"Docs\\c.doc", "\\Docs", {"c.doc", "C.DOC"}},  // every match, without regard to case
-        {"\\\\", "", {}},                                 // backslashes only: the top folder
+        {"\\\\", "", {}},                               // backslashes only: the top folder
         {"\\a.txt", "", {"a.txt"}},
     };
     for (const auto& c : cases) {
@@ -173,12 +173,12 @@ TEST_F(NavigationTest, ThePathBarTakesSlashesAndTrailingSeparators)
         QStringList m_selected;
     } cases[] = {
         {"/Docs/Old", "\\Docs\\Old", {}},
-        {"/Docs/Old/", "\\Docs\\Old", {}},            // pasted from a file manager
+        {"/Docs/Old/", "\\Docs\\Old", {}},  // pasted from a file manager
         {"\\Docs\\Old\\", "\\Docs\\Old", {}},
         {"Docs/Old\\d.doc", "\\Docs\\Old", {"d.doc"}},  // both separators in one path
         {"/docs//b.doc", "\\Docs", {"b.doc"}},
         {"/Docs/b.doc/", "\\Docs", {"b.doc"}},
-        {"/", "", {}},                                  // the top folder
+        {"/", "", {}},  // the top folder
     };
     for (const auto& c : cases) {
         TypePath(QString::fromUtf8(c.m_path));

@@ -187,9 +187,9 @@ TEST_F(ScreenFitTest, ARememberedWindowIsFittedIntoTheScreen)
         Start();
         QApplication::processEvents();
         const QRect frame = Frame().frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << c.m_what << ": frame " << frame.x() << "," << frame.y() << " "
-                                          << frame.width() << "x" << frame.height() << " on " << area.width() << "x"
-                                          << area.height();
+        EXPECT_TRUE(area.contains(frame))
+            << c.m_what << ": frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " on " << area.width() << "x" << area.height();
         if (c.m_bKept) {
             EXPECT_EQ(Frame().size(), c.m_size) << c.m_what;
             EXPECT_EQ(Frame().pos(), c.m_place) << c.m_what;

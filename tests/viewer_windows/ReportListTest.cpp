@@ -178,9 +178,9 @@ TEST_F(ReportListTest, RightClickActsOnTheRowUnderTheMouse)
         std::vector<int> m_after;
         QString m_strCopied;
     } cases[] = {
-        {{0}, 2, {2}, "\\Dir\\C.txt"},                                 // not selected: selected alone
-        {{}, 3, {3}, "\\Dir\\a.txt"},                                  // nothing selected
-        {{1, 3}, 3, {1, 3}, "\\Dir\\A.txt\r\n\\Dir\\a.txt\r\n"},       // selected: the selection stays
+        {{0}, 2, {2}, "\\Dir\\C.txt"},                            // not selected: selected alone
+        {{}, 3, {3}, "\\Dir\\a.txt"},                             // nothing selected
+        {{1, 3}, 3, {1, 3}, "\\Dir\\A.txt\r\n\\Dir\\a.txt\r\n"},  // selected: the selection stays
     };
     for (CReportListView* view : Views()) {
         for (const auto& c : cases) {

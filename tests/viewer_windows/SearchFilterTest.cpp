@@ -124,7 +124,8 @@ TEST_F(FindFilterTest, AnEmptyNameIsTakenWithAConditionAndABadValueKeepsTheDialo
     SetDialog(dlg, {.sizeMore = "10X"});
     dlg.OnSearchButton();
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
-    EXPECT_TRUE(m_prompts.Texts()[0].startsWith("サイズの指定が正しくありません: 10X\n")) << m_prompts.Texts()[0].toStdString();
+    EXPECT_TRUE(m_prompts.Texts()[0].startsWith("サイズの指定が正しくありません: 10X\n"))
+        << m_prompts.Texts()[0].toStdString();
     EXPECT_TRUE(dlg.isVisible());
     dlg.FilterPanel()->SizeMore()->setText("");
     dlg.FilterPanel()->Extensions()->setText("*");
@@ -163,13 +164,18 @@ TEST_F(FindFilterTest, TheDialogAndQdxGiveTheSameHitsForTheSameValues)
         {{.newer = QDate(2024, 1, 1)}, {"--newer", "2024-01-01"}, 4},
         {{.older = QDate(2024, 1, 1)}, {"--older", "2024-01-01"}, 5},
         {{.name = "i", .type = CFindDlg::IDC_TYPE_FOLDERS, .older = QDate(2024, 1, 1)},
-         {"i", "--type", "folders", "--older", "2024-01-01"}, 0},
+         {"i", "--type", "folders", "--older", "2024-01-01"},
+         0},
         {{.attributes = {with, without, any, any}}, {"--attr", "hidden,-readonly"}, 2},
         {{.attributes = {any, any, with, any}}, {"--attr", "system"}, 2},
         {{.attributes = {without, any, without, any}}, {"--attr", "-hidden,-system"}, 5},
         {{.extensions = "mp4, MKV"}, {"--ext", "mp4,MKV"}, 4},
-        {{.name = "i", .type = CFindDlg::IDC_TYPE_FILES, .newer = QDate(2020, 1, 1), .older = QDate(2024, 12, 31),
-          .attributes = {without, any, any, any}, .extensions = "mkv;txt"},
+        {{.name = "i",
+          .type = CFindDlg::IDC_TYPE_FILES,
+          .newer = QDate(2020, 1, 1),
+          .older = QDate(2024, 12, 31),
+          .attributes = {without, any, any, any},
+          .extensions = "mkv;txt"},
          {"i", "--type", "files", "--newer", "2020-01-01", "--older", "2024-12-31", "--attr", "-hidden", "--ext",
           "mkv;txt"},
          1},

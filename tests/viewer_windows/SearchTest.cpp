@@ -169,9 +169,10 @@ TEST_F(SearchTest, FilesDroppedDuringASearchOpenWhenItEnds)
     EXPECT_TRUE(m_prompts.m_messages.empty());
     EXPECT_EQ(Frame().windowTitle(), "example.qdx - Quorrin");
     ASSERT_TRUE(WaitSearchEnd());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().windowTitle() == "second.qdx - Quorrin" && !m_pApp->IsBusy(); },
-                                10000));
-    EXPECT_EQ(m_prompts.Texts(), QStringList{"カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder)});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Frame().windowTitle() == "second.qdx - Quorrin" && !m_pApp->IsBusy(); }, 10000));
+    EXPECT_EQ(m_prompts.Texts(),
+              QStringList{"カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder)});
     EXPECT_EQ(Frame().LeftView()->model()->rowCount(Frame().LeftView()->model()->index(0, 0)), 1);
 }
 

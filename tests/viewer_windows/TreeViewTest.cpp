@@ -154,7 +154,8 @@ TEST_F(TreeViewTest, LineBreakSymbolsInNamesHaveAGlyph)
     if (!QFontDatabase::families().contains(QStringLiteral("FreeSans")))
         GTEST_SKIP() << "FreeSans is not installed (fonts-freefont-ttf, which scripts/setup.sh installs)";
     // Glyph 0 is the font's empty box.
-    for (const QString& name : {QStringLiteral("a\u240Ab"), QStringLiteral("\u240D"), QStringLiteral("メモ\u240A\u240D.txt")}) {
+    for (const QString& name :
+         {QStringLiteral("a\u240Ab"), QStringLiteral("\u240D"), QStringLiteral("メモ\u240A\u240D.txt")}) {
         QTextLayout layout(name, Tree()->font());
         layout.beginLayout();
         layout.createLine();

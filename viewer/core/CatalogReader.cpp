@@ -18,8 +18,7 @@ constexpr size_t READ_BUFFER_BYTES = 256 * 1024;
 
 CCatalogReader::CCatalogReader(const std::atomic<bool>* stop, CProgressCounters* progress)
     : m_pStop(stop), m_pProgress(progress ? progress : &m_ownProgress)
-{
-}
+{}
 
 CCatalogReader::~CCatalogReader() { Close(); }
 

@@ -24,7 +24,8 @@ constexpr int64_t MAX_STREAM_ENTRIES = int64_t(1) << 40;
 
 // The most bytes a record can take: its fixed fields and its two lines, each at most its
 // limit and a CR with the unit it swallows.
-constexpr uint64_t MAX_FILE_RECORD = CFileInfo::FIXED_FIELD_BYTES + 2 * (MAX_FILE_NAME + 2) + 2 * (MAX_ALTERNATE_NAME + 2);
+constexpr uint64_t MAX_FILE_RECORD =
+    CFileInfo::FIXED_FIELD_BYTES + 2 * (MAX_FILE_NAME + 2) + 2 * (MAX_ALTERNATE_NAME + 2);
 // A folder's: its record, its two counts and number of subfolders, its number of files.
 constexpr uint64_t MAX_FOLDER_RECORD = MAX_FILE_RECORD + 8 + 8 + 4 + 4;
 

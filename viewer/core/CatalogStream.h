@@ -33,7 +33,7 @@ struct CStreamOutcome {
     CStructureHeader m_header;
     int64_t m_loadedFolders = 0;  // below the root, as the tree reader counts them
     int64_t m_loadedFiles = 0;
-    uint64_t m_totalBytes = 0;    // the root's total size (wrapping like the loader's sum)
+    uint64_t m_totalBytes = 0;  // the root's total size (wrapping like the loader's sum)
 };
 
 // Reads path from its header to the end of the root's record. An exception thrown by a

@@ -22,8 +22,8 @@ std::u16string FormatFileDate(const FILETIME& time)
     if (!localtime_r(&seconds, &local))
         return {};
     char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%d/%02d/%02d %02d:%02d", local.tm_year + 1900,
-                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    const int n = std::snprintf(buffer, sizeof buffer, "%d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                                local.tm_mday, local.tm_hour, local.tm_min);
     if (n <= 0)
         return {};
     return std::u16string(buffer, buffer + n);

@@ -161,8 +161,7 @@ void WriteFileList(CExportFile& file, const CFolderInfo& folder, ExportEncoding 
     WalkFileList(folder, CLineWriter(file, encoding));
 }
 
-void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
-                     std::u16string& text)
+void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode, std::u16string& text)
 {
     WalkFolderList(prefix, folder, mode, [&](std::u16string_view line) {
         text += line;
@@ -170,8 +169,8 @@ void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, Coun
     });
 }
 
-void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder,
-                     CountDisplayMode mode, ExportEncoding encoding)
+void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
+                     ExportEncoding encoding)
 {
     WalkFolderList(prefix, folder, mode, CLineWriter(file, encoding));
 }

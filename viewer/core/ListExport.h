@@ -37,8 +37,8 @@ void WriteFileList(CExportFile& file, const CFolderInfo& folder, ExportEncoding 
 // CountDisplayMode::off) is left out. The exports start with an empty prefix.
 void BuildFolderList(std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
                      std::u16string& text);
-void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder,
-                     CountDisplayMode mode, ExportEncoding encoding);
+void WriteFolderList(CExportFile& file, std::u16string_view prefix, const CFolderInfo& folder, CountDisplayMode mode,
+                     ExportEncoding encoding);
 
 // The same lines one at a time, without their CR LF, in list order (for streaming them
 // elsewhere, such as the qdx command's standard output). The view is valid during the call.

@@ -57,14 +57,12 @@ bool CQuorrinDoc::OnOpenDocument(const std::string& path)
     // The worker only posts to this thread, so nothing it sends is handled before the views
     // below have let go of the tree; started first, a load without a thread changes nothing.
     try {
-        m_loadJob.Start(
-            [this, path](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-                return Load(path, cancel, progress);
-            },
-            [this] {
-                if (!m_loadJob.IsCancelRequested())
-                    m_host.PostCommand(ID_LOAD_FINISHED);
-            });
+        m_loadJob.Start([this, path](const std::atomic<bool>& cancel,
+                                     CProgressCounters& progress) { return Load(path, cancel, progress); },
+                        [this] {
+                            if (!m_loadJob.IsCancelRequested())
+                                m_host.PostCommand(ID_LOAD_FINISHED);
+                        });
     } catch (const std::system_error&) {
         m_host.ReportLoadFailure(std::u16string(TEXT_NO_THREAD));
         return false;
@@ -234,8 +232,7 @@ void CQuorrinDoc::RunSearch(const CNamePattern& pattern, SearchType searchType, 
 
 std::unique_ptr<CSearchResultList> CQuorrinDoc::Walk(const CNamePattern& pattern, SearchType searchType,
                                                      SearchScope searchScope, const CSearchFilter& filter,
-                                                     const std::atomic<bool>& cancel,
-                                                     CProgressCounters& progress) const
+                                                     const std::atomic<bool>& cancel, CProgressCounters& progress) const
 {
     auto hits = std::make_unique<CSearchResultList>();
     hits->CountInto(&progress.m_found);
@@ -285,7 +282,7 @@ void CQuorrinDoc::FinishSearch()
     m_bSearchCancelled = m_searchJob.IsCancelRequested();
     try {
         m_searchResults = std::move(*m_searchJob.TakeResult());  // the one hand-over of the hits
-        m_bSearchCancelled = m_searchResults.WasCut();  // a cancel after the walk's end cut nothing
+        m_bSearchCancelled = m_searchResults.WasCut();           // a cancel after the walk's end cut nothing
     } catch (const std::bad_alloc&) {
         m_searchResults.RemoveAll();  // out of memory in the walk: no hits rather than a crash
         m_bSearchCancelled = true;

@@ -178,9 +178,9 @@ private:
     CLoadResult Load(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters& progress);
     // Waits m_loadPause, or throws CCancelledException as soon as cancel is set.
     void Pause(const std::atomic<bool>& cancel) const;
-    std::unique_ptr<CSearchResultList> Walk(const CNamePattern& pattern, SearchType searchType,
-                                            SearchScope searchScope, const CSearchFilter& filter,
-                                            const std::atomic<bool>& cancel, CProgressCounters& progress) const;
+    std::unique_ptr<CSearchResultList> Walk(const CNamePattern& pattern, SearchType searchType, SearchScope searchScope,
+                                            const CSearchFilter& filter, const std::atomic<bool>& cancel,
+                                            CProgressCounters& progress) const;
 
     IDocumentHost& m_host;
     ILoadProgress* m_pLoadProgress = nullptr;

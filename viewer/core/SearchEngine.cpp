@@ -213,8 +213,8 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
             // runs for every folder of the tree.
             const uint32_t key = nextKey++;
             if (testFolders && pattern.Matches(folder->m_findData.cFileName()) &&
-                (!filter ||
-                 filter->AcceptsFolder(folder->m_findData.dwFileAttributes, folder->m_findData.ftLastWriteTime.Value())))
+                (!filter || filter->AcceptsFolder(folder->m_findData.dwFileAttributes,
+                                                  folder->m_findData.ftLastWriteTime.Value())))
                 hits.Add(*folder, folder, key);
             stack.push_back({folder, 0, key});
             ahead.At(folder);

@@ -29,5 +29,4 @@ class CSearchResultList;
 // filter (when given and not empty) must pass as well: the name is tested first and the
 // record only for names that match, unless the pattern takes every name.
 void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFolders, bool testFiles,
-                  const std::atomic<bool>& cancel, CSearchResultList& results,
-                  const CSearchFilter* filter = nullptr);
+                  const std::atomic<bool>& cancel, CSearchResultList& results, const CSearchFilter* filter = nullptr);

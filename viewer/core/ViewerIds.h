@@ -20,9 +20,9 @@ enum : uint32_t {
 // String ids of the status text (CQuorrinDoc::m_nStatusMessageId); StatusMessageText gives
 // the texts.
 enum : uint32_t {
-    IDS_STATUS_LOADING = 37000,    // "読込中"
-    IDS_STATUS_SEARCHING = 37001,  // "検索中"
-    AFX_IDS_IDLEMESSAGE = 57345,   // "準備完了"
+    IDS_STATUS_LOADING = 37000,          // "読込中"
+    IDS_STATUS_SEARCHING = 37001,        // "検索中"
+    AFX_IDS_IDLEMESSAGE = 57345,         // "準備完了"
     AFX_IDP_FAILED_TO_OPEN_DOC = 61697,  // "ドキュメントを開くことに失敗しました。"
 };
 

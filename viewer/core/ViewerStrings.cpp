@@ -12,10 +12,14 @@
 std::u16string_view StatusMessageText(uint32_t id)
 {
     switch (id) {
-    case IDS_STATUS_LOADING: return u"読込中";
-    case IDS_STATUS_SEARCHING: return u"検索中";
-    case AFX_IDS_IDLEMESSAGE: return u"準備完了";
-    default: return {};
+    case IDS_STATUS_LOADING:
+        return u"読込中";
+    case IDS_STATUS_SEARCHING:
+        return u"検索中";
+    case AFX_IDS_IDLEMESSAGE:
+        return u"準備完了";
+    default:
+        return {};
     }
 }
 
@@ -103,10 +107,7 @@ bool SentenceGivesTheReason(int errnoValue)
     }
 }
 
-std::u16string ReasonInParentheses(int errnoValue)
-{
-    return u" (" + Utf8ToUtf16(SystemErrorText(errnoValue)) + u")";
-}
+std::u16string ReasonInParentheses(int errnoValue) { return u" (" + Utf8ToUtf16(SystemErrorText(errnoValue)) + u")"; }
 }  // namespace
 
 std::u16string ExportCreateFailedMessage(std::string_view path, int errnoValue)
@@ -122,7 +123,10 @@ std::u16string ExportWriteFailedMessage(const CFileException& error)
     return text;
 }
 
-std::u16string MatchErrorMessage(std::u16string_view name) { return u"正規表現が複雑すぎます: " + std::u16string(name); }
+std::u16string MatchErrorMessage(std::u16string_view name)
+{
+    return u"正規表現が複雑すぎます: " + std::u16string(name);
+}
 
 std::u16string FormatLoadCount(int64_t done, int64_t total)
 {

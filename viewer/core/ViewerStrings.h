@@ -19,7 +19,8 @@ inline constexpr std::u16string_view TEXT_FAILED_TO_OPEN = u"ドキュメント�
 inline constexpr std::u16string_view TEXT_PATH_NOT_FOUND = u"指定のフォルダ/ファイルは存在しません";
 inline constexpr std::u16string_view TEXT_OUT_OF_MEMORY = u"メモリが足りません";
 // A job that cannot start: the system gives no more threads (a limit on processes).
-inline constexpr std::u16string_view TEXT_NO_THREAD = u"作業用のスレッドを開始できません (システムの上限に達しています)。";
+inline constexpr std::u16string_view TEXT_NO_THREAD =
+    u"作業用のスレッドを開始できません (システムの上限に達しています)。";
 inline constexpr std::u16string_view TEXT_EXPORTED = u"エクスポートしました";
 inline constexpr std::u16string_view TEXT_CREATE_FAILED = u"ファイルの生成に失敗しました: ";
 

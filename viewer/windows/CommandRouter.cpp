@@ -4,8 +4,7 @@
 
 CCommandRouter::CCommandRouter(ChainSource chain, BlockedTest blocked)
     : m_chain(std::move(chain)), m_blocked(std::move(blocked))
-{
-}
+{}
 
 void CCommandRouter::Update(CCmdUI& ui) const
 {

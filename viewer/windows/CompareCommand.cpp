@@ -52,10 +52,10 @@ void CCompareCommand::OnCompare()
         return;
     std::string bytes;
     if (!PickedPathBytes(picked, bytes)) {
-        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE),
-                             QStringLiteral("ファイル名に文字として読めないバイトが含まれているため、比較できません: %1")
-                                 .arg(picked),
-                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        m_prompts.MessageBox(
+            m_mainWindow(), Text(APP_TITLE),
+            QStringLiteral("ファイル名に文字として読めないバイトが含まれているため、比較できません: %1").arg(picked),
+            IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
     Compare(bytes, QFileInfo(picked).fileName());
@@ -69,9 +69,10 @@ void CCompareCommand::Compare(const std::string& path, const QString& shownName)
     // pipe would wait for a writer.
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE),
-                             QStringLiteral("カタログファイル (*.qdx) 以外とは比較できません: %1").arg(DisplayPath(path)),
-                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        m_prompts.MessageBox(
+            m_mainWindow(), Text(APP_TITLE),
+            QStringLiteral("カタログファイル (*.qdx) 以外とは比較できません: %1").arg(DisplayPath(path)),
+            IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
     m_strOtherName = shownName;
@@ -90,8 +91,8 @@ void CCompareCommand::Compare(const std::string& path, const QString& shownName)
                              IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
-    m_pProgress = std::make_unique<QProgressDialog>(QStringLiteral("比較しています..."), QStringLiteral("キャンセル"), 0,
-                                                    0, m_mainWindow());
+    m_pProgress = std::make_unique<QProgressDialog>(QStringLiteral("比較しています..."), QStringLiteral("キャンセル"),
+                                                    0, 0, m_mainWindow());
     m_pProgress->setWindowTitle(QStringLiteral("カタログと比較"));
     m_pProgress->setWindowModality(Qt::ApplicationModal);
     m_pProgress->setAutoReset(false);
@@ -138,10 +139,10 @@ void CCompareCommand::OnJobFinished()
     case LoadStatus::badFormat:
     case LoadStatus::failed:
         // The reader's report, after the name of the catalog it concerns.
-        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE),
-                             QStringLiteral("%1 と比較できませんでした。\n").arg(m_strOtherName) +
-                                 Text(result.m_strMessage),
-                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        m_prompts.MessageBox(
+            m_mainWindow(), Text(APP_TITLE),
+            QStringLiteral("%1 と比較できませんでした。\n").arg(m_strOtherName) + Text(result.m_strMessage),
+            IViewerPrompts::Icon::ICON_EXCLAMATION);
         break;
     }
     emit Finished();

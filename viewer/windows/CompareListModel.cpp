@@ -28,8 +28,7 @@ QString NameOf(const CDiffEntry& entry)
 
 CCompareListModel::CCompareListModel(const std::vector<CDiffEntry>& entries, QObject* parent)
     : QAbstractTableModel(parent), m_entries(entries)
-{
-}
+{}
 
 void CCompareListModel::SetFolder(const CDiffFolder* folder)
 {

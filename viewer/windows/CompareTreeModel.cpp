@@ -5,8 +5,7 @@
 
 CCompareTreeModel::CCompareTreeModel(const CDiffFolder& root, QObject* parent)
     : QAbstractItemModel(parent), m_root(root)
-{
-}
+{}
 
 const CDiffFolder* CCompareTreeModel::FolderAt(const QModelIndex& index) const
 {

@@ -42,7 +42,8 @@ CCompareWindow::CCompareWindow(std::vector<CDiffEntry> entries, const QString& o
     setWindowTitle(QStringLiteral("カタログの比較 - %1 → %2").arg(otherName, openName));
     resize(900, 560);
     auto* layout = new QVBoxLayout(this);
-    auto* header = new QLabel(QStringLiteral("比較元: %1    比較先 (開いているカタログ): %2").arg(otherName, openName), this);
+    auto* header =
+        new QLabel(QStringLiteral("比較元: %1    比較先 (開いているカタログ): %2").arg(otherName, openName), this);
     header->setTextFormat(Qt::PlainText);
     layout->addWidget(header);
     m_pSummary = new QLabel(SummaryText(), this);

@@ -31,8 +31,7 @@ public:
     // jump: shows the entry at a path in the main window; false when the open catalog has
     // no such path. otherName: the compared catalog's (old); openName: the open one's (new).
     CCompareWindow(std::vector<CDiffEntry> entries, const QString& otherName, const QString& openName,
-                   IViewerPrompts& prompts, std::function<bool(const std::u16string&)> jump,
-                   QWidget* parent = nullptr);
+                   IViewerPrompts& prompts, std::function<bool(const std::u16string&)> jump, QWidget* parent = nullptr);
     ~CCompareWindow() override;
 
     // Jumps to the entry of a list row: to the entry itself, or, when the open catalog

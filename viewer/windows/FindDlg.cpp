@@ -80,8 +80,14 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     // Romaji and a regular expression each read the text their own way: one at a time.
     QCheckBox* romaji = MatchBox(IDC_MATCH_ROMAJI);
     QCheckBox* regex = MatchBox(IDC_MATCH_REGEX);
-    connect(romaji, &QCheckBox::toggled, this, [regex](bool on) { if (on) regex->setChecked(false); });
-    connect(regex, &QCheckBox::toggled, this, [romaji](bool on) { if (on) romaji->setChecked(false); });
+    connect(romaji, &QCheckBox::toggled, this, [regex](bool on) {
+        if (on)
+            regex->setChecked(false);
+    });
+    connect(regex, &QCheckBox::toggled, this, [romaji](bool on) {
+        if (on)
+            romaji->setChecked(false);
+    });
     auto* ok = new QPushButton(QStringLiteral("検索(ret)"), this);
     ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
@@ -95,7 +101,8 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     m_pFilterToggle->setCheckable(true);
     m_pFilterToggle->setAutoDefault(false);
     m_pFilterToggle->setGeometry(du.Rect(186, 143, 50, 14));
-    m_pFilterToggle->setToolTip(QStringLiteral("サイズ・更新日・属性・拡張子で絞り込みます。閉じている間は使われません。"));
+    m_pFilterToggle->setToolTip(
+        QStringLiteral("サイズ・更新日・属性・拡張子で絞り込みます。閉じている間は使われません。"));
     m_pFilterPanel = new CFindFilterPanel(du, FILTER_TOP, this);
     connect(m_pFilterToggle, &QPushButton::toggled, this, &CFindDlg::ShowFilters);
     ShowFilters(false);
@@ -198,5 +205,6 @@ void CFindDlg::OnDestroy()
     }
     const auto options = MatchOptionList();
     for (size_t i = 0; i < options.size(); ++i)
-        CViewerProfile::WriteInt(SECTION, QString::fromLatin1(options[i].m_profileKey), m_pMatch[i]->isChecked() ? 1 : 0);
+        CViewerProfile::WriteInt(SECTION, QString::fromLatin1(options[i].m_profileKey),
+                                 m_pMatch[i]->isChecked() ? 1 : 0);
 }

@@ -29,9 +29,9 @@ const QString SIZE_TIP = QStringLiteral(
 const QString DATE_TIP = QStringLiteral(
     "更新日時 (表示と同じ現地時刻) で絞り込みます。「以降」はその日の 0:00 以降、"
     "「より前」はその日の 0:00 より前に更新されたものです。");
-const QString ATTRIBUTE_TIP =
-    QStringLiteral("■: 問わない / ✓: この属性があるもの / 空欄: この属性がないもの\n"
-                   "カタログに記録された属性で判定します。");
+const QString ATTRIBUTE_TIP = QStringLiteral(
+    "■: 問わない / ✓: この属性があるもの / 空欄: この属性がないもの\n"
+    "カタログに記録された属性で判定します。");
 const QString EXTENSION_TIP = QStringLiteral(
     "カンマで区切って指定します (例: mp4,mkv)。大文字と小文字は区別しません。"
     "拡張子を指定するとフォルダはヒットしません。");

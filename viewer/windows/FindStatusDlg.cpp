@@ -10,11 +10,8 @@
 
 CFindStatusDlg::CFindStatusDlg(std::function<int64_t()> hitCount, std::function<void()> cancel,
                                std::function<void()> postSearchRun, QWidget* parent)
-    : QDialog(parent),
-      m_hitCount(std::move(hitCount)),
-      m_cancel(std::move(cancel)),
-      m_postSearchRun(std::move(postSearchRun)),
-      m_pTimer(new QTimer(this))
+    : QDialog(parent), m_hitCount(std::move(hitCount)), m_cancel(std::move(cancel)),
+      m_postSearchRun(std::move(postSearchRun)), m_pTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("検索中"));
     const CDialogUnits du(font());

@@ -21,13 +21,13 @@ class CFrameCommands : public CCmdTarget {
 public:
     // Not owned; all of them outlive the commands.
     struct CParts {
-        QWidget& m_window;          // owner of the jump's message
+        QWidget& m_window;  // owner of the jump's message
         CQuorrinDoc& m_doc;
         IViewerPrompts& m_prompts;
-        CMainMenu& m_menu;          // holds the count display marks
-        QLineEdit& m_pathField;     // IDC_PATH_EDIT
-        CCmdTarget& m_treeView;     // takes the main menu's export items
-        CCmdTarget& m_listView;     // takes ID_LIST_EXPORT_CLIPBOARD
+        CMainMenu& m_menu;                    // holds the count display marks
+        QLineEdit& m_pathField;               // IDC_PATH_EDIT
+        CCmdTarget& m_treeView;               // takes the main menu's export items
+        CCmdTarget& m_listView;               // takes ID_LIST_EXPORT_CLIPBOARD
         std::function<void(int)> m_nextPane;  // +1 for F6, -1 for Shift+F6
     };
 

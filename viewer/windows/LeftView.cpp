@@ -218,7 +218,8 @@ void CLeftView::ExportFolderListToFile(ExportEncoding encoding)
         return;
     const CountDisplayMode mode = CountMode();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CExportReport report = ::ExportFolderListToFile(path.toStdString(), *folder, mode, encoding, {m_doc.m_strLoadPath});
+    const CExportReport report =
+        ::ExportFolderListToFile(path.toStdString(), *folder, mode, encoding, {m_doc.m_strLoadPath});
     m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromStdU16String(report.m_strMessage),
                          IViewerPrompts::Icon::ICON_NONE);
     QApplication::restoreOverrideCursor();

@@ -48,14 +48,24 @@ QVariant CLibraryModel::data(const QModelIndex& index, int role) const
     const auto column = Column(index.column());
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (column) {
-        case COL_LABEL: return QString::fromStdU16String(c->m_strLabel);
-        case COL_FOLDER: return DisplayPath(c->m_strSavedFolder);
-        case COL_DATE: return LibraryDateText(c->m_savedTime);
-        case COL_FOLDERS: return role == Qt::EditRole ? QVariant(qlonglong(c->m_folderCount)) : QLocale().toString(qlonglong(c->m_folderCount));
-        case COL_FILES: return role == Qt::EditRole ? QVariant(qlonglong(c->m_fileCount)) : QLocale().toString(qlonglong(c->m_fileCount));
-        case COL_NOTE: return QString::fromStdU16String(c->m_strNote);
-        case COL_PATH: return DisplayPath(c->m_strPath);
-        case COL_COUNT: break;
+        case COL_LABEL:
+            return QString::fromStdU16String(c->m_strLabel);
+        case COL_FOLDER:
+            return DisplayPath(c->m_strSavedFolder);
+        case COL_DATE:
+            return LibraryDateText(c->m_savedTime);
+        case COL_FOLDERS:
+            return role == Qt::EditRole ? QVariant(qlonglong(c->m_folderCount))
+                                        : QLocale().toString(qlonglong(c->m_folderCount));
+        case COL_FILES:
+            return role == Qt::EditRole ? QVariant(qlonglong(c->m_fileCount))
+                                        : QLocale().toString(qlonglong(c->m_fileCount));
+        case COL_NOTE:
+            return QString::fromStdU16String(c->m_strNote);
+        case COL_PATH:
+            return DisplayPath(c->m_strPath);
+        case COL_COUNT:
+            break;
         }
         return {};
     }
@@ -78,14 +88,22 @@ QVariant CLibraryModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (Column(section)) {
-    case COL_LABEL: return QStringLiteral("ラベル");
-    case COL_FOLDER: return QStringLiteral("保存したフォルダ");
-    case COL_DATE: return QStringLiteral("保存日時");
-    case COL_FOLDERS: return QStringLiteral("フォルダ数");
-    case COL_FILES: return QStringLiteral("ファイル数");
-    case COL_NOTE: return QStringLiteral("メモ");
-    case COL_PATH: return QStringLiteral("カタログファイル");
-    case COL_COUNT: break;
+    case COL_LABEL:
+        return QStringLiteral("ラベル");
+    case COL_FOLDER:
+        return QStringLiteral("保存したフォルダ");
+    case COL_DATE:
+        return QStringLiteral("保存日時");
+    case COL_FOLDERS:
+        return QStringLiteral("フォルダ数");
+    case COL_FILES:
+        return QStringLiteral("ファイル数");
+    case COL_NOTE:
+        return QStringLiteral("メモ");
+    case COL_PATH:
+        return QStringLiteral("カタログファイル");
+    case COL_COUNT:
+        break;
     }
     return {};
 }

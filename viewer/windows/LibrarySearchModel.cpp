@@ -60,7 +60,8 @@ QVariant CLibrarySearchModel::data(const QModelIndex& index, int role) const
         ReplaceLoneSurrogates(text);
         return QString::fromStdU16String(text);
     }
-    case COL_COUNT: break;
+    case COL_COUNT:
+        break;
     }
     return {};
 }
@@ -70,9 +71,12 @@ QVariant CLibrarySearchModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (Column(section)) {
-    case COL_LABEL: return QStringLiteral("ラベル");
-    case COL_PATH: return QStringLiteral("検索結果");
-    case COL_COUNT: break;
+    case COL_LABEL:
+        return QStringLiteral("ラベル");
+    case COL_PATH:
+        return QStringLiteral("検索結果");
+    case COL_COUNT:
+        break;
     }
     return {};
 }

@@ -157,7 +157,7 @@ void CLibrarySearchPanel::StartNext()
     try {
         m_job.Start(
             [request = m_request, catalog = m_queue[m_nNext], allowed](const std::atomic<bool>& cancel,
-                                                                        CProgressCounters& progress) {
+                                                                       CProgressCounters& progress) {
                 CResult result;
                 result.m_outcome = SearchLibrary(
                     {catalog}, request,
@@ -173,7 +173,8 @@ void CLibrarySearchPanel::StartNext()
                 return result;
             },
             [this, serial] {
-                QMetaObject::invokeMethod(this, [this, serial] { OnFinished(serial); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, serial] { OnFinished(serial); }, Qt::QueuedConnection);
             });
     } catch (const std::system_error& e) {
         m_prompts.MessageBox(this, Text(APP_TITLE), QString::fromLocal8Bit(e.what()), IViewerPrompts::Icon::ICON_ERROR);

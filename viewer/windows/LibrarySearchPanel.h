@@ -41,8 +41,8 @@ public:
     using CatalogSource = std::function<std::vector<CLibraryCatalog>(bool selectedOnly)>;
 
     // host and prompts must outlive the panel; libraryFolder holds the name index.
-    CLibrarySearchPanel(ILibraryHost& host, IViewerPrompts& prompts, CatalogSource catalogs,
-                        std::string libraryFolder, QWidget* parent = nullptr);
+    CLibrarySearchPanel(ILibraryHost& host, IViewerPrompts& prompts, CatalogSource catalogs, std::string libraryFolder,
+                        QWidget* parent = nullptr);
     // Stops a running search and waits for its worker.
     ~CLibrarySearchPanel() override;
 

@@ -45,8 +45,7 @@ public:
 };
 }  // namespace
 
-CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std::string libraryFolder,
-                               QWidget* parent)
+CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std::string libraryFolder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_host(host), m_prompts(prompts), m_strFolder(std::move(libraryFolder))
 {
     setObjectName(QStringLiteral("LibraryWindow"));
@@ -96,12 +95,13 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     m_pRefreshNote->hide();
 
     m_pSearch = new CLibrarySearchPanel(
-        m_host, m_prompts, [this](bool selectedOnly) { return selectedOnly ? SelectedCatalogs() : m_pModel->Catalogs(); },
-        m_strFolder, this);
+        m_host, m_prompts,
+        [this](bool selectedOnly) { return selectedOnly ? SelectedCatalogs() : m_pModel->Catalogs(); }, m_strFolder,
+        this);
 
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pAdd, m_pRemove, m_pEditLabel, m_pEditNote, m_pWatch,
-                                                       m_pRefresh})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_pAdd, m_pRemove, m_pEditLabel, m_pEditNote, m_pWatch, m_pRefresh})
         buttons->addWidget(w);
     buttons->addStretch();
     buttons->addWidget(m_pUpdateIndex);
@@ -276,9 +276,10 @@ void CLibraryWindow::OnAdd()
         return;
     std::string path;
     if (!PickedPathBytes(picked, path)) {
-        ShowError(u"ファイル名に文字として読めないバイトが含まれているため、ここからは追加できません。"
-                  u"qdx library add で追加してください: " +
-                  picked.toStdU16String());
+        ShowError(
+            u"ファイル名に文字として読めないバイトが含まれているため、ここからは追加できません。"
+            u"qdx library add で追加してください: " +
+            picked.toStdU16String());
         return;
     }
     std::u16string error;
@@ -336,10 +337,11 @@ bool CLibraryWindow::CommitEdit(int64_t id, int column, const std::u16string& te
         return false;
     std::u16string error;
     const bool ok = column == CLibraryModel::COL_LABEL ? m_pLibrary->SetLabel(id, text, error)
-                                                        : m_pLibrary->SetNote(id, text, error);
+                                                       : m_pLibrary->SetNote(id, text, error);
     if (!ok) {
         // After the editor has gone: a message box inside the commit would fight it for focus.
-        QMetaObject::invokeMethod(this, [this, error] { ShowError(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error] { ShowError(error); }, Qt::QueuedConnection);
         return false;
     }
     std::u16string ignored;
@@ -379,9 +381,10 @@ void CLibraryWindow::OnAddWatchFolder()
         return;
     std::string folder;
     if (!PickedPathBytes(picked, folder)) {
-        ShowError(u"フォルダ名に文字として読めないバイトが含まれているため、ここからは追加できません。"
-                  u"qdx library watch で追加してください: " +
-                  picked.toStdU16String());
+        ShowError(
+            u"フォルダ名に文字として読めないバイトが含まれているため、ここからは追加できません。"
+            u"qdx library watch で追加してください: " +
+            picked.toStdU16String());
         return;
     }
     std::u16string error;
@@ -394,10 +397,10 @@ void CLibraryWindow::OnRemoveWatchFolder(const std::string& folder)
 {
     if (!m_pLibrary)
         return;
-    const QString question =
-        QStringLiteral("%1 の監視をやめますか？\nこのフォルダから加わったカタログはライブラリから外れます"
-                       " (カタログファイルは消えません)。")
-            .arg(DisplayPath(folder));
+    const QString question = QStringLiteral(
+                                 "%1 の監視をやめますか？\nこのフォルダから加わったカタログはライブラリから外れます"
+                                 " (カタログファイルは消えません)。")
+                                 .arg(DisplayPath(folder));
     if (m_prompts.MessageBox(this, Text(APP_TITLE), question, IViewerPrompts::Buttons::BUTTONS_OK_CANCEL,
                              IViewerPrompts::Icon::ICON_QUESTION) != IViewerPrompts::Answer::ANSWER_OK)
         return;
@@ -455,7 +458,8 @@ void CLibraryWindow::StartIndexUpdate(bool asked)
                 return UpdateLibraryIndex(folder, catalogs, false, cancel, progress);
             },
             [this, serial] {
-                QMetaObject::invokeMethod(this, [this, serial] { OnIndexFinished(serial); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, serial] { OnIndexFinished(serial); }, Qt::QueuedConnection);
             });
     } catch (const std::system_error& e) {
         if (asked)
@@ -491,9 +495,9 @@ void CLibraryWindow::OnIndexTimer()
     const int64_t done = ReadCounter(progress.m_loadedFiles);
     m_pIndexProgress->setValue(total > 0 ? int(std::min<int64_t>(1000, done * 1000 / total)) : 0);
     if (!m_indexJob.IsCancelRequested())
-        m_pStatus->setText(QStringLiteral("索引を更新しています... カタログ %1 / %2")
-                               .arg(Count(ReadCounter(progress.m_scannedFolders)),
-                                    Count(ReadCounter(progress.m_storedFolders))));
+        m_pStatus->setText(
+            QStringLiteral("索引を更新しています... カタログ %1 / %2")
+                .arg(Count(ReadCounter(progress.m_scannedFolders)), Count(ReadCounter(progress.m_storedFolders))));
 }
 
 void CLibraryWindow::OnIndexFinished(unsigned serial)

@@ -118,7 +118,7 @@ private:
     CLibrarySearchPanel* m_pSearch;
     QTimer m_indexTimer{this};
     unsigned m_nIndexSerial = 0;
-    bool m_bIndexAsked = false;         // the running update was asked for (索引を更新)
-    int64_t m_nCheckedRevision = -1;    // the list's revision last looked at for a stale index
+    bool m_bIndexAsked = false;                      // the running update was asked for (索引を更新)
+    int64_t m_nCheckedRevision = -1;                 // the list's revision last looked at for a stale index
     CBackgroundJob<CIndexUpdateOutcome> m_indexJob;  // last member: its destructor stops the worker
 };

@@ -90,9 +90,8 @@ bool ReadsTree(uint32_t id)
 CMainFrame::CMainFrame(IFrameHost& host, CCmdTarget& hostTarget, CQuorrinDoc& doc, CCmdTarget& docTarget,
                        IViewerPrompts& prompts, IClipboard& clipboard)
     : m_host(host), m_hostTarget(hostTarget), m_doc(doc), m_docTarget(docTarget), m_prompts(prompts),
-      m_clipboard(clipboard),
-      m_router([this] { return RoutingChain(m_pPopupView ? m_pPopupView : ActiveTarget()); },
-               [this](uint32_t id) { return IsBlocked(id); })
+      m_clipboard(clipboard), m_router([this] { return RoutingChain(m_pPopupView ? m_pPopupView : ActiveTarget()); },
+                                       [this](uint32_t id) { return IsBlocked(id); })
 {
     setObjectName(QStringLiteral("MainFrame"));
     setAcceptDrops(true);
@@ -152,8 +151,8 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::CreateBars()
 {
-    m_pMenu = new CMainMenu(*this, [this](uint32_t id) { return RouteCommand(id); },
-                            [this](CCmdUI& ui) { UpdateCommand(ui); });
+    m_pMenu = new CMainMenu(
+        *this, [this](uint32_t id) { return RouteCommand(id); }, [this](CCmdUI& ui) { UpdateCommand(ui); });
     addToolBar(Qt::TopToolBarArea, m_pMenu->ToolBar());
     m_pPathBar = new CPathBar([this](uint32_t id) { return RouteCommand(id); }, this);
     addToolBar(Qt::TopToolBarArea, m_pPathBar);
@@ -465,9 +464,8 @@ void CMainFrame::UpdateInfoPane()
 void CMainFrame::ShowSearchSummary(int64_t hits, std::chrono::milliseconds elapsed, bool cancelled)
 {
     const QString seconds = QString::number(double(elapsed.count()) / 1000.0, 'f', 2);
-    m_strSearchSummary = cancelled
-                             ? QStringLiteral("検索を中止しました  %1 件 (%2 秒)").arg(Number(hits), seconds)
-                             : QStringLiteral("%1 件見つかりました (%2 秒)").arg(Number(hits), seconds);
+    m_strSearchSummary = cancelled ? QStringLiteral("検索を中止しました  %1 件 (%2 秒)").arg(Number(hits), seconds)
+                                   : QStringLiteral("%1 件見つかりました (%2 秒)").arg(Number(hits), seconds);
     UpdateInfoPane();
 }
 

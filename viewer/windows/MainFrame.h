@@ -130,14 +130,14 @@ private:
     QWidget* m_pActiveView = nullptr;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pInfoPane = nullptr;
-    QString m_strSearchSummary;  // shown instead of the folder's files until the selection changes
+    QString m_strSearchSummary;                    // shown instead of the folder's files until the selection changes
     const CFolderInfo* m_pSummedFolder = nullptr;  // whose own files m_nSummedBytes adds up
     uint64_t m_nSummedBytes = 0;
     QTimer* m_pIdleTimer = nullptr;
     CCmdTarget* m_pPopupView = nullptr;  // the view whose popup is being updated or run
     bool m_bSearchBusy = false;
     bool m_bLayoutSaved = false;
-    bool m_bShown = false;  // shown at least once: its sizes are the user's
+    bool m_bShown = false;     // shown at least once: its sizes are the user's
     bool m_bHasPlace = false;  // a remembered place, or one the fitting chose
     CCommandRouter m_router;
 };

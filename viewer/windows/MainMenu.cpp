@@ -91,7 +91,8 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
 
     // Accelerator table 128, in its order.
     AddAccelerator(window, ID_EDIT_COPY, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    AddAccelerator(window, ID_EDIT_PASTE, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    AddAccelerator(window, ID_EDIT_PASTE,
+                   {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     AddAccelerator(window, ID_FILE_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)});
     AddAccelerator(window, ID_FIND, {QKeySequence(Qt::CTRL | Qt::Key_F)});
     AddAccelerator(window, ID_LIBRARY, {QKeySequence(Qt::CTRL | Qt::Key_L)});

@@ -67,8 +67,8 @@ bool CPathBar::eventFilter(QObject* watched, QEvent* event)
         m_nSelCursor = m_pField->cursorPosition();
         m_nSelAnchor = m_nSelCursor;
         if (m_pField->hasSelectedText())
-            m_nSelAnchor = m_pField->selectionStart() == m_nSelCursor ? m_pField->selectionEnd()
-                                                                       : m_pField->selectionStart();
+            m_nSelAnchor =
+                m_pField->selectionStart() == m_nSelCursor ? m_pField->selectionEnd() : m_pField->selectionStart();
     }
     return QToolBar::eventFilter(watched, event);
 }

@@ -40,8 +40,8 @@ private:
     std::function<bool(uint32_t)> m_route;
     QLineEdit* m_pField;
     QPushButton* m_pButton;
-    bool m_bLentToMenu = false;    // the menu bar has the focus the field had
+    bool m_bLentToMenu = false;     // the menu bar has the focus the field had
     bool m_bSelectionKept = false;  // m_nSel* wait to be put back
-    int m_nSelAnchor = 0;          // the kept selection: anchor and cursor
+    int m_nSelAnchor = 0;           // the kept selection: anchor and cursor
     int m_nSelCursor = 0;
 };

@@ -7,8 +7,7 @@
 class CQtViewerPrompts : public IViewerPrompts {
 public:
     using IViewerPrompts::MessageBox;
-    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons,
-                      Icon icon) override
+    Answer MessageBox(QWidget* owner, const QString& caption, const QString& text, Buttons buttons, Icon icon) override
     {
         return m_messages.MessageBox(owner, caption, text, buttons, icon);
     }

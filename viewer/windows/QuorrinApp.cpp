@@ -37,9 +37,9 @@ namespace {
 QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
 const QString TEXT_NOT_A_CATALOG = QStringLiteral("カタログファイル (*.qdx) 以外は開けません: %1");
-const QString TEXT_NAME_NOT_EXACT =
-    QStringLiteral("ファイル名に文字として読めないバイトが含まれているため、ここからは開けません。"
-                   "コマンドラインで指定してください: %1");
+const QString TEXT_NAME_NOT_EXACT = QStringLiteral(
+    "ファイル名に文字として読めないバイトが含まれているため、ここからは開けません。"
+    "コマンドラインで指定してください: %1");
 
 // A line break inside a saved name is stored as a control picture (␊, ␍). The CJK fonts
 // and the usual desktop fonts have none; when the system's own font fallback finds none
@@ -404,7 +404,8 @@ void CQuorrinApp::PostCommand(uint32_t id)
 {
     // Any thread. Queued to this object, so the order is kept and the commands of a
     // document that is gone are dropped with it.
-    QMetaObject::invokeMethod(this, [this, id] { DispatchCommand(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { DispatchCommand(id); }, Qt::QueuedConnection);
 }
 
 void CQuorrinApp::DispatchCommand(uint32_t id)

@@ -125,7 +125,7 @@ private:
     std::unique_ptr<CCompareCommand> m_pCompare;  // reads the document's tree while it runs
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<CLibraryWindow> m_pLibraryWindow;  // a window of its own, not the frame's child
-    std::optional<std::u16string> m_pendingJump;        // a library hit, jumped to when its load ends
+    std::optional<std::u16string> m_pendingJump;       // a library hit, jumped to when its load ends
     // A library hit asked for while a load ran: catalog path and hit, opened after that load.
     std::optional<std::pair<std::string, std::u16string>> m_queuedHit;
     std::deque<std::string> m_dropped;

@@ -40,10 +40,14 @@ QVariant ReportCellData(int column, int role, std::u16string_view firstText, con
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {
-    case 0: return QString::fromStdU16String(std::u16string(firstText));
-    case 1: return item ? QString::fromStdU16String(FormatFileDate(item->m_findData.ftLastWriteTime)) : QString();
-    case 2: return item ? QString::fromStdU16String(FormatSizeKB(item->GetSize())) : QString();
-    default: return {};
+    case 0:
+        return QString::fromStdU16String(std::u16string(firstText));
+    case 1:
+        return item ? QString::fromStdU16String(FormatFileDate(item->m_findData.ftLastWriteTime)) : QString();
+    case 2:
+        return item ? QString::fromStdU16String(FormatSizeKB(item->GetSize())) : QString();
+    default:
+        return {};
     }
 }
 
@@ -56,9 +60,13 @@ QVariant ReportHeaderData(int section, Qt::Orientation orientation, int role, co
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return firstTitle;
-    case 1: return QStringLiteral("更新日時");
-    case 2: return QStringLiteral("サイズ");
-    default: return {};
+    case 0:
+        return firstTitle;
+    case 1:
+        return QStringLiteral("更新日時");
+    case 2:
+        return QStringLiteral("サイズ");
+    default:
+        return {};
     }
 }

@@ -203,7 +203,8 @@ void CReportListView::RestoreStoredOrder()
 void CReportListView::AddRestoreOrderItem(QMenu* menu)
 {
     menu->addSeparator();
-    QAction* restore = menu->addAction(QStringLiteral("元の順序に戻す(&O)"), this, &CReportListView::RestoreStoredOrder);
+    QAction* restore =
+        menu->addAction(QStringLiteral("元の順序に戻す(&O)"), this, &CReportListView::RestoreStoredOrder);
     restore->setEnabled(IsSorted());
 }
 

@@ -79,8 +79,9 @@ std::vector<uint32_t> CReportModel::Ordered(int column, Qt::SortOrder order) con
     std::vector<CKey> keys(count);
     for (size_t i = 0; i < count; ++i) {
         const CFileInfo* item = StoredItem(i);
-        keys[i] = {item != nullptr,
-                   !item ? 0 : column == 1 ? item->m_findData.ftLastWriteTime.Value() : item->GetSize()};
+        keys[i] = {item != nullptr, !item         ? 0
+                                    : column == 1 ? item->m_findData.ftLastWriteTime.Value()
+                                                  : item->GetSize()};
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [&](uint32_t a, uint32_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });

@@ -42,7 +42,8 @@ void CSearchCommand::OnFind()
     if (!m_pFindDlg->m_strNotice.empty() && !m_bNoticeShown) {
         m_bNoticeShown = true;  // said once: the search goes on as it can
         m_prompts.MessageBox(m_hooks.m_mainWindow ? m_hooks.m_mainWindow() : nullptr, QStringLiteral("Quorrin"),
-                             QString::fromStdU16String(m_pFindDlg->m_strNotice), IViewerPrompts::Icon::ICON_INFORMATION);
+                             QString::fromStdU16String(m_pFindDlg->m_strNotice),
+                             IViewerPrompts::Icon::ICON_INFORMATION);
     }
     if (!m_doc.BeginSearch()) {  // a load began while the options were asked for
         m_pFindDlg.reset();

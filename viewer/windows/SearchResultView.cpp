@@ -109,7 +109,8 @@ std::unique_ptr<QMenu> CSearchResultView::CreateContextMenu()
 {
     auto menu = std::make_unique<QMenu>(QStringLiteral("SearchView"));
     const auto run = [this](uint32_t id) { m_frame.RouteCommandFrom(this, id); };
-    MenuBuilder::AddCommand(menu.get(), ID_SEARCH_JUMP, QStringLiteral("ファイル/フォルダの場所にジャンプ(&J)\tRet"), run);
+    MenuBuilder::AddCommand(menu.get(), ID_SEARCH_JUMP, QStringLiteral("ファイル/フォルダの場所にジャンプ(&J)\tRet"),
+                            run);
     MenuBuilder::AddCommand(menu.get(), ID_EDIT_COPY, QStringLiteral("ファイル/フォルダのパスをコピー(&C)\tCtrl+C"),
                             run);
     QMenu* sub = MenuBuilder::AddPopup(menu.get(), QStringLiteral("全検索結果をエクスポート(&X)"));
