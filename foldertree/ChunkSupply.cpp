@@ -10,7 +10,7 @@
 #include <system_error>
 
 namespace {
-constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
+constexpr size_t HUGE_PAGE_BYTES = size_t{2} * 1024 * 1024;
 constexpr size_t PAGE_BYTES = 4096;
 
 // Writes every page of the chunk once, so the kernel clears it now, on this thread.

@@ -14,7 +14,7 @@ namespace {
 // in page faults than in reading its file. One huge page a chunk, because a chunk is
 // filled from both ends and its free middle is resident all the same: the last chunk
 // wastes at most one page.
-constexpr size_t FIRST_CHUNK_BYTES = 64 * 1024;
+constexpr size_t FIRST_CHUNK_BYTES = size_t{64} * 1024;
 constexpr size_t CHUNK_BYTES = CChunkSupply::ARENA_CHUNK_BYTES;
 // Blocks bigger than this (the file list of a folder of thousands of files) get a chunk
 // of their own.

@@ -30,7 +30,7 @@ constexpr size_t KEEP_OPEN_DEPTH = 48;
 }  // namespace
 
 CScanner::CScanner(CFolderInfo& root, CScanReport* report, const CScanOptions* options)
-    : m_pool(root.NamePool()), m_pReport(report), m_buffer(64 * 1024)
+    : m_pool(root.NamePool()), m_pReport(report), m_buffer(size_t{64} * 1024)
 {
     if (options)
         m_options = *options;
@@ -39,7 +39,8 @@ CScanner::CScanner(CFolderInfo& root, CScanReport* report, const CScanOptions* o
 }
 
 CScanner::CScanner(CScanTask& task, CScanTaskQueue& owner, CNamePool& arena, const CScanOptions& options)
-    : m_pool(arena), m_pReport(&m_taskReport), m_options(options), m_buffer(64 * 1024), m_pTask(&task), m_pOwner(&owner)
+    : m_pool(arena), m_pReport(&m_taskReport), m_options(options), m_buffer(size_t{64} * 1024), m_pTask(&task),
+      m_pOwner(&owner)
 {
     m_pProgress = m_options.m_pProgress ? m_options.m_pProgress : &m_ownProgress;
     m_leaveOut = {m_options.m_bSkip, m_options.m_skipDevice, m_options.m_skipInode};
@@ -365,7 +366,7 @@ void CScanner::NotePath(CScanProblem::Kind kind, std::string path, int error)
         CLogItem item{CLogItem::Kind::problem};
         item.problem = problem.get();
         m_pTask->log.Append(item);
-        problem.release();  // the log's now
+        static_cast<void>(problem.release());  // the log's now
     } else {
         m_pReport->m_problems.push_back({kind, std::move(path), error});
     }

@@ -43,7 +43,7 @@
 #include <vector>
 
 namespace {
-constexpr size_t LOAD_STACK_BYTES = 64 * 1024;
+constexpr size_t LOAD_STACK_BYTES = size_t{64} * 1024;
 // The name pool takes 256 KiB blocks whatever the input; everything else must scale with
 // the input. A loaded entry costs a few times its smallest record in memory (a folder
 // record of 68 bytes becomes a ~150-byte node plus a pointer in its parent's list; vectors

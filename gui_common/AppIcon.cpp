@@ -51,7 +51,8 @@ public:
         }
         const int size = qMin(rect.width(), rect.height());
         pPainter->save();
-        pPainter->translate(rect.x() + (rect.width() - size) / 2, rect.y() + (rect.height() - size) / 2);
+        // Whole pixels: the picture stays sharp.
+        pPainter->translate(QPoint(rect.x() + (rect.width() - size) / 2, rect.y() + (rect.height() - size) / 2));
         PaintPicture(*pPainter, size, m_folderBox, m_overlay);
         pPainter->restore();
     }

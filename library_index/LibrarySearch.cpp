@@ -108,7 +108,7 @@ private:
                 return End::damaged;
             if (!e.m_bFolder)
                 hit.m_strPath += m_block.Name(i);
-            if (!Hand(std::move(hit)))
+            if (!Hand(hit))
                 return End::stopped;
         }
         return End::done;
@@ -128,7 +128,7 @@ private:
         return true;
     }
 
-    bool Hand(CLibraryHit hit)
+    bool Hand(const CLibraryHit& hit)
     {
         if (m_handed++ < m_skip)
             return true;  // handed on before the part was found damaged

@@ -15,8 +15,8 @@ namespace {
 // match".
 constexpr uint32_t MATCH_LIMIT = 10'000'000;
 constexpr uint32_t HEAP_LIMIT_KIB = 4 * 1024;  // the interpreter's backtracking memory
-constexpr size_t JIT_STACK_START = 32 * 1024;
-constexpr size_t JIT_STACK_MAX = 1024 * 1024;
+constexpr size_t JIT_STACK_START = size_t{32} * 1024;
+constexpr size_t JIT_STACK_MAX = size_t{1024} * 1024;
 
 std::u16string ErrorText(int code, size_t offset)
 {

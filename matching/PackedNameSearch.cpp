@@ -13,7 +13,7 @@
 namespace {
 // How much is tested between two looks at the cancel flag: well under a millisecond.
 constexpr uint32_t NAMES_PER_POLL = 1024;
-constexpr size_t UNITS_PER_POLL = 64 * 1024;
+constexpr size_t UNITS_PER_POLL = size_t{64} * 1024;
 
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 

@@ -241,7 +241,7 @@ public:
 
 private:
     static constexpr uint32_t NONE = UINT32_MAX;
-    static constexpr size_t DIRECT_CHUNK = 256 * 1024;
+    static constexpr size_t DIRECT_CHUNK = size_t{256} * 1024;
 
     void FlushDirect()
     {

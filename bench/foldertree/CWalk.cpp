@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], std::strerror(errno));
         return 1;
     }
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(size_t{64} * 1024);
     uint64_t folders = 0, files = 0, bytes = 0;
     std::vector<Frame> stack;
     auto list = [&](int fd) {

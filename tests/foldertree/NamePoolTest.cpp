@@ -46,7 +46,8 @@ TEST(NamePool, BlocksFromBothEndsNeverOverlap)
         const size_t alignment = size_t(1) << (rng() % 5);
         size_t bytes = 1 + rng() % 2000;
         if (rng() % 500 == 0)
-            bytes = 100 * 1024 + rng() % (3 * 1024 * 1024);  // big enough for a chunk of its own, or not
+            bytes =
+                size_t{100} * 1024 + rng() % (size_t{3} * 1024 * 1024);  // big enough for a chunk of its own, or not
         const bool apart = rng() % 2 == 0;
         void* p = apart ? pool.AllocateApart(bytes, alignment) : pool.Allocate(bytes, alignment);
         ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << "block " << i;
@@ -57,7 +58,7 @@ TEST(NamePool, BlocksFromBothEndsNeverOverlap)
     }
     ExpectIntactAndApart(blocks);
     // Little is given up where a chunk ran out, or to big blocks' chunks.
-    EXPECT_LT(pool.BytesReserved(), requested + requested / 10 + 4 * 1024 * 1024);
+    EXPECT_LT(pool.BytesReserved(), requested + requested / 10 + size_t{4} * 1024 * 1024);
 }
 
 // Arenas of one tree filling up on threads of their own, all taking chunks from one supply

@@ -15,7 +15,7 @@
 
 namespace {
 // Runs inspect on the first message box that opens modally.
-void WhenBoxOpens(std::function<void(QMessageBox*)> inspect)
+void WhenBoxOpens(const std::function<void(QMessageBox*)>& inspect)
 {
     auto* pPoll = new QTimer;
     pPoll->setInterval(10);

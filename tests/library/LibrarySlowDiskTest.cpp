@@ -84,7 +84,7 @@ struct CSlowDisk {
         EXPECT_TRUE(library->Add(dir / "hand.qdx", {}, error)) << Utf8(error);
     }
     // The first stat of slowPath answers as the disk was when it was asked, after change.
-    void SlowStat(const std::string& slowPath, std::function<std::string(CCatalogLibrary&)> change)
+    void SlowStat(const std::string& slowPath, const std::function<std::string(CCatalogLibrary&)>& change)
     {
         CLibraryTestOptions options;
         options.m_stat = [this, slowPath, change, asked = false](const std::string& path, struct stat& st) mutable {

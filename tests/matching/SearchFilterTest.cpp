@@ -43,7 +43,7 @@ private:
 // FILETIME of a Unix time in seconds.
 uint64_t FileTime(int64_t unixSeconds) { return uint64_t(unixSeconds + 11644473600) * 10000000u; }
 
-CSearchFilter Filter(CSearchFilterText text)
+CSearchFilter Filter(const CSearchFilterText& text)
 {
     const CFilterParse parse = BuildSearchFilter(text);
     EXPECT_TRUE(parse.Ok()) << Shown(parse.m_strErrorValue);
@@ -145,10 +145,10 @@ TEST(SearchFilterText, DatesAreLocalTimeAndMustExist)
         {u"2024-01-01", FileTime(newYear2024)},
         {u"2024/01/01", FileTime(newYear2024)},
         {u"2024-1-1", FileTime(newYear2024)},
-        {u"2024-01-01 12:30", FileTime(newYear2024 + 12 * 3600 + 30 * 60)},
+        {u"2024-01-01 12:30", FileTime(newYear2024 + int64_t{12} * 3600 + int64_t{30} * 60)},
         {u"2024-01-01T23:59:59", FileTime(newYear2024 + 86399)},
         {u"２０２４－０１－０１", FileTime(newYear2024)},
-        {u"2024-02-29", FileTime(newYear2024 + 59 * 86400)},
+        {u"2024-02-29", FileTime(newYear2024 + int64_t{59} * 86400)},
         {u"1970-01-01 09:00", FileTime(0)},
         {u"1601-01-01 09:00", 0},
         {u"2023-02-29", std::nullopt},

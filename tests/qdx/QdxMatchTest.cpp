@@ -39,7 +39,7 @@ struct JapaneseCatalog {
 Outcome FindBothWays(const std::vector<std::string>& args)
 {
     const Outcome tree = Qdx(args, QdxReading::tree);
-    const Outcome streamed = Qdx(args, QdxReading::streaming);
+    Outcome streamed = Qdx(args, QdxReading::streaming);
     EXPECT_EQ(streamed.status, tree.status);
     EXPECT_EQ(streamed.out, tree.out);
     EXPECT_EQ(streamed.err, tree.err);

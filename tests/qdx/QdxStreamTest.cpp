@@ -28,7 +28,7 @@ Outcome ExpectSame(const std::vector<std::string>& args)
 {
     SCOPED_TRACE(Shown(args));
     const Outcome tree = Qdx(args, QdxReading::tree);
-    const Outcome streamed = Qdx(args, QdxReading::streaming);
+    Outcome streamed = Qdx(args, QdxReading::streaming);
     EXPECT_EQ(streamed.status, tree.status);
     EXPECT_EQ(streamed.out, tree.out);
     EXPECT_EQ(streamed.err, tree.err);

@@ -84,7 +84,7 @@ std::string Hex(const std::string& bytes, uint64_t start = 0)
     char cell[16];
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i % 16 == 0) {
-            std::snprintf(cell, sizeof cell, "%s%04llx ", i ? "\n" : "", (unsigned long long)(start + i));
+            std::snprintf(cell, sizeof cell, "%s%04llx ", i ? "\n" : "", static_cast<unsigned long long>(start) + i);
             text += cell;
         }
         std::snprintf(cell, sizeof cell, " %02x", unsigned(uint8_t(bytes[i])));

@@ -39,7 +39,7 @@ protected:
     // The catalog STRAY and its look-alike in a folder of their own.
     std::string Pair()
     {
-        const std::string folder = m_dir / "pair";
+        std::string folder = m_dir / "pair";
         ::mkdir(folder.c_str(), 0755);
         StoreMarked(folder + "/" + STRAY, u"stray");
         StoreMarked(folder + "/" + LOOK_ALIKE, u"look-alike");

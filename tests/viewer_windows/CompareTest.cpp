@@ -108,7 +108,7 @@ TEST_F(CompareTest, ShowsChangedFoldersListsAndJumps)
     const std::string bytes = ReadFileBytes(m_dir / "diff.txt");
     ASSERT_GE(bytes.size(), 2u);
     const QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), qsizetype((bytes.size() - 2) / 2));
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 7);
     EXPECT_TRUE(text.startsWith(QStringLiteral("-\t\\Docs\\c.doc\t2000\t\t"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(">\t\\New\\d.doc\t3000\t3000\t"))) << text.toStdString();

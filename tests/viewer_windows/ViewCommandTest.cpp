@@ -116,7 +116,7 @@ TEST_F(ViewCommandTest, CopyInThePathFieldCopiesItsOwnText)
     QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), "Docs");
     SetClipboard("pasted");
-    field->setCursorPosition(field->text().size());
+    field->setCursorPosition(int(field->text().size()));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(field->text(), "\\Docs\\b.docpasted");
     // The frame's routing gives the field's rule first as well.

@@ -58,7 +58,7 @@ bool CViewerTest::WaitIdle(int timeoutMs)
 
 std::string CViewerTest::ExampleCatalog()
 {
-    const std::string path = m_dir / "example.qdx";
+    std::string path = m_dir / "example.qdx";
     StoreExampleCatalog(path);
     return path;
 }

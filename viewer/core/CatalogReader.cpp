@@ -13,7 +13,7 @@
 
 namespace {
 // Large sequential reads; the stop request is noticed at each refill.
-constexpr size_t READ_BUFFER_BYTES = 256 * 1024;
+constexpr size_t READ_BUFFER_BYTES = size_t{256} * 1024;
 }  // namespace
 
 CCatalogReader::CCatalogReader(const std::atomic<bool>* stop, CProgressCounters* progress)

@@ -11,8 +11,8 @@
 #include <cerrno>
 
 namespace {
-constexpr size_t FIRST_READ = 4 * 1024;
-constexpr size_t MAX_READ = 256 * 1024;
+constexpr size_t FIRST_READ = size_t{4} * 1024;
+constexpr size_t MAX_READ = size_t{256} * 1024;
 // More than any record takes: the fixed fields and two lines of their longest (each with
 // a CR LF).
 constexpr size_t MAX_RECORD_BYTES = CFileInfo::FIXED_FIELD_BYTES + 2 * (MAX_FILE_NAME + 2 + MAX_ALTERNATE_NAME + 2);

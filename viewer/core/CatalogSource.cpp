@@ -17,7 +17,7 @@
 
 namespace {
 constexpr size_t HEADER_BYTES = 16;
-constexpr size_t COPY_BUFFER_BYTES = 256 * 1024;
+constexpr size_t COPY_BUFFER_BYTES = size_t{256} * 1024;
 // More entries than any file system holds: a header claiming them is not a catalog's (the
 // chance that random bytes pass is about one in 2^48).
 constexpr int64_t MAX_STREAM_ENTRIES = int64_t(1) << 40;

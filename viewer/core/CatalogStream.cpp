@@ -21,7 +21,7 @@
 
 namespace {
 // As the tree reader's: large sequential reads.
-constexpr size_t READ_BUFFER_BYTES = 256 * 1024;
+constexpr size_t READ_BUFFER_BYTES = size_t{256} * 1024;
 
 // Events that keep nothing: the first pass of a read in list order only checks the file.
 class CNoEvents final : public CCatalogEvents {

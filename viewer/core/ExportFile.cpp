@@ -8,7 +8,7 @@
 #include <cerrno>
 
 namespace {
-constexpr size_t BUFFER_BYTES = 64 * 1024;
+constexpr size_t BUFFER_BYTES = size_t{64} * 1024;
 }
 
 CExportFile::CExportFile(std::string path, const std::vector<std::string>& sources) : m_strPath(path)

@@ -254,7 +254,7 @@ bool CQuorrinDoc::BeginSearch()
     return true;
 }
 
-void CQuorrinDoc::StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
+void CQuorrinDoc::StartSearch(const std::u16string& searchText, SearchType searchType, SearchScope searchScope,
                               std::function<void()> finished, CSearchFilter filter, bool cancelled)
 {
     StartSearch(CNamePattern(MakeSearchPattern(searchText)), searchType, searchScope, std::move(finished),
@@ -308,7 +308,7 @@ bool CQuorrinDoc::MatchName(std::u16string_view pattern, std::u16string_view nam
     return ::MatchName(pattern, name);
 }
 
-bool CQuorrinDoc::JumpToPath(std::u16string path)
+bool CQuorrinDoc::JumpToPath(const std::u16string& path)
 {
     if (!m_pRootFolder) {
         m_host.Beep();

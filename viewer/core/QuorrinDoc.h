@@ -113,7 +113,7 @@ public:
     // wait). Throws std::system_error when no thread can be started (still searching).
     // filter narrows the hits (see RunSearch); cancelled: the user cancelled before the walk
     // began (it stops at its first check).
-    void StartSearch(std::u16string searchText, SearchType searchType, SearchScope searchScope,
+    void StartSearch(const std::u16string& searchText, SearchType searchType, SearchScope searchScope,
                      std::function<void()> finished, CSearchFilter filter = {}, bool cancelled = false);
     // The same with a pattern prepared from the text and the matching options
     // (PrepareSearchPattern); the walk owns its copy.
@@ -153,7 +153,7 @@ public:
     // No tree: the error beep, false. A path that names a folder or file: the views get
     // HINT_JUMP_TO with a CSearchResult naming it, true. Otherwise false (the caller shows
     // "指定のフォルダ/ファイルは存在しません"). A path of backslashes only names the top folder.
-    bool JumpToPath(std::u16string path);
+    bool JumpToPath(const std::u16string& path);
 
     // Tests shorten the two 100 ms pauses of the load.
     void SetLoadPause(std::chrono::milliseconds pause) { m_loadPause = pause; }
