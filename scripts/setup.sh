@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   hyperfine xvfb xauth imagemagick fonts-noto-cjk fonts-freefont-ttf qt6-translations-l10n
   python3 util-linux openbox time
   libpcre2-dev libmigemo-dev cmigemo-common skkdic

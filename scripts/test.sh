@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds everything and runs every test: the include-graph
-# check, the unit and integration tests, the core tests (with the saved fuzz findings)
-# under AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and
-# short fuzzing runs of the structure-file readers and of the index part reader.
+# check, the layout check (clang-format), the unit and integration tests (warnings are
+# errors), clang-tidy, the core tests (with the saved fuzz findings) under
+# AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and short
+# fuzzing runs of the structure-file readers and of the index part reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,10 +32,16 @@ run_ctest() {
 echo "== include graph: no cycles, no program's folder in another's, no widgets in core code"
 if python3 scripts/check-includes.py; then passed=$((passed + 1)); else failed=$((failed + 1)); exit 1; fi
 
-echo "== build and test (dev)"
+echo "== layout: every source file as .clang-format says"
+if bash scripts/check-format.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); exit 1; fi
+
+echo "== build and test (dev, warnings are errors)"
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 run_ctest dev
+
+echo "== clang-tidy over every source file the dev build compiles"
+if bash scripts/check-tidy.sh build/dev; then passed=$((passed + 1)); else failed=$((failed + 1)); exit 1; fi
 
 echo "== core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
