@@ -97,56 +97,100 @@ bool IsOneOf(const struct stat& result, const std::vector<std::string>& sources)
     }
     return false;
 }
-}  // namespace
 
-CAtomicFile::CAtomicFile(std::string path, const std::vector<std::string>& sources) : m_strPath(std::move(path))
+// Why the result must not be written, as the kernel sees what path leads to; 0 when it may.
+// The kernel's view first: it also follows the links whose text names no file, such as
+// /dev/stdout on a pipe. The rename would put a regular file in place of a device or a FIFO,
+// and data read in one pass would be lost if written onto its own source.
+int RefusalOfResult(const std::string& path, const std::vector<std::string>& sources)
 {
-    if (m_strPath.empty())
-        Fail(CFileException::open, ENOENT);  // as the system answers for an empty name
-    // The kernel's view of what the path leads to first: it also follows the links whose text
-    // names no file, such as /dev/stdout on a pipe. The rename would put a regular file in
-    // place of a device or a FIFO, and data read in one pass would be lost if written onto
-    // its own source.
+    if (path.empty())
+        return ENOENT;  // as the system answers for an empty name
     struct stat st;
-    if (::stat(m_strPath.c_str(), &st) == 0) {
-        if (const int error = NotRegularFileError(st.st_mode))
-            Fail(CFileException::open, error);
-        if (IsOneOf(st, sources))
-            Fail(CFileException::open, ERROR_SAME_AS_SOURCE);
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    if (const int error = NotRegularFileError(st.st_mode))
+        return error;
+    return IsOneOf(st, sources) ? ERROR_SAME_AS_SOURCE : 0;
+}
 
-    // Follow symbolic links to the file they name, so that the link stays a link.
-    std::string target = m_strPath;
+// Follows the symbolic links from path to the file they name, so that the link stays a link:
+// target is where they lead and, when something is there (exists), st is what lstat found.
+// Returns the system's error, or 0 (also when nothing is there).
+int FollowLinks(const std::string& path, std::string& target, struct stat& st, bool& exists)
+{
+    target = path;
     for (int hops = 0;; ++hops) {
         if (hops > MAX_LINK_HOPS)
-            Fail(CFileException::open, ELOOP);
-        if (::lstat(target.c_str(), &st) != 0) {
-            if (errno != ENOENT)
-                Fail(CFileException::open, errno);
-            break;
-        }
+            return ELOOP;
+        if (::lstat(target.c_str(), &st) != 0)
+            return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(st.st_mode)) {
-            m_bTargetExists = true;
-            break;
+            exists = true;
+            return 0;
         }
         std::string link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
         const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
         if (n < 0)
-            Fail(CFileException::open, errno);
+            return errno;
         link.resize(size_t(n));
-        target = !link.empty() && link[0] == '/' ? link : FolderOf(target) + link;
+        if (!link.empty() && link[0] == '/') {
+            target = std::move(link);
+        } else {
+            target = FolderOf(target);
+            target += link;
+        }
     }
-    m_strTarget = target;
-    m_strDir = FolderOf(target);
-    m_strBase = target.substr(m_strDir.size());
+}
+
+// Why the file at target (st as lstat found it) must not be replaced; 0 when it may.
+int RefusalOfTarget(const std::string& target, const struct stat& st)
+{
+    if (const int error = NotRegularFileError(st.st_mode))  // swapped in since the first look
+        return error;
+    // Replacing goes through the folder, which would let a read-only file be replaced.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
+}
+
+// An unnamed file in dir, or -1 where the file system has none (or the test seam says so).
+// error is the system's reason when it refused for another one, else 0.
+int OpenUnnamedTemporary(const std::string& dir, int& error)
+{
+    error = 0;
+    if (g_bForceNamedTemporary)
+        return -1;
+    const int fd = ::open(FolderForCalls(dir).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        error = errno;
+    return fd;
+}
+
+// Room for the first block: a full disk is refused now, not after a long scan. Returns the
+// system's error, or 0.
+int ReserveFirstBlock(int fd)
+{
+    if (::fallocate(fd, 0, 0, PROBE_BYTES) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+        return errno;
+    return ::ftruncate(fd, 0) != 0 ? errno : 0;
+}
+}  // namespace
+
+CAtomicFile::CAtomicFile(std::string path, const std::vector<std::string>& sources) : m_strPath(std::move(path))
+{
+    if (const int error = RefusalOfResult(m_strPath, sources))
+        Fail(CFileException::open, error);
+    struct stat st;
+    if (const int error = FollowLinks(m_strPath, m_strTarget, st, m_bTargetExists))
+        Fail(CFileException::open, error);
+    m_strDir = FolderOf(m_strTarget);
+    m_strBase = m_strTarget.substr(m_strDir.size());
     if (m_strBase.empty() || m_strBase == "." || m_strBase == "..")
         Fail(CFileException::open, EISDIR);
     if (m_bTargetExists) {
-        if (const int error = NotRegularFileError(st.st_mode))  // swapped in since the check above
+        if (const int error = RefusalOfTarget(m_strTarget, st))
             Fail(CFileException::open, error);
-        // Replacing goes through the folder, which would let a read-only file be replaced.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            Fail(CFileException::open, errno);
         m_targetMode = st.st_mode & 07777;
         m_targetUid = st.st_uid;
         m_targetGid = st.st_gid;
@@ -155,20 +199,17 @@ CAtomicFile::CAtomicFile(std::string path, const std::vector<std::string>& sourc
     // A process killed between naming its temporary and the rename leaves one behind.
     m_strTempPrefix = TemporaryPrefix(m_strDir, m_strBase);
     RemoveStaleTemporaries(m_strDir, m_strTempPrefix);
-    m_fd = g_bForceNamedTemporary ? -1 : ::open(FolderForCalls(m_strDir).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        if (!g_bForceNamedTemporary && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            Fail(CFileException::open, errno);
+    int error = 0;
+    m_fd = OpenUnnamedTemporary(m_strDir, error);
+    if (error)
+        Fail(CFileException::open, error);
+    if (m_fd < 0)
         CreateNamedTemporary();
-    }
     ::flock(m_fd, LOCK_EX);  // marks the temporary as in use once it has a name
     if (m_bTargetExists)
         CopyOwnerAndMode();
-    // Room for the first block: a full disk is refused now, not after a long scan.
-    if (::fallocate(m_fd, 0, 0, PROBE_BYTES) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-        Fail(CFileException::open, errno);
-    if (::ftruncate(m_fd, 0) != 0)
-        Fail(CFileException::open, errno);
+    if (const int reserveError = ReserveFirstBlock(m_fd))
+        Fail(CFileException::open, reserveError);
 }
 
 void CAtomicFile::CreateNamedTemporary()

@@ -362,7 +362,8 @@ void NoteName(std::u16string_view name, uint32_t b, CGrowBuffer& text, CPartKeys
 }  // namespace
 
 // What a writer keeps from one part to the next: the buffers keep their room, so a build of
-// many catalogs does not ask the system for fresh pages each time.
+// many catalogs does not ask the system for fresh pages each time. The steps of a write are
+// its own, in the order Write calls them; each fills the buffers the next reads.
 struct CPartWriter::CScratch {
     std::string keyTable, listStarts, lists, bitmap, blockTable, folderTable, body;
     CGrowBuffer text, gaps;
@@ -370,7 +371,156 @@ struct CPartWriter::CScratch {
     std::vector<CRangeWord> wordsByKey;
     std::vector<size_t> listEnds;  // a catalog may hold more key-range words than 32 bits count
     CPartKeys keys;
+
+    void NoteEntries(const CCatalogNames& names);
+    void GroupWordsByKey();
+    void SortKeys();
+    void EncodeLists(size_t blockCount);
+    void EncodeList(uint32_t key, const CRangeWord* first, const CRangeWord* last, size_t bitmapBytes);
+    void PutGaps(const CRangeWord* first, const CRangeWord* last, size_t holding);
+    void PutBitmap(const CRangeWord* first, const CRangeWord* last, size_t bitmapBytes);
+    void AssembleBody(const CHeader& h);
 };
+
+// The entries in the search's order: each folder, then its files. Where a block starts, its
+// row says which folder and which of its entries that is. Fills the folder and block tables
+// and the keys' words.
+void CPartWriter::CScratch::NoteEntries(const CCatalogNames& names)
+{
+    const std::vector<CNameFolder>& folders = names.Folders();
+    const std::vector<CNameFile>& files = names.Files();
+    const size_t entries = names.Size();
+    keys.Begin();
+    folderTable.clear();
+    blockTable.clear();
+    size_t entry = 0;
+    auto note = [&](std::u16string_view name, uint32_t folder, uint32_t place, uint64_t at) {
+        const uint32_t b = uint32_t(entry / BLOCK_ENTRIES);
+        if (entry % BLOCK_ENTRIES == 0) {
+            AppendU32(blockTable, folder);
+            AppendU32(blockTable, place);
+            AppendU64(blockTable, at);
+        }
+        NoteName(name, b, text, keys);
+        ++entry;
+        if ((entry % BLOCK_ENTRIES == 0 && b % 64 == 63) || entry == entries)
+            keys.EndRange(b / 64);
+    };
+    for (uint32_t f = 0; f < folders.size(); ++f) {
+        const CNameFolder& folder = folders[f];
+        const bool any = folder.m_fileEnd > folder.m_fileBegin;
+        AppendU32(folderTable, folder.m_parent);
+        AppendU64(folderTable, folder.m_at);
+        AppendU64(folderTable, any ? files[folder.m_fileBegin].m_at : 0);
+        note(names.NameAt(folder.m_name, folder.m_length), f, 0, folder.m_at);
+        for (uint32_t i = folder.m_fileBegin; i < folder.m_fileEnd; ++i)
+            note(names.NameAt(files[i].m_name, files[i].m_length), f, i - folder.m_fileBegin + 1, files[i].m_at);
+    }
+}
+
+// Each key's ranges, in ascending order: one counting pass over the ranges' keys. After it,
+// key number n's words lie in wordsByKey from listEnds[n - 1] (0 for the first) to listEnds[n].
+void CPartWriter::CScratch::GroupWordsByKey()
+{
+    listEnds.assign(keys.m_keys.size(), 0);
+    for (const uint32_t number : keys.m_numbers)
+        ++listEnds[number];
+    for (size_t k = 0, at = 0; k < listEnds.size(); ++k) {
+        at += listEnds[k];
+        listEnds[k] = at - listEnds[k];
+    }
+    wordsByKey.resize(keys.m_words.size());
+    for (size_t i = 0; i < keys.m_numbers.size(); ++i)
+        wordsByKey[listEnds[keys.m_numbers[i]]++] = {keys.m_ranges[i], keys.m_words[i]};
+}
+
+// The keys in the key table's order, as key << 32 | number.
+void CPartWriter::CScratch::SortKeys()
+{
+    order.clear();
+    for (size_t k = 0; k < keys.m_keys.size(); ++k)
+        order.push_back(uint64_t(keys.m_keys[k]) << 32 | k);
+    SortByKey(order, sortScratch);
+}
+
+// The key table, the lists' starts and the lists, in the sorted keys' order.
+void CPartWriter::CScratch::EncodeLists(size_t blockCount)
+{
+    keyTable.clear();
+    listStarts.clear();
+    lists.clear();
+    const size_t bitmapBytes = (blockCount + 7) / 8;
+    for (const uint64_t keyAndNumber : order) {
+        const uint32_t key = uint32_t(keyAndNumber >> 32), number = uint32_t(keyAndNumber);
+        const CRangeWord* const first = wordsByKey.data() + (number == 0 ? 0 : listEnds[number - 1]);
+        const CRangeWord* const last = wordsByKey.data() + listEnds[number];
+        EncodeList(key, first, last, bitmapBytes);
+    }
+    if (lists.size() > UINT32_MAX)
+        throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
+}
+
+// One key's list, from its words first to last: the gaps between its blocks, or a bitmap of
+// the blocks where that is smaller. Each gap takes a byte at least, so a key in more blocks
+// than the bitmap has bytes needs no gaps written to know it (the keys most blocks hold,
+// whose gaps would be most of the work).
+void CPartWriter::CScratch::EncodeList(uint32_t key, const CRangeWord* first, const CRangeWord* last,
+                                       size_t bitmapBytes)
+{
+    size_t holding = 0;
+    for (const CRangeWord* p = first; p < last; ++p)
+        holding += size_t(std::popcount(p->word));
+    gaps.m_nLength = 0;
+    if (holding <= bitmapBytes)
+        PutGaps(first, last, holding);
+    const bool dense = holding > bitmapBytes || bitmapBytes < gaps.m_nLength;
+    if (dense)
+        PutBitmap(first, last, bitmapBytes);
+    AppendU32(keyTable, key | (dense ? DENSE_LIST : 0));
+    AppendU32(listStarts, uint32_t(lists.size()));
+    if (dense)
+        lists += bitmap;
+    else
+        lists.append(gaps.Data(), gaps.m_nLength);
+}
+
+// The gaps of a key's holding blocks, as varints into gaps.
+void CPartWriter::CScratch::PutGaps(const CRangeWord* first, const CRangeWord* last, size_t holding)
+{
+    unsigned char* g = gaps.Room(5 * holding);
+    uint64_t next = 0;  // the first block the next gap counts from
+    for (const CRangeWord* p = first; p < last; ++p) {
+        for (uint64_t w = p->word; w != 0; w &= w - 1) {
+            const uint64_t block = uint64_t(p->range) * 64 + uint64_t(std::countr_zero(w));
+            g = PutVarint(g, block - next);
+            next = block + 1;
+        }
+    }
+    gaps.Advance(g);
+}
+
+// A key's blocks as one bit each, into bitmap.
+void CPartWriter::CScratch::PutBitmap(const CRangeWord* first, const CRangeWord* last, size_t bitmapBytes)
+{
+    bitmap.assign(bitmapBytes, '\0');
+    for (const CRangeWord* p = first; p < last; ++p) {
+        for (size_t i = 0; i < 8 && size_t(p->range) * 8 + i < bitmapBytes; ++i)
+            bitmap[size_t(p->range) * 8 + i] = char(uint8_t(p->word >> (8 * i)));
+    }
+}
+
+// Everything after the header, laid out at the offsets h gives.
+void CPartWriter::CScratch::AssembleBody(const CHeader& h)
+{
+    body.clear();
+    body.reserve(h.fileSize - HEADER_SIZE);
+    body += keyTable;
+    body += listStarts;
+    body += lists;
+    body.resize(h.blockTableOffset - HEADER_SIZE, '\0');
+    body += blockTable;
+    body += folderTable;
+}
 
 CPartWriter::CPartWriter() : m_pScratch(std::make_unique<CScratch>()) {}
 CPartWriter::~CPartWriter() = default;
@@ -378,99 +528,12 @@ CPartWriter::~CPartWriter() = default;
 uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names)
 {
     CScratch& x = *m_pScratch;
-    const std::vector<CNameFolder>& folders = names.Folders();
-    const std::vector<CNameFile>& files = names.Files();
     const size_t entries = names.Size();
     const size_t blockCount = (entries + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES;
-    x.keys.Begin();
-    x.folderTable.clear();
-    x.blockTable.clear();
-    // The entries in the search's order: each folder, then its files. Where a block starts,
-    // its row says which folder and which of its entries that is.
-    size_t entry = 0;
-    auto note = [&](std::u16string_view name, uint32_t folder, uint32_t place, uint64_t at) {
-        const uint32_t b = uint32_t(entry / BLOCK_ENTRIES);
-        if (entry % BLOCK_ENTRIES == 0) {
-            AppendU32(x.blockTable, folder);
-            AppendU32(x.blockTable, place);
-            AppendU64(x.blockTable, at);
-        }
-        NoteName(name, b, x.text, x.keys);
-        ++entry;
-        if ((entry % BLOCK_ENTRIES == 0 && b % 64 == 63) || entry == entries)
-            x.keys.EndRange(b / 64);
-    };
-    for (uint32_t f = 0; f < folders.size(); ++f) {
-        const CNameFolder& folder = folders[f];
-        const bool any = folder.m_fileEnd > folder.m_fileBegin;
-        AppendU32(x.folderTable, folder.m_parent);
-        AppendU64(x.folderTable, folder.m_at);
-        AppendU64(x.folderTable, any ? files[folder.m_fileBegin].m_at : 0);
-        note(names.NameAt(folder.m_name, folder.m_length), f, 0, folder.m_at);
-        for (uint32_t i = folder.m_fileBegin; i < folder.m_fileEnd; ++i)
-            note(names.NameAt(files[i].m_name, files[i].m_length), f, i - folder.m_fileBegin + 1, files[i].m_at);
-    }
-    // Each key's ranges, in ascending order: one counting pass over the ranges' keys.
-    const CPartKeys& keys = x.keys;
-    x.listEnds.assign(keys.m_keys.size(), 0);
-    for (const uint32_t number : keys.m_numbers)
-        ++x.listEnds[number];
-    for (size_t k = 0, at = 0; k < x.listEnds.size(); ++k) {
-        at += x.listEnds[k];
-        x.listEnds[k] = at - x.listEnds[k];
-    }
-    x.wordsByKey.resize(keys.m_words.size());
-    for (size_t i = 0; i < keys.m_numbers.size(); ++i)
-        x.wordsByKey[x.listEnds[keys.m_numbers[i]]++] = {keys.m_ranges[i], keys.m_words[i]};
-    x.order.clear();  // key << 32 | number
-    for (size_t k = 0; k < keys.m_keys.size(); ++k)
-        x.order.push_back(uint64_t(keys.m_keys[k]) << 32 | k);
-    SortByKey(x.order, x.sortScratch);
-    x.keyTable.clear();
-    x.listStarts.clear();
-    x.lists.clear();
-    const uint32_t trigrams = uint32_t(x.order.size());
-    const size_t bitmapBytes = (blockCount + 7) / 8;
-    for (size_t k = 0; k < x.order.size(); ++k) {
-        const uint32_t key = uint32_t(x.order[k] >> 32), number = uint32_t(x.order[k]);
-        const CRangeWord* const first = x.wordsByKey.data() + (number == 0 ? 0 : x.listEnds[number - 1]);
-        const CRangeWord* const last = x.wordsByKey.data() + x.listEnds[number];
-        // A list of most blocks is smaller as one bit per block. Each gap takes a byte at
-        // least, so a key in more blocks than the bitmap has bytes needs no gaps written to
-        // know it (the keys most blocks hold, whose gaps would be most of the work).
-        size_t holding = 0;
-        for (const CRangeWord* p = first; p < last; ++p)
-            holding += size_t(std::popcount(p->word));
-        x.gaps.m_nLength = 0;
-        if (holding <= bitmapBytes) {
-            unsigned char* g = x.gaps.Room(5 * holding);
-            uint64_t next = 0;  // the first block the next gap counts from
-            for (const CRangeWord* p = first; p < last; ++p) {
-                for (uint64_t w = p->word; w != 0; w &= w - 1) {
-                    const uint64_t block = uint64_t(p->range) * 64 + uint64_t(std::countr_zero(w));
-                    g = PutVarint(g, block - next);
-                    next = block + 1;
-                }
-            }
-            x.gaps.Advance(g);
-        }
-        const bool dense = holding > bitmapBytes || bitmapBytes < x.gaps.m_nLength;
-        if (dense) {
-            x.bitmap.assign(bitmapBytes, '\0');
-            for (const CRangeWord* p = first; p < last; ++p) {
-                for (size_t i = 0; i < 8 && size_t(p->range) * 8 + i < bitmapBytes; ++i)
-                    x.bitmap[size_t(p->range) * 8 + i] = char(uint8_t(p->word >> (8 * i)));
-            }
-        }
-        AppendU32(x.keyTable, key | (dense ? DENSE_LIST : 0));
-        AppendU32(x.listStarts, uint32_t(x.lists.size()));
-        if (dense)
-            x.lists += x.bitmap;
-        else
-            x.lists.append(x.gaps.Data(), x.gaps.m_nLength);
-    }
-    if (x.lists.size() > UINT32_MAX)
-        throw std::bad_alloc();  // lists of more than 4 GiB: far beyond any catalog
+    x.NoteEntries(names);
+    x.GroupWordsByKey();
+    x.SortKeys();
+    x.EncodeLists(blockCount);
 
     CHeader h{};
     h.version = VERSION;
@@ -478,28 +541,20 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     h.catalogId = catalogId;
     h.entryCount = entries;
     h.blockCount = blockCount;
-    h.trigramCount = trigrams;
-    h.folderCount = folders.size();
+    h.trigramCount = uint32_t(x.order.size());
+    h.folderCount = names.Folders().size();
     h.keysOffset = HEADER_SIZE;
     h.listsOffset = h.keysOffset + x.keyTable.size() + x.listStarts.size();
     h.listsSize = x.lists.size();
     h.blockTableOffset = (h.listsOffset + x.lists.size() + 7) / 8 * 8;
     h.folderTableOffset = h.blockTableOffset + x.blockTable.size();
     h.fileSize = h.folderTableOffset + x.folderTable.size();
-    std::string& body = x.body;
-    body.clear();
-    body.reserve(h.fileSize - HEADER_SIZE);
-    body += x.keyTable;
-    body += x.listStarts;
-    body += x.lists;
-    body.resize(h.blockTableOffset - HEADER_SIZE, '\0');
-    body += x.blockTable;
-    body += x.folderTable;
-    h.bodyHash = ContentHash(body.data(), body.size());
+    x.AssembleBody(h);
+    h.bodyHash = ContentHash(x.body.data(), x.body.size());
     unsigned char header[HEADER_SIZE];
     EncodeHeader(h, header);
     WriteAll(fd, path, header, HEADER_SIZE);
-    WriteAll(fd, path, body.data(), body.size());
+    WriteAll(fd, path, x.body.data(), x.body.size());
     return GetU64(header + HEADER_SIZE - 8);
 }
 
@@ -578,8 +633,8 @@ bool CIndexPart::VerifyBody() const
 bool CIndexPart::DecodeList(uint32_t index, std::vector<uint32_t>& out) const
 {
     out.clear();
-    const uint64_t begin = GetU32(m_pListStarts + 4 * index);
-    const uint64_t end = index + 1 < m_trigramCount ? GetU32(m_pListStarts + 4 * (index + 1)) : m_nListsSize;
+    const uint64_t begin = GetU32(m_pListStarts + 4 * uint64_t(index));
+    const uint64_t end = index + 1 < m_trigramCount ? GetU32(m_pListStarts + 4 * (uint64_t(index) + 1)) : m_nListsSize;
     if (begin > end || end > m_nListsSize)
         return false;
     const unsigned char* p = m_pLists + begin;

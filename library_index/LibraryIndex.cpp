@@ -114,10 +114,19 @@ bool IsPartName(const char* name)
     return n.size() > 4 && n[0] == 'c' && n.substr(n.size() - 4) == ".qix";
 }
 
+// Where the part file of that name lies.
+std::string PartPath(const std::string& indexFolder, const std::string& name)
+{
+    std::string path = indexFolder;
+    path += '/';
+    path += name;
+    return path;
+}
+
 void RemoveParts(const std::string& indexFolder, const std::vector<std::string>& names)
 {
     for (const std::string& name : names)
-        ::unlink((indexFolder + "/" + name).c_str());
+        ::unlink(PartPath(indexFolder, name).c_str());
 }
 
 // Every part file the manifest does not name: left over from earlier updates (cancelled ones
@@ -367,6 +376,114 @@ std::u16string LockWaitMessage(const std::string& indexFolder, std::chrono::mill
            u" を持つプロセスが止まっているかもしれません)。索引は更新していません。";
 }
 
+// Takes the update lock. False when this update must not go on; outcome says why.
+bool TakeLock(CUpdateLock& lock, const std::string& indexFolder, const std::atomic<bool>& cancel,
+              const CIndexLockWait& wait, CIndexUpdateOutcome& outcome)
+{
+    switch (lock.Take(cancel, wait)) {
+    case CUpdateLock::Taken::yes:
+        break;
+    case CUpdateLock::Taken::cancelled:
+        outcome.m_bCancelled = true;
+        return false;
+    case CUpdateLock::Taken::timedOut:
+        outcome.m_strError = LockWaitMessage(indexFolder, wait.m_limit);
+        return false;
+    case CUpdateLock::Taken::failed:
+        outcome.m_strError = FileErrorMessage(lock.Error(), DecodeNativeName(indexFolder + "/lock"));
+        return false;
+    }
+    return true;
+}
+
+// The progress's totals: every entry of every catalog, and the catalogs.
+void SetTotals(const std::vector<CLibraryCatalog>& catalogs, CProgressCounters& progress)
+{
+    int64_t total = 0;
+    for (const CLibraryCatalog& c : catalogs)
+        total += c.m_folderCount + c.m_fileCount + 1;
+    SetCounter(progress.m_storedFiles, total);
+    SetCounter(progress.m_storedFolders, int64_t(catalogs.size()));
+}
+
+// The manifest as the last update left it, and the part files it does not name removed.
+void ReadOldManifest(const std::string& indexFolder, CManifest& old)
+{
+    int manifestError = 0;
+    ReadManifest(indexFolder, old, &manifestError);
+    // What the manifest does not name is left over; unless it could not be read at all (a
+    // FIFO, a link to a device, a read error), then what it names is not known. A manifest
+    // that is not a regular file is said when it is replaced (ClearManifestPlace).
+    if (manifestError == 0 || manifestError == ENOENT)
+        RemoveUnlisted(indexFolder, old);
+}
+
+// Fresh parts stay (kept, their entries in built); returns the catalogs whose parts are
+// built anew. A part file that is not a regular file is noted in outcome.
+std::vector<size_t> KeepFreshParts(const std::string& indexFolder, const std::vector<CLibraryCatalog>& catalogs,
+                                   const CManifest& old, bool rebuildAll, CProgressCounters& progress,
+                                   std::vector<CBuilt>& built, std::vector<bool>& kept, CIndexUpdateOutcome& outcome)
+{
+    std::vector<size_t> todo;
+    for (size_t i = 0; i < catalogs.size(); ++i) {
+        CIndexPart part;
+        const CManifestEntry* earlier = old.Find(catalogs[i].m_id);
+        if (!rebuildAll && OpenFreshPart(indexFolder, earlier, catalogs[i], part)) {
+            kept[i] = true;
+            built[i].m_entry = *earlier;
+            // A part found sound after its file's identity moved (a copied library) is
+            // recorded as it is now, so searches need not check it in full again.
+            IdentityOfDescriptor(part.Descriptor(), built[i].m_entry.m_part);
+            BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
+            BumpCounter(progress.m_scannedFolders);
+            continue;
+        }
+        if (earlier) {
+            const std::string path = PartPath(indexFolder, earlier->m_strPartName);
+            if (IsThereButNotRegular(path))
+                outcome.m_notes.push_back(NotRegularNote(path, u"使わずに作り直しました。"));
+        }
+        todo.push_back(i);
+    }
+    return todo;
+}
+
+// Gathers what the builds came to: the parts written (so that a failure removes them all),
+// the first error of a part when error is null. Returns whether the update was cancelled.
+bool GatherBuilt(const std::vector<CBuilt>& built, const std::atomic<bool>& cancel, std::vector<std::string>& written,
+                 std::exception_ptr& error)
+{
+    bool cancelled = cancel.load(std::memory_order_relaxed);
+    for (const CBuilt& b : built) {
+        if (b.m_bDone)
+            written.push_back(b.m_entry.m_strPartName);
+        cancelled = cancelled || b.m_bCancelled;
+        if (b.m_error && !error)
+            error = b.m_error;
+    }
+    return cancelled;
+}
+
+// The new manifest's entries (kept and rebuilt parts, in the catalogs' order) and the counts
+// and problems outcome reports.
+void TallyBuilt(std::vector<CBuilt>& built, const std::vector<bool>& kept, const CManifest& old, CManifest& next,
+                CIndexUpdateOutcome& outcome)
+{
+    for (size_t i = 0; i < built.size(); ++i) {
+        CBuilt& b = built[i];
+        if (kept[i] || b.m_bDone)
+            next.m_entries.push_back(std::move(b.m_entry));
+        outcome.m_kept += kept[i] ? 1 : 0;
+        outcome.m_rebuilt += b.m_bDone ? 1 : 0;
+        if (b.m_problem)
+            outcome.m_problems.push_back(std::move(*b.m_problem));
+    }
+    for (const CManifestEntry& e : old.m_entries) {
+        if (!next.Find(e.m_catalogId))
+            ++outcome.m_dropped;
+    }
+}
+
 }  // namespace
 
 std::string IndexFolder(const std::string& libraryFolder) { return libraryFolder + "/index"; }
@@ -383,35 +500,13 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
     if (!MakeFolder(indexFolder, outcome.m_strError))
         return outcome;
     CUpdateLock lock(indexFolder);
-    switch (lock.Take(cancel, wait)) {
-    case CUpdateLock::Taken::yes:
-        break;
-    case CUpdateLock::Taken::cancelled:
-        outcome.m_bCancelled = true;
+    if (!TakeLock(lock, indexFolder, cancel, wait, outcome))
         return outcome;
-    case CUpdateLock::Taken::timedOut:
-        outcome.m_strError = LockWaitMessage(indexFolder, wait.m_limit);
-        return outcome;
-    case CUpdateLock::Taken::failed:
-        outcome.m_strError = FileErrorMessage(lock.Error(), DecodeNativeName(indexFolder + "/lock"));
-        return outcome;
-    }
     std::vector<std::string> written;
     try {
-        int64_t total = 0;
-        for (const CLibraryCatalog& c : catalogs)
-            total += c.m_folderCount + c.m_fileCount + 1;
-        SetCounter(progress.m_storedFiles, total);
-        SetCounter(progress.m_storedFolders, int64_t(catalogs.size()));
-
+        SetTotals(catalogs, progress);
         CManifest old, next;
-        int manifestError = 0;
-        ReadManifest(indexFolder, old, &manifestError);
-        // What the manifest does not name is left over; unless it could not be read at all
-        // (a FIFO, a link to a device, a read error), then what it names is not known. A
-        // manifest that is not a regular file is said when it is replaced (ClearManifestPlace).
-        if (manifestError == 0 || manifestError == ENOENT)
-            RemoveUnlisted(indexFolder, old);
+        ReadOldManifest(indexFolder, old);
         // A manifest that must not be written is refused before any part is built; it is
         // looked at again just before the write.
         std::u16string refused;
@@ -419,38 +514,12 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
             outcome.m_strError = std::move(refused);
             return outcome;
         }
-        // Fresh parts stay; the others are built anew.
         std::vector<CBuilt> built(catalogs.size());
-        std::vector<size_t> todo;
         std::vector<bool> kept(catalogs.size(), false);
-        for (size_t i = 0; i < catalogs.size(); ++i) {
-            CIndexPart part;
-            const CManifestEntry* earlier = old.Find(catalogs[i].m_id);
-            if (!rebuildAll && OpenFreshPart(indexFolder, earlier, catalogs[i], part)) {
-                kept[i] = true;
-                built[i].m_entry = *earlier;
-                // A part found sound after its file's identity moved (a copied library) is
-                // recorded as it is now, so searches need not check it in full again.
-                IdentityOfDescriptor(part.Descriptor(), built[i].m_entry.m_part);
-                BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
-                BumpCounter(progress.m_scannedFolders);
-            } else {
-                if (earlier && IsThereButNotRegular(indexFolder + "/" + earlier->m_strPartName))
-                    outcome.m_notes.push_back(
-                        NotRegularNote(indexFolder + "/" + earlier->m_strPartName, u"使わずに作り直しました。"));
-                todo.push_back(i);
-            }
-        }
+        const std::vector<size_t> todo =
+            KeepFreshParts(indexFolder, catalogs, old, rebuildAll, progress, built, kept, outcome);
         std::exception_ptr error = BuildParts(indexFolder, catalogs, todo, cancel, progress, built);
-        bool cancelled = cancel.load(std::memory_order_relaxed);
-        for (size_t i = 0; i < catalogs.size(); ++i) {
-            CBuilt& b = built[i];
-            if (b.m_bDone)
-                written.push_back(b.m_entry.m_strPartName);
-            cancelled = cancelled || b.m_bCancelled;
-            if (b.m_error && !error)
-                error = b.m_error;
-        }
+        const bool cancelled = GatherBuilt(built, cancel, written, error);
         if (error)
             std::rethrow_exception(error);
         if (cancelled) {
@@ -459,19 +528,7 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
             outcome.m_bCancelled = true;
             return outcome;
         }
-        for (size_t i = 0; i < catalogs.size(); ++i) {
-            CBuilt& b = built[i];
-            if (kept[i] || b.m_bDone)
-                next.m_entries.push_back(std::move(b.m_entry));
-            outcome.m_kept += kept[i] ? 1 : 0;
-            outcome.m_rebuilt += b.m_bDone ? 1 : 0;
-            if (b.m_problem)
-                outcome.m_problems.push_back(std::move(*b.m_problem));
-        }
-        for (const CManifestEntry& e : old.m_entries) {
-            if (!next.Find(e.m_catalogId))
-                ++outcome.m_dropped;
-        }
+        TallyBuilt(built, kept, old, next, outcome);
         if (!ClearManifestPlace(indexFolder, outcome, refused)) {
             RemoveParts(indexFolder, written);
             outcome = {};
