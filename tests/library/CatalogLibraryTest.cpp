@@ -1,6 +1,7 @@
 // The list of catalogs: what Add reads and keeps, replacing by label, labels and notes,
 // watched folders, and what the database refuses.
 #include "CatalogLibrary.h"
+#include "LibraryTestFiles.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +10,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-using testtree::CTestTree;
-
 namespace {
-
-// A catalog of folders folders (each with one file) written to path.
-void WriteCatalog(const std::string& path, int folders)
-{
-    CTestTree tree;
-    for (int i = 0; i < folders; ++i)
-        tree.AddFile(tree.AddFolder(tree.Root(), u"d" + std::u16string(1, char16_t(u'a' + i % 26))), u"f.txt");
-    tree.Store(path);
-}
 
 std::unique_ptr<CCatalogLibrary> OpenLibrary(const std::string& folder)
 {

@@ -3,6 +3,7 @@
 // change meanwhile is not overwritten by what the refresh saw before.
 #include "CatalogLibrary.h"
 #include "InChild.h"
+#include "LibraryTestFiles.h"
 #include "NameCodec.h"
 #include "TestTree.h"
 
@@ -12,19 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using testtree::CTestTree;
-
 namespace {
-
-void WriteCatalog(const std::string& path, int folders)
-{
-    CTestTree tree;
-    for (int i = 0; i < folders; ++i)
-        tree.AddFile(tree.AddFolder(tree.Root(), u"d" + std::u16string(1, char16_t(u'a' + i % 26))), u"f.txt");
-    tree.Store(path);
-}
-
-std::string Utf8(const std::u16string& text) { return EncodeNativeName(text); }
 
 // Each entry as "label|note|folders|missing", in the library's order.
 std::string Entries(CCatalogLibrary& library)
