@@ -37,10 +37,6 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     int Descriptor() const { return m_fd; }
-    // The file that Commit replaces: path itself, or where its symbolic links lead.
-    const std::string& TargetPath() const { return m_strTarget; }
-    // The name of the temporary, or empty while it has none (an unnamed file).
-    const std::string& TemporaryPath() const { return m_strTempPath; }
 
     // Flushes the data to the disk and puts the file in its place. Throws CFileException
     // (write or rename); the temporary is gone either way.

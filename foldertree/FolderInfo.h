@@ -57,8 +57,6 @@ public:
     // The arena of the tree this folder belongs to (made on first use by a root).
     CNamePool& NamePool();
 
-    bool IsRoot() const { return m_parent == nullptr; }
-
     // Building. A new child folder, blank, in the tree's arena, with m_parent set but not
     // yet in m_subFolders: a loader attaches it only once it is complete.
     CFolderInfo* NewSubFolder();

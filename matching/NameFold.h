@@ -21,9 +21,6 @@ class CNameFolder {
 public:
     CNameFolder(bool ignoreCase, bool width, bool kana);
 
-    // Whether the folding changes anything at all.
-    bool Folds() const { return m_bCase || m_bWidth || m_bKana; }
-
     // The folded text into out (replaced).
     void Fold(std::u16string_view text, std::u16string& out) const
     {

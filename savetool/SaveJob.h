@@ -70,9 +70,6 @@ public:
     // Folders and files scanned, then stored: written by the worker, read by the display.
     const CProgressCounters& GetProgress() const { return m_job.Progress(); }
 
-    const std::string& GetTarget() const { return m_strTarget; }
-    const std::string& GetSaveTo() const { return m_strSaveTo; }
-
 private:
     std::string m_strTarget;
     std::string m_strSaveTo;

@@ -74,8 +74,6 @@ public:
     CCompareCommand& Compare() const { return *m_pCompare; }
     CReadStatusDlg& ReadStatusDlg() const { return *m_pReadStatusDlg; }
     CRecentFileList& RecentFiles() const { return *m_pRecent; }
-    // The open document's path as shown to the user.
-    const QString& DocumentPath() const { return m_strDocPath; }
     // "<name> - Quorrin", or "無題 - Quorrin" before any file.
     QString WindowTitle() const;
     // The library window (ID_LIBRARY); null until first opened.

@@ -27,7 +27,6 @@ public:
 
     // Sets the model's column widths from the profile (defaults: DefaultColumnWidth); once.
     void CreateColumns();
-    bool ColumnsCreated() const { return m_bColumnsCreated; }
     void SaveColumnWidths() const;
     // The width a column gets when the profile holds none: 200 for the name, what a date
     // and time takes in the view's font for the date, 80 for the size (at least what the
