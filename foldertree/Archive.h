@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-class CNamePool;
+class CTreeArena;
 
 class CArchive {
 public:
@@ -77,8 +77,8 @@ public:
     // Where the next read starts, counted from the beginning.
     uint64_t Position() const;
 
-    // The tree's name pool, set by whoever loads a tree through this archive.
-    CNamePool* m_pNamePool = nullptr;
+    // The tree's arena, set by whoever loads a tree through this archive.
+    CTreeArena* m_pArena = nullptr;
     // When set, every refill from the file (loading) and every flush to it (storing) first
     // checks this flag and throws CCancelledException once it is set, so a long load or
     // save can be stopped from another thread at the next buffer boundary. Not owned;

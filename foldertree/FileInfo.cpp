@@ -3,7 +3,7 @@
 #include "Archive.h"
 #include "ArchiveException.h"
 #include "LittleEndian.h"
-#include "NamePool.h"
+#include "TreeArena.h"
 
 namespace {
 // A stored time stamp is high half first.
@@ -27,7 +27,7 @@ void CFileInfo::Serialize(CArchive& ar)
         ar.WriteLine(fd.cAlternateFileName());
         return;
     }
-    if (!ar.m_pNamePool)
+    if (!ar.m_pArena)
         throw CArchiveException(CArchiveException::writeOnly);
     DecodeFixedFields(ar.ReadBytes(FIXED_FIELD_BYTES), fd);
     // A line that ends before any unit leaves the name as it was: a loaded record is blank,
@@ -36,7 +36,7 @@ void CFileInfo::Serialize(CArchive& ar)
     char16_t shortName[MAX_ALTERNATE_NAME + 1];
     const size_t longLen = ar.ReadLine(longName, MAX_FILE_NAME);
     const size_t shortLen = ar.ReadLine(shortName, MAX_ALTERNATE_NAME);
-    fd.names = ar.m_pNamePool->Add({longName, longLen}, {shortName, shortLen});
+    fd.names = ar.m_pArena->Add({longName, longLen}, {shortName, shortLen});
 }
 
 void CFileInfo::EncodeFixedFields(const WIN32_FIND_DATAW& fd, uint8_t* p)

@@ -10,7 +10,7 @@ public:
     CFileInfo() = default;  // blank: every field zero, both names empty
 
     // Stores or loads the file record of m_findData, by the archive's direction.
-    // Loading puts the names into ar.m_pNamePool, which must be set.
+    // Loading puts the names into ar.m_pArena, which must be set.
     void Serialize(CArchive& ar);
 
     uint64_t GetSize() const { return m_findData.FileSize(); }

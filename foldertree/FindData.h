@@ -1,7 +1,7 @@
 #pragma once
 // The per-entry record of a folder listing, with the field names and layout of the
 // Windows find-data record the structure file is made of. Names are not held inline:
-// both live in one block of the tree's name pool (see NamePool.h), which keeps an entry
+// both live in one block of the tree's arena (see TreeArena.h), which keeps an entry
 // at 56 bytes instead of some 600.
 
 #include <cstdint>
@@ -86,7 +86,7 @@ struct WIN32_FIND_DATAW {
     uint32_t nFileSizeLow = 0;
     uint32_t dwReserved0 = 0;
     uint32_t dwReserved1 = 0;
-    CEntryNames names;  // owned by the tree's name pool
+    CEntryNames names;  // owned by the tree's arena
 
     std::u16string_view cFileName() const { return names.Long(); }
     std::u16string_view cAlternateFileName() const { return names.Short(); }

@@ -82,10 +82,10 @@ CFolderInfo::~CFolderInfo()
         delete m_pArena;
 }
 
-CNamePool& CFolderInfo::NamePool()
+CTreeArena& CFolderInfo::Arena()
 {
     if (!m_pArena)
-        m_pArena = new CNamePool(this);
+        m_pArena = new CTreeArena(this);
     return *m_pArena;
 }
 
@@ -93,7 +93,7 @@ CFolderInfo* CFolderInfo::NewSubFolder()
 {
     // Folders in the arena are never destroyed one by one: they own nothing but what the
     // arena frees anyway.
-    CNamePool& arena = NamePool();
+    CTreeArena& arena = Arena();
     auto* child = new (arena.Allocate(sizeof(CFolderInfo), alignof(CFolderInfo))) CFolderInfo();
     child->m_parent = this;
     child->m_pArena = &arena;
@@ -112,7 +112,7 @@ CFileInfo& CFolderInfo::AddFile(const CFileInfo& file)
         const uint64_t units = uint64_t(m_nPackedNameUnits) + CEntryNames::BlockUnits(block);
         m_nPackedNameUnits = follows && units < NAMES_NOT_PACKED ? uint32_t(units) : NAMES_NOT_PACKED;
     }
-    return m_files.Append(file, NamePool());
+    return m_files.Append(file, Arena());
 }
 
 CFolderInfo& CFolderInfo::AddSubFolder()
@@ -167,8 +167,8 @@ void CFolderInfo::Serialize(CArchive& ar)
         return;
     }
 
-    CNamePool* savedPool = ar.m_pNamePool;
-    ar.m_pNamePool = &NamePool();
+    CTreeArena* savedPool = ar.m_pArena;
+    ar.m_pArena = &Arena();
     try {
         stack.push_back({this, 0, LoadFolderHead(*this, ar)});
         while (!stack.empty()) {
@@ -193,8 +193,8 @@ void CFolderInfo::Serialize(CArchive& ar)
             BumpCounter(ar.m_pProgress->m_loadedFolders);
         }
     } catch (...) {
-        ar.m_pNamePool = savedPool;
+        ar.m_pArena = savedPool;
         throw;
     }
-    ar.m_pNamePool = savedPool;
+    ar.m_pArena = savedPool;
 }

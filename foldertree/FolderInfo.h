@@ -8,7 +8,7 @@
 // tree, and pointers to folders and files stay valid as long as the root lives.
 
 #include "FileInfo.h"
-#include "NamePool.h"
+#include "TreeArena.h"
 #include "RecordList.h"
 
 #include <memory>
@@ -55,21 +55,21 @@ public:
     std::u16string GetFullPath() const;
 
     // The arena of the tree this folder belongs to (made on first use by a root).
-    CNamePool& NamePool();
+    CTreeArena& Arena();
 
     // Building. A new child folder, blank, in the tree's arena, with m_parent set but not
     // yet in m_subFolders: a loader attaches it only once it is complete.
     CFolderInfo* NewSubFolder();
-    void AttachSubFolder(CFolderInfo* child) { m_subFolders.Append(child, NamePool()); }
+    void AttachSubFolder(CFolderInfo* child) { m_subFolders.Append(child, Arena()); }
     // NewSubFolder and AttachSubFolder in one.
     CFolderInfo& AddSubFolder();
     // Builds below this folder in another arena from now on: a scan that builds parts of a
     // tree on several threads gives each thread its own, which the root's arena adopts.
-    void UseArena(CNamePool& arena) { m_pArena = &arena; }
+    void UseArena(CTreeArena& arena) { m_pArena = &arena; }
     CFileInfo& AddFile(const CFileInfo& file);
     // Exact sizes, so a list built by appending wastes nothing.
-    void ReserveSubFolders(size_t n) { m_subFolders.Reserve(n, NamePool()); }
-    void ReserveFiles(size_t n) { m_files.Reserve(n, NamePool()); }
+    void ReserveSubFolders(size_t n) { m_subFolders.Reserve(n, Arena()); }
+    void ReserveFiles(size_t n) { m_files.Reserve(n, Arena()); }
 
     // The name blocks of all files, when AddFile saw each one start where the one before
     // ended (as a loader that adds names right before their records makes them): a scan
@@ -98,7 +98,7 @@ public:
     CFolderInfo* m_parent = nullptr;
 
 private:
-    CNamePool* m_pArena = nullptr;  // the tree's; owned by the folder the arena names as owner
+    CTreeArena* m_pArena = nullptr;  // the tree's; owned by the folder the arena names as owner
 };
 
 static_assert(sizeof(CFolderInfo) == 120, "a folder record is kept small: hundreds of thousands are held");

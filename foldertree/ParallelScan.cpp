@@ -4,7 +4,7 @@
 #include "EntryFields.h"
 #include "FolderInfo.h"
 #include "InjectedFaults.h"
-#include "NamePool.h"
+#include "TreeArena.h"
 #include "OwnDescriptorTable.h"
 #include "ScanLog.h"
 #include "Scanner.h"
@@ -31,7 +31,7 @@ int64_t CParallelScan::Run(IScanListener* listener)
     CScanTask* top = m_tasks.NewTask(m_root, m_strPath);
     // The top task builds in the root's arena, every worker in one of its own that goes
     // with the root's.
-    CNamePool& rootArena = m_root.NamePool();
+    CTreeArena& rootArena = m_root.Arena();
     const size_t workers = size_t(std::max(m_options.m_nThreads, 2));
     for (size_t i = 0; i < workers; ++i)
         m_arenas.push_back(&rootArena.NewArena());
@@ -82,7 +82,7 @@ void CParallelScan::Worker(size_t index)
     while (CScanTask* task = m_tasks.Take()) {
         try {
             const bool top = task->folder == &m_root;
-            CNamePool& arena = top ? m_root.NamePool() : *m_arenas[index];
+            CTreeArena& arena = top ? m_root.Arena() : *m_arenas[index];
             if (!top)
                 task->folder->UseArena(arena);
             CScanner scanner(*task, m_tasks, arena, m_options);

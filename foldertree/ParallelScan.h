@@ -24,7 +24,7 @@
 #include <vector>
 
 class CFolderInfo;
-class CNamePool;
+class CTreeArena;
 
 class CParallelScan {
 public:
@@ -54,8 +54,8 @@ private:
     CScanOptions m_options;
     const std::atomic<bool>* m_pUserCancel = nullptr;
     CProgressCounters m_ownProgress;
-    std::vector<CNamePool*> m_arenas;  // one per worker, going with the root's
-    CScanTaskQueue m_tasks;            // its stop flag is what the workers' scanners poll
+    std::vector<CTreeArena*> m_arenas;  // one per worker, going with the root's
+    CScanTaskQueue m_tasks;             // its stop flag is what the workers' scanners poll
 
     std::mutex m_mutex;
     std::condition_variable m_progress;  // a task finished, or a failure

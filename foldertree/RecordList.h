@@ -15,10 +15,10 @@
 #include <new>
 #include <type_traits>
 
-#include "NamePool.h"
+#include "TreeArena.h"
 
 // Where a list's array lies in the arena: among the folders, which every walk over the
-// tree reads, or apart from them (see CNamePool::AllocateApart).
+// tree reads, or apart from them (see CTreeArena::AllocateApart).
 enum class ListPlace { withFolders, apart };
 
 template <typename T, ListPlace place = ListPlace::withFolders> class CRecordList {
@@ -42,7 +42,7 @@ public:
     const T& back() const { return Data()[m_n - 1]; }
 
     // Makes room for n elements in all; a larger array replaces the old one in the arena.
-    void Reserve(size_t n, CNamePool& arena)
+    void Reserve(size_t n, CTreeArena& arena)
     {
         if (n <= capacity())
             return;
@@ -58,7 +58,7 @@ public:
         SetData(p);
     }
 
-    T& Append(const T& value, CNamePool& arena)
+    T& Append(const T& value, CTreeArena& arena)
     {
         const size_t cap = capacity();
         if (m_n == cap)

@@ -3,7 +3,7 @@
 #include "ChunkSupply.h"
 #include "FolderInfo.h"
 #include "InjectedFaults.h"
-#include "NamePool.h"
+#include "TreeArena.h"
 #include "OwnDescriptorTable.h"
 #include "ParallelScan.h"
 #include "Scanner.h"
@@ -67,9 +67,9 @@ int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pR
     // are read, not by the threads reading them.
     CChunkSupply supply;
     struct CSupplied {
-        CNamePool& arena;
+        CTreeArena& arena;
         ~CSupplied() { arena.UseSupply(nullptr); }
-    } supplied{folder.NamePool()};
+    } supplied{folder.Arena()};
     supplied.arena.UseSupply(&supply);
     if (pOptions && pOptions->m_nThreads > 1) {
         CParallelScan scan(folder, path, pReport, *pOptions);

@@ -5,7 +5,7 @@
 #include "FolderInfo.h"
 #include "InjectedFaults.h"
 #include "NameCodec.h"
-#include "NamePool.h"
+#include "TreeArena.h"
 #include "ScanTaskQueue.h"
 
 #include <fcntl.h>
@@ -30,7 +30,7 @@ constexpr size_t KEEP_OPEN_DEPTH = 48;
 }  // namespace
 
 CScanner::CScanner(CFolderInfo& root, CScanReport* report, const CScanOptions* options)
-    : m_pool(root.NamePool()), m_pReport(report), m_buffer(size_t{64} * 1024)
+    : m_pool(root.Arena()), m_pReport(report), m_buffer(size_t{64} * 1024)
 {
     if (options)
         m_options = *options;
@@ -38,7 +38,7 @@ CScanner::CScanner(CFolderInfo& root, CScanReport* report, const CScanOptions* o
     m_leaveOut = {m_options.m_bSkip, m_options.m_skipDevice, m_options.m_skipInode};
 }
 
-CScanner::CScanner(CScanTask& task, CScanTaskQueue& owner, CNamePool& arena, const CScanOptions& options)
+CScanner::CScanner(CScanTask& task, CScanTaskQueue& owner, CTreeArena& arena, const CScanOptions& options)
     : m_pool(arena), m_pReport(&m_taskReport), m_options(options), m_buffer(size_t{64} * 1024), m_pTask(&task),
       m_pOwner(&owner)
 {

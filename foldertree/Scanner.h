@@ -18,7 +18,7 @@
 #include <vector>
 
 class CFolderInfo;
-class CNamePool;
+class CTreeArena;
 struct CScanTask;
 class CScanTaskQueue;
 
@@ -49,7 +49,7 @@ public:
     CScanner(CFolderInfo& root, CScanReport* report, const CScanOptions* options);
     // One task of a parallel scan: everything goes into the task's log; the arena is the
     // worker's (the top folder's own for the top task).
-    CScanner(CScanTask& task, CScanTaskQueue& owner, CNamePool& arena, const CScanOptions& options);
+    CScanner(CScanTask& task, CScanTaskQueue& owner, CTreeArena& arena, const CScanOptions& options);
     ~CScanner();
     CScanner(const CScanner&) = delete;
     CScanner& operator=(const CScanner&) = delete;
@@ -84,7 +84,7 @@ private:
     void CountFound(std::atomic<int64_t>& counter, int64_t& unsent);
     void SendCounts();
 
-    CNamePool& m_pool;
+    CTreeArena& m_pool;
     CScanReport* m_pReport;
     CScanReport m_taskReport;  // a task's counts
     CScanOptions m_options;

@@ -44,7 +44,7 @@
 
 namespace {
 constexpr size_t LOAD_STACK_BYTES = size_t{64} * 1024;
-// The name pool takes 256 KiB blocks whatever the input; everything else must scale with
+// The tree's arena takes 256 KiB blocks whatever the input; everything else must scale with
 // the input. A loaded entry costs a few times its smallest record in memory (a folder
 // record of 68 bytes becomes a ~150-byte node plus a pointer in its parent's list; vectors
 // may double), so these bounds are generous for an honest reader and still far below
@@ -52,10 +52,10 @@ constexpr size_t LOAD_STACK_BYTES = size_t{64} * 1024;
 constexpr size_t FIXED_ALLOWANCE = 1 << 20;
 constexpr size_t MAX_BLOCK_PER_INPUT_BYTE = 4;
 constexpr size_t MAX_GROWTH_PER_INPUT_BYTE = 8;
-// The tree's arena (foldertree/NamePool.cpp) holds every record and list; it takes a first
+// The tree's arena (foldertree/TreeArena.cpp) holds every record and list; it takes a first
 // 64 KiB block from the heap (seen by the hooks), then chunks of 2 MiB from mmap, and a
 // chunk of its own for each block over 256 KiB (not seen by them), so it is judged by
-// CNamePool::BytesReserved instead. An honest load of an input within -max_len fills at
+// CTreeArena::BytesReserved instead. An honest load of an input within -max_len fills at
 // most one or two chunks; four more than the input's share means the reader reserved far
 // more than the input can fill.
 constexpr size_t ARENA_ALLOWANCE = (64 << 10) + (8 << 20);
@@ -262,7 +262,7 @@ void LoadOne(const CInput& in)
     }
     CheckWatch(in.size);
     CHECK(ar.Position() <= in.size);
-    const size_t arena = root.NamePool().BytesReserved();
+    const size_t arena = root.Arena().BytesReserved();
     if (arena > ARENA_ALLOWANCE + MAX_GROWTH_PER_INPUT_BYTE * in.size) {
         std::fprintf(stderr, "tree arena %zu bytes for %zu input bytes\n", arena, in.size);
         Finding("arena growth out of proportion to the input (a count taken at its word?)");

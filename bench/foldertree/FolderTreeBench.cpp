@@ -8,7 +8,7 @@
 //   BM_Scan          scan a 100,000-entry tree of real folders (dentry and inode caches warm)
 //   BM_Destroy       tear a 1,000,000-entry loaded tree down
 // Counters: entries/s; for loads also tree_per_file_byte, the memory the loaded tree holds
-// (its arena's chunks, CNamePool::BytesReserved, plus what it took from the heap, glibc
+// (its arena's chunks, CTreeArena::BytesReserved, plus what it took from the heap, glibc
 // mallinfo2) divided by the file's size (the budget is 1.3 for the whole process;
 // this is the tree's share), and for BM_LoadMemory the MB of each kind of record.
 //
@@ -122,7 +122,7 @@ void BM_LoadFile(benchmark::State& state)
         std::unique_ptr<CFolderInfo> root = LoadCatalog(path).m_pRoot;
         state.PauseTiming();
         heapAfter = HeapInUse();
-        arena = root->NamePool().BytesReserved();
+        arena = root->Arena().BytesReserved();
         entries = root->m_folderCount + root->m_fileCount;
         root.reset();
         if (freshPages)
@@ -158,7 +158,7 @@ void SetMemoryBreakdown(benchmark::State& state, CFolderInfo& root)
     state.counters["MB_child_lists"] = childLists / 1e6;
     // Names, and what the arena has reserved but not handed out yet.
     state.counters["MB_names_and_slack"] =
-        (double(root.NamePool().BytesReserved()) - folderNodes - fileRecords - childLists) / 1e6;
+        (double(root.Arena().BytesReserved()) - folderNodes - fileRecords - childLists) / 1e6;
 }
 
 void BM_LoadMemory(benchmark::State& state)
@@ -179,7 +179,7 @@ void BM_LoadMemory(benchmark::State& state)
         root->Serialize(ar);
         state.PauseTiming();
         heapAfter = HeapInUse();
-        arena = root->NamePool().BytesReserved();
+        arena = root->Arena().BytesReserved();
         entries = root->m_folderCount + root->m_fileCount;
         if (!measured)
             SetMemoryBreakdown(state, *root), measured = true;

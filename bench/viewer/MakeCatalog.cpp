@@ -32,7 +32,7 @@ int64_t EditFiles(CFolderInfo& root, double percent)
                 fd.ftLastWriteTime = FILETIME::FromValue(fd.ftLastWriteTime.Value() + 600'000'000ull);
                 break;
             default:
-                fd.names = root.NamePool().Add(u"renamed_" + std::u16string(fd.cFileName()), {});
+                fd.names = root.Arena().Add(u"renamed_" + std::u16string(fd.cFileName()), {});
                 break;
             }
         }

@@ -34,7 +34,7 @@ struct MFolder {
 // Names that sort in telling ways: case, a supplementary character (after U+FFxx in code
 // point order, before it in code units), half-width katakana, a space and a dot (below
 // the separator's rank in byte order), a control character.
-inline const std::vector<std::u16string>& NamePool()
+inline const std::vector<std::u16string>& Arena()
 {
     static const std::vector<std::u16string> names = {
         u"a", u"B", u"b", u"a b", u"a.txt", u"写真", u"ｶﾞｿﾞｳ", u"\U0001D11E", u"\uFF21", u"x\u0001y", u"zz", u"資料",
@@ -145,7 +145,7 @@ public:
     std::mt19937& Rng() { return m_rng; }
 
 private:
-    std::u16string Name() { return NamePool()[m_rng() % NamePool().size()]; }
+    std::u16string Name() { return Arena()[m_rng() % Arena().size()]; }
 
     MFile RandomFile()
     {

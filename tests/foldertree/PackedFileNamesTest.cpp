@@ -39,7 +39,7 @@ std::vector<std::u16string> NamesInList(const CFolderInfo& folder)
 CFileInfo Named(CFolderInfo& folder, std::u16string_view longName, std::u16string_view shortName = {})
 {
     CFileInfo file;
-    file.m_findData.names = folder.NamePool().Add(longName, shortName);
+    file.m_findData.names = folder.Arena().Add(longName, shortName);
     return file;
 }
 }  // namespace
@@ -79,7 +79,7 @@ TEST(PackedFileNames, OnlyNamesAddedEndToStartArePacked)
          [](CFolderInfo& f) {
              f.ReserveFiles(2);
              f.AddFile(Named(f, u"a"));
-             f.NamePool().Add(u"folder", {});
+             f.Arena().Add(u"folder", {});
              f.AddFile(Named(f, u"b"));
          },
          false},

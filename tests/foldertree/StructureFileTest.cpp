@@ -259,7 +259,7 @@ TEST(StructureFile, NestedAbsurdChildCountsTakeMemoryByTheBytesRead)
         bytes += level;
     CFolderInfo root;
     EXPECT_THROW(LoadFromBytes(bytes, root), CArchiveException);
-    EXPECT_LT(root.NamePool().BytesReserved(), 10u << 20) << "for " << bytes.size() << " bytes of input";
+    EXPECT_LT(root.Arena().BytesReserved(), 10u << 20) << "for " << bytes.size() << " bytes of input";
 }
 
 // A chain of nested folders far deeper than any call stack could follow.

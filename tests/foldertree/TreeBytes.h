@@ -43,7 +43,7 @@ inline CFolderInfo& AddFolder(CFolderInfo& parent, const std::string& name)
 {
     CFolderInfo& child = parent.AddSubFolder();
     child.m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-    child.m_findData.names = parent.NamePool().Add(Utf8ToUtf16(name), {});
+    child.m_findData.names = parent.Arena().Add(Utf8ToUtf16(name), {});
     return child;
 }
 
@@ -53,7 +53,7 @@ inline CFileInfo& AddFile(CFolderInfo& parent, const std::string& name, uint64_t
     file.m_findData.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     file.m_findData.nFileSizeHigh = uint32_t(size >> 32);
     file.m_findData.nFileSizeLow = uint32_t(size);
-    file.m_findData.names = parent.NamePool().Add(Utf8ToUtf16(name), {});
+    file.m_findData.names = parent.Arena().Add(Utf8ToUtf16(name), {});
     return parent.AddFile(file);
 }
 

@@ -47,7 +47,7 @@ inline void WriteRandomCatalog(const std::string& path, std::mt19937& rng, int e
                                std::u16string_view alphabet = ALPHABET)
 {
     testtree::CTestTree tree;
-    tree.Root().m_findData.names = tree.Root().NamePool().Add(RandomText(rng, alphabet, 6, 1), {});
+    tree.Root().m_findData.names = tree.Root().Arena().Add(RandomText(rng, alphabet, 6, 1), {});
     std::vector<CFolderInfo*> folders{&tree.Root()};
     for (int i = 0; i < entries; ++i) {
         CFolderInfo* parent = folders[rng() % folders.size()];

@@ -85,7 +85,7 @@ void StoreMixedTree(const std::string& path, std::u16string_view rootName = {})
 {
     CTestTree t;
     CFolderInfo& root = t.Root();
-    root.m_findData.names = root.NamePool().Add(rootName, {});
+    root.m_findData.names = root.Arena().Add(rootName, {});
     t.AddFile(root, u"top.txt", 10);
     CFolderInfo& docs = t.AddFolder(root, u"Docs");
     t.AddFile(docs, u"b.doc", 1000);

@@ -116,7 +116,7 @@ void Fail(const std::string& what, const std::string& path)
 std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape)
 {
     auto root = std::make_unique<CFolderInfo>();
-    CNamePool& pool = root->NamePool();
+    CTreeArena& pool = root->Arena();
     std::vector<CFolderInfo*> folders{root.get()};
     const uint64_t baseTime = 133000000000000000ull;  // 2022
     Generate(

@@ -338,7 +338,7 @@ TEST(SearchFolder, PackedNamesOfALoadedTreeGiveTheReferenceHits)
             tree.AddFile(big, name(30));
         // A short name too: it lies in the run right after its long name, but is never tested.
         CFileInfo& alternate = tree.AddFile(*folders[1 % folders.size()], u"b");
-        alternate.m_findData.names = tree.Root().NamePool().Add(u"ab\u0002", u"AB~1");
+        alternate.m_findData.names = tree.Root().Arena().Add(u"ab\u0002", u"AB~1");
         if (round == 0)
             tree.AddFile(*folders.back(), u"");
         const std::string path = dir / "tree.qdx";

@@ -19,7 +19,7 @@ namespace testtree {
 // m_fileCount) until Finish() turns them into loaded values (files of the subtree).
 class CTestTree {
 public:
-    CTestTree() : m_pRoot(std::make_unique<CFolderInfo>()) { m_pRoot->NamePool(); }
+    CTestTree() : m_pRoot(std::make_unique<CFolderInfo>()) { m_pRoot->Arena(); }
 
     CFolderInfo& Root() { return *m_pRoot; }
     std::unique_ptr<CFolderInfo> Take() { return std::move(m_pRoot); }
@@ -29,7 +29,7 @@ public:
     {
         CFolderInfo& child = NewChild(parent);
         child.m_findData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-        child.m_findData.names = m_pRoot->NamePool().Add(name, {});
+        child.m_findData.names = m_pRoot->Arena().Add(name, {});
         for (CFolderInfo* f = &parent; f && count; f = f->m_parent)
             f->m_folderCount += 1;
         return child;
@@ -42,7 +42,7 @@ public:
         file.m_findData.nFileSizeHigh = uint32_t(size >> 32);
         file.m_findData.nFileSizeLow = uint32_t(size);
         file.m_findData.ftLastWriteTime = FILETIME::FromValue(writeTime);
-        file.m_findData.names = m_pRoot->NamePool().Add(name, {});
+        file.m_findData.names = m_pRoot->Arena().Add(name, {});
         CFileInfo& added = Append(folder, file);
         folder.m_fileCount += 1;
         for (CFolderInfo* f = &folder; f; f = f->m_parent)

@@ -15,7 +15,7 @@
 // The document never outlives a worker: the destructor, StopLoad and StopSearch cancel the
 // job and wait for it.
 //
-// Ownership. The document owns the tree (m_pRootFolder; the root owns the name pool) and
+// Ownership. The document owns the tree (m_pRootFolder; the root owns the tree's arena) and
 // the result list. m_pCurrentFolder, the records of m_searchResults and the views'
 // pointers are non-owning pointers into the tree, valid until the contents are reset
 // (DeleteContents, or an accepted open: see IDocumentView::OnLoadStarting). The host, the

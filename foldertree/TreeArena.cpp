@@ -1,4 +1,4 @@
-#include "NamePool.h"
+#include "TreeArena.h"
 
 #include "ChunkSupply.h"
 #include "InjectedFaults.h"
@@ -23,7 +23,7 @@ constexpr size_t OWN_CHUNK_BYTES = CHUNK_BYTES / 8;
 uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 }  // namespace
 
-CNamePool::~CNamePool()
+CTreeArena::~CTreeArena()
 {
     for (const CChunk& chunk : m_chunks) {
         if (chunk.mapped)
@@ -33,14 +33,14 @@ CNamePool::~CNamePool()
     }
 }
 
-CNamePool::CChunk CNamePool::MapChunk(size_t bytes)
+CTreeArena::CChunk CTreeArena::MapChunk(size_t bytes)
 {
     size_t size = 0;
     void* base = MapArenaChunk(bytes, &size);
     return {base, size, true};
 }
 
-void CNamePool::Keep(const CChunk& chunk)
+void CTreeArena::Keep(const CChunk& chunk)
 {
     try {
         m_chunks.push_back(chunk);
@@ -54,7 +54,7 @@ void CNamePool::Keep(const CChunk& chunk)
     m_nReserved += chunk.size;
 }
 
-void CNamePool::NewChunk(size_t bytes, size_t alignment)
+void CTreeArena::NewChunk(size_t bytes, size_t alignment)
 {
     CChunk chunk{nullptr, 0, false};
     if (!m_pLow && bytes + alignment <= FIRST_CHUNK_BYTES) {
@@ -72,36 +72,36 @@ void CNamePool::NewChunk(size_t bytes, size_t alignment)
     m_pHigh = m_pLow + chunk.size;
 }
 
-void* CNamePool::AllocateOwnChunk(size_t bytes, size_t alignment)
+void* CTreeArena::AllocateOwnChunk(size_t bytes, size_t alignment)
 {
     const CChunk chunk = MapChunk(bytes + alignment);
     Keep(chunk);
     return chunk.base;  // page aligned
 }
 
-CNamePool& CNamePool::NewArena()
+CTreeArena& CTreeArena::NewArena()
 {
-    m_adopted.push_back(std::make_unique<CNamePool>(m_pOwner));
+    m_adopted.push_back(std::make_unique<CTreeArena>(m_pOwner));
     m_adopted.back()->m_pSupply = m_pSupply;
     return *m_adopted.back();
 }
 
-void CNamePool::UseSupply(CChunkSupply* pSupply)
+void CTreeArena::UseSupply(CChunkSupply* pSupply)
 {
     m_pSupply = pSupply;
-    for (const std::unique_ptr<CNamePool>& other : m_adopted)
+    for (const std::unique_ptr<CTreeArena>& other : m_adopted)
         other->UseSupply(pSupply);
 }
 
-size_t CNamePool::BytesReserved() const
+size_t CTreeArena::BytesReserved() const
 {
     size_t bytes = m_nReserved;
-    for (const std::unique_ptr<CNamePool>& other : m_adopted)
+    for (const std::unique_ptr<CTreeArena>& other : m_adopted)
         bytes += other->BytesReserved();
     return bytes;
 }
 
-void* CNamePool::Allocate(size_t bytes, size_t alignment)
+void* CTreeArena::Allocate(size_t bytes, size_t alignment)
 {
     if (bytes > OWN_CHUNK_BYTES)
         return AllocateOwnChunk(bytes, alignment);
@@ -117,7 +117,7 @@ void* CNamePool::Allocate(size_t bytes, size_t alignment)
     }
 }
 
-void* CNamePool::AllocateApart(size_t bytes, size_t alignment)
+void* CTreeArena::AllocateApart(size_t bytes, size_t alignment)
 {
     if (bytes > OWN_CHUNK_BYTES)
         return AllocateOwnChunk(bytes, alignment);
@@ -133,7 +133,7 @@ void* CNamePool::AllocateApart(size_t bytes, size_t alignment)
     }
 }
 
-CEntryNames CNamePool::Add(std::u16string_view longName, std::u16string_view shortName)
+CEntryNames CTreeArena::Add(std::u16string_view longName, std::u16string_view shortName)
 {
     longName = longName.substr(0, MAX_FILE_NAME);
     shortName = shortName.substr(0, MAX_ALTERNATE_NAME);

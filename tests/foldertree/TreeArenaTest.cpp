@@ -2,7 +2,7 @@
 // chunks of their own; its chunks may come from a supply that other arenas take from too.
 
 #include "ChunkSupply.h"
-#include "NamePool.h"
+#include "TreeArena.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,10 @@ void ExpectIntactAndApart(std::vector<Block> blocks)
 
 // Blocks of every size class, from either end, at every alignment: none overlaps another,
 // each is aligned, and what was written into each is still there at the end.
-TEST(NamePool, BlocksFromBothEndsNeverOverlap)
+TEST(TreeArena, BlocksFromBothEndsNeverOverlap)
 {
     std::mt19937 rng(5);
-    CNamePool pool;
+    CTreeArena pool;
     std::vector<Block> blocks;
     size_t requested = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -64,15 +64,15 @@ TEST(NamePool, BlocksFromBothEndsNeverOverlap)
 // Arenas of one tree filling up on threads of their own, all taking chunks from one supply
 // (one arena made before the supply was set, the others after): no chunk goes to two
 // arenas, and the chunks taken stay the arenas' after the supply is gone.
-TEST(NamePool, ArenasTakingFromOneSupplyNeverShareAChunk)
+TEST(TreeArena, ArenasTakingFromOneSupplyNeverShareAChunk)
 {
-    CNamePool root;
-    CNamePool& early = root.NewArena();
+    CTreeArena root;
+    CTreeArena& early = root.NewArena();
     std::vector<Block> blocks;
     {
         CChunkSupply supply;
         root.UseSupply(&supply);
-        std::vector<CNamePool*> arenas{&root, &early, &root.NewArena(), &root.NewArena()};
+        std::vector<CTreeArena*> arenas{&root, &early, &root.NewArena(), &root.NewArena()};
         std::vector<std::vector<Block>> made(arenas.size());
         std::vector<std::thread> threads;
         for (size_t t = 0; t < arenas.size(); ++t) {
@@ -96,7 +96,7 @@ TEST(NamePool, ArenasTakingFromOneSupplyNeverShareAChunk)
     }
     ExpectIntactAndApart(blocks);
     // An arena made once the supply is no longer set maps its own chunks.
-    CNamePool& late = root.NewArena();
+    CTreeArena& late = root.NewArena();
     void* p = late.Allocate(CChunkSupply::ARENA_CHUNK_BYTES / 16, 1);
     std::memset(p, 0xAB, CChunkSupply::ARENA_CHUNK_BYTES / 16);
 }

@@ -14,14 +14,14 @@
 class CChunkSupply;
 class CFolderInfo;
 
-class CNamePool {
+class CTreeArena {
 public:
-    explicit CNamePool(const CFolderInfo* pOwner = nullptr) : m_pOwner(pOwner) {}
-    ~CNamePool();
-    CNamePool(const CNamePool&) = delete;
-    CNamePool& operator=(const CNamePool&) = delete;
+    explicit CTreeArena(const CFolderInfo* pOwner = nullptr) : m_pOwner(pOwner) {}
+    ~CTreeArena();
+    CTreeArena(const CTreeArena&) = delete;
+    CTreeArena& operator=(const CTreeArena&) = delete;
 
-    // Copies both names (cut to MAX_FILE_NAME and MAX_ALTERNATE_NAME units) into the pool.
+    // Copies both names (cut to MAX_FILE_NAME and MAX_ALTERNATE_NAME units) into the arena.
     // Two empty names take no space.
     CEntryNames Add(std::u16string_view longName, std::u16string_view shortName);
 
@@ -35,7 +35,7 @@ public:
 
     // Another arena that goes with this one, for a thread that builds part of the tree
     // while others use this one. Made before those threads start.
-    CNamePool& NewArena();
+    CTreeArena& NewArena();
     // Takes chunks from the supply while it is set (here and in every other arena of this
     // one's, also those made later); nullptr ends that before the supply goes.
     void UseSupply(CChunkSupply* pSupply);
@@ -60,7 +60,7 @@ private:
 
     const CFolderInfo* m_pOwner;
     std::vector<CChunk> m_chunks;
-    std::vector<std::unique_ptr<CNamePool>> m_adopted;
+    std::vector<std::unique_ptr<CTreeArena>> m_adopted;
     // The free middle of the current chunk: Allocate moves m_pLow up, AllocateApart moves
     // m_pHigh down.
     std::byte* m_pLow = nullptr;
