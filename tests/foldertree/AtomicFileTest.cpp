@@ -2,6 +2,7 @@
 // folder around it look like after a commit, after a failure and after a killed writer.
 
 #include "AtomicFile.h"
+#include "FileNodes.h"
 
 #include "ArchiveException.h"
 #include "RegularFile.h"
@@ -44,15 +45,6 @@ int RefusalOf(const std::string& path, const std::vector<std::string>& sources =
         EXPECT_EQ(e.m_strFileName, path);
         return e.m_nErrno;
     }
-}
-
-// What a node is: its type bits and, for a device, its number.
-std::pair<mode_t, dev_t> NodeOf(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return {0, 0};
-    return {st.st_mode & S_IFMT, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? st.st_rdev : 0};
 }
 
 // Every test runs with the unnamed temporary and with the named one that stands in for it

@@ -1,6 +1,7 @@
 // Scanning real folders: counts and totals, every record against what lstat says, and the
 // catalog written during the scan against the one stored from the finished tree.
 
+#include "FileNodes.h"
 #include "ScanFolder.h"
 
 #include "ArchiveException.h"
@@ -23,16 +24,6 @@
 #include <thread>
 
 namespace {
-
-void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
-
-void MakeFile(const std::string& path, off_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    ::close(fd);
-}
 
 const CFolderInfo& Child(const CFolderInfo& f, std::u16string_view name)
 {

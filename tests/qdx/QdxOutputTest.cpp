@@ -3,6 +3,7 @@
 // says what is wrong, and stays as it was. "-o -" sends the export's bytes to standard
 // output, for pipes and devices.
 
+#include "FileNodes.h"
 #include "QdxCommand.h"
 #include "RunQdxInProcess.h"
 #include "TestTree.h"
@@ -78,15 +79,6 @@ Outcome RunWithOutputOnAPipe(std::vector<std::string> args, const std::string& e
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     o.err = ReadFileBytes(errPath);
     return o;
-}
-
-// Type bits and, for a device, its number.
-std::pair<mode_t, dev_t> NodeOf(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return {0, 0};
-    return {st.st_mode & S_IFMT, S_ISCHR(st.st_mode) ? st.st_rdev : 0};
 }
 
 const QdxReading READINGS[] = {QdxReading::streaming, QdxReading::tree};

@@ -4,6 +4,7 @@
 // with the reason and leaves the earlier catalog as it was; never a success with a broken
 // or partial catalog, never folders recorded unreadable for what is the process's lack.
 
+#include "FileNodes.h"
 #include "InjectedFaults.h"
 #include "SaveJob.h"
 
@@ -31,16 +32,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
-
-void MakeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
-
-void MakeFile(const std::string& path, off_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    ::close(fd);
-}
 
 // Small, but with what each part of a scan handles: folders to hand on to other workers at
 // several levels, a chain deeper than the folders a scanner keeps open, files everywhere.

@@ -1,6 +1,7 @@
 // Brindlet's /saveto replaces only a regular file: a device, a FIFO or a link to one is
 // refused before the scan, with its reason, and stays what it was.
 
+#include "FileNodes.h"
 #include "RunProgram.h"
 #include "SaveJob.h"
 
@@ -20,15 +21,6 @@ public:
     void OnProgressStopped() override {}
     std::vector<std::string> m_events;
 };
-
-// Type bits and, for a device, its number.
-std::pair<mode_t, dev_t> NodeOf(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return {0, 0};
-    return {st.st_mode & S_IFMT, S_ISCHR(st.st_mode) ? st.st_rdev : 0};
-}
 
 class SaveResult : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // committed, says why it could not look at the files (or which file it left out) below the
 // list, and shows no error.
 
+#include "ScopedEnvironment.h"
 #include "ViewerFixture.h"
 
 #include "CatalogLibrary.h"
@@ -17,7 +18,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -26,9 +26,7 @@ class LibraryWindowFaultTest : public CViewerTest {
 protected:
     void SetUp() override
     {
-        if (const char* xdg = std::getenv("XDG_DATA_HOME"))
-            m_savedXdg = xdg;
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        m_home.emplace("XDG_DATA_HOME", m_dir / "data");
         ::mkdir((m_dir / "shelf").c_str(), 0755);
         StoreExampleCatalog(m_dir / "shelf/disk.qdx");
         std::u16string error;
@@ -40,10 +38,7 @@ protected:
     void TearDown() override
     {
         CViewerTest::TearDown();
-        if (m_savedXdg)
-            ::setenv("XDG_DATA_HOME", m_savedXdg->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        m_home.reset();
     }
     CLibraryWindow& Window()
     {
@@ -59,7 +54,7 @@ protected:
         return note && !note->isHidden() ? note->text() : QString();
     }
 
-    std::optional<std::string> m_savedXdg;
+    std::optional<CScopedEnvironment> m_home;  // the library lives in the test's folder
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // over all or the selected catalogs), and opening a hit loads that catalog and selects the
 // entry. Both models run under QAbstractItemModelTester throughout.
 
+#include "ScopedEnvironment.h"
 #include "ViewerFixture.h"
 
 #include "CatalogLibrary.h"
@@ -27,7 +28,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <optional>
@@ -40,9 +40,7 @@ class LibraryWindowTest : public CViewerTest {
 protected:
     void SetUp() override
     {
-        if (const char* xdg = std::getenv("XDG_DATA_HOME"))
-            m_savedXdg = xdg;
-        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        m_home.emplace("XDG_DATA_HOME", m_dir / "data");
         // Two catalogs of the same tree: "Disk A" (by label) and "backup" (its file name).
         m_strDiskA = m_dir / "disk-a.qdx";
         m_strBackup = m_dir / "backup.qdx";
@@ -59,10 +57,7 @@ protected:
     void TearDown() override
     {
         CViewerTest::TearDown();
-        if (m_savedXdg)
-            ::setenv("XDG_DATA_HOME", m_savedXdg->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        m_home.reset();
     }
     std::unique_ptr<CCatalogLibrary> OpenLibrary() const
     {
@@ -123,7 +118,7 @@ protected:
         return Doc().m_pCurrentFolder ? Q(Doc().m_pCurrentFolder->GetFullPath()) : QStringLiteral("<none>");
     }
 
-    std::optional<std::string> m_savedXdg;
+    std::optional<CScopedEnvironment> m_home;  // the library lives in the test's folder
     std::string m_strDiskA, m_strBackup;
 };
 
