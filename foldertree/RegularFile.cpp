@@ -12,7 +12,10 @@ int NotRegularFileError(mode_t mode)
     return S_ISDIR(mode) ? EISDIR : ERROR_NOT_REGULAR_FILE;
 }
 
-int OpenRegularFile(const std::string& path, int& error, struct stat* st)
+namespace {
+// Opens path read-only without waiting and gives the descriptor, with O_NONBLOCK cleared
+// (reads wait for data as a stream's reader must), when refusal(its mode) is 0.
+template <typename Refusal> int Open(const std::string& path, int& error, struct stat& st, Refusal refusal)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, and some
     // devices wait in open too. The check is on the opened descriptor, so nothing can be
@@ -22,9 +25,7 @@ int OpenRegularFile(const std::string& path, int& error, struct stat* st)
         error = errno;
         return -1;
     }
-    struct stat own;
-    struct stat& status = st ? *st : own;
-    error = ::fstat(fd, &status) != 0 ? errno : NotRegularFileError(status.st_mode);
+    error = ::fstat(fd, &st) != 0 ? errno : refusal(st.st_mode);
     if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         error = errno;
     if (error != 0) {
@@ -32,4 +33,16 @@ int OpenRegularFile(const std::string& path, int& error, struct stat* st)
         return -1;
     }
     return fd;
+}
+}  // namespace
+
+int OpenRegularFile(const std::string& path, int& error, struct stat* st)
+{
+    struct stat own;
+    return Open(path, error, st ? *st : own, NotRegularFileError);
+}
+
+int OpenWithoutWaiting(const std::string& path, int& error, struct stat& st)
+{
+    return Open(path, error, st, [](mode_t mode) { return S_ISDIR(mode) ? EISDIR : 0; });
 }

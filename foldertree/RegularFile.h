@@ -15,6 +15,11 @@
 // ERROR_NOT_REGULAR_FILE. st, when given, receives the opened file's status.
 int OpenRegularFile(const std::string& path, int& error, struct stat* st = nullptr);
 
+// The same open for a reader that also takes a stream (a pipe, a device): whatever the path
+// names, only a folder (EISDIR) is refused; st receives the opened file's status, from
+// which the caller tells what it is.
+int OpenWithoutWaiting(const std::string& path, int& error, struct stat& st);
+
 // Whether mode is of a regular file; the error to report otherwise (EISDIR or
 // ERROR_NOT_REGULAR_FILE), 0 for a regular file.
 int NotRegularFileError(mode_t mode);

@@ -5,6 +5,7 @@
 #include "ContentHash.h"
 #include "LittleEndian.h"
 #include "RegularFile.h"
+#include "WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,13 +175,6 @@ void WriteManifest(const std::string& indexFolder, const CManifest& manifest)
     AppendU64(data, ContentHash(data.data(), data.size()));
     const std::string path = ManifestPath(indexFolder);
     CAtomicFile file(path);
-    for (size_t at = 0; at < data.size();) {
-        const ssize_t n = ::write(file.Descriptor(), data.data() + at, data.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw CFileException(CFileException::write, n < 0 ? errno : ENOSPC, path);
-        at += size_t(n);
-    }
+    WriteAll(file.Descriptor(), path, data.data(), data.size());
     file.Commit();
 }

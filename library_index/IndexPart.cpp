@@ -7,6 +7,7 @@
 #include "LittleEndian.h"
 #include "NameTrigrams.h"
 #include "RegularFile.h"
+#include "WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -118,20 +119,6 @@ bool DecodeHeader(const unsigned char* in, CHeader& h)
     for (size_t i = 0; i < std::size(fields); ++i)
         *fields[i] = GetU64(in + FieldAt(i));
     return h.version == VERSION;
-}
-
-void WriteAll(int fd, const std::string& path, const void* data, size_t size)
-{
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw CFileException(CFileException::write, n < 0 ? errno : ENOSPC, path);
-        p += n;
-        size -= size_t(n);
-    }
 }
 
 // The part's distinct keys and which blocks hold each, gathered as the blocks are written.

@@ -5,6 +5,7 @@
 #include "FindData.h"
 #include "LittleEndian.h"
 #include "RegularFile.h"
+#include "WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,19 +45,6 @@ size_t ReadFully(int fd, uint8_t* data, size_t size, const std::string& path)
         got += size_t(n);
     }
     return got;
-}
-
-void WriteFully(int fd, const uint8_t* data, size_t size, const std::string& where)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw CFileException(CFileException::write, errno, where);
-        data += n;
-        size -= size_t(n);
-    }
 }
 
 std::string TemporaryFolder()
@@ -113,20 +101,14 @@ void CCatalogSource::Open(const std::string& path)
 {
     Close();
     m_strPath = path;
-    // O_NONBLOCK: a FIFO's open would wait for a writer, some devices' for a carrier. The
-    // kind is told from the opened descriptor, so nothing can be swapped in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw CFileException(CFileException::open, errno, path);
-    CFdOwner file(fd);
+    // The kind is told from the opened descriptor, so nothing can be swapped in between; a
+    // folder says what it is (EISDIR), not "access denied".
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-        throw CFileException(CFileException::open, errno, path);
-    if (S_ISDIR(st.st_mode))
-        throw CFileException(CFileException::open, EISDIR, path);  // says what it is, not "access denied"
-    // Reads wait for data from here on, as a stream's reader must.
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        throw CFileException(CFileException::open, errno, path);
+    int error = 0;
+    const int fd = OpenWithoutWaiting(path, error, st);
+    if (fd < 0)
+        throw CFileException(CFileException::open, error, path);
+    CFdOwner file(fd);
     if (S_ISREG(st.st_mode)) {
         m_nLength = uint64_t(st.st_size);
         if (m_nLength == 0) {
@@ -162,7 +144,7 @@ void CCatalogSource::Settle(const std::atomic<bool>* stop)
         throw CArchiveException(CArchiveException::endOfFile);
     const std::string folder = TemporaryFolder();
     CFdOwner copy(UnnamedTemporaryFile(folder));
-    WriteFully(copy.Get(), header, HEADER_BYTES, folder);
+    WriteAll(copy.Get(), folder, header, HEADER_BYTES);
     // A catalog that keeps to its header ends before this; what a stream has beyond it
     // belongs to no catalog, so a stream that never ends is read no further.
     const uint64_t limit = MaxCatalogBytes(folderTotal, fileTotal);
@@ -179,7 +161,7 @@ void CCatalogSource::Settle(const std::atomic<bool>* stop)
             throw CFileException(CFileException::read, errno, m_strPath);
         if (n == 0)
             break;
-        WriteFully(copy.Get(), buffer.get(), size_t(n), folder);
+        WriteAll(copy.Get(), folder, buffer.get(), size_t(n));
         length += uint64_t(n);
     }
     if (::lseek(copy.Get(), 0, SEEK_SET) != 0)
