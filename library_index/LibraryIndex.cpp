@@ -7,6 +7,7 @@
 #include "FreshPart.h"
 #include "IndexManifest.h"
 #include "IndexPart.h"
+#include "InjectedFaults.h"
 #include "NameCodec.h"
 #include "RegularFile.h"
 #include "SystemErrorText.h"
@@ -87,16 +88,8 @@ private:
 };
 
 // Test seams: counted down by each thread start or part build; the one that reaches 0 fails.
-std::atomic<int> g_failThreadStart{0};
-std::atomic<int> g_failPartMemory{0};
-
-bool Due(std::atomic<int>& countdown)
-{
-    int n = countdown.load();
-    while (n > 0 && !countdown.compare_exchange_weak(n, n - 1)) {
-    }
-    return n == 1;
-}
+std::atomic<int64_t> g_failThreadStart{0};
+std::atomic<int64_t> g_failPartMemory{0};
 
 std::string NewPartName(int64_t catalogId)
 {
@@ -222,7 +215,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
                                                             : FileErrorMessage(error ? error : ENOENT, path)};
         return;
     }
-    if (Due(g_failPartMemory))
+    if (InjectedFault(g_failPartMemory))
         throw std::bad_alloc();
     CCatalogNames& names = builder.names;
     const CStreamOutcome read = names.Read(catalog.m_strPath, cancel, &progress);
@@ -312,7 +305,7 @@ std::exception_ptr BuildParts(const std::string& indexFolder, const std::vector<
     };
     for (size_t t = 0; t < threads; ++t) {
         try {
-            if (Due(g_failThreadStart))
+            if (InjectedFault(g_failThreadStart))
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             workers.emplace_back(work, t);
         } catch (const std::system_error&) {
