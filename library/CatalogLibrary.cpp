@@ -1,6 +1,8 @@
 #include "CatalogLibrary.h"
 
+#include "FileInfo.h"
 #include "LibraryStrings.h"
+#include "LittleEndian.h"
 #include "NameCodec.h"
 #include "RegularFile.h"
 
@@ -216,19 +218,13 @@ bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error
             ok = false;
             error = LibraryNotACatalog(path);
         } else {
-            auto le = [&](int at) {
-                uint64_t v = 0;
-                for (int i = 7; i >= 0; --i)
-                    v = (v << 8) | head[at + i];
-                return int64_t(v);
-            };
-            facts.folders = le(0);
-            facts.files = le(8);
-            // Every entry takes at least its fixed fields (44 bytes; its two line ends
-            // are 4 more, left out of this loose bound): totals the file cannot hold mean
-            // it is no catalog (a text file, say), which would otherwise enter the list
-            // with absurd counts.
-            constexpr uint64_t MIN_RECORD = 44;
+            facts.folders = int64_t(GetU64(head));
+            facts.files = int64_t(GetU64(head + 8));
+            // Every entry takes at least its fixed fields (its two line ends are 4 bytes
+            // more, left out of this loose bound): totals the file cannot hold mean it is
+            // no catalog (a text file, say), which would otherwise enter the list with
+            // absurd counts.
+            constexpr uint64_t MIN_RECORD = CFileInfo::FIXED_FIELD_BYTES;
             const uint64_t room = (uint64_t(st.st_size) - sizeof head) / MIN_RECORD;
             if (facts.folders < 0 || facts.files < 0 || uint64_t(facts.folders) > room ||
                 uint64_t(facts.files) > room - uint64_t(facts.folders)) {
