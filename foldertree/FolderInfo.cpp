@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "ArchiveException.h"
+#include "CatalogFormat.h"
 #include "ProgressCounters.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace {
 // The least bytes a file record can take in a file: its fixed fields (names may be cut
 // off by the end of data). A file count that promises more records than the bytes left
 // could hold is not used to size anything.
-constexpr uint64_t MIN_FILE_RECORD = 44;
+constexpr uint64_t MIN_FILE_RECORD = FIXED_FIELD_BYTES;
 // A folder's child list is sized before its children's subtrees are read, and every level
 // of a nested chain would size its own list from the same bytes left: so it starts small
 // and grows as children arrive. Most folders have fewer children than this.
@@ -26,20 +27,20 @@ uint32_t LoadFolderHead(CFolderInfo& folder, CArchive& ar)
     folder.m_folderCount = 0;
     folder.m_fileCount = 0;
     folder.m_totalSize = 0;
-    folder.m_folderCount = ar.ReadI64();
-    folder.m_fileCount = ar.ReadI64();
-    const uint32_t n = ar.ReadU32();
-    folder.ReserveSubFolders(std::min(n, FIRST_CHILD_SLOTS));
-    return n;
+    const CFolderCounts counts = ReadFolderCounts(ar);
+    folder.m_folderCount = counts.m_folders;
+    folder.m_fileCount = counts.m_files;
+    folder.ReserveSubFolders(std::min(counts.m_subfolders, FIRST_CHILD_SLOTS));
+    return counts.m_subfolders;
 }
 
-void LoadFiles(CFolderInfo& folder, CArchive& ar)
+void LoadFiles(CFolderInfo& folder, CArchive& ar, CProgressCounters& progress)
 {
-    const uint32_t m = ar.ReadU32();
+    const uint32_t m = ReadFileCount(ar);
     // The files are read right after this, so the bytes left bound the total of all such
     // reservations by the file's size.
     folder.ReserveFiles(size_t(std::min<uint64_t>(m, ar.BytesLeft() / MIN_FILE_RECORD)));
-    std::atomic<int64_t>& loaded = ar.m_pProgress->m_loadedFiles;
+    std::atomic<int64_t>& loaded = progress.m_loadedFiles;
     for (uint32_t i = 0; i < m; ++i) {
         CFileInfo file;
         file.Serialize(ar);
@@ -53,26 +54,24 @@ void LoadFiles(CFolderInfo& folder, CArchive& ar)
 
 void CFolderInfo::StoreHead(CArchive& ar) const
 {
-    const_cast<CFolderInfo&>(*this).CFileInfo::Serialize(ar);
-    ar.WriteI64(m_folderCount);
-    ar.WriteI64(m_fileCount);
-    ar.WriteU32(uint32_t(m_subFolders.size()));
+    WriteFolderHead(
+        ar, m_findData,
+        {.m_folders = m_folderCount, .m_files = m_fileCount, .m_subfolders = uint32_t(m_subFolders.size())});
 }
 
 size_t CFolderInfo::StoredHeadSize() const
 {
-    // The record's fixed fields, its two names as lines of UTF-16 units, the two counts and
-    // the number of subfolders.
-    return MIN_FILE_RECORD + 2 * (m_findData.cFileName().size() + 1) +
-           2 * (m_findData.cAlternateFileName().size() + 1) + 8 + 8 + 4;
+    return FolderHeadBytes(m_findData.cFileName(), m_findData.cAlternateFileName());
 }
 
 void CFolderInfo::StoreFiles(CArchive& ar) const
 {
-    ar.WriteU32(uint32_t(m_files.size()));
+    WriteFileCount(ar, uint32_t(m_files.size()));
+    CProgressCounters unread;
+    std::atomic<int64_t>& stored = (ar.m_pProgress ? *ar.m_pProgress : unread).m_storedFiles;
     for (const CFileInfo& file : m_files) {
         const_cast<CFileInfo&>(file).Serialize(ar);
-        BumpCounter(ar.m_pProgress->m_storedFiles);
+        BumpCounter(stored);
     }
 }
 
@@ -147,6 +146,8 @@ void CFolderInfo::Serialize(CArchive& ar)
         uint32_t left;     // loading: children still to read
     };
     std::vector<Frame> stack;
+    CProgressCounters unread;
+    CProgressCounters& progress = ar.m_pProgress ? *ar.m_pProgress : unread;
 
     if (ar.IsStoring()) {
         StoreHead(ar);
@@ -162,7 +163,7 @@ void CFolderInfo::Serialize(CArchive& ar)
             top.folder->StoreFiles(ar);
             stack.pop_back();
             if (!stack.empty())
-                BumpCounter(ar.m_pProgress->m_storedFolders);
+                BumpCounter(progress.m_storedFolders);
         }
         return;
     }
@@ -181,7 +182,7 @@ void CFolderInfo::Serialize(CArchive& ar)
                 stack.back().left = LoadFolderHead(*child, ar);
                 continue;
             }
-            LoadFiles(*top.folder, ar);
+            LoadFiles(*top.folder, ar, progress);
             CFolderInfo* done = top.folder;
             stack.pop_back();
             if (stack.empty())
@@ -190,7 +191,7 @@ void CFolderInfo::Serialize(CArchive& ar)
             parent.m_fileCount = WrapAdd(parent.m_fileCount, done->m_fileCount);
             parent.m_totalSize = WrapAdd(parent.m_totalSize, done->m_totalSize);
             parent.AttachSubFolder(done);
-            BumpCounter(ar.m_pProgress->m_loadedFolders);
+            BumpCounter(progress.m_loadedFolders);
         }
     } catch (...) {
         ar.m_pArena = savedPool;

@@ -8,7 +8,7 @@
 
 class CFolderInfo;
 
-// Told about each folder as a scan goes, in the order a structure file lists them, on the
+// Told about each folder as a scan goes, in the order a catalog lists them, on the
 // scanning thread: once when its own entries are in the tree (from then on its names, its
 // files and its number of subfolders stay as they are), and again when everything below
 // it is done (from then on nothing of it or below it changes).

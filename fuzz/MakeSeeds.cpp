@@ -1,12 +1,12 @@
 // Writes the seed corpus of the structure-reader fuzzer into a folder: small, valid and
-// nearly valid structure files that reach every branch of the reader quickly. Made at
+// nearly valid catalogs that reach every branch of the reader quickly. Made at
 // build time, so no binary files live in the repository.
 //
 // Usage: make_fuzz_seeds DIR
 
 #include "Archive.h"
 #include "FolderInfo.h"
-#include "StructureFile.h"
+#include "CatalogStore.h"
 #include "SyntheticTree.h"
 
 #include <fcntl.h>
@@ -74,7 +74,7 @@ void Save(const std::string& name, const std::vector<uint8_t>& bytes)
 }
 
 // A tree stored by the library's own writer.
-void SaveTree(const std::string& name, CFolderInfo& root, const CStructureHeader& header)
+void SaveTree(const std::string& name, CFolderInfo& root, const CCatalogHeader& header)
 {
     const std::string path = g_dir + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -83,7 +83,7 @@ void SaveTree(const std::string& name, CFolderInfo& root, const CStructureHeader
         std::exit(1);
     }
     CArchive ar(fd, CArchive::store, path);
-    StoreStructure(ar, header, root);
+    StoreCatalog(ar, header, root);
     ar.Flush();
     ::close(fd);
 }

@@ -1,5 +1,5 @@
 // libFuzzer target for the structure-file reader: the bytes go to a loading
-// archive in memory, then LoadStructureHeader and a blank root's Serialize, exactly as
+// archive in memory, then ReadCatalogHeader and a blank root's Serialize, exactly as
 // the viewer reads a file. The only acceptable failure is CArchiveException; anything
 // else (another exception, a sanitizer report, a broken invariant below) is a finding.
 //
@@ -27,7 +27,7 @@
 #include "FolderInfo.h"
 #include "FuzzSupport.h"
 #include "ProgressCounters.h"
-#include "StructureFile.h"
+#include "CatalogStore.h"
 
 #include <pthread.h>
 #include <sanitizer/allocator_interface.h>
@@ -210,7 +210,7 @@ void CheckSameTree(const CFolderInfo& a, const CFolderInfo& b)
     }
 }
 
-void CheckRoundTrip(CFolderInfo& root, const CStructureHeader& header)
+void CheckRoundTrip(CFolderInfo& root, const CCatalogHeader& header)
 {
     const int fd = memfd_create("qdx-roundtrip", MFD_CLOEXEC);
     if (fd < 0)
@@ -218,7 +218,7 @@ void CheckRoundTrip(CFolderInfo& root, const CStructureHeader& header)
     SetOwnFileCounts(root, true);
     {
         CArchive ar(fd, CArchive::store, "roundtrip");
-        StoreStructure(ar, header, root);
+        StoreCatalog(ar, header, root);
         ar.Flush();
     }
     SetOwnFileCounts(root, false);
@@ -229,7 +229,7 @@ void CheckRoundTrip(CFolderInfo& root, const CStructureHeader& header)
 
     CArchive ar(std::span<const uint8_t>(bytes.data(), bytes.size()));
     CFolderInfo again;
-    const CStructureHeader header2 = LoadStructureHeader(ar);  // a throw here is a finding
+    const CCatalogHeader header2 = ReadCatalogHeader(ar);  // a throw here is a finding
     again.Serialize(ar);
     CHECK(header2.m_folderTotal == header.m_folderTotal && header2.m_fileTotal == header.m_fileTotal);
     CHECK(ar.Position() == bytes.size());
@@ -249,11 +249,11 @@ void LoadOne(const CInput& in)
     CArchive ar(std::span<const uint8_t>(in.data, in.size));
     ar.m_pProgress = &progress;
     CFolderInfo root;
-    CStructureHeader header;
+    CCatalogHeader header;
     bool complete = false;
     StartWatch();
     try {
-        header = LoadStructureHeader(ar);
+        header = ReadCatalogHeader(ar);
         root.Serialize(ar);
         complete = true;
     } catch (const CArchiveException& e) {

@@ -1,8 +1,7 @@
 #include "CatalogLibrary.h"
 
-#include "FileInfo.h"
+#include "CatalogFormat.h"
 #include "LibraryStrings.h"
-#include "LittleEndian.h"
 #include "NameCodec.h"
 #include "RegularFile.h"
 
@@ -213,19 +212,19 @@ bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error
     facts.timeNs = ModificationNs(st);
     // A zero-length file is an empty catalog; anything else starts with the two totals.
     if (st.st_size != 0) {
-        unsigned char head[16];
+        uint8_t head[CATALOG_HEADER_BYTES];
         if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
             ok = false;
             error = LibraryNotACatalog(path);
         } else {
-            facts.folders = int64_t(GetU64(head));
-            facts.files = int64_t(GetU64(head + 8));
+            const CCatalogHeader header = DecodeCatalogHeader(head);
+            facts.folders = header.m_folderTotal;
+            facts.files = header.m_fileTotal;
             // Every entry takes at least its fixed fields (its two line ends are 4 bytes
             // more, left out of this loose bound): totals the file cannot hold mean it is
             // no catalog (a text file, say), which would otherwise enter the list with
             // absurd counts.
-            constexpr uint64_t MIN_RECORD = CFileInfo::FIXED_FIELD_BYTES;
-            const uint64_t room = (uint64_t(st.st_size) - sizeof head) / MIN_RECORD;
+            const uint64_t room = (uint64_t(st.st_size) - sizeof head) / FIXED_FIELD_BYTES;
             if (facts.folders < 0 || facts.files < 0 || uint64_t(facts.folders) > room ||
                 uint64_t(facts.files) > room - uint64_t(facts.folders)) {
                 ok = false;

@@ -11,7 +11,7 @@
 #include "NameCodec.h"
 #include "RegularFile.h"
 #include "SystemErrorText.h"
-#include "ViewerStrings.h"
+#include "FileErrorMessage.h"
 
 #include <dirent.h>
 #include <fcntl.h>

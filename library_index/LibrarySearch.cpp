@@ -8,7 +8,6 @@
 #include "IndexPart.h"
 #include "LibraryIndex.h"
 #include "NameTrigrams.h"
-#include "SearchEngine.h"
 #include "WildcardMatch.h"
 
 namespace {

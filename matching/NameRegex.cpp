@@ -294,3 +294,8 @@ size_t CNameRegex::MatchAtStart(std::u16string_view subject) const
     }
     return shortest;
 }
+
+std::u16string MatchErrorMessage(std::u16string_view name)
+{
+    return u"正規表現が複雑すぎます: " + std::u16string(name);
+}

@@ -3,6 +3,8 @@
 // the machine has one. Names that are not valid UTF-16 (escaped name bytes are lone
 // surrogates) are searched all the same: a match never takes in an invalid unit.
 
+#include "ArchiveException.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,14 +16,17 @@ struct pcre2_real_match_data_16;
 struct pcre2_real_match_context_16;
 struct pcre2_real_jit_stack_16;
 
+// Why a search ended on a name its regular expression could not be tested on:
+// "正規表現が複雑すぎます: " and the name, as stored.
+std::u16string MatchErrorMessage(std::u16string_view name);
+
 // A name the expression could not be tested on: PCRE2 gave up (its match, depth or heap
 // limit) or failed. It is neither a match nor none, so a search that meets it ends with
-// MatchErrorMessage (ViewerStrings.h) instead of going on as if the name did not match.
-class CNameMatchError : public std::runtime_error {
+// MatchErrorMessage instead of going on as if the name did not match; a catalog read whose
+// reader meets it fails with that message (CReadFailure).
+class CNameMatchError : public CReadFailure {
 public:
-    explicit CNameMatchError(std::u16string_view name)
-        : std::runtime_error("regular expression over its limits"), m_strName(name)
-    {}
+    explicit CNameMatchError(std::u16string_view name) : CReadFailure(MatchErrorMessage(name)), m_strName(name) {}
     const std::u16string& Name() const { return m_strName; }
 
 private:

@@ -5,7 +5,7 @@
 #include "FolderLabel.h"
 #include "NameCodec.h"
 #include "TerminalText.h"
-#include "ViewerStrings.h"
+#include "BrowseTexts.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 namespace {
-void PrintInfo(FILE* out, const CStructureHeader& header, int64_t folders, int64_t files, uint64_t bytes)
+void PrintInfo(FILE* out, const CCatalogHeader& header, int64_t folders, int64_t files, uint64_t bytes)
 {
     std::fprintf(out, "folder total: %lld\n", (long long)header.m_folderTotal);
     std::fprintf(out, "file total: %lld\n", (long long)header.m_fileTotal);

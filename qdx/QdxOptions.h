@@ -14,7 +14,7 @@
 #include "ListExport.h"
 #include "MatchOptions.h"
 #include "SearchFilter.h"
-#include "ViewerIds.h"
+#include "SearchScope.h"
 
 #include <optional>
 #include <string>

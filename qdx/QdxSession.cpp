@@ -6,7 +6,7 @@
 #include "PathNavigation.h"
 #include "SearchResult.h"
 #include "TerminalText.h"
-#include "ViewerStrings.h"
+#include "BrowseTexts.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "AtomicFile.h"
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
-#include "StructureWriter.h"
+#include "CatalogWriter.h"
 #include "SystemErrorText.h"
 #include "TargetCheck.h"
 
@@ -101,7 +101,7 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
     try {
         // The catalog is written behind the scan, folder by folder; cancel stops the writing
         // at its next flush.
-        auto writer = std::make_unique<CStructureWriter>(file->Descriptor(), m_strSaveTo, &cancel, &progress);
+        auto writer = std::make_unique<CCatalogWriter>(file->Descriptor(), m_strSaveTo, &cancel, &progress);
         m_nPhase.store(Phase::PHASE_READING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Reading folders");

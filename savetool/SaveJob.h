@@ -1,12 +1,12 @@
 #pragma once
-// One save: scan a folder and write its structure file, as a background job of the common
+// One save: scan a folder and write its catalog, as a background job of the common
 // shape (CBackgroundJob): the dialog and the terminal start it, show GetPhase() and its
 // progress counters from a timer, learn the state texts through the observer, and take the
 // result once, when the worker has ended.
 
 #include "BackgroundJob.h"
 #include "ScanFolder.h"
-#include "StructureFile.h"
+#include "CatalogFormat.h"
 
 #include <atomic>
 #include <functional>
@@ -29,8 +29,8 @@ struct CSaveResult {
     // outOfResources: no thread could be started, or no descriptor was free.
     enum class Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, outOfResources, cancelled };
     Status m_status = Status::ok;
-    std::string m_strMessage;   // what to show the user when m_status is not ok
-    CStructureHeader m_totals;  // what the header holds
+    std::string m_strMessage;  // what to show the user when m_status is not ok
+    CCatalogHeader m_totals;   // what the header holds
     CScanReport m_report;
     bool Succeeded() const { return m_status == Status::ok; }
     // A catalog was written, but some folders are recorded empty because they could not

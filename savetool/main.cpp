@@ -1,4 +1,4 @@
-// Brindlet: saves the structure of a folder into a structure file.
+// Brindlet: saves the structure of a folder into a catalog.
 //
 // With a display the main dialog runs (and, given /target and /saveto, starts the save by
 // itself). Without one, command-line mode runs the same job on the terminal and

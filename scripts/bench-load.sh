@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Speed and memory of a load: reading a generated structure file
+# Speed and memory of a load: reading a generated catalog
 # of 1,000,000 entries into a tree (bench/foldertree/load_catalog, the viewer's reading
 # path) against one md5sum pass over the same file, in the same hyperfine run, warm cache.
 # Targets: median(load) / median(md5sum) <= 1.0; peak memory <= 1.3 x the file's size.

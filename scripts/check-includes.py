@@ -14,22 +14,28 @@ import re
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-SOURCE_DIRS = ["foldertree", "matching", "library", "library_index", "gui_common", "savetool", "viewer/core", "compare", "viewer/windows", "qdx", "icons", "fuzz", "bench",
-               "tests"]
-# Folder -> folders it may include from (itself always).
+SOURCE_DIRS = ["catalog/format", "foldertree", "catalog", "matching", "browse", "library", "library_index", "gui_common",
+               "savetool", "viewer/core", "compare", "viewer/windows", "qdx", "icons", "fuzz", "bench", "tests"]
+# Folder -> folders it may include from (itself always). The core folders follow the data
+# path: the format, the tree and its scan, catalog files, then what reads them.
 ALLOWED = {
-    "foldertree": [],
-    "matching": ["foldertree"],
-    "viewer/core": ["foldertree", "matching"],
-    "library": ["foldertree"],
-    "library_index": ["foldertree", "matching", "viewer/core", "library"],
+    "catalog/format": [],
+    "foldertree": ["catalog/format"],
+    "catalog": ["catalog/format", "foldertree"],
+    "matching": ["catalog/format", "foldertree"],
+    "browse": ["catalog/format", "foldertree", "matching"],
+    "library": ["catalog/format", "foldertree"],
+    "library_index": ["catalog/format", "foldertree", "catalog", "matching", "library"],
     "gui_common": [],
-    "savetool": ["foldertree", "gui_common", "library"],
-    "compare": ["foldertree", "matching", "viewer/core"],
-    "viewer/windows": ["foldertree", "matching", "viewer/core", "compare", "gui_common", "library", "library_index"],
-    "qdx": ["foldertree", "matching", "viewer/core", "compare", "library", "library_index"],
+    "savetool": ["catalog/format", "foldertree", "catalog", "gui_common", "library"],
+    "viewer/core": ["catalog/format", "foldertree", "catalog", "matching", "browse"],
+    "compare": ["catalog/format", "foldertree", "catalog", "matching", "browse"],
+    "viewer/windows": ["catalog/format", "foldertree", "catalog", "matching", "browse", "viewer/core", "compare",
+                       "gui_common", "library", "library_index"],
+    "qdx": ["catalog/format", "foldertree", "catalog", "matching", "browse", "compare", "library", "library_index"],
 }
-CORE = ["foldertree", "matching", "viewer/core", "compare", "library", "library_index", "qdx"]
+CORE = ["catalog/format", "foldertree", "catalog", "matching", "browse", "viewer/core", "compare", "library",
+        "library_index", "qdx"]
 WIDGET_HEADER = re.compile(r"^Q(Widget|Dialog|MainWindow|Application|Menu|Action|PushButton|LineEdit|Label|TreeView|"
                            r"ListView|AbstractItemView|HeaderView|MessageBox|FileDialog|Layout|BoxLayout|GridLayout|"
                            r"Splitter|ToolBar|StatusBar|StyleOption)|^QtWidgets")
@@ -45,12 +51,15 @@ def folder_of(rel):
 
 def main():
     files = []
+    seen = set()
     for d in SOURCE_DIRS:
         top = os.path.join(ROOT, d)
         for dirpath, _, names in os.walk(top):
             for n in names:
-                if n.endswith((".h", ".cpp", ".inc")):
-                    files.append(os.path.relpath(os.path.join(dirpath, n), ROOT))
+                rel = os.path.relpath(os.path.join(dirpath, n), ROOT)
+                if n.endswith((".h", ".cpp", ".inc")) and rel not in seen:  # a folder inside another's
+                    seen.add(rel)
+                    files.append(rel)
     headers = {}
     for f in files:
         if f.endswith(".h"):

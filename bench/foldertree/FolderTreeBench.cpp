@@ -1,5 +1,5 @@
 // In-process figures of the folder tree on generated trees (tests/support/SyntheticTree.h):
-//   BM_LoadFile      read a 1,000,000-entry structure file (page cache warm), as the viewer;
+//   BM_LoadFile      read a 1,000,000-entry catalog (page cache warm), as the viewer;
 //                    /fresh_pages:1 hands the freed heap back to the system between runs
 //                    (malloc_trim), so each load touches new pages as in a new process;
 //                    /fresh_pages:0 reuses the pages of the previous run
@@ -20,7 +20,7 @@
 #include "ProgressCounters.h"
 #include "ScanFolder.h"
 #include "CatalogReader.h"
-#include "StructureFile.h"
+#include "CatalogStore.h"
 #include "SyntheticTree.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +59,7 @@ const fs::path& DataDir()
     return dir;
 }
 
-// A generated structure file of about `entries` entries, made once per size.
+// A generated catalog of about `entries` entries, made once per size.
 const std::string& Catalog(int64_t entries)
 {
     static std::map<int64_t, std::string> made;
@@ -175,7 +175,7 @@ void BM_LoadMemory(benchmark::State& state)
         auto root = std::make_unique<CFolderInfo>();
         state.ResumeTiming();
         CArchive ar(std::span<const uint8_t>(bytes.data(), bytes.size()));
-        LoadStructureHeader(ar);
+        ReadCatalogHeader(ar);
         root->Serialize(ar);
         state.PauseTiming();
         heapAfter = HeapInUse();
@@ -200,7 +200,7 @@ void BM_Store(benchmark::State& state)
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         CArchive ar(fd, CArchive::store, path);
-        StoreStructure(ar, {root->m_folderCount, 0}, *root);
+        StoreCatalog(ar, {root->m_folderCount, 0}, *root);
         ar.Flush();
         ::close(fd);
         written = int64_t(fs::file_size(path));

@@ -1,7 +1,7 @@
 // Makes a generated tree (tests/support/SyntheticTree.h) for the benchmark scripts:
 //   gen_tree folder DIR N    real folders and sized (sparse) files below DIR, which must
 //                            not exist yet
-//   gen_tree catalog FILE N  the same shape as a structure file
+//   gen_tree catalog FILE N  the same shape as a catalog
 // N is the number of entries, folders and files together (about: the last folder may be
 // cut short). Prints the number of entries made. The environment variable TREE_SHAPE=F:S
 // gives F files and S subfolders to each folder (default 20:6, a folder-heavy tree; disks

@@ -1,4 +1,4 @@
-// Reads a structure file into a tree through the viewer's own loader (LoadCatalog) and
+// Reads a catalog into a tree through the viewer's own loader (LoadCatalog) and
 // prints the totals; the tree is held until the end, as a viewer holds it.
 // scripts/bench-load.sh times this command and takes its peak memory.
 //   load_catalog FILE    load and print "folders F files N bytes B"

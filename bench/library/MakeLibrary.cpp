@@ -7,7 +7,7 @@
 #include "AtomicFile.h"
 #include "FolderInfo.h"
 #include "NameCodec.h"
-#include "StructureFile.h"
+#include "CatalogStore.h"
 #include "SyntheticTree.h"
 
 #include <cstdio>
@@ -64,10 +64,10 @@ int main(int argc, char** argv)
         std::snprintf(name, sizeof name, "disk%03d", i);
         const std::string path = dir + "/" + name + ".qdx";
         auto root = MakeSyntheticTree(shape);
-        const CStructureHeader header = HeaderFor(*root);
+        const CCatalogHeader header = HeaderFor(*root);
         CAtomicFile file(path);
         CArchive ar(file.Descriptor(), CArchive::store, path);
-        StoreStructure(ar, header, *root);
+        StoreCatalog(ar, header, *root);
         ar.Flush();
         file.Commit();
         total += header.m_folderTotal + header.m_fileTotal;

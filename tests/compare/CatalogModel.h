@@ -1,6 +1,6 @@
 #pragma once
 // A catalog's content as plain maps, for the comparison tests: random trees, random edits
-// of them (add, remove, change, move, rename a folder), the structure file of a model
+// of them (add, remove, change, move, rename a folder), the catalog of a model
 // (with each folder's entries in a shuffled order, as a scan leaves them) and the flat
 // map path -> record that the oracle compares.
 
@@ -120,7 +120,7 @@ public:
         }
     }
 
-    // The model as a structure file, each folder's entries in a shuffled order.
+    // The model as a catalog, each folder's entries in a shuffled order.
     void Store(const MFolder& root, const std::string& path)
     {
         testtree::CTestTree tree;

@@ -54,7 +54,7 @@ CChainScan Scan(const std::string& path, int threads)
     CScanOptions options;
     options.m_nThreads = threads;
     ScanFolder(root, path, &scan.m_report, &options);
-    CStructureHeader header;
+    CCatalogHeader header;
     header.m_folderTotal = scan.m_report.m_folders;
     header.m_fileTotal = scan.m_report.m_files;
     scan.m_catalog = StoreToBytes(root, header);

@@ -8,7 +8,7 @@
 #include "FolderInfo.h"
 #include "NameCodec.h"
 #include "ProgressCounters.h"
-#include "StructureWriter.h"
+#include "CatalogWriter.h"
 #include "SyntheticTree.h"
 #include "TempDir.h"
 #include "TreeBytes.h"
@@ -291,13 +291,13 @@ CScanOutcome ScanWithThreads(const std::string& path, int threads)
     CProgressCounters progress;
     const int fd = ::memfd_create("streamed", MFD_CLOEXEC);
     CProgressCounters stored;
-    CStructureWriter writer(fd, "streamed", nullptr, &stored, 64);
+    CCatalogWriter writer(fd, "streamed", nullptr, &stored, 64);
     CScanOptions options;
     options.m_pProgress = &progress;
     options.m_nThreads = threads;
     options.m_pListener = &writer;
     ScanFolder(root, path, &outcome.m_report, &options);
-    CStructureHeader header;
+    CCatalogHeader header;
     header.m_folderTotal = outcome.m_report.m_folders;
     header.m_fileTotal = outcome.m_report.m_files;
     outcome.m_catalog = StoreToBytes(root, header);

@@ -5,7 +5,7 @@
 
 #include "CatalogReader.h"
 #include "FolderInfo.h"
-#include "StructureFile.h"
+#include "CatalogFormat.h"
 #include "TempDir.h"
 
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include "CatalogReader.h"
 #include "LibraryAdd.h"
 #include "FolderInfo.h"
-#include "StructureFile.h"
+#include "CatalogFormat.h"
 #include "TempDir.h"
 
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 
 #include "CatalogReader.h"
 #include "FolderInfo.h"
-#include "StructureFile.h"
+#include "CatalogFormat.h"
 #include "SyntheticTree.h"
 #include "TempDir.h"
 
@@ -302,7 +302,7 @@ TEST_F(SaveFailure, ConcurrentSavesLeaveOneCompleteCatalog)
         CRunning second({"/target", dir / "big", "/saveto", out}, logs.Path());
         EXPECT_EQ(first.Wait(), 0);
         EXPECT_EQ(second.Wait(), 0);
-        const CStructureHeader header = LoadCatalog(out).m_header;
+        const CCatalogHeader header = LoadCatalog(out).m_header;
         EXPECT_EQ(header.m_folderTotal + header.m_fileTotal, entries);
         EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"big", "out.qdx", "t"}));
     }

@@ -8,7 +8,7 @@
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
 #include "RunProgram.h"
-#include "StructureFile.h"
+#include "CatalogFormat.h"
 #include "SyntheticTree.h"
 #include "TempDir.h"
 
@@ -43,7 +43,7 @@ TEST(SaveJob, SavesTheTreeWithHeaderEqualToTheFinalCounters)
     const CCatalogLoad load = LoadCatalog(dir / "out.qdx");
     ASSERT_NE(load.m_pRoot, nullptr);
     const CFolderInfo& root = *load.m_pRoot;
-    const CStructureHeader header = load.m_header;
+    const CCatalogHeader header = load.m_header;
     const CProgressCounters& progress = job.GetProgress();
     EXPECT_EQ(header.m_folderTotal, ReadCounter(progress.m_scannedFolders));
     EXPECT_EQ(header.m_fileTotal, ReadCounter(progress.m_scannedFiles));

@@ -9,7 +9,7 @@
 #include "FolderInfo.h"
 #include "ProgressCounters.h"
 #include "Status.h"
-#include "StructureFile.h"
+#include "CatalogFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ TEST_F(SaveTest, SuccessfulSaveShowsCompletionOnceAndFinalTotals)
     EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, pDlg.get());
     EXPECT_TRUE(pDlg->LastSaveSucceeded());
 
-    const CStructureHeader header = LoadCatalog(m_strResult.toStdString()).m_header;
+    const CCatalogHeader header = LoadCatalog(m_strResult.toStdString()).m_header;
     EXPECT_EQ(header.m_folderTotal, 3);
     EXPECT_EQ(header.m_fileTotal, 4);
     // After the job the fields keep the final values of the saving phase.

@@ -5,7 +5,7 @@
 #include "AtomicFile.h"
 #include "FolderInfo.h"
 #include "NameCodec.h"
-#include "StructureFile.h"
+#include "CatalogStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,7 +154,7 @@ std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape)
     return root;
 }
 
-CStructureHeader HeaderFor(const CFolderInfo& root)
+CCatalogHeader HeaderFor(const CFolderInfo& root)
 {
     int64_t files = 0;
     std::vector<const CFolderInfo*> stack{&root};
@@ -175,10 +175,10 @@ int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape)
 
 int64_t WriteSyntheticTree(const std::string& path, const CFolderInfo& root)
 {
-    const CStructureHeader header = HeaderFor(root);
+    const CCatalogHeader header = HeaderFor(root);
     CAtomicFile file(path);
     CArchive ar(file.Descriptor(), CArchive::store, path);
-    StoreStructure(ar, header, const_cast<CFolderInfo&>(root));
+    StoreCatalog(ar, header, const_cast<CFolderInfo&>(root));
     ar.Flush();
     file.Commit();
     return header.m_folderTotal + header.m_fileTotal;

@@ -1,8 +1,8 @@
 #pragma once
-// Generated trees for tests and benchmarks: in memory, as a structure file, or on disk.
+// Generated trees for tests and benchmarks: in memory, as a catalog, or on disk.
 // The shape is fixed by the arguments, so runs are comparable.
 
-#include "StructureFile.h"
+#include "CatalogFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,9 +28,9 @@ struct CTreeShape {
 std::unique_ptr<CFolderInfo> MakeSyntheticTree(const CTreeShape& shape);
 
 // The header a save would write for a scanned tree: its folders and files.
-CStructureHeader HeaderFor(const CFolderInfo& root);
+CCatalogHeader HeaderFor(const CFolderInfo& root);
 
-// Writes MakeSyntheticTree(shape) as a structure file; returns the entries written.
+// Writes MakeSyntheticTree(shape) as a catalog; returns the entries written.
 int64_t WriteSyntheticCatalog(const std::string& path, const CTreeShape& shape);
 // Writes a tree with the counts of MakeSyntheticTree's (one edited after it was made, say).
 int64_t WriteSyntheticTree(const std::string& path, const CFolderInfo& root);

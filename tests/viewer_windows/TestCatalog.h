@@ -1,5 +1,5 @@
 #pragma once
-// Small trees built by hand and stored as structure files, for the window tests.
+// Small trees built by hand and stored as catalogs, for the window tests.
 
 #include "FolderInfo.h"
 #include "TestTree.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's one document: the loaded folder tree, the selected folder, the
 // hits of the last search, and the two background jobs that fill them: the load, which
-// reads a structure file into a tree of its own, and the search walk, which collects hits
+// reads a catalog into a tree of its own, and the search walk, which collects hits
 // into a list of its own. Also path navigation as an operation on the document.
 //
 // State. The document is in one state at a time (GetState): empty, loading, ready or

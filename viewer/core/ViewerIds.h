@@ -1,6 +1,8 @@
 #pragma once
-// Numbers the viewer's parts share: internal command ids, status string ids, view-update
-// hints and the values of the search options.
+// Numbers the viewer's parts share: internal command ids, status string ids and view-update
+// hints. The search options' values are the search walk's (SearchScope.h).
+
+#include "SearchScope.h"
 
 #include <cstdint>
 
@@ -32,17 +34,4 @@ enum class UpdateHint : int {
     HINT_FOLDER_SELECTED = 1,
     HINT_JUMP_TO = 2,
     HINT_SEARCH_DONE = 3,
-};
-
-// Search type (which names are tested) and scope (where the walk starts). The numbers are
-// the ones the find dialog stores in the profile.
-enum class SearchType : int {
-    SEARCH_FILES = 0,
-    SEARCH_FOLDERS = 1,
-    SEARCH_BOTH = 2,
-};
-enum class SearchScope : int {
-    SCOPE_CURRENT = 0,
-    SCOPE_CURRENT_AND_BELOW = 1,
-    SCOPE_ALL = 2,
 };

@@ -1,4 +1,4 @@
-// Quorrin: opens a structure file and shows the saved folder tree.
+// Quorrin: opens a catalog and shows the saved folder tree.
 
 #include "JapaneseTranslations.h"
 #include "QtClipboard.h"
