@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Fuzzes the structure-file reader, the streaming readers (against the tree reader) and the
+# Fuzzes the catalog reader, the streaming readers (against the tree reader) and the
 # reader of the name index's parts, each for a fixed time. Builds nothing: run after
 #   cmake --preset fuzz && cmake --build --preset fuzz
-# Usage: scripts/fuzz.sh SECONDS [structure|stream|index]...   (default: all, SECONDS each)
+# Usage: scripts/fuzz.sh SECONDS [catalog|stream|index]...   (default: all, SECONDS each)
 #
 # A run FAILS (non-zero exit, reproducer saved under build/fuzz/fuzz/artifacts/,
 # stream-artifacts/ or index-artifacts/) when a reader crashes, trips ASan or UBSan, lets an exception out (the
-# structure reader: one other than the end-of-file error), breaks an invariant the target
+# catalog reader: one other than the end-of-file error), breaks an invariant the target
 # checks, or:
 #   - takes more than 10 s on one input (-timeout): a hang; an honest load of the largest
 #     input takes milliseconds even under the sanitizers;
 #   - asks for a single block over 64 MiB (-malloc_limit_mb) or lets the process grow past
 #     1 GiB (-rss_limit_mb): an allocation sized by a count the data cannot back (the target
-#     itself is stricter still: see fuzz/StructureReaderFuzzer.cpp).
+#     itself is stricter still: see fuzz/CatalogReaderFuzzer.cpp).
 # Inputs are capped at 256 KiB (-max_len): enough for thousands of records and ~3,800
 # levels of nesting, small enough to run thousands of inputs a second.
 # Saved reproducers of earlier findings of the catalog readers (fuzz/regressions/) are run
@@ -20,10 +20,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:?usage: scripts/fuzz.sh SECONDS [structure|stream|index]...}
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [catalog|stream|index]...}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(structure stream index)
+[ ${#targets[@]} -gt 0 ] || targets=(catalog stream index)
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=0}
@@ -62,8 +62,8 @@ regressions=()
 [ -d fuzz/regressions ] && regressions=(fuzz/regressions)
 for target in "${targets[@]}"; do
   case $target in
-    structure)
-      fuzz "structure reader" "$build/fuzz/structure_reader_fuzzer" "$build/fuzz/seeds" \
+    catalog)
+      fuzz "catalog reader" "$build/fuzz/catalog_reader_fuzzer" "$build/fuzz/seeds" \
         "$build/fuzz/corpus" "$build/fuzz/artifacts/" "${regressions[@]}"
       ;;
     stream)
@@ -75,7 +75,7 @@ for target in "${targets[@]}"; do
         "$build/fuzz/index-corpus" "$build/fuzz/index-artifacts/"
       ;;
     *)
-      echo "fuzz.sh: unknown target $target (structure, stream or index)" >&2
+      echo "fuzz.sh: unknown target $target (catalog, stream or index)" >&2
       exit 2
       ;;
   esac

@@ -3,7 +3,7 @@
 # check, the layout check (clang-format), the unit and integration tests (warnings are
 # errors), clang-tidy, the core tests (with the saved fuzz findings) under
 # AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and short
-# fuzzing runs of the structure-file readers and of the index part reader.
+# fuzzing runs of the catalog readers and of the index part reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -54,7 +54,7 @@ cmake --build --preset tsan -j "$jobs"
 run_ctest tsan
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  echo "== fuzzing the structure-file readers and the index part reader"
+  echo "== fuzzing the catalog readers and the index part reader"
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs"
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

@@ -34,7 +34,7 @@ std::string ExampleBytes()
     return b;
 }
 
-TEST(StructureFile, ExampleTreeIsWrittenByteForByte)
+TEST(CatalogFile, ExampleTreeIsWrittenByteForByte)
 {
     const std::string expected = ExampleBytes();
     ASSERT_EQ(expected.size(), 220u);
@@ -45,7 +45,7 @@ TEST(StructureFile, ExampleTreeIsWrittenByteForByte)
     EXPECT_EQ(ReadCounter(progress.m_storedFiles), 1);
 }
 
-TEST(StructureFile, TimeStampIsStoredHighHalfFirst)
+TEST(CatalogFile, TimeStampIsStoredHighHalfFirst)
 {
     auto root = std::make_unique<CFolderInfo>();
     root->m_findData.ftCreationTime = {2, 1};  // low 2, high 1
@@ -53,7 +53,7 @@ TEST(StructureFile, TimeStampIsStoredHighHalfFirst)
     EXPECT_EQ(bytes.substr(16 + 4, 8), std::string("\x01\0\0\0\x02\0\0\0", 8));
 }
 
-TEST(StructureFile, ExampleLoadsWithCountsOfTheLoadedTree)
+TEST(CatalogFile, ExampleLoadsWithCountsOfTheLoadedTree)
 {
     CProgressCounters progress;
     CFolderInfo root;
@@ -76,7 +76,7 @@ TEST(StructureFile, ExampleLoadsWithCountsOfTheLoadedTree)
 
 // The file count is stored per folder and summed over the subtree while loading; the
 // folder count is stored for the subtree and taken as read.
-TEST(StructureFile, LoadedFileCountCoversTheSubtree)
+TEST(CatalogFile, LoadedFileCountCoversTheSubtree)
 {
     auto root = std::make_unique<CFolderInfo>();
     CFolderInfo& sub = AddFolder(*root, "sub");
@@ -102,7 +102,7 @@ TEST(StructureFile, LoadedFileCountCoversTheSubtree)
     EXPECT_EQ(loadedSub.m_subFolders[0]->GetFullPath(), u"\\sub\\deeper");
 }
 
-TEST(StructureFile, GeneratedTreeSurvivesARoundTrip)
+TEST(CatalogFile, GeneratedTreeSurvivesARoundTrip)
 {
     CTreeShape shape;
     shape.m_entries = 5000;
@@ -137,7 +137,7 @@ TEST(StructureFile, GeneratedTreeSurvivesARoundTrip)
 
 // Cut the example after every byte: wherever the data ends, inside an integer field or
 // inside a name line (before its line feed), it is the end-of-file error.
-TEST(StructureFile, CutAtEveryOffset)
+TEST(CatalogFile, CutAtEveryOffset)
 {
     const std::string bytes = ExampleBytes();
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
@@ -191,7 +191,7 @@ TEST_P(NameLines, ReadByTheLineRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    StructureFile, NameLines,
+    CatalogFile, NameLines,
     testing::Values(LineCase{"LF", u"a.txt\nA~1.TXT\n", u"a.txt", u"A~1.TXT"},
                     LineCase{"CR LF reads like LF", u"a.txt\r\nA~1.TXT\r\n", u"a.txt", u"A~1.TXT"},
                     LineCase{"CR swallows whatever follows it", u"ab\rXcd\n", u"ab", u"cd"},
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Name lines the data ends inside of: the file was cut off there, whatever the lines hold
 // so far, and loading it is the end-of-file error, never a shorter name.
-TEST(StructureFile, NameLineWithoutItsLineFeedIsACutOffFile)
+TEST(CatalogFile, NameLineWithoutItsLineFeedIsACutOffFile)
 {
     const struct {
         const char* what;
@@ -234,7 +234,7 @@ TEST(StructureFile, NameLineWithoutItsLineFeedIsACutOffFile)
 
 // Counts that promise far more than the data holds: the reader reads on until the data
 // ends and raises the end-of-file error, without sizing anything by the count.
-TEST(StructureFile, AbsurdCountsEndInEndOfFile)
+TEST(CatalogFile, AbsurdCountsEndInEndOfFile)
 {
     const std::string head = I64(INT64_MAX) + I64(-1) + FileRecord(0, 0, u"") + I64(-5) + I64(INT64_MIN);
     const std::string oneFile = FileRecord(0x80, 1, u"f");
@@ -250,7 +250,7 @@ TEST(StructureFile, AbsurdCountsEndInEndOfFile)
 // Every level of a nested chain promises four billion children and the data ends after
 // the deepest: the memory taken must follow the bytes read, not the counts times the
 // depth.
-TEST(StructureFile, NestedAbsurdChildCountsTakeMemoryByTheBytesRead)
+TEST(CatalogFile, NestedAbsurdChildCountsTakeMemoryByTheBytesRead)
 {
     const int depth = 4000;
     const std::string level = FileRecord(0x10, 0, u"d") + I64(0) + I64(0) + U32(0xFFFFFFFF);
@@ -263,7 +263,7 @@ TEST(StructureFile, NestedAbsurdChildCountsTakeMemoryByTheBytesRead)
 }
 
 // A chain of nested folders far deeper than any call stack could follow.
-TEST(StructureFile, DeepNestingLoadsWithoutRecursion)
+TEST(CatalogFile, DeepNestingLoadsWithoutRecursion)
 {
     const int depth = 300000;
     const std::string folderHead = FileRecord(0x10, 0, u"d") + I64(0) + I64(0) + U32(1);
@@ -292,7 +292,7 @@ TEST(StructureFile, DeepNestingLoadsWithoutRecursion)
     }
 }
 
-TEST(StructureFile, UsingAnArchiveAgainstItsDirectionIsAnError)
+TEST(CatalogFile, UsingAnArchiveAgainstItsDirectionIsAnError)
 {
     CArchive loading(std::span<const uint8_t>{});
     EXPECT_THROW(loading.WriteU32(1), CArchiveException);

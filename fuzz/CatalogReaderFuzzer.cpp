@@ -60,7 +60,7 @@ constexpr size_t MAX_GROWTH_PER_INPUT_BYTE = 8;
 // more than the input can fill.
 constexpr size_t ARENA_ALLOWANCE = (64 << 10) + (8 << 20);
 
-[[noreturn]] void Finding(const char* what) { FuzzFinding("structure reader", what); }
+[[noreturn]] void Finding(const char* what) { FuzzFinding("catalog reader", what); }
 
 // ---- allocation watch (only on the load thread, only while a load runs) ----
 
