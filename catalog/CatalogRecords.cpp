@@ -1,6 +1,7 @@
 #include "CatalogRecords.h"
 
 #include "ArchiveException.h"
+#include "CatalogFormat.h"
 #include "RecordReader.h"
 #include "RegularFile.h"
 
@@ -115,7 +116,7 @@ CStreamEntry CCatalogRecords::Record(uint64_t at, uint64_t* pNext)
 uint32_t CCatalogRecords::Count(uint64_t at)
 {
     size_t available = 0;
-    const uint8_t* data = Cover(at, 4, available);
+    const uint8_t* data = Cover(at, FILE_COUNT_BYTES, available);
     CArchive ar(std::span<const uint8_t>(data, available));
-    return ar.ReadU32();
+    return ReadFileCount(ar);
 }
