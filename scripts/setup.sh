@@ -9,7 +9,7 @@ packages=(
   hyperfine xvfb xauth imagemagick fonts-noto-cjk fonts-freefont-ttf qt6-translations-l10n
   python3 util-linux openbox time
   libpcre2-dev libmigemo-dev cmigemo-common skkdic
-  libsqlite3-dev
+  libsqlite3-dev libxxhash-dev libblkid-dev e2fsprogs
 )
 missing=()
 for p in "${packages[@]}"; do
