@@ -6,6 +6,7 @@
 #include "TreeArena.h"
 #include "OwnDescriptorTable.h"
 #include "ParallelScan.h"
+#include "Processors.h"
 #include "Scanner.h"
 
 #include <algorithm>
@@ -83,16 +84,21 @@ int64_t ScanFolder(CFolderInfo& folder, const std::string& path, CScanReport* pR
 
 int DefaultScanThreads()
 {
-    // A processor that another program keeps busy gives a scan thread nothing but the
-    // switching between them: only the idle ones count.
+    // The processors this process may use (a pin, a container's set, a cgroup's quota), less
+    // those other programs keep busy: a processor that another program keeps busy gives a
+    // scan thread nothing but the switching between them.
     // The fewest of a few looks over about a millisecond: the system's own threads (writing
     // back the last file saved, say) run in short bursts, a busy program all the time.
-    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+    const unsigned usable = UsableProcessors();
+    const unsigned online = std::max(std::thread::hardware_concurrency(), usable);
     unsigned running = RunningThreads();
     for (int look = 1; look < 5 && running > 1; ++look) {
         std::this_thread::sleep_for(std::chrono::microseconds(250));
         running = std::min(running, RunningThreads());
     }
     const unsigned busy = running > 1 ? running - 1 : 0;
-    return int(std::clamp(processors > busy ? processors - busy : 1u, 1u, 8u));
+    // The busy threads may run on any processor of the machine; on the ones this process may
+    // use, their share of them, for all it can tell.
+    const unsigned busyHere = usable < online ? (busy * usable + online / 2) / online : busy;
+    return int(std::clamp(usable > busyHere ? usable - busyHere : 1u, 1u, MAX_SCAN_THREADS));
 }

@@ -13,8 +13,10 @@
 
 class CFolderInfo;
 
-// Threads for a scan unless told otherwise: one per processor that no other program keeps
-// busy at the moment of asking, at least 1, at most 8.
+// Threads for a scan unless told otherwise: one per processor this process may use
+// (UsableProcessors) that no other program keeps busy at the moment of asking, at least 1,
+// at most MAX_SCAN_THREADS.
+inline constexpr unsigned MAX_SCAN_THREADS = 64;
 int DefaultScanThreads();
 
 // Scans the folder at path (bytes, as the system takes them) into the blank record folder,
