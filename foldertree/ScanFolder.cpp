@@ -97,8 +97,10 @@ int DefaultScanThreads()
         running = std::min(running, RunningThreads());
     }
     const unsigned busy = running > 1 ? running - 1 : 0;
-    // The busy threads may run on any processor of the machine; on the ones this process may
-    // use, their share of them, for all it can tell.
-    const unsigned busyHere = usable < online ? (busy * usable + online / 2) / online : busy;
+    // The busy threads may run on any processor of the machine, and the system spreads them
+    // over the idle ones first: only those that the processors outside this process's set
+    // cannot take are counted against it.
+    const unsigned elsewhere = online - usable;
+    const unsigned busyHere = busy > elsewhere ? busy - elsewhere : 0;
     return int(std::clamp(usable > busyHere ? usable - busyHere : 1u, 1u, MAX_SCAN_THREADS));
 }

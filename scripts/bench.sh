@@ -49,10 +49,11 @@ command -v hyperfine >/dev/null || { echo "bench.sh needs hyperfine (scripts/set
 build=${BUILD_DIR:-build/bench}
 export BUILD_DIR=$build  # the feature scripts build there too
 runs=${RUNS:-10}
-bench_build "$build" Brindlet gen_tree c_walk qdx viewer_make_catalog search_catalog
+bench_build "$build" Brindlet gen_tree c_walk c_walk_parallel qdx viewer_make_catalog search_catalog
 brindlet=$(realpath "$build/savetool/Brindlet")
 gen=$(realpath "$build/bench/foldertree/gen_tree")
 cwalk=$(realpath "$build/bench/foldertree/c_walk")
+pwalk=$(realpath "$build/bench/foldertree/c_walk_parallel")
 qdx=$(realpath "$build/qdx/qdx")
 make=$(realpath "$build/bench/viewer/viewer_make_catalog")
 search=$(realpath "$build/bench/viewer/search_catalog")
@@ -104,6 +105,29 @@ if wanted save; then
   one=$(median_ms "$work/busy.json" one)
   r=$(ratio "$all" "$one")
   bench_row "save 220k, one core busy: all cores vs -threads 1" "$all ms" "$one ms" "$r" "<= 1.10" "$(verdict "$r" "<=" 1.10)"
+  # The default thread count on 2, 4 and all cores, against the parallel C walk on the same
+  # cores and against the best -threads N tried there.
+  for pin in 2 4 "$cores"; do
+    [ "$pin" -le "$cores" ] || continue
+    [ "$pin" = "$cores" ] && [ "$pin" -le 4 ] && continue
+    cpus="0-$((pin - 1))"
+    tries=("$pin")
+    [ "$pin" -gt 8 ] && tries+=(8 $((pin * 3 / 4)))
+    args=(-n default "taskset -c $cpus $(save)" -n pwalk "taskset -c $cpus $pwalk $pin $work/tree")
+    for n in "${tries[@]}"; do args+=(-n "t$n" "taskset -c $cpus $(save /threads "$n")"); done
+    interleaved "$work/pin.json" 5 "${args[@]}"
+    default=$(median_ms "$work/pin.json" default)
+    pw=$(median_ms "$work/pin.json" pwalk)
+    best=
+    for n in "${tries[@]}"; do
+      t=$(median_ms "$work/pin.json" "t$n")
+      if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; bestn=$n; fi
+    done
+    r=$(ratio "$default" "$pw")
+    bench_row "save 220k, default threads on $pin cores vs parallel C walk ($pin threads)" "$default ms" "$pw ms" "$r" "<= 1.15" "$(verdict "$r" "<=" 1.15)"
+    r=$(ratio "$default" "$best")
+    bench_row "save 220k, default threads on $pin cores vs best -threads ($bestn)" "$default ms" "$best ms" "$r" "<= 1.05" "$(verdict "$r" "<=" 1.05)"
+  done
   rm -rf "$work/tree" "$work/out.qdx"
 fi
 
