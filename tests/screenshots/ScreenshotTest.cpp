@@ -109,7 +109,7 @@ protected:
     void StartViewer()
     {
         m_pApp = std::make_unique<CQuorrinApp>(m_prompts, m_clipboard);
-        m_pApp->Doc().SetLoadPause(std::chrono::milliseconds(1));
+        m_pApp->Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(1)});
         ASSERT_TRUE(m_pApp->InitInstance({QStringLiteral("Quorrin")}));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pApp->MainFrame()));
     }

@@ -51,7 +51,7 @@ TEST_F(StatusBarTest, TheSelectedFolderGivesItsFilesAndBytes)
 TEST_F(StatusBarTest, ALoadShowsItsCounts)
 {
     Load(ExampleCatalog());
-    Doc().SetLoadPause(std::chrono::milliseconds(60000));  // the load waits after the header
+    Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(60000)});  // the load waits after the header
     ASSERT_TRUE(m_pApp->OpenDocumentFile(QString::fromStdString(ExampleCatalog())));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().InfoText() == "フォルダ 0 / 3  ファイル 0 / 5"; }, 10000))
         << Frame().InfoText().toStdString();
