@@ -136,11 +136,11 @@ protected:
     }
     void Search(const QString& text)
     {
-        m_pApp->Search().m_runFindDlg = [text](CFindDlg& dlg) {
+        m_pApp->SetTestOptions({.m_runFindDlg = [text](CFindDlg& dlg) {
             dlg.NameEdit()->setText(text);
             dlg.OnSearchButton();
             return dlg.result();
-        };
+        }});
         m_pApp->Search().OnFind();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pApp->IsBusy(); }, 20000));
         QApplication::setActiveWindow(m_pApp->MainFrame());

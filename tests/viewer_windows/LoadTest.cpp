@@ -251,8 +251,9 @@ TEST_F(LoadTest, AFileOnTheCommandLineThatCannotBeOpenedEndsTheStart)
 {
     Stop();
     CQuorrinApp app(m_prompts, m_clipboard);
+    app.SetTestOptions({.m_bHideMainWindow = true});
     const QString missing = QString::fromStdString(m_dir / "missing.qdx");
-    EXPECT_FALSE(app.InitInstance({"Quorrin", missing}, false));
+    EXPECT_FALSE(app.InitInstance({"Quorrin", missing}));
     EXPECT_EQ(m_prompts.Texts(), QStringList{missing + " が見つかりませんでした。"});
 }
 
@@ -262,7 +263,8 @@ TEST_F(LoadTest, AFileOnTheCommandLineOpensAtStart)
     const std::string path = ExampleCatalog();
     CQuorrinApp app(m_prompts, m_clipboard);
     app.Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(1)});
-    ASSERT_TRUE(app.InitInstance({"Quorrin", QString::fromStdString(path)}, false));
+    app.SetTestOptions({.m_bHideMainWindow = true});
+    ASSERT_TRUE(app.InitInstance({"Quorrin", QString::fromStdString(path)}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.IsBusy(); }, 10000));
     EXPECT_EQ(app.MainFrame()->windowTitle(), "example.qdx - Quorrin");
     EXPECT_EQ(app.MainFrame()->LeftView()->model()->rowCount(), 1);

@@ -64,11 +64,11 @@ TEST_F(StatusBarTest, ASearchGivesItsHitsAndTime)
     Load(ExampleCatalog());
     SelectFolder({"Docs"});
     const auto search = [this](const QString& text) {
-        m_pApp->Search().m_runFindDlg = [text](CFindDlg& dlg) {
+        m_pApp->SetTestOptions({.m_runFindDlg = [text](CFindDlg& dlg) {
             dlg.NameEdit()->setText(text);
             dlg.OnSearchButton();
             return dlg.result();
-        };
+        }});
         QTest::keyClick(&Frame(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pApp->Search().StatusDlg().isVisible(); }, 20000));
         QApplication::setActiveWindow(&Frame());
