@@ -109,7 +109,8 @@ template <typename Add> bool ForEachFolderEntry(int fd, std::vector<char>& buffe
     }
 }
 
-// Whether a test makes this opening of a folder fail (FolderTreeTestOptions.h); errno is then set.
+// Whether a test makes this opening of a folder fail (FolderTreeTestOptions.h); errno is
+// then set.
 inline bool FolderOpenFails()
 {
     if (!InjectedFault(g_folderTreeTestOptions.m_nFailOpen))

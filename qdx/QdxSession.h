@@ -2,7 +2,8 @@
 // What every one-catalog command of qdx shares: where its lines and messages go (and whether
 // those are terminals), how the catalog is read (QdxReading, QdxTestOptions.h), the loaded
 // tree, and the ways a command reports: a misuse (the problem and the hint to --help), a
-// failure (the viewer's own text), a line of names. A name on a terminal is shown through TerminalText.h.
+// failure (the viewer's own text), a line of names. A name on a terminal is shown through
+// TerminalText.h.
 
 #include "CatalogReader.h"
 #include "CatalogSource.h"
