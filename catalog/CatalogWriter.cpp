@@ -2,7 +2,7 @@
 
 #include "Archive.h"
 #include "FolderInfo.h"
-#include "InjectedFaults.h"
+#include "FolderTreeTestOptions.h"
 #include "ProgressCounters.h"
 #include "CatalogFormat.h"
 

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "ArchiveException.h"
+#include "FolderTreeTestOptions.h"
 #include "RegularFile.h"
 
 #include <fcntl.h>
@@ -20,7 +21,6 @@ namespace {
 constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit for a path
 constexpr size_t RANDOM_CHARS = 6;
 constexpr unsigned PROBE_BYTES = 4096;
-bool g_bForceNamedTemporary = false;
 
 mode_t CurrentUmask()
 {
@@ -154,12 +154,12 @@ int RefusalOfTarget(const std::string& target, const struct stat& st)
     return 0;
 }
 
-// An unnamed file in dir, or -1 where the file system has none (or the test seam says so).
+// An unnamed file in dir, or -1 where the file system has none (or a test says so).
 // error is the system's reason when it refused for another one, else 0.
 int OpenUnnamedTemporary(const std::string& dir, int& error)
 {
     error = 0;
-    if (g_bForceNamedTemporary)
+    if (g_folderTreeTestOptions.m_bForceNamedTemporary)
         return -1;
     const int fd = ::open(FolderForCalls(dir).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -245,8 +245,6 @@ void CAtomicFile::CopyOwnerAndMode()
 }
 
 CAtomicFile::~CAtomicFile() { Discard(); }
-
-void CAtomicFile::ForceNamedTemporaryForTest(bool bForce) { g_bForceNamedTemporary = bForce; }
 
 void CAtomicFile::Discard() noexcept
 {

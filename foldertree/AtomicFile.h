@@ -6,8 +6,9 @@
 // The data goes into an unnamed file in the result's folder (O_TMPFILE). Commit links it in
 // under a short hidden name and renames that over the result, so no result name is too long
 // for its temporary and a process killed at any moment leaves no temporary behind. On a file
-// system without unnamed files, a named temporary is used instead; it is locked while in use,
-// and the next write to the same result removes one that a killed process left.
+// system without unnamed files (or when a test says so: FolderTreeTestOptions.h), a named
+// temporary is used instead; it is locked while in use, and the next write to the same
+// result removes one that a killed process left.
 //
 // The result path may be a symbolic link: the file it points to is replaced and the link
 // stays. A replaced file keeps its permission bits (and its owner and group where the process
@@ -41,9 +42,6 @@ public:
     // Flushes the data to the disk and puts the file in its place. Throws CFileException
     // (write or rename); the temporary is gone either way.
     void Commit();
-
-    // Test seam: behave as on a file system without unnamed files.
-    static void ForceNamedTemporaryForTest(bool bForce);
 
 private:
     void CreateNamedTemporary();

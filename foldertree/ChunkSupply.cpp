@@ -1,6 +1,6 @@
 #include "ChunkSupply.h"
 
-#include "InjectedFaults.h"
+#include "FolderTreeTestOptions.h"
 #include "OwnDescriptorTable.h"
 
 #include <sys/mman.h>
@@ -29,7 +29,7 @@ void* MapArenaChunk(size_t bytes, size_t* pSize)
 {
     const size_t size = (bytes + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
     const size_t span = size + HUGE_PAGE_BYTES;
-    void* p = InjectedFault(g_injectedFaults.m_nAllocation)
+    void* p = InjectedFault(g_folderTreeTestOptions.m_nFailAllocation)
                   ? MAP_FAILED
                   : ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)

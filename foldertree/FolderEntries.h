@@ -2,7 +2,7 @@
 // Reading one open folder's entries: the system-call part of a scan, kept apart from the
 // building of records (a one-thread scan and each worker of a parallel one list this way).
 
-#include "InjectedFaults.h"
+#include "FolderTreeTestOptions.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -109,12 +109,13 @@ template <typename Add> bool ForEachFolderEntry(int fd, std::vector<char>& buffe
     }
 }
 
-// Whether a test makes this opening of a folder fail (InjectedFaults.h); errno is then set.
+// Whether a test makes this opening of a folder fail (FolderTreeTestOptions.h); errno is
+// then set.
 inline bool FolderOpenFails()
 {
-    if (!InjectedFault(g_injectedFaults.m_nOpen))
+    if (!InjectedFault(g_folderTreeTestOptions.m_nFailOpen))
         return false;
-    errno = g_injectedFaults.m_nOpenErrno.load(std::memory_order_relaxed);
+    errno = g_folderTreeTestOptions.m_nOpenErrno.load(std::memory_order_relaxed);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "ChunkSupply.h"
 #include "FolderInfo.h"
-#include "InjectedFaults.h"
+#include "FolderTreeTestOptions.h"
 #include "TreeArena.h"
 #include "OwnDescriptorTable.h"
 #include "ParallelScan.h"
@@ -15,8 +15,6 @@
 #include <exception>
 #include <system_error>
 #include <thread>
-
-CInjectedFaults g_injectedFaults;
 
 namespace {
 // Runs scan on a thread of its own whose table of descriptors is its own, as every worker

@@ -3,7 +3,7 @@
 #include "ArchiveException.h"
 #include "EntryFields.h"
 #include "FolderInfo.h"
-#include "InjectedFaults.h"
+#include "FolderTreeTestOptions.h"
 #include "NameCodec.h"
 #include "TreeArena.h"
 #include "ScanTaskQueue.h"

@@ -1,7 +1,7 @@
 #include "TreeArena.h"
 
 #include "ChunkSupply.h"
-#include "InjectedFaults.h"
+#include "FolderTreeTestOptions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -59,7 +59,7 @@ void CTreeArena::NewChunk(size_t bytes, size_t alignment)
     CChunk chunk{nullptr, 0, false};
     if (!m_pLow && bytes + alignment <= FIRST_CHUNK_BYTES) {
         chunk.size = FIRST_CHUNK_BYTES;
-        chunk.base = InjectedFault(g_injectedFaults.m_nAllocation) ? nullptr : std::malloc(chunk.size);
+        chunk.base = InjectedFault(g_folderTreeTestOptions.m_nFailAllocation) ? nullptr : std::malloc(chunk.size);
         if (!chunk.base)
             throw std::bad_alloc();
     } else {

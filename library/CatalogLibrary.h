@@ -14,15 +14,15 @@
 // A refresh looks at the files before it takes the write lock, so a slow or unplugged disk
 // keeps no other program from changing the list meanwhile.
 
+#include "LibraryTestOptions.h"
+
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct sqlite3;
-struct stat;
 
 // One catalog of the library as the list holds it.
 struct CLibraryCatalog {
@@ -59,14 +59,6 @@ struct CLibraryRefresh {
     // For the user, one line each: why the look was skipped, and every *.qdx of a watched
     // folder that was left out for not being a regular file (a FIFO, a device, a folder).
     std::vector<std::u16string> m_notes;
-};
-
-// For tests only; every member null in production.
-struct CLibraryTestOptions {
-    // Stands in for stat(2) wherever Refresh looks at a watched folder or an entry's file
-    // (a test makes one slow, or changes the files or the list meanwhile).
-    using StatFunction = std::function<int(const std::string& path, struct stat& st)>;
-    StatFunction m_stat;
 };
 
 class CCatalogLibrary {
@@ -149,6 +141,7 @@ public:
     // that wants to reload, and for the index to notice).
     int64_t Revision(std::u16string& error);
 
+    // LibraryTestOptions.h.
     void SetTestOptions(CLibraryTestOptions options);
 
 private:

@@ -4,10 +4,11 @@
 #include "AtomicFile.h"
 #include "CatalogLibrary.h"
 #include "CatalogNames.h"
+#include "FolderTreeTestOptions.h"
 #include "FreshPart.h"
 #include "IndexManifest.h"
 #include "IndexPart.h"
-#include "InjectedFaults.h"
+#include "LibraryIndexTestOptions.h"
 #include "NameCodec.h"
 #include "RegularFile.h"
 #include "SystemErrorText.h"
@@ -86,10 +87,6 @@ private:
     int m_fd;
     int m_error;
 };
-
-// Test seams: counted down by each thread start or part build; the one that reaches 0 fails.
-std::atomic<int64_t> g_failThreadStart{0};
-std::atomic<int64_t> g_failPartMemory{0};
 
 std::string NewPartName(int64_t catalogId)
 {
@@ -215,7 +212,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
                                                             : FileErrorMessage(error ? error : ENOENT, path)};
         return;
     }
-    if (InjectedFault(g_failPartMemory))
+    if (InjectedFault(g_libraryIndexTestOptions.m_nFailPartMemory))
         throw std::bad_alloc();
     CCatalogNames& names = builder.names;
     const CStreamOutcome read = names.Read(catalog.m_strPath, cancel, &progress);
@@ -305,7 +302,7 @@ std::exception_ptr BuildParts(const std::string& indexFolder, const std::vector<
     };
     for (size_t t = 0; t < threads; ++t) {
         try {
-            if (InjectedFault(g_failThreadStart))
+            if (InjectedFault(g_libraryIndexTestOptions.m_nFailThreadStart))
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             workers.emplace_back(work, t);
         } catch (const std::system_error&) {
@@ -480,9 +477,6 @@ void TallyBuilt(std::vector<CBuilt>& built, const std::vector<bool>& kept, const
 }  // namespace
 
 std::string IndexFolder(const std::string& libraryFolder) { return libraryFolder + "/index"; }
-
-void FailIndexThreadStartForTest(int n) { g_failThreadStart.store(n); }
-void FailIndexPartMemoryForTest(int n) { g_failPartMemory.store(n); }
 
 CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs,
                                        bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress,

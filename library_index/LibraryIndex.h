@@ -64,10 +64,5 @@ CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const s
                                        bool rebuildAll, const std::atomic<bool>& cancel, CProgressCounters& progress,
                                        const CIndexLockWait& wait = {});
 
-// Test seams, as when the system has no thread or no memory to give: from now on, the n-th
-// build thread an update starts (1 the next one), or the n-th part it builds, fails (0: none).
-void FailIndexThreadStartForTest(int n);
-void FailIndexPartMemoryForTest(int n);
-
 // Whether every listed catalog has a fresh part (for "the index needs updating" notes).
 bool IsLibraryIndexFresh(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs);

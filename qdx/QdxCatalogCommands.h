@@ -2,7 +2,7 @@
 // The one-catalog commands of qdx, one file each (QdxInfo, QdxLs, QdxFind, QdxLists), as
 // RunQdx calls them: after the command line was read and its options found to belong to the
 // command, with FILE given (args.positional[0]). Each reads the catalog its own way
-// (QdxReading) and returns the exit status, reporting through the session.
+// (QdxReading, QdxTestOptions.h) and returns the exit status, reporting through the session.
 
 #include "QdxOptions.h"
 #include "QdxSession.h"

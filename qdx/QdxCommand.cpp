@@ -5,6 +5,7 @@
 #include "QdxLibrary.h"
 #include "QdxOptions.h"
 #include "QdxSession.h"
+#include "QdxTestOptions.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -157,9 +158,9 @@ int Run(CQdxSession& session, int argc, char** argv)
 }
 }  // namespace
 
-int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce, QdxReading reading)
+int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce)
 {
-    CQdxSession session(out, err, reading);
+    CQdxSession session(out, err, g_qdxTestOptions.m_reading);
     int status = Run(session, argc, argv);
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(err, "qdx: cannot write the output: %s\n", std::strerror(errno));

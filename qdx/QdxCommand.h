@@ -23,11 +23,9 @@
 // one-catalog commands in QdxCatalogCommands.h (a file each), diff in QdxDiff.h, the
 // library and the search over several catalogs in QdxLibrary.h.
 
-#include "QdxReading.h"
-
 #include <cstdio>
 
 // exitAtOnce: flush out and err and end the process without destroying the tree (for the
-// program; tests call with false).
-int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce = false,
-           QdxReading reading = QdxReading::streaming);
+// program; tests call with false). The catalog is read as g_qdxTestOptions says
+// (QdxTestOptions.h): as the program reads it, outside tests.
+int RunQdx(int argc, char** argv, FILE* out, FILE* err, bool exitAtOnce = false);

@@ -1,13 +1,14 @@
 #pragma once
 // What every one-catalog command of qdx shares: where its lines and messages go (and whether
-// those are terminals), how the catalog is read (QdxReading), the loaded tree, and the ways a
-// command reports: a misuse (the problem and the hint to --help), a failure (the viewer's
-// own text), a line of names. A name on a terminal is shown through TerminalText.h.
+// those are terminals), how the catalog is read (QdxReading, QdxTestOptions.h), the loaded
+// tree, and the ways a command reports: a misuse (the problem and the hint to --help), a
+// failure (the viewer's own text), a line of names. A name on a terminal is shown through
+// TerminalText.h.
 
 #include "CatalogReader.h"
 #include "CatalogSource.h"
 #include "FolderInfo.h"
-#include "QdxReading.h"
+#include "QdxTestOptions.h"
 
 #include <cstdio>
 #include <optional>

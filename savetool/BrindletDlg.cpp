@@ -115,7 +115,7 @@ void SetEditText(QLineEdit* pEdit, const QString& text)
 // one job; the job's worker has ended (taken or stopped) before the observer goes.
 class CBrindletDlg::CJobObserver : public ISaveJobObserver {
 public:
-    CJobObserver(CBrindletDlg* pDlg, unsigned serial, WorkerHook hook)
+    CJobObserver(CBrindletDlg* pDlg, unsigned serial, CSaveToolTestOptions::WorkerHook hook)
         : m_pDlg(pDlg), m_nSerial(serial), m_hook(std::move(hook))
     {}
     void OnStateText(const char* text) override
@@ -139,7 +139,7 @@ public:
 private:
     CBrindletDlg* m_pDlg;  // non-owning
     unsigned m_nSerial;
-    WorkerHook m_hook;
+    CSaveToolTestOptions::WorkerHook m_hook;  // a test's (SaveToolTestOptions.h), else empty
 };
 
 CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::string& target,
@@ -446,7 +446,7 @@ void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo
     m_pStatus->SetRate(QString());
     m_pStatus->EnableCancel(true);
     const unsigned serial = ++m_nJobSerial;
-    m_pObserver = std::make_unique<CJobObserver>(this, serial, m_workerHook);
+    m_pObserver = std::make_unique<CJobObserver>(this, serial, m_testOptions.m_workerHook);
     try {
         m_pJob->Start(m_pObserver.get(), [this, serial] {
             QMetaObject::invokeMethod(

@@ -18,12 +18,12 @@
 
 #include "LibraryAdd.h"
 #include "SaveJob.h"
+#include "SaveToolTestOptions.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -96,10 +96,8 @@ public:
     // The popup that stands in for the system menu; the caller owns it.
     QMenu* CreateContextMenu();
 
-    // Test seam: called on the worker thread after each state text has been handed to the
-    // dialog ("Reading folders", "Saving"), so a test can hold a job in a phase.
-    using WorkerHook = std::function<void(const char* stateText)>;
-    void SetWorkerHookForTest(WorkerHook hook) { m_workerHook = std::move(hook); }
+    // Before a save starts (SaveToolTestOptions.h).
+    void SetTestOptions(CSaveToolTestOptions options) { m_testOptions = std::move(options); }
     // True from the moment the dialog asks a running job to stop (closing it, or the
     // progress dialog's キャンセル confirmed). Any thread.
     bool IsStopping() const { return m_bStopping.load(std::memory_order_relaxed); }
@@ -161,5 +159,5 @@ private:
     std::string m_strCommandLineTarget;  // bytes as given; the fields show them decoded
     std::string m_strCommandLineSaveTo;
     std::atomic<bool> m_bStopping{false};
-    WorkerHook m_workerHook;
+    CSaveToolTestOptions m_testOptions;
 };

@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     CQuietPrompts prompts;
     CQtClipboard clipboard;
     CQuorrinApp app(prompts, clipboard);
-    app.Doc().SetLoadPause(std::chrono::milliseconds(0));
+    app.Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(0)});
     if (!app.InitInstance({"Quorrin"}))
         return 1;
     CMainFrame& frame = *app.MainFrame();

@@ -5,6 +5,7 @@
 #include "FileNodes.h"
 
 #include "ArchiveException.h"
+#include "FolderTreeTestOptions.h"
 #include "RegularFile.h"
 #include "TempDir.h"
 
@@ -51,8 +52,8 @@ int RefusalOf(const std::string& path, const std::vector<std::string>& sources =
 // on file systems without unnamed files.
 class AtomicFile : public testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { CAtomicFile::ForceNamedTemporaryForTest(GetParam()); }
-    void TearDown() override { CAtomicFile::ForceNamedTemporaryForTest(false); }
+    void SetUp() override { g_folderTreeTestOptions.m_bForceNamedTemporary = GetParam(); }
+    void TearDown() override { g_folderTreeTestOptions.m_bForceNamedTemporary = false; }
     CTempDir dir;
 };
 

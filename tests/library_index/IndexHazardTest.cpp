@@ -4,6 +4,7 @@
 // and leaves the earlier index as it was.
 #include "IndexManifest.h"
 #include "LibraryFixture.h"
+#include "LibraryIndexTestOptions.h"
 #include "LockHolder.h"
 #include "NameCodec.h"
 
@@ -191,9 +192,9 @@ TEST(IndexHazard, ThreadsTheSystemWillNotStartLeaveTheWorkToTheOthers)
     for (const int failing : {1, 2}) {
         SCOPED_TRACE(failing);
         CIndexedLibrary s(false);
-        FailIndexThreadStartForTest(failing);
+        g_libraryIndexTestOptions.m_nFailThreadStart = failing;
         const CIndexUpdateOutcome outcome = Reindex(s.Folder(), s.catalogs);
-        FailIndexThreadStartForTest(0);
+        g_libraryIndexTestOptions.m_nFailThreadStart = 0;
         EXPECT_TRUE(outcome.m_strError.empty());
         EXPECT_EQ(outcome.m_rebuilt, 3);
         EXPECT_EQ(s.SearchMatchesTheFiles(), 3);
@@ -209,9 +210,9 @@ TEST(IndexHazard, MemoryRunningOutInAPartBuildLeavesTheOldIndex)
     const std::vector<std::string> parts = PartNames(s.Index());
     std::mt19937 rng(3);
     WriteRandomCatalog(s.catalogs[0].m_strPath, rng, 900);  // its part is stale now
-    FailIndexPartMemoryForTest(1);
+    g_libraryIndexTestOptions.m_nFailPartMemory = 1;
     const CIndexUpdateOutcome outcome = Reindex(s.Folder(), s.catalogs, true);
-    FailIndexPartMemoryForTest(0);
+    g_libraryIndexTestOptions.m_nFailPartMemory = 0;
     EXPECT_NE(outcome.m_strError.find(u"メモリが足りません"), std::u16string::npos);
     EXPECT_EQ(outcome.m_rebuilt, 0);
     EXPECT_EQ(ReadFileBytes(s.Manifest()), manifest);

@@ -98,7 +98,7 @@ Outcome RunWithOutputOnATerminal(std::vector<std::string> args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     Outcome o;
-    o.status = RunQdx(int(args.size()), argv.data(), out, err, false, QdxReading::streaming);
+    o.status = RunQdx(int(args.size()), argv.data(), out, err);
     std::fclose(out);
     o.err = Slurp(err);
     std::fclose(err);

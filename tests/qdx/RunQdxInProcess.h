@@ -2,6 +2,7 @@
 // Runs the qdx command in this process, with its standard output and error captured.
 
 #include "QdxCommand.h"
+#include "QdxTestOptions.h"
 
 #include <cstdio>
 #include <string>
@@ -35,7 +36,16 @@ inline Outcome Qdx(std::vector<std::string> args, QdxReading reading = QdxReadin
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     Outcome o;
-    o.status = RunQdx(int(args.size()), argv.data(), out, err, false, reading);
+    {
+        // Back to the program's reading however the command ends.
+        struct CReading {
+            explicit CReading(QdxReading r) { g_qdxTestOptions.m_reading = r; }
+            ~CReading() { g_qdxTestOptions = {}; }
+            CReading(const CReading&) = delete;
+            CReading& operator=(const CReading&) = delete;
+        } scoped(reading);
+        o.status = RunQdx(int(args.size()), argv.data(), out, err);
+    }
     o.out = Slurp(out);
     o.err = Slurp(err);
     std::fclose(out);

@@ -5,7 +5,7 @@
 // or partial catalog, never folders recorded unreadable for what is the process's lack.
 
 #include "FileNodes.h"
-#include "InjectedFaults.h"
+#include "FolderTreeTestOptions.h"
 #include "SaveJob.h"
 
 #include "TempDir.h"
@@ -22,7 +22,7 @@
 // Every allocation of this program counts towards an allocation fault, on every thread.
 void* operator new(size_t size)
 {
-    if (InjectedFault(g_injectedFaults.m_nAllocation))
+    if (InjectedFault(g_folderTreeTestOptions.m_nFailAllocation))
         throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1))
         return p;
@@ -82,9 +82,9 @@ protected:
     }
     void TearDown() override
     {
-        g_injectedFaults.m_nAllocation = 0;
-        g_injectedFaults.m_nOpen = 0;
-        g_injectedFaults.m_nThread = 0;
+        g_folderTreeTestOptions.m_nFailAllocation = 0;
+        g_folderTreeTestOptions.m_nFailOpen = 0;
+        g_folderTreeTestOptions.m_nFailThread = 0;
     }
 
     // Saves with the n-th call of the case's kind failing; false once a save ran without
@@ -92,7 +92,7 @@ protected:
     bool SaveFailingAt(const CFaultCase& c, int64_t n)
     {
         WriteFileBytes(out, EARLIER);
-        g_injectedFaults.m_nOpenErrno = c.openErrno;
+        g_folderTreeTestOptions.m_nOpenErrno = c.openErrno;
         CSaveJob job(target, out, GetParam());
         c.counter->store(n);
         const CSaveResult result = job.Run(nullptr);
@@ -131,18 +131,18 @@ protected:
 
 TEST_P(SaveFault, EveryFailingAllocationFailsTheSaveOrChangesNothing)
 {
-    SweepAll(
-        {"allocation", &g_injectedFaults.m_nAllocation, 0, CSaveResult::Status::outOfMemory, "メモリが足りません"});
+    SweepAll({"allocation", &g_folderTreeTestOptions.m_nFailAllocation, 0, CSaveResult::Status::outOfMemory,
+              "メモリが足りません"});
 }
 
 TEST_P(SaveFault, EveryFolderOpeningWithoutADescriptorFailsTheSave)
 {
     for (const CFaultCase& c : {
-             CFaultCase{"EMFILE", &g_injectedFaults.m_nOpen, EMFILE, CSaveResult::Status::outOfResources,
+             CFaultCase{"EMFILE", &g_folderTreeTestOptions.m_nFailOpen, EMFILE, CSaveResult::Status::outOfResources,
                         "開いているファイルが多すぎます"},
-             CFaultCase{"ENFILE", &g_injectedFaults.m_nOpen, ENFILE, CSaveResult::Status::outOfResources,
+             CFaultCase{"ENFILE", &g_folderTreeTestOptions.m_nFailOpen, ENFILE, CSaveResult::Status::outOfResources,
                         "開いているファイルが多すぎます"},
-             CFaultCase{"ENOMEM", &g_injectedFaults.m_nOpen, ENOMEM, CSaveResult::Status::outOfMemory,
+             CFaultCase{"ENOMEM", &g_folderTreeTestOptions.m_nFailOpen, ENOMEM, CSaveResult::Status::outOfMemory,
                         "メモリが足りません"},
          }) {
         SCOPED_TRACE(c.what);
@@ -152,8 +152,8 @@ TEST_P(SaveFault, EveryFolderOpeningWithoutADescriptorFailsTheSave)
 
 TEST_P(SaveFault, EveryThreadThatCannotStartFailsTheSaveOrChangesNothing)
 {
-    SweepAll(
-        {"thread", &g_injectedFaults.m_nThread, 0, CSaveResult::Status::outOfResources, "スレッドを開始できません"});
+    SweepAll({"thread", &g_folderTreeTestOptions.m_nFailThread, 0, CSaveResult::Status::outOfResources,
+              "スレッドを開始できません"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, SaveFault, testing::Values(1, 2, 4));

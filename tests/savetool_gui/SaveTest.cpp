@@ -373,7 +373,7 @@ TEST_F(SaveTest, ProgressCancelConfirmedStopsTheJobAndKeepsTheEarlierCatalog)
         EXPECT_TRUE(pDlg->isVisible());
     }
     // The next save runs to the end with キャンセル enabled again.
-    pDlg->SetWorkerHookForTest({});
+    pDlg->SetTestOptions({});
     m_prompts.m_messages.clear();
     m_prompts.m_answers.push_back(IUserPrompts::Answer::ANSWER_OK);
     Button(*pDlg, CBrindletDlg::IDC_SAVE)->click();

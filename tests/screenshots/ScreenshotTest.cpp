@@ -109,7 +109,7 @@ protected:
     void StartViewer()
     {
         m_pApp = std::make_unique<CQuorrinApp>(m_prompts, m_clipboard);
-        m_pApp->Doc().SetLoadPause(std::chrono::milliseconds(1));
+        m_pApp->Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(1)});
         ASSERT_TRUE(m_pApp->InitInstance({QStringLiteral("Quorrin")}));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pApp->MainFrame()));
     }
@@ -136,11 +136,11 @@ protected:
     }
     void Search(const QString& text)
     {
-        m_pApp->Search().m_runFindDlg = [text](CFindDlg& dlg) {
+        m_pApp->SetTestOptions({.m_runFindDlg = [text](CFindDlg& dlg) {
             dlg.NameEdit()->setText(text);
             dlg.OnSearchButton();
             return dlg.result();
-        };
+        }});
         m_pApp->Search().OnFind();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pApp->IsBusy(); }, 20000));
         QApplication::setActiveWindow(m_pApp->MainFrame());
@@ -279,14 +279,14 @@ TEST(SaveDialogScreenshot, DuringASave)
     CQuietUserPrompts prompts;
     CBrindletDlg dlg(prompts, true, dir / "disk", dir / "disk.qdx");
     std::atomic<bool> held{false}, release{false};
-    dlg.SetWorkerHookForTest([&](const char* state) {
+    dlg.SetTestOptions({.m_workerHook = [&](const char* state) {
         if (std::strcmp(state, "Saving") != 0)
             return;
         held = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!release && !dlg.IsStopping() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    }});
     dlg.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 20000));
     QTest::qWait(300);  // a timer tick shows the counts

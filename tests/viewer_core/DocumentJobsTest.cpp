@@ -31,7 +31,7 @@ TEST(DocumentJobs, CloseOpenAndSearchWhileJobsRun)
         SCOPED_TRACE(round);
         CFakeHost host;
         auto doc = std::make_unique<CQuorrinDoc>(host);
-        doc->SetLoadPause(round % 2 ? 0ms : 2ms);
+        doc->SetTestOptions({.m_loadPause = round % 2 ? 0ms : 2ms});
         ASSERT_TRUE(doc->OnOpenDocument(dir / "big.qdx"));
         // While loading: no second open, no search, no new document.
         EXPECT_EQ(doc->GetState(), CQuorrinDoc::State::loading);

@@ -45,7 +45,7 @@ struct Loader {
         doc.AddView(&list);
         doc.AddView(&results);
         doc.SetLoadProgress(&progress);
-        doc.SetLoadPause(1ms);
+        doc.SetTestOptions({.m_loadPause = 1ms});
     }
     // Opens path and runs the user-interface thread until the load has finished.
     bool Load(const std::string& path)
@@ -283,7 +283,7 @@ CTempDir* QuorrinDocStop::s_dir = nullptr;
 TEST_F(QuorrinDocStop, SecondOpenIsRefusedWhileLoading)
 {
     Loader l;
-    l.doc.SetLoadPause(10s);
+    l.doc.SetTestOptions({.m_loadPause = 10s});
     ASSERT_TRUE(l.doc.OnOpenDocument(*s_dir / "big.qdx"));
     EXPECT_FALSE(l.doc.OnOpenDocument(*s_dir / "big.qdx"));
     EXPECT_FALSE(l.doc.OnNewDocument());
@@ -301,7 +301,7 @@ TEST_F(QuorrinDocStop, SecondOpenIsRefusedWhileLoading)
 TEST_F(QuorrinDocStop, ClosingStopsALoadInItsPause)
 {
     auto l = std::make_unique<Loader>();
-    l->doc.SetLoadPause(30s);
+    l->doc.SetTestOptions({.m_loadPause = 30s});
     ASSERT_TRUE(l->doc.OnOpenDocument(*s_dir / "big.qdx"));
     ASSERT_TRUE(l->host.WaitForPost(ID_LOAD_READING));
     const auto start = std::chrono::steady_clock::now();
@@ -313,7 +313,7 @@ TEST_F(QuorrinDocStop, ClosingStopsALoadWhileReading)
 {
     for (int i = 0; i < 3; ++i) {
         Loader l;
-        l.doc.SetLoadPause(0ms);
+        l.doc.SetTestOptions({.m_loadPause = 0ms});
         ASSERT_TRUE(l.doc.OnOpenDocument(*s_dir / "big.qdx"));
         ASSERT_TRUE(l.host.WaitForPost(ID_LOAD_STARTED));
         l.doc.StopLoad();

@@ -60,8 +60,9 @@ TEST_F(ByteNameTest, TheCommandLineOpensTheFileByItsBytes)
     std::string program = "Quorrin", file = path;
     char* argv[] = {program.data(), file.data(), nullptr};
     CQuorrinApp app(m_prompts, m_clipboard);
-    app.Doc().SetLoadPause(std::chrono::milliseconds(1));
-    ASSERT_TRUE(app.InitInstance(CViewerCommandLine(2, argv), false));
+    app.Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(1)});
+    app.SetTestOptions({.m_bHideMainWindow = true});
+    ASSERT_TRUE(app.InitInstance(CViewerCommandLine(2, argv)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.IsBusy(); }, 10000));
     EXPECT_EQ(Mark(*app.MainFrame()), QString("stray"));
     EXPECT_EQ(app.MainFrame()->windowTitle(), QString(QChar::ReplacementCharacter) + ".qdx - Quorrin");

@@ -45,7 +45,7 @@ TEST_F(LoadTest, ALoadShowsItsStepsThenTheTree)
     ASSERT_NE(pane, nullptr);
 
     const std::string path = ExampleCatalog();
-    Doc().SetLoadPause(std::chrono::milliseconds(300));  // long enough to see the status text
+    Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(300)});  // long enough to see the status text
     ASSERT_TRUE(m_pApp->OpenDocumentFile(QString::fromStdString(path)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().StatusText() == "読込中"; }, 5000))
         << "status bar: " << Frame().StatusText().toStdString();
@@ -124,7 +124,7 @@ TEST_F(LoadTest, CommandsThatReadTheTreeAreGreyedWithoutATreeAndDuringALoad)
     for (uint32_t id : readers)
         EXPECT_TRUE(Enabled(id)) << id;
 
-    Doc().SetLoadPause(std::chrono::milliseconds(60000));  // the load waits in its pause
+    Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(60000)});  // the load waits in its pause
     ASSERT_TRUE(m_pApp->OpenDocumentFile(QString::fromStdString(ExampleCatalog())));
     QTest::qWait(50);
     for (uint32_t id : readers)
@@ -251,8 +251,9 @@ TEST_F(LoadTest, AFileOnTheCommandLineThatCannotBeOpenedEndsTheStart)
 {
     Stop();
     CQuorrinApp app(m_prompts, m_clipboard);
+    app.SetTestOptions({.m_bHideMainWindow = true});
     const QString missing = QString::fromStdString(m_dir / "missing.qdx");
-    EXPECT_FALSE(app.InitInstance({"Quorrin", missing}, false));
+    EXPECT_FALSE(app.InitInstance({"Quorrin", missing}));
     EXPECT_EQ(m_prompts.Texts(), QStringList{missing + " が見つかりませんでした。"});
 }
 
@@ -261,8 +262,9 @@ TEST_F(LoadTest, AFileOnTheCommandLineOpensAtStart)
     Stop();
     const std::string path = ExampleCatalog();
     CQuorrinApp app(m_prompts, m_clipboard);
-    app.Doc().SetLoadPause(std::chrono::milliseconds(1));
-    ASSERT_TRUE(app.InitInstance({"Quorrin", QString::fromStdString(path)}, false));
+    app.Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(1)});
+    app.SetTestOptions({.m_bHideMainWindow = true});
+    ASSERT_TRUE(app.InitInstance({"Quorrin", QString::fromStdString(path)}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.IsBusy(); }, 10000));
     EXPECT_EQ(app.MainFrame()->windowTitle(), "example.qdx - Quorrin");
     EXPECT_EQ(app.MainFrame()->LeftView()->model()->rowCount(), 1);

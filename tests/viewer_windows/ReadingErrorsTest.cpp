@@ -29,12 +29,12 @@ TEST_F(ReadingErrorsTest, ARegexOverItsLimitsEndsTheSearchWithAMessage)
     t.Store(m_dir / "hard.qdx");
     Load(m_dir / "hard.qdx");
     CSearchCommand& search = m_pApp->Search();
-    search.m_runFindDlg = [](CFindDlg& dlg) {
+    m_pApp->SetTestOptions({.m_runFindDlg = [](CFindDlg& dlg) {
         dlg.NameEdit()->setText("(a+)+b");
         dlg.MatchBox(CFindDlg::IDC_MATCH_REGEX)->setChecked(true);
         dlg.OnSearchButton();
         return dlg.result();
-    };
+    }});
     Frame().RouteCommand(ID_FIND);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search.StatusDlg().isVisible(); }, 20000));
     QApplication::setActiveWindow(&Frame());

@@ -182,11 +182,11 @@ TEST_F(FindFilterTest, TheDialogAndQdxGiveTheSameHitsForTheSameValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(&c - cases));
-        m_pApp->Search().m_runFindDlg = [&](CFindDlg& dlg) {
+        m_pApp->SetTestOptions({.m_runFindDlg = [&](CFindDlg& dlg) {
             SetDialog(dlg, c.dialog);
             dlg.OnSearchButton();
             return dlg.result();
-        };
+        }});
         QTest::keyClick(&Frame(), Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !m_pApp->Search().StatusDlg().isVisible(); }, 20000));
         QApplication::setActiveWindow(&Frame());

@@ -38,7 +38,7 @@ protected:
     // The options dialog answers with text (OK) or is cancelled (empty text).
     void Answer(const QString& text, int typeId = CFindDlg::IDC_TYPE_BOTH, int scopeId = CFindDlg::IDC_SCOPE_ALL)
     {
-        Search().m_runFindDlg = [text, typeId, scopeId](CFindDlg& dlg) {
+        m_pApp->SetTestOptions({.m_runFindDlg = [text, typeId, scopeId](CFindDlg& dlg) {
             if (text.isEmpty())
                 return int(QDialog::Rejected);
             dlg.NameEdit()->setText(text);
@@ -46,7 +46,7 @@ protected:
             dlg.Radio(scopeId)->setChecked(true);
             dlg.OnSearchButton();
             return dlg.result();
-        };
+        }});
     }
     bool WaitSearchEnd()
     {
@@ -179,12 +179,12 @@ TEST_F(SearchTest, FilesDroppedDuringASearchOpenWhenItEnds)
 TEST_F(SearchTest, RomajiWithoutItsDictionarySaysSoOnceAndStillSearches)
 {
     ::setenv("QUORRIN_MIGEMO_DICT", "/nonexistent/migemo-dict", 1);
-    Search().m_runFindDlg = [](CFindDlg& dlg) {
+    m_pApp->SetTestOptions({.m_runFindDlg = [](CFindDlg& dlg) {
         dlg.NameEdit()->setText("doc");
         dlg.MatchBox(CFindDlg::IDC_MATCH_ROMAJI)->setChecked(true);
         dlg.OnSearchButton();
         return dlg.result();
-    };
+    }});
     for (int round = 0; round < 2; ++round) {
         Frame().RouteCommand(ID_FIND);
         ASSERT_TRUE(WaitSearchEnd());

@@ -51,7 +51,7 @@ TEST_F(StatusBarTest, TheSelectedFolderGivesItsFilesAndBytes)
 TEST_F(StatusBarTest, ALoadShowsItsCounts)
 {
     Load(ExampleCatalog());
-    Doc().SetLoadPause(std::chrono::milliseconds(60000));  // the load waits after the header
+    Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(60000)});  // the load waits after the header
     ASSERT_TRUE(m_pApp->OpenDocumentFile(QString::fromStdString(ExampleCatalog())));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().InfoText() == "フォルダ 0 / 3  ファイル 0 / 5"; }, 10000))
         << Frame().InfoText().toStdString();
@@ -64,11 +64,11 @@ TEST_F(StatusBarTest, ASearchGivesItsHitsAndTime)
     Load(ExampleCatalog());
     SelectFolder({"Docs"});
     const auto search = [this](const QString& text) {
-        m_pApp->Search().m_runFindDlg = [text](CFindDlg& dlg) {
+        m_pApp->SetTestOptions({.m_runFindDlg = [text](CFindDlg& dlg) {
             dlg.NameEdit()->setText(text);
             dlg.OnSearchButton();
             return dlg.result();
-        };
+        }});
         QTest::keyClick(&Frame(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !m_pApp->Search().StatusDlg().isVisible(); }, 20000));
         QApplication::setActiveWindow(&Frame());

@@ -27,7 +27,7 @@ void CViewerTest::TearDown() { Stop(); }
 void CViewerTest::Start()
 {
     m_pApp = std::make_unique<CQuorrinApp>(m_prompts, m_clipboard);
-    m_pApp->Doc().SetLoadPause(std::chrono::milliseconds(1));
+    m_pApp->Doc().SetTestOptions({.m_loadPause = std::chrono::milliseconds(1)});
     ASSERT_TRUE(m_pApp->InitInstance({QStringLiteral("Quorrin")}));
     // Keys reach the window's shortcuts, and focus changes register, only in the active window.
     QApplication::setActiveWindow(m_pApp->MainFrame());

@@ -13,6 +13,7 @@
 #include "WildcardMatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 CQuorrinDoc::CQuorrinDoc(IDocumentHost& host) : m_host(host) {}
@@ -116,7 +117,8 @@ void CQuorrinDoc::Pause(const std::atomic<bool>& cancel) const
 {
     // Short steps, so a stop is noticed at once without anything to wake the worker.
     constexpr auto STEP = std::chrono::milliseconds(5);
-    const auto end = std::chrono::steady_clock::now() + m_loadPause;
+    constexpr auto PAUSE = std::chrono::milliseconds(100);
+    const auto end = std::chrono::steady_clock::now() + m_testOptions.m_loadPause.value_or(PAUSE);
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
             throw CCancelledException();

@@ -26,10 +26,10 @@
 #include "ProgressCounters.h"
 #include "SearchFilter.h"
 #include "SearchResultList.h"
+#include "ViewerCoreTestOptions.h"
 #include "ViewerIds.h"
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,8 +155,8 @@ public:
     // "指定のフォルダ/ファイルは存在しません"). A path of backslashes only names the top folder.
     bool JumpToPath(const std::u16string& path);
 
-    // Tests shorten the two 100 ms pauses of the load.
-    void SetLoadPause(std::chrono::milliseconds pause) { m_loadPause = pause; }
+    // Before a load starts (ViewerCoreTestOptions.h).
+    void SetTestOptions(CViewerCoreTestOptions options) { m_testOptions = options; }
 
     // ---- fields ----
 
@@ -176,7 +176,7 @@ private:
         bool m_bHeaderRead = false;
     };
     CLoadResult Load(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters& progress);
-    // Waits m_loadPause, or throws CCancelledException as soon as cancel is set.
+    // Waits the load's pause, or throws CCancelledException as soon as cancel is set.
     void Pause(const std::atomic<bool>& cancel) const;
     std::unique_ptr<CSearchResultList> Walk(const CNamePattern& pattern, SearchType searchType, SearchScope searchScope,
                                             const CSearchFilter& filter, const std::atomic<bool>& cancel,
@@ -188,7 +188,7 @@ private:
     enum class Job { none, load, search };
     Job m_job = Job::none;  // the job the state is in; empty and ready follow from the tree
     bool m_bSearchCancelled = false;
-    std::chrono::milliseconds m_loadPause{100};
+    CViewerCoreTestOptions m_testOptions;
 
     // Last members: their destructors stop the workers before anything they use goes.
     CBackgroundJob<CLoadResult> m_loadJob;

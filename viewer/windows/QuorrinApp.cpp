@@ -117,7 +117,7 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
             QMetaObject::invokeMethod(this, &CQuorrinApp::OpenNextDropped, Qt::QueuedConnection);
     };
     hooks.m_mainWindow = [this]() -> QWidget* { return m_pFrame.get(); };
-    m_pSearch = std::make_unique<CSearchCommand>(*m_pDoc, m_prompts, std::move(hooks));
+    m_pSearch = std::make_unique<CSearchCommand>(*m_pDoc, m_prompts, std::move(hooks), m_testOptions);
     connect(m_pSearch.get(), &CSearchCommand::SearchFinished, this, [this] {
         if (m_pFrame)
             m_pFrame->ShowSearchSummary(m_pDoc->m_searchResults.GetCount(),
@@ -178,7 +178,7 @@ CQuorrinApp::~CQuorrinApp()
     m_pDoc.reset();
 }
 
-bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
+bool CQuorrinApp::InitInstance(const QStringList& arguments)
 {
     CViewerCommandLine cmdInfo;
     if (arguments.size() > 1 && !arguments[1].isEmpty() && !PickedPathBytes(arguments[1], cmdInfo.m_strFileName)) {
@@ -186,10 +186,10 @@ bool CQuorrinApp::InitInstance(const QStringList& arguments, bool show)
                              IViewerPrompts::Icon::ICON_EXCLAMATION);
         return false;
     }
-    return InitInstance(cmdInfo, show);
+    return InitInstance(cmdInfo);
 }
 
-bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo, bool show)
+bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo)
 {
     AddNameSymbolFallback();
     m_pFrame = std::make_unique<CMainFrame>(*this, *this, *m_pDoc, *m_pDocCommands, m_prompts, m_clipboard);
@@ -204,7 +204,7 @@ bool CQuorrinApp::InitInstance(const CViewerCommandLine& cmdInfo, bool show)
     m_pFrame->ListView()->OnInitialUpdate();
     m_pFrame->SearchView()->OnInitialUpdate();
     m_pFrame->setWindowTitle(WindowTitle());
-    if (show) {
+    if (!m_testOptions.m_bHideMainWindow) {
         m_pFrame->show();
         m_pFrame->repaint();
         m_pFrame->LeftView()->setFocus(Qt::OtherFocusReason);

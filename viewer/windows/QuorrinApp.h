@@ -12,6 +12,7 @@
 #include "DocumentHost.h"
 #include "FrameHost.h"
 #include "LibraryHost.h"
+#include "ViewerWindowsTestOptions.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -55,11 +56,11 @@ public:
     // Start-up: recent files, document, frame and views; then the file of the command line.
     // False when that file cannot be opened (the user has been told why): the program
     // ends, and the profile keeps the sizes of the last window shown. The main window is
-    // shown on success.
-    bool InitInstance(const CViewerCommandLine& cmdInfo, bool show = true);
+    // shown on success (unless a test says otherwise).
+    bool InitInstance(const CViewerCommandLine& cmdInfo);
     // The same with the arguments as text (the program's name first); a file name is
     // taken the way the open dialog's is.
-    bool InitInstance(const QStringList& arguments, bool show = true);
+    bool InitInstance(const QStringList& arguments);
 
     // Opens the file at path (bytes); false when the open was refused. Anything but a
     // regular file is refused with "カタログファイル (*.qdx) 以外は開けません".
@@ -78,6 +79,8 @@ public:
     QString WindowTitle() const;
     // The library window (ID_LIBRARY); null until first opened.
     CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow.get(); }
+    // ViewerWindowsTestOptions.h.
+    void SetTestOptions(CViewerWindowsTestOptions options) { m_testOptions = std::move(options); }
 
     // ---- ILibraryHost ----
     // While a load runs the hit waits for its end (the last one asked for); while a search
@@ -115,6 +118,7 @@ private:
 
     IViewerPrompts& m_prompts;
     IClipboard& m_clipboard;
+    CViewerWindowsTestOptions m_testOptions;  // before the commands that read it
     std::unique_ptr<CRecentFileList> m_pRecent;
     std::unique_ptr<CReadStatusDlg> m_pReadStatusDlg;
     std::unique_ptr<CQuorrinDoc> m_pDoc;

@@ -8,10 +8,10 @@
 
 #include <system_error>
 
-CSearchCommand::CSearchCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, CHooks hooks)
-    : m_doc(doc), m_prompts(prompts), m_hooks(std::move(hooks))
+CSearchCommand::CSearchCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, CHooks hooks,
+                               const CViewerWindowsTestOptions& testOptions)
+    : m_doc(doc), m_prompts(prompts), m_hooks(std::move(hooks)), m_testOptions(testOptions)
 {
-    m_runFindDlg = [](CFindDlg& dlg) { return dlg.exec(); };
     m_pFindStatusDlg = std::make_unique<CFindStatusDlg>(
         [this] { return ReadCounter(m_doc.GetSearchProgress().m_found); },
         [this] {
@@ -35,7 +35,8 @@ void CSearchCommand::OnFind()
             m_pRomaji = std::make_unique<CRomajiDictionary>();
         return m_pRomaji.get();
     };
-    if (m_runFindDlg(*m_pFindDlg) != QDialog::Accepted) {
+    const int answer = m_testOptions.m_runFindDlg ? m_testOptions.m_runFindDlg(*m_pFindDlg) : m_pFindDlg->exec();
+    if (answer != QDialog::Accepted) {
         m_pFindDlg.reset();
         return;
     }

@@ -10,6 +10,7 @@
 // window's contents take no input. Stop (closing the program) cancels the walk and waits.
 
 #include "QuorrinDoc.h"
+#include "ViewerWindowsTestOptions.h"
 
 #include <QObject>
 
@@ -33,7 +34,9 @@ public:
         std::function<QWidget*()> m_mainWindow;
     };
 
-    CSearchCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, CHooks hooks);
+    // testOptions: the application's (it outlives this command).
+    CSearchCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, CHooks hooks,
+                   const CViewerWindowsTestOptions& testOptions);
     ~CSearchCommand() override;
 
     void OnFind();
@@ -44,8 +47,6 @@ public:
 
     CFindStatusDlg& StatusDlg() { return *m_pFindStatusDlg; }
     CFindDlg* FindDlg() const { return m_pFindDlg.get(); }
-    // How the options dialog runs; tests answer it without a modal loop.
-    std::function<int(CFindDlg&)> m_runFindDlg;
 
 signals:
     void SearchFinished();
@@ -56,6 +57,7 @@ private:
     CQuorrinDoc& m_doc;
     IViewerPrompts& m_prompts;
     CHooks m_hooks;
+    const CViewerWindowsTestOptions& m_testOptions;
     std::unique_ptr<CFindDlg> m_pFindDlg;
     std::unique_ptr<CFindStatusDlg> m_pFindStatusDlg;
     bool m_bCancelRequested = false;  // キャンセル before the walk started

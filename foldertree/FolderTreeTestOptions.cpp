@@ -1,0 +1,3 @@
+#include "FolderTreeTestOptions.h"
+
+CFolderTreeTestOptions g_folderTreeTestOptions;

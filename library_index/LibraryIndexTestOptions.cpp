@@ -1,0 +1,3 @@
+#include "LibraryIndexTestOptions.h"
+
+CLibraryIndexTestOptions g_libraryIndexTestOptions;

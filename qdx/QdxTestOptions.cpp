@@ -1,0 +1,3 @@
+#include "QdxTestOptions.h"
+
+CQdxTestOptions g_qdxTestOptions;

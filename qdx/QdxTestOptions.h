@@ -1,0 +1,16 @@
+#pragma once
+// What a test may change in qdx, all in one place. Tests set g_qdxTestOptions before they
+// run the command in their own process (RunQdx) and put it back afterwards; outside tests it
+// stays at its defaults, and RunQdx reads it once, as a plain read.
+
+// How qdx reads a catalog: info, find, files and folders (without -o) stream it record by
+// record, holding no tree; ls and the exports to a file build it. tree builds it for every
+// command (the reference the streaming output is compared with); secondPass streams as
+// usual except that a search never finishes in its first pass (its hits held in memory
+// overflow at once), so tests reach the second pass on small catalogs.
+enum class QdxReading { streaming, tree, secondPass };
+
+struct CQdxTestOptions {
+    QdxReading m_reading = QdxReading::streaming;  // streaming: as the program reads
+};
+extern CQdxTestOptions g_qdxTestOptions;
