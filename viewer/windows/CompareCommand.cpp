@@ -9,6 +9,7 @@
 #include "ViewerPrompts.h"
 #include "ViewerStrings.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
@@ -23,7 +24,33 @@ QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u
 constexpr int PROGRESS_PERIOD_MS = 100;
 // A comparison that ends sooner shows no progress dialog at all.
 constexpr int PROGRESS_DELAY_MS = 300;
+
+bool Earlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
 }  // namespace
+
+std::optional<timespec> CatalogSaveTime(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mtim;
+}
+
+TreeSide OpenCatalogSide(const std::optional<timespec>& openSaved, const std::optional<timespec>& otherSaved)
+{
+    return openSaved && otherSaved && Earlier(*openSaved, *otherSaved) ? TreeSide::oldSide : TreeSide::newSide;
+}
+
+QString SaveTimeText(const std::optional<timespec>& saved)
+{
+    if (!saved)
+        return {};
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(saved->tv_sec);
+    return time.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+}
 
 CCompareCommand::CCompareCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, std::function<QWidget*()> mainWindow,
                                  std::function<QString()> openName)
@@ -48,7 +75,7 @@ void CCompareCommand::OnCompare()
     if (IsRunning() || !m_doc.m_pRootFolder)
         return;
     QString picked;
-    if (!m_prompts.PickOpenFile(m_mainWindow(), picked))
+    if (!m_prompts.PickOpenFile(m_mainWindow(), QStringLiteral("比較するカタログを選択"), picked))
         return;
     std::string bytes;
     if (!PickedPathBytes(picked, bytes)) {
@@ -77,13 +104,32 @@ void CCompareCommand::Compare(const std::string& path, const QString& shownName)
     }
     m_strOtherName = shownName;
     m_strOtherPath = path;
+    m_otherSaved = CatalogSaveTime(path);
+    m_openSaved = CatalogSaveTime(m_doc.m_strLoadPath);
+    m_treeSide = OpenCatalogSide(m_openSaved, m_otherSaved);
+    StartJob();
+}
+
+void CCompareCommand::SwapSides()
+{
+    if (IsRunning() || !m_doc.m_pRootFolder || m_strOtherPath.empty())
+        return;
+    // From the sides shown: a swap that was cancelled or failed left the window as it was.
+    m_treeSide = m_shownSide == TreeSide::newSide ? TreeSide::oldSide : TreeSide::newSide;
+    StartJob();
+}
+
+void CCompareCommand::StartJob()
+{
     const CFolderInfo* tree = m_doc.m_pRootFolder.get();
+    const std::string path = m_strOtherPath;
+    const TreeSide side = m_treeSide;
     CDiffOptions options;
     options.m_bMoves = true;
     try {
         m_job.Start(
-            [tree, path, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-                return DiffTreeWithCatalog(tree, TreeSide::newSide, path, options, &cancel, &progress);
+            [tree, side, path, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+                return DiffTreeWithCatalog(tree, side, path, options, &cancel, &progress);
             },
             [this] { QMetaObject::invokeMethod(this, &CCompareCommand::OnJobFinished, Qt::QueuedConnection); });
     } catch (const std::system_error&) {
@@ -127,8 +173,15 @@ void CCompareCommand::OnJobFinished()
             }
             return true;
         };
-        m_pWindow = std::make_unique<CCompareWindow>(std::move(result.m_entries), m_strOtherName, m_openName(),
-                                                     m_prompts, jump);
+        const bool openIsNew = m_treeSide == TreeSide::newSide;
+        const QString openName = m_openName();
+        const QString openTime = SaveTimeText(m_openSaved), otherTime = SaveTimeText(m_otherSaved);
+        CCompareSides sides{openIsNew ? m_strOtherName : openName, openIsNew ? openName : m_strOtherName,
+                            openIsNew ? otherTime : openTime, openIsNew ? openTime : otherTime, openIsNew};
+        m_shownSide = m_treeSide;
+        // The window that asks for the swap goes only when the new one comes.
+        m_pWindow = std::make_unique<CCompareWindow>(std::move(result.m_entries), std::move(sides), m_prompts, jump,
+                                                     [this] { SwapSides(); });
         m_pWindow->SetCatalogPaths({m_strOtherPath, m_doc.m_strLoadPath});
         m_pWindow->show();
         break;
