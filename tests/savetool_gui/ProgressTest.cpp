@@ -50,7 +50,7 @@ qint64 Number(const QString& text)
 // the dialog stops the job, or 30 s pass, so a broken test cannot hang).
 class CListedHold {
 public:
-    CListedHold(CBrindletDlg& dlg, std::vector<int64_t> stops) : m_pFlags(std::make_shared<CFlags>())
+    CListedHold(CBrindletDlg& dlg, const std::vector<int64_t>& stops) : m_pFlags(std::make_shared<CFlags>())
     {
         std::shared_ptr<CFlags> pFlags = m_pFlags;
         CBrindletDlg* pDlg = &dlg;
