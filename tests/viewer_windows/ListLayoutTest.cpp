@@ -52,7 +52,7 @@ protected:
         const QModelIndex index = Frame().ListView()->model()->index(row, 0);
         const QRect cell = Frame().ListView()->visualRect(index);
         QWidget* viewport = Frame().ListView()->viewport();
-        const QString text = Frame().ListView()->ToolTipAt(cell.center());
+        QString text = Frame().ListView()->ToolTipAt(cell.center());
         // The help event itself: taken for a cut name, passed over for a whole one.
         QHelpEvent help(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
         QApplication::sendEvent(viewport, &help);

@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "CompareWindow.h"
+#include "DamagedCatalog.h"
 #include "FolderInfo.h"
 #include "NativePath.h"
 #include "ProgressCounters.h"
@@ -98,7 +99,8 @@ void CCompareCommand::Compare(const std::string& path, const QString& shownName)
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         m_prompts.MessageBox(
             m_mainWindow(), Text(APP_TITLE),
-            QStringLiteral("カタログファイル (*.qdx) 以外とは比較できません: %1").arg(DisplayPath(path)),
+            QStringLiteral("カタログファイル (*.qdx) 以外とは比較できません: %1").arg(DisplayPath(path)) +
+                NotRegularFileLine(path, st.st_mode),
             IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
@@ -188,8 +190,11 @@ void CCompareCommand::OnJobFinished()
     }
     case LoadStatus::cancelled:
         break;
-    case LoadStatus::fileError:
     case LoadStatus::badFormat:
+        // Only the picked catalog is read: it is the one that is damaged.
+        result.m_strMessage = DamagedCatalogMessage(m_strOtherPath);
+        [[fallthrough]];
+    case LoadStatus::fileError:
     case LoadStatus::failed:
         // The reader's report, after the name of the catalog it concerns.
         m_prompts.MessageBox(
