@@ -21,7 +21,7 @@ protected:
         CFolderInfo& folder = c.AddFolder(c.Root(), u"Folder");
         for (int i = 0; i < 200; ++i)
             c.AddFile(folder, u"file-" + std::u16string(1, char16_t(u'a' + i % 26)) + u".dat", uint64_t(i));
-        const std::string path = m_dir / "whole.qdx";
+        std::string path = m_dir / "whole.qdx";
         c.Store(path);
         return path;
     }
