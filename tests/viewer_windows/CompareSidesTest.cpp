@@ -115,6 +115,13 @@ TEST_F(CompareSidesTest, SwapComparesAgainWithTheSidesTheOtherWayRound)
         EXPECT_EQ(KindOfPhotos(*window), swapped ? QStringLiteral("removed") : QStringLiteral("added"));
         EXPECT_EQ(window->Sides().m_strOldName, swapped ? QStringLiteral("new.qdx") : QStringLiteral("old.qdx"));
         EXPECT_EQ(window->Sides().m_bOpenIsNew, swapped);  // the open one is old.qdx
+        // Swapped against the times, the sides are no longer called older and newer.
+        EXPECT_EQ(window->HeaderText(),
+                  swapped ? QStringLiteral("比較元: new.qdx (%1)    比較先 (開いているカタログ): old.qdx (%2)")
+                                .arg(Time(NEW_SAVED), Time(OLD_SAVED))
+                          : QStringLiteral(
+                                "比較元 (古い方、開いているカタログ): old.qdx (%1)    比較先 (新しい方): new.qdx (%2)")
+                                .arg(Time(OLD_SAVED), Time(NEW_SAVED)));
     }
     EXPECT_EQ(m_prompts.m_nOpenPicks, 1);  // a swap picks nothing
     EXPECT_TRUE(m_prompts.m_messages.empty());

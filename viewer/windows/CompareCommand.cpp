@@ -178,8 +178,15 @@ void CCompareCommand::OnJobFinished()
         const bool openIsNew = m_treeSide == TreeSide::newSide;
         const QString openName = m_openName();
         const QString openTime = SaveTimeText(m_openSaved), otherTime = SaveTimeText(m_otherSaved);
-        CCompareSides sides{openIsNew ? m_strOtherName : openName, openIsNew ? openName : m_strOtherName,
-                            openIsNew ? otherTime : openTime, openIsNew ? openTime : otherTime, openIsNew};
+        const std::optional<timespec>& oldSaved = openIsNew ? m_otherSaved : m_openSaved;
+        const std::optional<timespec>& newSaved = openIsNew ? m_openSaved : m_otherSaved;
+        const bool inTimeOrder = !(oldSaved && newSaved && Earlier(*newSaved, *oldSaved));
+        CCompareSides sides{openIsNew ? m_strOtherName : openName,
+                            openIsNew ? openName : m_strOtherName,
+                            openIsNew ? otherTime : openTime,
+                            openIsNew ? openTime : otherTime,
+                            openIsNew,
+                            inTimeOrder};
         m_shownSide = m_treeSide;
         // The window that asks for the swap goes only when the new one comes.
         m_pWindow = std::make_unique<CCompareWindow>(std::move(result.m_entries), std::move(sides), m_prompts, jump,

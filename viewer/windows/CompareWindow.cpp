@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStringList>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -120,10 +121,20 @@ CCompareWindow::~CCompareWindow()
 
 QString CCompareWindow::HeaderText() const
 {
-    const QString open = QStringLiteral("、開いているカタログ");
-    return QStringLiteral("比較元 (古い方%1): %2    比較先 (新しい方%3): %4")
-        .arg(m_sides.m_bOpenIsNew ? QString() : open, NameWithTime(m_sides.m_strOldName, m_sides.m_strOldTime),
-             m_sides.m_bOpenIsNew ? open : QString(), NameWithTime(m_sides.m_strNewName, m_sides.m_strNewTime));
+    // "比較元 (古い方、開いているカタログ)", "比較先", ...: what applies to each side.
+    const auto side = [this](const QString& age, bool open) {
+        QStringList notes;
+        if (m_sides.m_bInTimeOrder)
+            notes << age;
+        if (open)
+            notes << QStringLiteral("開いているカタログ");
+        return notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("、")));
+    };
+    return QStringLiteral("比較元%1: %2    比較先%3: %4")
+        .arg(side(QStringLiteral("古い方"), !m_sides.m_bOpenIsNew),
+             NameWithTime(m_sides.m_strOldName, m_sides.m_strOldTime),
+             side(QStringLiteral("新しい方"), m_sides.m_bOpenIsNew),
+             NameWithTime(m_sides.m_strNewName, m_sides.m_strNewTime));
 }
 
 QString CCompareWindow::SummaryText() const

@@ -34,6 +34,9 @@ struct CCompareSides {
     QString m_strOldTime;  // when it was saved, as shown ("2024/03/05 09:07"); empty: not known
     QString m_strNewTime;
     bool m_bOpenIsNew = true;  // the open catalog is the new side
+    // The old side was saved no later than the new one (false after a swap against the
+    // times): only then are the sides called 古い方 and 新しい方.
+    bool m_bInTimeOrder = true;
 };
 
 class CCompareWindow : public QWidget {
