@@ -98,13 +98,12 @@ void CParallelScan::Worker(size_t index)
     }
 }
 
+// The progress counted these folders when their tasks listed them.
 void CParallelScan::SumChildren(CFolderInfo& folder, size_t from)
 {
-    CProgressCounters& progress = *m_options.m_pProgress;
     for (size_t i = from; i < folder.m_subFolders.size(); ++i) {
         const CFolderInfo& child = *folder.m_subFolders[i];
         ++m_nSummedFolders;
-        progress.m_scannedFolders.fetch_add(1, std::memory_order_relaxed);  // workers add too
         folder.m_folderCount += child.m_folderCount + 1;
         folder.m_totalSize += child.m_totalSize;
     }

@@ -91,6 +91,7 @@ bool CScanner::StartTop(CFolderInfo& root, const std::string& path, bool asChild
             // What a one-thread scan does with a child folder it cannot open.
             UnreadableTop(rootError);
             Listed(root);
+            CountListed();
             Done(root);
         } else if (m_pReport) {
             m_pReport->m_nRootError = rootError;
@@ -112,6 +113,8 @@ bool CScanner::StartTop(CFolderInfo& root, const std::string& path, bool asChild
         UnreadableTop(m_nListError);
     }
     Listed(root);
+    if (asChild)
+        CountListed();  // the top folder of the whole scan is not counted
     return true;
 }
 
@@ -162,6 +165,7 @@ void CScanner::EnterNextChild()
         Unreadable(depth, name, m_nListError);
     }
     Listed(child);
+    CountListed();
 }
 
 // The deepest folder has no child folder left: done, and counted in its parent.
@@ -389,7 +393,6 @@ void CScanner::AddChild(CScanFrame& parent, const CFolderInfo& child)
         return;
     ++parent.added;
     ++m_nFolders;
-    CountFound(m_pProgress->m_scannedFolders, m_nUnsentFolders);
     parent.folder->m_folderCount += child.m_folderCount + 1;
     parent.folder->m_totalSize += child.m_totalSize;
 }
@@ -424,19 +427,24 @@ void CScanner::Done(CFolderInfo& folder, bool toSum, size_t added)
 void CScanner::LeftEmpty(CScanFrame& parent, CFolderInfo& child)
 {
     Listed(child);
+    CountListed();
     Done(child);
     AddChild(parent, child);
 }
 
+// A task's counts go out together once either batch is full, so a task of folders with
+// many files in each shows its folders as they come too.
 void CScanner::CountFound(std::atomic<int64_t>& counter, int64_t& unsent)
 {
-    if (!m_pTask) {
+    if (!m_pTask)
         BumpCounter(counter);
-    } else if (++unsent == 256) {
-        counter.fetch_add(unsent, std::memory_order_relaxed);
-        unsent = 0;
-    }
+    else if (++unsent == 256)
+        SendCounts();
 }
+
+// The progress shows a folder as soon as its entries are read, not when everything below
+// it is done: a deep or wide part would otherwise show no folders for a long time.
+void CScanner::CountListed() { CountFound(m_pProgress->m_scannedFolders, m_nUnsentFolders); }
 
 void CScanner::SendCounts()
 {

@@ -82,6 +82,7 @@ private:
     void Done(CFolderInfo& folder, bool toSum = false, size_t added = 0);
     void LeftEmpty(CScanFrame& parent, CFolderInfo& child);
     void CountFound(std::atomic<int64_t>& counter, int64_t& unsent);
+    void CountListed();
     void SendCounts();
 
     CTreeArena& m_pool;

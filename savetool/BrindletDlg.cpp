@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -431,7 +432,8 @@ bool CBrindletDlg::FieldPath(const QLineEdit* pEdit, const std::string& commandL
 
 void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo)
 {
-    m_pJob = std::make_unique<CSaveJob>(target, saveTo);
+    m_pJob = std::make_unique<CSaveJob>(target, saveTo, m_nThreads > 0 ? m_nThreads : DefaultScanThreads());
+    m_pJob->SetTestOptions(m_testOptions);
     m_strSavedTarget = target;
     m_strSavedCatalog = saveTo;
     m_bLastSaveSucceeded = false;
@@ -441,9 +443,11 @@ void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo
     m_bStopping.store(false, std::memory_order_relaxed);
     m_jobClock.start();
     m_timedPhase = CSaveJob::Phase::PHASE_READING;
-    m_nPhaseStartMs = 0;
+    m_rate.Restart(0, 0);
     m_pStatus->SetElapsed(ElapsedText(0));
     m_pStatus->SetRate(QString());
+    m_pStatus->SetBar(0, -1);
+    m_pStatus->SetCurrentFolder(QString());
     m_pStatus->EnableCancel(true);
     const unsigned serial = ++m_nJobSerial;
     m_pObserver = std::make_unique<CJobObserver>(this, serial, m_testOptions.m_workerHook);
@@ -511,23 +515,52 @@ void CBrindletDlg::OnJobProgressStopped(unsigned serial)
     if (serial != m_nJobSerial)
         return;
     m_timer.stop();
-    OnTimer();  // once more, so that the final counts show
+    OnFinalProgress();  // once more, so that the final counts show
 }
 
-void CBrindletDlg::OnTimer()
+void CBrindletDlg::OnTimer() { ShowProgress(false); }
+
+void CBrindletDlg::OnFinalProgress() { ShowProgress(true); }
+
+void CBrindletDlg::ShowProgress(bool bFinal)
 {
     if (!m_pJob)
         return;
     const CSaveJob::Phase phase = m_pJob->GetPhase();
-    DisplayProgress(phase, m_pJob->GetProgress());
-    // The rate is the running phase's own: saving goes over the entries read once more.
+    const CProgressCounters& progress = m_pJob->GetProgress();
+    DisplayProgress(phase, progress);
     const qint64 now = m_jobClock.elapsed();
-    if (phase != m_timedPhase) {
-        m_timedPhase = phase;
-        m_nPhaseStartMs = now;
-    }
     m_pStatus->SetElapsed(ElapsedText(now));
-    m_pStatus->SetRate(RateText(PhaseEntries(phase, m_pJob->GetProgress()), now - m_nPhaseStartMs));
+    const qint64 scanned = PhaseEntries(CSaveJob::Phase::PHASE_READING, progress);
+    if (bFinal) {
+        // Every entry was read once and stored once: the job's rate is the entries over
+        // the whole time, taken over at least a second.
+        m_pStatus->SetRate(RateText(scanned, std::max(now, RATE_MIN_SPAN_MS)));
+    } else {
+        // The running phase's own rate over the last seconds: saving goes over the entries
+        // read once more.
+        if (phase != m_timedPhase) {
+            m_timedPhase = phase;
+            m_rate.Restart(now, PhaseEntries(phase, progress));
+        } else {
+            m_rate.Add(now, PhaseEntries(phase, progress));
+        }
+        m_pStatus->SetRate(RateText(m_rate.PerSecond(), 1000));
+    }
+    if (phase == CSaveJob::Phase::PHASE_SAVING) {
+        m_pStatus->SetBar(PhaseEntries(phase, progress), scanned);
+        m_pStatus->SetCurrentFolder(QString());
+    } else if (!bFinal) {
+        m_pStatus->SetCurrentFolder(CurrentFolderText());
+    }
+}
+
+QString CBrindletDlg::CurrentFolderText()
+{
+    const QString inside =
+        QString::fromStdU16String(m_pJob->CurrentFolder()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString target = FromSystemPath(RemoveTrailingSlash(m_strSavedTarget));
+    return target == QStringLiteral("/") && !inside.isEmpty() ? inside : target + inside;
 }
 
 void CBrindletDlg::DisplayProgress(CSaveJob::Phase phase, const CProgressCounters& progress)

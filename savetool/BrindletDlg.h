@@ -2,8 +2,10 @@
 // CBrindletDlg, dialog IDD: the save tool's main window. Two fields (target folder IDC_TARGET,
 // result file IDC_SAVETO), their browse buttons (IDC_BROWSE_TARGET, IDC_BROWSE_SAVETO) and
 // 保存 (IDC_SAVE), which checks the fields and starts one CSaveJob (a background job) while
-// the progress dialog CStatus shows the job's counters, the elapsed time and the entries per
-// second from a 100 ms timer (TIMER_PROGRESS). The check box ライブラリに追加 (IDC_ADD_LIBRARY,
+// the progress dialog CStatus shows the job's counters, the elapsed time, the entries per
+// second (over the last seconds while running, the whole job's average at the end), the
+// folder being read and, while saving, a bar of the records written, from a 100 ms timer
+// (TIMER_PROGRESS). The check box ライブラリに追加 (IDC_ADD_LIBRARY,
 // remembered in the profile) adds a written catalog to the catalog library; a library that
 // refuses is a warning under 完了しました, never a failed save. The progress dialog's キャンセル asks
 // "保存を中止しますか？"; on OK the job is cancelled and ends as any job does, without its
@@ -19,6 +21,7 @@
 #include "LibraryAdd.h"
 #include "SaveJob.h"
 #include "SaveToolTestOptions.h"
+#include "Status.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -27,7 +30,6 @@
 #include <memory>
 #include <string>
 
-class CStatus;
 class IUserPrompts;
 class QAction;
 class QCheckBox;
@@ -62,6 +64,8 @@ public:
     // The command line's /library and /label: ticks the check box for this session (the
     // profile keeps the user's own choice) and gives the label.
     void SetLibraryChoice(const CLibraryChoice& choice);
+    // The command line's /threads: the threads that read folders; 0 for the default.
+    void SetThreads(int threads) { m_nThreads = threads; }
 
     // "Brindlet Version 1.3": product name and version compiled in; empty if unknown.
     static QString GetAppVersion();
@@ -79,6 +83,8 @@ public:
     // The timer display: the running job's phase and the progress counters into the
     // progress dialog.
     void OnTimer();
+    // The display once the counters are final: the counts, the whole job's rate, a full bar.
+    void OnFinalProgress();
     // Writes fields CStatus::IDC_FILES and then CStatus::IDC_FOLDERS from a job's counters
     // for phase (PHASE_READING plain counts, PHASE_SAVING "stored / scanned" pairs); any
     // other value leaves them unchanged.
@@ -96,7 +102,7 @@ public:
     // The popup that stands in for the system menu; the caller owns it.
     QMenu* CreateContextMenu();
 
-    // Before a save starts (SaveToolTestOptions.h).
+    // Before a save starts (SaveToolTestOptions.h); handed on to each job it starts.
     void SetTestOptions(CSaveToolTestOptions options) { m_testOptions = std::move(options); }
     // True from the moment the dialog asks a running job to stop (closing it, or the
     // progress dialog's キャンセル confirmed). Any thread.
@@ -126,6 +132,9 @@ private:
     void OnJobStateText(unsigned serial, const QString& text);
     void OnJobProgressStopped(unsigned serial);
     void OnJobFinished(unsigned serial);
+    void ShowProgress(bool bFinal);
+    // The folder the running job reads, with the target in front.
+    QString CurrentFolderText();
     // After a written catalog, when IDC_ADD_LIBRARY is ticked: adds it to the library and
     // returns the line for the completion message (a warning when the library refused).
     QString AddToLibrary();
@@ -149,7 +158,7 @@ private:
     bool m_bCancelRequested = false;  // the user confirmed stopping the running job
     QElapsedTimer m_jobClock;         // since the running job started
     CSaveJob::Phase m_timedPhase = CSaveJob::Phase::PHASE_READING;
-    qint64 m_nPhaseStartMs = 0;  // m_jobClock's time when the timer first saw m_timedPhase
+    CRateMeter m_rate;  // of m_timedPhase, from when the timer first saw it
     bool m_bLastSaveSucceeded = false;
     bool m_bLastSaveHadWarnings = false;
     bool m_bLastLibraryAddFailed = false;
@@ -160,4 +169,5 @@ private:
     std::string m_strCommandLineSaveTo;
     std::atomic<bool> m_bStopping{false};
     CSaveToolTestOptions m_testOptions;
+    int m_nThreads = 0;
 };

@@ -32,6 +32,42 @@ std::string ResourceErrorText(const std::system_error& error)
     return "システムの資源が足りません (" + SystemErrorText(code) + ")";
 }
 
+// Tells the catalog's writer of each folder and, when asked, notes the folder being read.
+class CSaveJob::CListener final : public IScanListener {
+public:
+    CListener(CSaveJob& job, IScanListener& writer) : m_job(job), m_writer(writer) {}
+    void FolderListed(const CFolderInfo& folder) override
+    {
+        if (m_job.m_bFolderWanted.load(std::memory_order_relaxed)) {
+            m_job.m_bFolderWanted.store(false, std::memory_order_relaxed);
+            std::u16string path = folder.GetFullPath();
+            const std::lock_guard lock(m_job.m_folderMutex);
+            m_job.m_strCurrentFolder = std::move(path);
+        }
+        ++m_nListed;
+        if (m_job.m_testOptions.m_listedHook)
+            m_job.m_testOptions.m_listedHook(m_nListed);
+        m_writer.FolderListed(folder);
+    }
+    void FolderDone(const CFolderInfo& folder) override { m_writer.FolderDone(folder); }
+
+private:
+    CSaveJob& m_job;
+    IScanListener& m_writer;
+    int64_t m_nListed = 0;
+};
+
+std::u16string CSaveJob::CurrentFolder()
+{
+    std::u16string path;
+    {
+        const std::lock_guard lock(m_folderMutex);
+        path = m_strCurrentFolder;
+    }
+    m_bFolderWanted.store(true, std::memory_order_relaxed);
+    return path;
+}
+
 CSaveJob::CSaveJob(std::string target, std::string saveTo, int threads)
     : m_strTarget(std::move(target)), m_strSaveTo(std::move(saveTo)), m_nThreads(threads)
 {}
@@ -39,6 +75,11 @@ CSaveJob::CSaveJob(std::string target, std::string saveTo, int threads)
 void CSaveJob::Start(ISaveJobObserver* pObserver, std::function<void()> finished)
 {
     m_nPhase.store(Phase::PHASE_READING, std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(m_folderMutex);
+        m_strCurrentFolder.clear();
+    }
+    m_bFolderWanted.store(true, std::memory_order_relaxed);
     m_job.Start([this, pObserver](const std::atomic<bool>& cancel,
                                   CProgressCounters& progress) { return Work(pObserver, cancel, progress); },
                 std::move(finished));
@@ -113,7 +154,8 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         options.m_pCancel = &cancel;
         options.m_pProgress = &progress;
         options.m_nThreads = m_nThreads;
-        options.m_pListener = writer.get();
+        CListener listener(*this, *writer);
+        options.m_pListener = &listener;
         struct stat st;
         if (fstat(file->Descriptor(), &st) == 0) {
             options.m_bSkip = true;

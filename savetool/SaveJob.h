@@ -5,11 +5,13 @@
 // result once, when the worker has ended.
 
 #include "BackgroundJob.h"
-#include "ScanFolder.h"
 #include "CatalogFormat.h"
+#include "SaveToolTestOptions.h"
+#include "ScanFolder.h"
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -69,12 +71,27 @@ public:
     Phase GetPhase() const { return m_nPhase.load(std::memory_order_relaxed); }
     // Folders and files scanned, then stored: written by the worker, read by the display.
     const CProgressCounters& GetProgress() const { return m_job.Progress(); }
+    // The folder read most recently, inside the target ("\a\b"; empty for the target
+    // itself or before the first), as the worker last made it, and a request for a newer
+    // one: the worker makes the text only when asked, so a timer that asks every 100 ms
+    // costs the scan one path per 100 ms. Any thread.
+    std::u16string CurrentFolder();
+
+    // Before Start (SaveToolTestOptions.h).
+    void SetTestOptions(CSaveToolTestOptions options) { m_testOptions = std::move(options); }
 
 private:
+    class CListener;
+
     std::string m_strTarget;
     std::string m_strSaveTo;
     int m_nThreads;
     CSaveResult Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress);
+
+    CSaveToolTestOptions m_testOptions;
+    std::atomic<bool> m_bFolderWanted{true};
+    std::mutex m_folderMutex;
+    std::u16string m_strCurrentFolder;  // under m_folderMutex
 
     std::atomic<Phase> m_nPhase{Phase::PHASE_READING};
     CBackgroundJob<CSaveResult> m_job;  // last member: its destructor stops the worker first

@@ -6,7 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QPainter>
+#include <QSizePolicy>
+
+#include <algorithm>
 
 namespace {
 // 1234567 → "1,234,567": the grouping does not follow the locale, like the other texts.
@@ -35,6 +40,62 @@ QString RateText(qint64 entries, qint64 milliseconds)
     const qint64 perSecond =
         milliseconds <= 0 || entries <= 0 ? 0 : qint64(double(entries) * 1000.0 / double(milliseconds));
     return QStringLiteral("毎秒 %1 件").arg(Grouped(perSecond));
+}
+
+void CRateMeter::Restart(qint64 ms, qint64 entries)
+{
+    m_samples.clear();
+    m_samples.emplace_back(ms, entries);
+}
+
+void CRateMeter::Add(qint64 ms, qint64 entries)
+{
+    m_samples.emplace_back(ms, entries);
+    // Keep one sample at or before the window's start, so the window is always covered.
+    while (m_samples.size() > 2 && m_samples[1].first <= ms - WINDOW_MS)
+        m_samples.pop_front();
+}
+
+qint64 CRateMeter::PerSecond() const
+{
+    if (m_samples.empty())
+        return 0;
+    const auto& [firstMs, firstEntries] = m_samples.front();
+    const auto& [lastMs, lastEntries] = m_samples.back();
+    const qint64 entries = lastEntries - firstEntries;
+    if (entries <= 0)
+        return 0;
+    return qint64(double(entries) * 1000.0 / double(std::max(lastMs - firstMs, RATE_MIN_SPAN_MS)));
+}
+
+CElidedLabel::CElidedLabel(QWidget* pParent) : QWidget(pParent)
+{
+    // Any width: the text is shortened to it, never the dialog widened by a long path.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void CElidedLabel::SetFullText(const QString& text)
+{
+    if (text == m_strFull)
+        return;
+    m_strFull = text;
+    setToolTip(text);
+    update();
+}
+
+QString CElidedLabel::ShownText() const
+{
+    return fontMetrics().elidedText(m_strFull, Qt::ElideMiddle, std::max(0, contentsRect().width()));
+}
+
+QSize CElidedLabel::sizeHint() const { return {0, fontMetrics().height()}; }
+QSize CElidedLabel::minimumSizeHint() const { return sizeHint(); }
+
+void CElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, ShownText());
 }
 
 CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
@@ -69,6 +130,18 @@ CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
     pGrid->addWidget(new QLabel(QStringLiteral("速度"), this), 4, 0, labelAlign);
     pGrid->addWidget(m_pRate, 4, 1);
 
+    // Room for a bar whenever a phase knows its total; shown only then.
+    m_pBar = new QProgressBar(this);
+    m_pBar->setObjectName(QString::number(IDC_PROGRESS));
+    m_pBar->setRange(0, 1000);
+    m_pBar->setTextVisible(false);
+    QSizePolicy barPolicy = m_pBar->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    m_pBar->setSizePolicy(barPolicy);
+    m_pBar->hide();
+    m_pFolder = new CElidedLabel(this);
+    m_pFolder->setObjectName(QString::number(IDC_CURRENT_FOLDER));
+
     m_pCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     m_pCancel->setObjectName(QString::number(IDCANCEL));
     m_pCancel->setMinimumWidth(du.X(50));
@@ -82,6 +155,9 @@ CStatus::CStatus(QWidget* pParent) : QDialog(pParent)
     auto* pLayout = new QVBoxLayout(this);
     pLayout->setContentsMargins(du.X(7), du.Y(7), du.X(7), du.Y(7));
     pLayout->addLayout(pGrid);
+    pLayout->addSpacing(du.Y(3));
+    pLayout->addWidget(m_pBar);
+    pLayout->addWidget(m_pFolder);
     pLayout->addSpacing(du.Y(4));
     pLayout->addLayout(pButtons);
     resize(du.Size(127, 86).expandedTo(sizeHint()));
@@ -97,6 +173,22 @@ void CStatus::SetElapsed(const QString& text) { m_pElapsed->setText(text); }
 void CStatus::SetRate(const QString& text) { m_pRate->setText(text); }
 QString CStatus::GetElapsed() const { return m_pElapsed->text(); }
 QString CStatus::GetRate() const { return m_pRate->text(); }
+void CStatus::SetBar(qint64 done, qint64 total)
+{
+    if (total < 0) {
+        m_pBar->hide();
+        return;
+    }
+    const qint64 permille = total == 0 ? 1000 : std::clamp<qint64>(done * 1000 / total, 0, 1000);
+    m_pBar->setValue(int(permille));
+    m_pBar->show();
+}
+
+bool CStatus::IsBarShown() const { return !m_pBar->isHidden(); }
+int CStatus::BarPermille() const { return m_pBar->value(); }
+void CStatus::SetCurrentFolder(const QString& path) { m_pFolder->SetFullText(path); }
+QString CStatus::GetCurrentFolder() const { return m_pFolder->FullText(); }
+
 void CStatus::EnableCancel(bool bEnable) { m_pCancel->setEnabled(bEnable); }
 
 // Not QDialog::reject: the dialog would hide while the job goes on. A close box that is

@@ -41,8 +41,8 @@ void EncodeFixedFields(const WIN32_FIND_DATAW& fd, uint8_t* p)
     PutTime(p + 20, fd.ftLastWriteTime);
     PutU32(p + 28, fd.nFileSizeHigh);
     PutU32(p + 32, fd.nFileSizeLow);
-    PutU32(p + 36, fd.dwReserved0);
-    PutU32(p + 40, fd.dwReserved1);
+    PutU32(p + RESERVED_FIELD_OFFSET, fd.dwReserved0);
+    PutU32(p + RESERVED_FIELD_OFFSET + 4, fd.dwReserved1);
 }
 
 void DecodeFixedFields(const uint8_t* p, WIN32_FIND_DATAW& fd)
@@ -53,8 +53,8 @@ void DecodeFixedFields(const uint8_t* p, WIN32_FIND_DATAW& fd)
     fd.ftLastWriteTime = TimeAt(p + 20);
     fd.nFileSizeHigh = GetU32(p + 28);
     fd.nFileSizeLow = GetU32(p + 32);
-    fd.dwReserved0 = GetU32(p + 36);
-    fd.dwReserved1 = GetU32(p + 40);
+    fd.dwReserved0 = GetU32(p + RESERVED_FIELD_OFFSET);
+    fd.dwReserved1 = GetU32(p + RESERVED_FIELD_OFFSET + 4);
 }
 
 void WriteRecord(CArchive& ar, const WIN32_FIND_DATAW& fd)

@@ -34,6 +34,8 @@ CCatalogHeader DecodeCatalogHeader(const uint8_t* bytes);
 // A record's fixed fields: attributes, three times, the size, two reserved words (a time or
 // the size high half first), written and read in one step.
 inline constexpr size_t FIXED_FIELD_BYTES = 11 * 4;
+// Where the two reserved words lie in them (a catalog written here holds zeros there).
+inline constexpr size_t RESERVED_FIELD_OFFSET = 36;
 // The most bytes a record can take: its fixed fields and its two lines, each at most its
 // limit and a CR with the unit it swallows.
 inline constexpr size_t MAX_RECORD_BYTES = FIXED_FIELD_BYTES + 2 * (MAX_FILE_NAME + 2) + 2 * (MAX_ALTERNATE_NAME + 2);

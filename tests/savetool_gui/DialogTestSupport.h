@@ -86,14 +86,16 @@ public:
     {
         CBrindletDlg* pDlg = &dlg;  // the dialog joins its worker before it goes
         std::shared_ptr<CFlags> pFlags = m_pFlags;
-        dlg.SetTestOptions({.m_workerHook = [pDlg, pFlags, stateText](const char* text) {
+        CSaveToolTestOptions options;
+        options.m_workerHook = [pDlg, pFlags, stateText](const char* text) {
             if (std::strcmp(text, stateText) != 0)
                 return;
             pFlags->m_bHeld.store(true);
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!pFlags->m_bRelease.load() && !pDlg->IsStopping() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }});
+        };
+        dlg.SetTestOptions(std::move(options));
     }
     bool IsHeld() const { return m_pFlags->m_bHeld.load(); }
     void Release() { m_pFlags->m_bRelease.store(true); }

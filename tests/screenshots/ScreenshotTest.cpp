@@ -279,14 +279,16 @@ TEST(SaveDialogScreenshot, DuringASave)
     CQuietUserPrompts prompts;
     CBrindletDlg dlg(prompts, true, dir / "disk", dir / "disk.qdx");
     std::atomic<bool> held{false}, release{false};
-    dlg.SetTestOptions({.m_workerHook = [&](const char* state) {
+    CSaveToolTestOptions options;
+    options.m_workerHook = [&](const char* state) {
         if (std::strcmp(state, "Saving") != 0)
             return;
         held = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!release && !dlg.IsStopping() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }});
+    };
+    dlg.SetTestOptions(std::move(options));
     dlg.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 20000));
     QTest::qWait(300);  // a timer tick shows the counts

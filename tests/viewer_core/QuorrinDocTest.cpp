@@ -1,6 +1,7 @@
 #include "FakeHost.h"
 #include "FolderInfo.h"
 #include "InChild.h"
+#include "NameCodec.h"
 #include "ProgressCounters.h"
 #include "QuorrinDoc.h"
 #include "SyntheticTree.h"
@@ -177,7 +178,10 @@ TEST(QuorrinDoc, CutFileDiscardsBothTrees)
         ASSERT_TRUE(l.Load(dir / "cut.qdx"));
         EXPECT_EQ(l.doc.m_pRootFolder, nullptr) << cut;
         EXPECT_EQ(l.doc.m_pCurrentFolder, nullptr);
-        EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{u"予期しないファイル形式です。"})) << cut;
+        // The reader's line, then the file and why: every cut of a catalog reads as one.
+        const std::u16string report = u"予期しないファイル形式です。\n" + Utf8ToUtf16(dir / "cut.qdx") +
+                                      u": 途中で切れています (" + Utf8ToUtf16(std::to_string(cut)) + u" バイト)";
+        EXPECT_EQ(l.host.Reports(), (std::vector<std::u16string>{report})) << cut;
         const std::vector<std::string> posts = l.Posts();
         ASSERT_GE(posts.size(), 3u);
         EXPECT_EQ(posts[posts.size() - 2], "report");  // the report comes before ID_LOAD_FINISHED

@@ -150,7 +150,10 @@ TEST_F(CompareTest, DamagedPickIsReportedSameCatalogHasNoDifference)
     EXPECT_EQ(RunCompare(m_dir / "cut.qdx"), nullptr);
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
     EXPECT_EQ(m_prompts.m_messages[0].m_strText,
-              QStringLiteral("cut.qdx と比較できませんでした。\n予期しないファイル形式です。"));
+              QStringLiteral(
+                  "cut.qdx と比較できませんでした。\n予期しないファイル形式です。\n%1: 途中で切れています (%2 バイト)")
+                  .arg(QString::fromStdString(m_dir / "cut.qdx"))
+                  .arg(bytes.size() - 5));
     EXPECT_FALSE(m_pApp->IsBusy());
 
     CCompareWindow* same = RunCompare(m_new);

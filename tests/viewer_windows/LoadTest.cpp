@@ -84,7 +84,10 @@ TEST_F(LoadTest, ACutFileEndsEmptyWithTheMessage)
     const std::string cut = m_dir / "cut.qdx";
     WriteFileBytes(cut, whole.substr(0, whole.size() / 2));
     Load(cut);
-    EXPECT_EQ(m_prompts.Texts(), QStringList{"予期しないファイル形式です。"});
+    EXPECT_EQ(m_prompts.Texts(),
+              QStringList{QStringLiteral("予期しないファイル形式です。\n%1: 途中で切れています (%2 バイト)")
+                              .arg(QString::fromStdString(cut))
+                              .arg(whole.size() / 2)});
     EXPECT_EQ(Frame().LeftView()->model()->rowCount(), 0);
     EXPECT_EQ(Frame().StatusText(), "準備完了");
     EXPECT_FALSE(m_pApp->ReadStatusDlg().isVisible());
@@ -200,7 +203,9 @@ TEST_F(LoadTest, OnlyRegularFilesAreOpened)
         EXPECT_FALSE(m_pApp->IsBusy()) << path;
         ASSERT_EQ(m_prompts.m_messages.size(), 1u) << path;
         EXPECT_EQ(m_prompts.m_messages[0].m_strText,
-                  "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(path));
+                  "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(path) + "\n" +
+                      QString::fromStdString(path) +
+                      (path == folder ? ": フォルダです" : ": 通常のファイルではありません"));
         EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "Quorrin");
         EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::Icon::ICON_EXCLAMATION);
         // The open document stays.

@@ -95,7 +95,9 @@ TEST_F(NavigationTest, AnUnknownPathIsReportedAndTheFieldKeepsItsText)
     SelectFolder({"Docs"});
     TypePath("\\Docs\\nothing");
     QTest::mouseClick(Frame().PathBar()->Button(), Qt::LeftButton);
-    EXPECT_EQ(m_prompts.Texts(), QStringList{"指定のフォルダ/ファイルは存在しません"});
+    EXPECT_EQ(m_prompts.Texts(),
+              QStringList{"指定のフォルダ/ファイルは存在しません\nパスはカタログの一番上のフォルダから"
+                          "「\\フォルダ\\ファイル」または「/フォルダ/ファイル」の形で指定します。"});
     EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, &Frame());
     EXPECT_EQ(m_prompts.m_messages[0].m_strCaption, "Quorrin");
     EXPECT_EQ(Frame().PathBar()->Field()->text(), "\\Docs\\nothing");

@@ -85,7 +85,9 @@ TEST_F(ProfileTest, AStartThatFailsLeavesTheProfileAsItWas)
         QString m_message;
     } cases[] = {
         {"missing", missing, QString::fromStdString(missing) + " が見つかりませんでした。"},
-        {"folder", folder, "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder)},
+        {"folder", folder,
+         "カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder) + "\n" +
+             QString::fromStdString(folder) + ": フォルダです"},
     };
     const auto failedStart = [&](const auto& c) {
         m_prompts.m_messages.clear();

@@ -48,6 +48,7 @@ TEST_F(ReadingErrorsTest, ARegexOverItsLimitsEndsTheSearchWithAMessage)
 TEST_F(ReadingErrorsTest, AProcFileIsNoEmptyCatalog)
 {
     Load("/proc/self/status");
-    EXPECT_EQ(m_prompts.Texts(), QStringList{"予期しないファイル形式です。"});
+    EXPECT_EQ(m_prompts.Texts(),
+              QStringList{"予期しないファイル形式です。\n/proc/self/status: カタログではありません"});
     EXPECT_EQ(Doc().m_pRootFolder, nullptr);
 }

@@ -194,7 +194,7 @@ TEST_F(ReportListTest, RightClickActsOnTheRowUnderTheMouse)
     }
 }
 
-TEST_F(ReportListTest, DefaultWidthsFitADateAndTheLastColumnReachesThePaneEdge)
+TEST_F(ReportListTest, DefaultWidthsFitADateAndTheNameColumnTakesTheRestOfThePane)
 {
     const QString date = "2024/03/05 09:07";
     for (CReportListView* view : Views()) {
@@ -208,7 +208,8 @@ TEST_F(ReportListTest, DefaultWidthsFitADateAndTheLastColumnReachesThePaneEdge)
         const QHeaderView* header = view->header();
         EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), view->viewport()->width())
             << what;
-        EXPECT_GT(header->sectionSize(2), 80) << what;
+        EXPECT_GT(header->sectionSize(0), 200) << what;
+        EXPECT_EQ(header->sectionSize(2), 80) << what;  // the size stays next to its name
     }
     // A bigger font makes a wider default.
     CQuorrinView* list = Frame().ListView();
@@ -238,7 +239,8 @@ TEST_F(ReportListTest, ALongHitPathTakesTheBlankRoomUntilTheUserSizesTheColumn)
     ASSERT_EQ(hits->model()->rowCount(), 1);
     ASSERT_GT(hits->FittedColumnWidth(0), 200);
     ASSERT_LT(hits->FittedColumnWidth(0) + hits->ColumnWidth(1) + 80, hits->viewport()->width());
-    EXPECT_EQ(header->sectionSize(0), hits->FittedColumnWidth(0));
+    EXPECT_EQ(header->sectionSize(0), hits->viewport()->width() - hits->ColumnWidth(1) - hits->ColumnWidth(2));
+    EXPECT_GE(header->sectionSize(0), hits->FittedColumnWidth(0));
     EXPECT_EQ(hits->ColumnWidth(0), 200);  // what is stored stays the column's own width
     EXPECT_EQ(header->length(), hits->viewport()->width());
 
@@ -258,8 +260,10 @@ TEST_F(ReportListTest, StoredWidthsWinAndTheStretchIsNotStored)
     QApplication::processEvents();
     EXPECT_EQ(Frame().ListView()->header()->sectionSize(1), 60);
     EXPECT_EQ(Frame().ListView()->ColumnWidth(2), 50);
-    EXPECT_GT(Frame().ListView()->header()->sectionSize(2), 50);  // stretched on screen
-    EXPECT_EQ(Frame().SearchView()->header()->sectionSize(0), 150);
+    EXPECT_EQ(Frame().ListView()->header()->sectionSize(2), 50);
+    EXPECT_GT(Frame().ListView()->header()->sectionSize(0), Frame().ListView()->ColumnWidth(0));  // stretched on screen
+    EXPECT_EQ(Frame().SearchView()->ColumnWidth(0), 150);
+    EXPECT_GE(Frame().SearchView()->header()->sectionSize(0), 150);
     Stop();
     EXPECT_EQ(CViewerProfile::GetInt("ListView", "UpdateWidth", 0), 60);
     EXPECT_EQ(CViewerProfile::GetInt("ListView", "SizeWidth", 0), 50);

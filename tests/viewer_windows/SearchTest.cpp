@@ -172,7 +172,8 @@ TEST_F(SearchTest, FilesDroppedDuringASearchOpenWhenItEnds)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return Frame().windowTitle() == "second.qdx - Quorrin" && !m_pApp->IsBusy(); }, 10000));
     EXPECT_EQ(m_prompts.Texts(),
-              QStringList{"カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder)});
+              QStringList{"カタログファイル (*.qdx) 以外は開けません: " + QString::fromStdString(folder) + "\n" +
+                          QString::fromStdString(folder) + ": フォルダです"});
     EXPECT_EQ(Frame().LeftView()->model()->rowCount(Frame().LeftView()->model()->index(0, 0)), 1);
 }
 

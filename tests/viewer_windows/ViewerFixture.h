@@ -53,6 +53,11 @@ public:
         path = m_strOpenAnswer;
         return !path.isEmpty();
     }
+    bool PickOpenFile(QWidget* owner, const QString& title, QString& path) override
+    {
+        m_strOpenTitle = title;
+        return PickOpenFile(owner, path);
+    }
     bool PickSaveFile(QWidget*, QString& path) override
     {
         ++m_nSavePicks;
@@ -78,6 +83,7 @@ public:
     QString m_strSaveAnswer;
     QString m_strFolderAnswer;
     int m_nOpenPicks = 0;
+    QString m_strOpenTitle;  // the title of the last titled open picker
     int m_nSavePicks = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ArchiveException.h"
 #include "CatalogReader.h"
+#include "DamagedCatalog.h"
 #include "DocumentHost.h"
 #include "DocumentView.h"
 #include "FolderInfo.h"
@@ -107,6 +108,8 @@ CQuorrinDoc::CLoadResult CQuorrinDoc::Load(const std::string& path, const std::a
         reader.Close();
         status = ClassifyLoadError(message);
         result.m_pRoot.reset();  // the partly read tree is discarded
+        if (status == LoadStatus::badFormat)
+            message = DamagedCatalogMessage(path);  // which file, and what is wrong with it
     }
     if (status != LoadStatus::loaded && status != LoadStatus::cancelled)
         m_host.ReportLoadFailure(message);

@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "CompareWindow.h"
+#include "DamagedCatalog.h"
 #include "FolderInfo.h"
 #include "NativePath.h"
 #include "ProgressCounters.h"
@@ -9,6 +10,7 @@
 #include "ViewerPrompts.h"
 #include "ViewerStrings.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
@@ -23,7 +25,33 @@ QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u
 constexpr int PROGRESS_PERIOD_MS = 100;
 // A comparison that ends sooner shows no progress dialog at all.
 constexpr int PROGRESS_DELAY_MS = 300;
+
+bool Earlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
 }  // namespace
+
+std::optional<timespec> CatalogSaveTime(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mtim;
+}
+
+TreeSide OpenCatalogSide(const std::optional<timespec>& openSaved, const std::optional<timespec>& otherSaved)
+{
+    return openSaved && otherSaved && Earlier(*openSaved, *otherSaved) ? TreeSide::oldSide : TreeSide::newSide;
+}
+
+QString SaveTimeText(const std::optional<timespec>& saved)
+{
+    if (!saved)
+        return {};
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(saved->tv_sec);
+    return time.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+}
 
 CCompareCommand::CCompareCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, std::function<QWidget*()> mainWindow,
                                  std::function<QString()> openName)
@@ -48,7 +76,7 @@ void CCompareCommand::OnCompare()
     if (IsRunning() || !m_doc.m_pRootFolder)
         return;
     QString picked;
-    if (!m_prompts.PickOpenFile(m_mainWindow(), picked))
+    if (!m_prompts.PickOpenFile(m_mainWindow(), QStringLiteral("比較するカタログを選択"), picked))
         return;
     std::string bytes;
     if (!PickedPathBytes(picked, bytes)) {
@@ -71,19 +99,39 @@ void CCompareCommand::Compare(const std::string& path, const QString& shownName)
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         m_prompts.MessageBox(
             m_mainWindow(), Text(APP_TITLE),
-            QStringLiteral("カタログファイル (*.qdx) 以外とは比較できません: %1").arg(DisplayPath(path)),
+            QStringLiteral("カタログファイル (*.qdx) 以外とは比較できません: %1").arg(DisplayPath(path)) +
+                NotRegularFileLine(path, st.st_mode),
             IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
     m_strOtherName = shownName;
     m_strOtherPath = path;
+    m_otherSaved = CatalogSaveTime(path);
+    m_openSaved = CatalogSaveTime(m_doc.m_strLoadPath);
+    m_treeSide = OpenCatalogSide(m_openSaved, m_otherSaved);
+    StartJob();
+}
+
+void CCompareCommand::SwapSides()
+{
+    if (IsRunning() || !m_doc.m_pRootFolder || m_strOtherPath.empty())
+        return;
+    // From the sides shown: a swap that was cancelled or failed left the window as it was.
+    m_treeSide = m_shownSide == TreeSide::newSide ? TreeSide::oldSide : TreeSide::newSide;
+    StartJob();
+}
+
+void CCompareCommand::StartJob()
+{
     const CFolderInfo* tree = m_doc.m_pRootFolder.get();
+    const std::string path = m_strOtherPath;
+    const TreeSide side = m_treeSide;
     CDiffOptions options;
     options.m_bMoves = true;
     try {
         m_job.Start(
-            [tree, path, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-                return DiffTreeWithCatalog(tree, TreeSide::newSide, path, options, &cancel, &progress);
+            [tree, side, path, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
+                return DiffTreeWithCatalog(tree, side, path, options, &cancel, &progress);
             },
             [this] { QMetaObject::invokeMethod(this, &CCompareCommand::OnJobFinished, Qt::QueuedConnection); });
     } catch (const std::system_error&) {
@@ -127,16 +175,33 @@ void CCompareCommand::OnJobFinished()
             }
             return true;
         };
-        m_pWindow = std::make_unique<CCompareWindow>(std::move(result.m_entries), m_strOtherName, m_openName(),
-                                                     m_prompts, jump);
+        const bool openIsNew = m_treeSide == TreeSide::newSide;
+        const QString openName = m_openName();
+        const QString openTime = SaveTimeText(m_openSaved), otherTime = SaveTimeText(m_otherSaved);
+        const std::optional<timespec>& oldSaved = openIsNew ? m_otherSaved : m_openSaved;
+        const std::optional<timespec>& newSaved = openIsNew ? m_openSaved : m_otherSaved;
+        const bool inTimeOrder = !(oldSaved && newSaved && Earlier(*newSaved, *oldSaved));
+        CCompareSides sides{openIsNew ? m_strOtherName : openName,
+                            openIsNew ? openName : m_strOtherName,
+                            openIsNew ? otherTime : openTime,
+                            openIsNew ? openTime : otherTime,
+                            openIsNew,
+                            inTimeOrder};
+        m_shownSide = m_treeSide;
+        // The window that asks for the swap goes only when the new one comes.
+        m_pWindow = std::make_unique<CCompareWindow>(std::move(result.m_entries), std::move(sides), m_prompts, jump,
+                                                     [this] { SwapSides(); });
         m_pWindow->SetCatalogPaths({m_strOtherPath, m_doc.m_strLoadPath});
         m_pWindow->show();
         break;
     }
     case LoadStatus::cancelled:
         break;
-    case LoadStatus::fileError:
     case LoadStatus::badFormat:
+        // Only the picked catalog is read: it is the one that is damaged.
+        result.m_strMessage = DamagedCatalogMessage(m_strOtherPath);
+        [[fallthrough]];
+    case LoadStatus::fileError:
     case LoadStatus::failed:
         // The reader's report, after the name of the catalog it concerns.
         m_prompts.MessageBox(

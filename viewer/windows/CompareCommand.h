@@ -1,9 +1,10 @@
 #pragma once
 // The command カタログと比較... (ID_FILE_COMPARE): picks a second catalog, reads it beside
 // the open one and compares them on a background job (progress and cancel in a modal
-// progress dialog), then shows the differences in a CCompareWindow. The picked catalog is
-// the old side, the open one the new side: "追加" is what the open catalog has and the
-// other lacks.
+// progress dialog), then shows the differences in a CCompareWindow. The old side is the
+// catalog saved earlier (CatalogSaveTime, OpenCatalogSide), the other the new side:
+// "追加" is what the new one has and the old one lacks. The window's 入れ替え compares
+// again with the sides swapped.
 //
 // The job only reads the document's tree; while it runs the application counts as busy,
 // so nothing loads another catalog over that tree (IsRunning). Stop before the document's
@@ -16,8 +17,10 @@
 #include <QObject>
 #include <QString>
 
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CCompareWindow;
@@ -26,6 +29,15 @@ class IViewerPrompts;
 class QProgressDialog;
 class QTimer;
 class QWidget;
+
+// When the catalog at path was saved, as far as it is known: today the write time of its
+// file, the one fact every catalog has. None when the file cannot be looked at.
+std::optional<timespec> CatalogSaveTime(const std::string& path);
+// The side the open catalog takes: the old one when it was saved before the other; the
+// new one otherwise, also when a time is not known or both are the same.
+TreeSide OpenCatalogSide(const std::optional<timespec>& openSaved, const std::optional<timespec>& otherSaved);
+// "2024/03/05 09:07" in local time; empty when not known.
+QString SaveTimeText(const std::optional<timespec>& saved);
 
 class CCompareCommand : public QObject {
     Q_OBJECT
@@ -40,6 +52,8 @@ public:
     void OnCompare();
     // Compares the open catalog with the one at path (bytes), as after the picker.
     void Compare(const std::string& path, const QString& shownName);
+    // 入れ替え: the last comparison again, with the sides swapped.
+    void SwapSides();
 
     bool IsRunning() const { return m_job.IsRunning(); }
     // Cancels and waits for a running comparison (the tree is about to go).
@@ -57,6 +71,8 @@ signals:
 
 private:
     void OnJobFinished();
+    // Starts the job over the open tree and m_strOtherPath, the tree on m_treeSide.
+    void StartJob();
 
     CQuorrinDoc& m_doc;
     IViewerPrompts& m_prompts;
@@ -65,6 +81,10 @@ private:
     CBackgroundJob<CDiffResult> m_job;
     QString m_strOtherName;
     std::string m_strOtherPath;
+    TreeSide m_treeSide = TreeSide::newSide;   // of the running or last job
+    TreeSide m_shownSide = TreeSide::newSide;  // of the window's comparison
+    std::optional<timespec> m_otherSaved;
+    std::optional<timespec> m_openSaved;
     std::unique_ptr<QProgressDialog> m_pProgress;
     QTimer* m_pTimer;
     std::unique_ptr<CCompareWindow> m_pWindow;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStringList>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -31,19 +32,27 @@ std::u16string FolderOf(const std::u16string& path)
     const size_t slash = own.rfind(u'\\');
     return slash == std::u16string_view::npos ? u"\\" : std::u16string(own.substr(0, slash + 1));
 }
+
+// "old.qdx (2024/03/05 09:07)", or the name alone when the time is not known.
+QString NameWithTime(const QString& name, const QString& time)
+{
+    return time.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, time);
+}
 }  // namespace
 
-CCompareWindow::CCompareWindow(std::vector<CDiffEntry> entries, const QString& otherName, const QString& openName,
-                               IViewerPrompts& prompts, std::function<bool(const std::u16string&)> jump,
+CCompareWindow::CCompareWindow(std::vector<CDiffEntry> entries, CCompareSides sides, IViewerPrompts& prompts,
+                               std::function<bool(const std::u16string&)> jump, std::function<void()> swap,
                                QWidget* parent)
-    : QWidget(parent, Qt::Window), m_entries(std::move(entries)), m_pFolders(BuildDiffFolders(m_entries)),
-      m_prompts(prompts), m_jump(std::move(jump))
+    : QWidget(parent, Qt::Window), m_entries(std::move(entries)), m_sides(std::move(sides)),
+      m_pFolders(BuildDiffFolders(m_entries)), m_prompts(prompts), m_jump(std::move(jump))
 {
-    setWindowTitle(QStringLiteral("カタログの比較 - %1 → %2").arg(otherName, openName));
+    setWindowTitle(QStringLiteral("カタログの比較 - %1 → %2")
+                       .arg(NameWithTime(m_sides.m_strOldName, m_sides.m_strOldTime),
+                            NameWithTime(m_sides.m_strNewName, m_sides.m_strNewTime)));
     resize(900, 560);
     auto* layout = new QVBoxLayout(this);
-    auto* header =
-        new QLabel(QStringLiteral("比較元: %1    比較先 (開いているカタログ): %2").arg(otherName, openName), this);
+    auto* header = new QLabel(HeaderText(), this);
+    header->setObjectName(QStringLiteral("CompareHeader"));
     header->setTextFormat(Qt::PlainText);
     layout->addWidget(header);
     m_pSummary = new QLabel(SummaryText(), this);
@@ -68,10 +77,14 @@ CCompareWindow::CCompareWindow(std::vector<CDiffEntry> entries, const QString& o
 
     auto* buttons = new QHBoxLayout;
     auto* jumpButton = new QPushButton(QStringLiteral("ジャンプ(&J)"), this);
+    m_pSwap = new QPushButton(QStringLiteral("入れ替え(&S)"), this);
+    m_pSwap->setToolTip(QStringLiteral("古い方と新しい方を入れ替えて比較し直します"));
+    m_pSwap->setEnabled(bool(swap));
     auto* ansi = new QPushButton(QStringLiteral("ファイル出力(ANSI)..."), this);
     auto* utf16 = new QPushButton(QStringLiteral("ファイル出力(UTF-16 LE)..."), this);
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
     buttons->addWidget(jumpButton);
+    buttons->addWidget(m_pSwap);
     buttons->addStretch(1);
     buttons->addWidget(ansi);
     buttons->addWidget(utf16);
@@ -89,6 +102,8 @@ CCompareWindow::CCompareWindow(std::vector<CDiffEntry> entries, const QString& o
     connect(ansi, &QPushButton::clicked, this, [this] { ExportList(ExportEncoding::ansi); });
     connect(utf16, &QPushButton::clicked, this, [this] { ExportList(ExportEncoding::utf16le); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    if (swap)
+        connect(m_pSwap, &QPushButton::clicked, this, [swap = std::move(swap)] { swap(); });
 
     const QModelIndex top = m_pTreeModel->index(0, 0);
     m_pTreeView->expandRecursively(top, 2);
@@ -102,6 +117,24 @@ CCompareWindow::~CCompareWindow()
     // they show are gone: they let go of the models first.
     m_pListView->setModel(nullptr);
     m_pTreeView->setModel(nullptr);
+}
+
+QString CCompareWindow::HeaderText() const
+{
+    // "比較元 (古い方、開いているカタログ)", "比較先", ...: what applies to each side.
+    const auto side = [this](const QString& age, bool open) {
+        QStringList notes;
+        if (m_sides.m_bInTimeOrder)
+            notes << age;
+        if (open)
+            notes << QStringLiteral("開いているカタログ");
+        return notes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notes.join(QStringLiteral("、")));
+    };
+    return QStringLiteral("比較元%1: %2    比較先%3: %4")
+        .arg(side(QStringLiteral("古い方"), !m_sides.m_bOpenIsNew),
+             NameWithTime(m_sides.m_strOldName, m_sides.m_strOldTime),
+             side(QStringLiteral("新しい方"), m_sides.m_bOpenIsNew),
+             NameWithTime(m_sides.m_strNewName, m_sides.m_strNewTime));
 }
 
 QString CCompareWindow::SummaryText() const

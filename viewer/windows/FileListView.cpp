@@ -136,6 +136,23 @@ void CQuorrinView::contextMenuEvent(QContextMenuEvent* event)
 
 void CQuorrinView::keyPressEvent(QKeyEvent* event)
 {
+    if (IsParentFolderKey(event)) {
+        event->accept();
+        GoToParent();
+        return;
+    }
     if (!RouteCopyKey(event, m_frame, this))
         CReportListView::keyPressEvent(event);
+}
+
+void CQuorrinView::GoToParent()
+{
+    CFolderInfo* folder = m_doc.m_pCurrentFolder;
+    if (m_doc.GetState() != CQuorrinDoc::State::ready || !folder || !folder->m_parent)
+        return;
+    // As a jump to the folder: the tree selects it, and this list shows its files. The
+    // keyboard stays here, where the key was pressed.
+    CSearchResult target(folder->m_parent, nullptr);
+    m_doc.UpdateAllViews(this, UpdateHint::HINT_JUMP_TO, &target);
+    setFocus(Qt::OtherFocusReason);
 }

@@ -44,6 +44,8 @@ private:
     void Refill(CObject* hintObject);
     void OnCopyPath();
     void OnExportClipboard();
+    // Backspace, Alt+Up: the parent of the folder shown, selected in the tree.
+    void GoToParent();
 
     CQuorrinDoc& m_doc;
     IViewFrame& m_frame;

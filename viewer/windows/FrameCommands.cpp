@@ -1,9 +1,12 @@
 #include "FrameCommands.h"
 
 #include "CommandIds.h"
+#include "CatalogLibrary.h"
 #include "MainMenu.h"
+#include "NativePath.h"
 #include "PathNavigation.h"
 #include "QuorrinDoc.h"
+#include "SavedFolderPath.h"
 #include "ViewerPrompts.h"
 #include "ViewerStrings.h"
 
@@ -49,10 +52,37 @@ void CFrameCommands::OnJump()
     const QString text = m_parts.m_pathField.text();
     if (text.isEmpty())
         return;
-    if (!m_parts.m_doc.JumpToPath(PathFromPathBar(text.toStdU16String())))
-        m_parts.m_prompts.MessageBox(&m_parts.m_window, QString::fromStdU16String(std::u16string(APP_TITLE)),
-                                     QString::fromStdU16String(std::u16string(TEXT_PATH_NOT_FOUND)),
-                                     IViewerPrompts::Icon::ICON_NONE);
+    const std::u16string typed = text.toStdU16String();
+    CQuorrinDoc& doc = m_parts.m_doc;
+    if (doc.JumpToPath(PathFromPathBar(typed)))
+        return;
+    // The path as the disk knows it, inside the folder the catalog was saved from.
+    const std::string saved =
+        doc.m_pRootFolder ? LibrarySavedFolder(doc.m_strLoadPath, CCatalogLibrary::DefaultFolder()) : std::string();
+    if (const std::optional<std::u16string> inside = PathInsideSavedFolder(typed, saved))
+        if (doc.JumpToPath(*inside))
+            return;
+    m_parts.m_prompts.MessageBox(&m_parts.m_window, QString::fromStdU16String(std::u16string(APP_TITLE)),
+                                 PathRefusalText(typed, saved), IViewerPrompts::Icon::ICON_NONE);
+}
+
+QString PathRefusalText(std::u16string_view typed, const std::string& savedFolder)
+{
+    QString text = QString::fromStdU16String(std::u16string(TEXT_PATH_NOT_FOUND));
+    text += QStringLiteral(
+        "\nパスはカタログの一番上のフォルダから「\\フォルダ\\ファイル」または「/フォルダ/ファイル」の形で"
+        "指定します。");
+    if (!savedFolder.empty()) {
+        const QString folder = DisplayPath(savedFolder);
+        const QString sample = folder.endsWith(QLatin1Char('/')) ? folder + QStringLiteral("フォルダ")
+                                                                 : folder + QStringLiteral("/フォルダ");
+        text += QStringLiteral("\n保存元のフォルダ %1 の中の絶対パス (%2 など) も使えます。").arg(folder, sample);
+    } else if (!typed.empty() && typed.front() == u'/') {
+        text += QStringLiteral(
+            "\n保存元のフォルダからの絶対パスは、ライブラリに保存元のフォルダが記録されているカタログで"
+            "使えます。");
+    }
+    return text;
 }
 
 void CFrameCommands::OnToggleCounts(uint32_t id)

@@ -9,13 +9,22 @@
 
 #include "CmdTarget.h"
 
+#include <QString>
+
 #include <functional>
+#include <string>
+#include <string_view>
 
 class CMainMenu;
 class CQuorrinDoc;
 class IViewerPrompts;
 class QLineEdit;
 class QWidget;
+
+// The message of a refused jump: "指定のフォルダ/ファイルは存在しません", then the forms
+// a path may take; savedFolder (bytes, empty: not known) is the folder the catalog was
+// saved from.
+QString PathRefusalText(std::u16string_view typed, const std::string& savedFolder);
 
 class CFrameCommands : public CCmdTarget {
 public:
@@ -33,7 +42,9 @@ public:
 
     explicit CFrameCommands(CParts parts);
 
-    // IDC_PATH_JUMP: the path in field IDC_PATH_EDIT through the document's JumpToPath.
+    // IDC_PATH_JUMP: the path in field IDC_PATH_EDIT through the document's JumpToPath;
+    // when the catalog has no such path, an absolute path inside the folder the library
+    // says the catalog was saved from is taken there ("/usr/share/doc" → "\doc").
     void OnJump();
     // ID_COUNTS_WITH_SUBFOLDERS / ID_COUNTS_WITHOUT_SUBFOLDERS: at most one mark; choosing
     // the marked item clears it. The views rebuild their labels.

@@ -268,6 +268,21 @@ void CLeftView::mousePressEvent(QMouseEvent* event)
 
 void CLeftView::keyPressEvent(QKeyEvent* event)
 {
+    if (IsParentFolderKey(event)) {
+        event->accept();
+        GoToParent();
+        return;
+    }
     if (!RouteCopyKey(event, m_frame, this))
         QTreeView::keyPressEvent(event);
+}
+
+void CLeftView::GoToParent()
+{
+    // Nothing moves while a search walks the tree; the top folder has no parent.
+    const QModelIndex up = currentIndex().parent();
+    if (m_doc.GetState() != CQuorrinDoc::State::ready || !up.isValid())
+        return;
+    selectionModel()->setCurrentIndex(up, QItemSelectionModel::ClearAndSelect);
+    scrollTo(up);
 }

@@ -54,6 +54,8 @@ private:
     void Refresh();
     void JumpTo(CFolderInfo* folder);
     void OnSelChanged();
+    // Backspace, Alt+Up: selects the parent of the selected folder.
+    void GoToParent();
     void OnCopyPath();
     void OnCopyFileList();
     void OnCopyFolderList();

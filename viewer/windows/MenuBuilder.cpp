@@ -87,6 +87,13 @@ void UpdateMenu(QMenu& menu, const std::function<void(CCmdUI&)>& update)
 
 }  // namespace MenuBuilder
 
+bool IsParentFolderKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) ||
+           (event->key() == Qt::Key_Up && modifiers == Qt::AltModifier);
+}
+
 bool RouteCopyKey(QKeyEvent* event, IViewFrame& frame, CCmdTarget* view)
 {
     if (!event->matches(QKeySequence::Copy))

@@ -1,5 +1,8 @@
 #include "NativePath.h"
 
+#include "RegularFile.h"
+#include "SystemErrorText.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
@@ -72,5 +75,11 @@ bool LocalFileBytes(const QUrl& url, std::string& bytes)
 }
 
 QString DisplayPath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+QString NotRegularFileLine(const std::string& bytes, unsigned mode)
+{
+    return QStringLiteral("\n%1: %2")
+        .arg(DisplayPath(bytes), QString::fromStdString(SystemErrorText(NotRegularFileError(mode_t(mode)))));
+}
 
 bool HasExactText(const std::string& bytes) { return Bytes(DisplayPath(bytes)) == bytes; }

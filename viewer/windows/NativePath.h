@@ -19,5 +19,8 @@ bool PickedPathBytes(const QString& path, std::string& bytes);
 bool LocalFileBytes(const QUrl& url, std::string& bytes);
 // A path for the user to read (U+FFFD for bytes that are not UTF-8).
 QString DisplayPath(const std::string& bytes);
+// The line below the refusal of a file that is no regular file, with its path and what it
+// is: "\n/media/a.qdx: フォルダです" (or "通常のファイルではありません"). mode: its stat's.
+QString NotRegularFileLine(const std::string& bytes, unsigned mode);
 // True when DisplayPath(bytes) turns back into bytes unchanged.
 bool HasExactText(const std::string& bytes);

@@ -4,7 +4,12 @@
 
 bool CQtViewerPrompts::PickOpenFile(QWidget* owner, QString& path)
 {
-    QFileDialog dialog(owner, QStringLiteral("開く"));
+    return PickOpenFile(owner, QStringLiteral("開く"), path);
+}
+
+bool CQtViewerPrompts::PickOpenFile(QWidget* owner, const QString& title, QString& path)
+{
+    QFileDialog dialog(owner, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("すべてのファイル (*)"));

@@ -229,7 +229,7 @@ bool CQuorrinApp::OpenDocumentFile(const std::string& path)
     // a writer: they are refused before the document tries them.
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        ShowRefusal(TEXT_NOT_A_CATALOG.arg(DisplayPath(path)));
+        ShowRefusal(TEXT_NOT_A_CATALOG.arg(DisplayPath(path)) + NotRegularFileLine(path, st.st_mode));
         return false;
     }
     if (!m_pDoc->OnOpenDocument(path))

@@ -4,7 +4,9 @@
 #include "ViewerProfile.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -56,11 +58,6 @@ void CReportListView::setModel(QAbstractItemModel* model)
 {
     QTreeView::setModel(model);
     UpdateSortIndicator();
-    // New rows may need a wider first column.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_bGrowFirst)
-            ArrangeColumns();
-    });
 }
 
 CReportModel* CReportListView::ReportModel() const { return qobject_cast<CReportModel*>(model()); }
@@ -152,11 +149,11 @@ void CReportListView::ArrangeColumns()
     int room = viewport()->width();
     for (int width : m_ownWidths)
         room -= width;
-    // A long name or hit path takes the room that would otherwise stay blank, as far as the
-    // rows on screen need it; the column's own width stays what is stored.
+    // The name takes the room that would otherwise stay blank, so a size or date stays next
+    // to its name on a wide window; the column's own width stays what is stored.
     int first = m_ownWidths[0];
     if (m_bGrowFirst && room > 0)
-        first += std::clamp(VisibleRowsWidth(0) - first, 0, room);
+        first += room;
     m_bArranging = true;
     header()->resizeSection(0, first);
     header()->resizeSection(1, m_ownWidths[1]);
@@ -176,6 +173,34 @@ void CReportListView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     ArrangeColumns();
+}
+
+bool CReportListView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = ToolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    }
+    return true;
+}
+
+QString CReportListView::ToolTipAt(const QPoint& pos) const
+{
+    // A pointer resting on a list does not keep repeating what is on screen.
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    if (itemDelegate()->sizeHint(option, index).width() <= visualRect(index).width())
+        return {};
+    return index.data(Qt::DisplayRole).toString();
 }
 
 void CReportListView::ClickColumnTitle(int column)

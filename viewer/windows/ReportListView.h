@@ -2,10 +2,11 @@
 // A report list over a three-column CReportModel: several rows may be selected, the
 // selection shows without focus. The column widths come from the profile section when the
 // columns are set up and go back to it when the view is destroyed, if it was ever shown;
-// the last column reaches to the pane's right edge, and a double click on a divider fits
-// the column to its contents. A click on a column title sorts by that column, the next
-// click reverses, the third returns to the stored order. Rows drag out as text. A right
-// click acts on the row under the mouse.
+// the name column takes the width the others leave (until the user sizes it; then the last
+// column reaches to the pane's right edge), and a double click on a divider fits the
+// column to its contents. A name cut short shows whole as its tooltip. A click on a column title sorts by that column,
+// the next click reverses, the third returns to the stored order. Rows drag out as text. A right click acts on the row
+// under the mouse.
 
 #include <QString>
 #include <QTreeView>
@@ -40,6 +41,9 @@ public:
     int FittedColumnWidth(int column) const;
     // The width that fits the title and the texts of the rows on screen only.
     int VisibleRowsWidth(int column) const;
+    // The tooltip at pos (viewport coordinates): the whole text of a cell that cuts it
+    // short, else empty (a cell that shows all of its text raises nothing).
+    QString ToolTipAt(const QPoint& pos) const;
     // Selected rows, lowest first.
     std::vector<int> SelectedRows() const;
     // What copying the selection puts on the clipboard: one selected row gives its path
@@ -61,13 +65,14 @@ protected:
     void setModel(QAbstractItemModel* model) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     CReportModel* ReportModel() const;
     // Appends "元の順序に戻す(&O)" to a context menu, greyed while the rows are in the stored order.
     void AddRestoreOrderItem(QMenu* menu);
 
 private:
-    // Sets the columns from their own widths: the first grows into blank room to show its
-    // texts (until the user sizes it), the last reaches the pane's edge.
+    // Sets the columns from their own widths: the first takes the blank room (until the user
+    // sizes it), else the last reaches the pane's edge.
     void ArrangeColumns();
     void UpdateSortIndicator();
 

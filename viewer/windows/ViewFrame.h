@@ -31,3 +31,5 @@ public:
 // viewer those keys are the copy command of the routing. True when event was such a key
 // and has been routed.
 bool RouteCopyKey(QKeyEvent* event, IViewFrame& frame, CCmdTarget* view);
+// Backspace or Alt+Up: the folder tree and the file list go to the parent folder.
+bool IsParentFolderKey(const QKeyEvent* event);

@@ -23,6 +23,12 @@ public:
     // The open picker: title "開く", the one filter "すべてのファイル (*.*)". False when
     // cancelled; otherwise path is the chosen file.
     virtual bool PickOpenFile(QWidget* owner, QString& path) = 0;
+    // The same picker under a title that says what it picks ("比較するカタログを選択").
+    virtual bool PickOpenFile(QWidget* owner, const QString& title, QString& path)
+    {
+        (void)title;
+        return PickOpenFile(owner, path);
+    }
     // The export save picker: initial name "*.txt", filter "*.txt", no default extension
     // and no overwrite question. False when cancelled.
     virtual bool PickSaveFile(QWidget* owner, QString& path) = 0;
