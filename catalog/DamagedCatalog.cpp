@@ -63,11 +63,11 @@ std::u16string DamagedCatalogReason(const std::string& path)
     return u"途中で切れています (" + Grouped(uint64_t(st.st_size)) + u" バイト)";
 }
 
-std::u16string DamagedCatalogMessage(const std::string& path)
+std::u16string DamagedCatalogMessage(const std::string& path, const std::string& shownPath)
 {
     std::u16string message(TEXT_BAD_FORMAT);
     const std::u16string reason = DamagedCatalogReason(path);
     if (!reason.empty())
-        message += u"\n" + DecodeNativeName(path) + u": " + reason;
+        message += u"\n" + DecodeNativeName(shownPath.empty() ? path : shownPath) + u": " + reason;
     return message;
 }

@@ -15,4 +15,5 @@ std::u16string DamagedCatalogReason(const std::string& path);
 
 // The whole report: the reader's line, then the file and the reason
 // ("予期しないファイル形式です。\n/media/a.qdx: 途中で切れています (5,000 バイト)").
-std::u16string DamagedCatalogMessage(const std::string& path);
+// shownPath: the name the user gave, when path is a copy of a stream read aside.
+std::u16string DamagedCatalogMessage(const std::string& path, const std::string& shownPath = {});

@@ -570,7 +570,7 @@ int StreamQdxHits(CQdxSession& session, const std::string& path, const CQdxHitsR
         }
         const CStreamOutcome read = pass.Read(path);
         if (read.m_status != LoadStatus::loaded)
-            return session.Fail(read.m_strMessage);
+            return session.FailReading(path, read.m_status, read.m_strMessage);
         if (const CPathScope* part = pass.Scope(); part && !part->Found()) {
             if (read.m_bEmpty || !part->NamesAFile())
                 return session.Fail(TEXT_PATH_NOT_FOUND);

@@ -25,7 +25,7 @@ int RunQdxInfo(CQdxSession& session, CQdxArguments& args)
     if (session.Reading() != QdxReading::tree) {
         const CStreamOutcome read = CheckCatalog(path);
         if (read.m_status != LoadStatus::loaded)
-            return session.Fail(read.m_strMessage);
+            return session.FailReading(path, read.m_status, read.m_strMessage);
         PrintInfo(session.Out(), read.m_header, read.m_loadedFolders, read.m_loadedFiles, read.m_totalBytes);
         return QDX_EXIT_OK;
     }

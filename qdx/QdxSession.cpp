@@ -7,6 +7,7 @@
 #include "SearchResult.h"
 #include "TerminalText.h"
 #include "BrowseTexts.h"
+#include "DamagedCatalog.h"
 
 #include <string>
 
@@ -49,16 +50,23 @@ int CQdxSession::Fail(std::u16string_view text)
     return QDX_EXIT_ERROR;
 }
 
+int CQdxSession::FailReading(const std::string& path, LoadStatus status, std::u16string_view message)
+{
+    if (status != LoadStatus::badFormat)
+        return Fail(message);
+    return Fail(DamagedCatalogMessage(path, path == m_strStreamCopy ? m_strStreamPath : std::string()));
+}
+
 int CQdxSession::UsageAfterReading(const std::string& path, std::string_view problem)
 {
     const CStreamOutcome read = ReadThrough(path);
-    return read.m_status != LoadStatus::loaded ? Fail(read.m_strMessage) : Usage(problem);
+    return read.m_status != LoadStatus::loaded ? FailReading(path, read.m_status, read.m_strMessage) : Usage(problem);
 }
 
 int CQdxSession::FailAfterReading(const std::string& path, std::u16string_view text)
 {
     const CStreamOutcome read = ReadThrough(path);
-    return Fail(read.m_status != LoadStatus::loaded ? std::u16string_view(read.m_strMessage) : text);
+    return read.m_status != LoadStatus::loaded ? FailReading(path, read.m_status, read.m_strMessage) : Fail(text);
 }
 
 void CQdxSession::Line(std::u16string_view text, std::u16string_view tail)
@@ -76,7 +84,7 @@ bool CQdxSession::Load(const std::string& path)
     m_load = LoadCatalog(path);
     if (m_load.m_status == LoadStatus::loaded)
         return true;
-    Fail(m_load.m_strMessage);
+    FailReading(path, m_load.m_status, m_load.m_strMessage);
     return false;
 }
 
@@ -95,11 +103,13 @@ bool CQdxSession::ReadStreamOnce(std::string& path)
         m_stream.Settle();
     } catch (...) {
         std::u16string message;
-        ClassifyLoadError(message);
-        Fail(message);
+        const LoadStatus status = ClassifyLoadError(message);
+        FailReading(path, status, message);
         return false;
     }
+    m_strStreamPath = path;
     path = "/proc/self/fd/" + std::to_string(m_stream.Descriptor());
+    m_strStreamCopy = path;
     return true;
 }
 

@@ -39,6 +39,9 @@ public:
     int Usage(std::string_view problem);
     // One message line on err; the error status.
     int Fail(std::u16string_view text);
+    // The same for a catalog that could not be read: a damaged one's report names the file
+    // and what is wrong with it (DamagedCatalogMessage), as the viewer's does.
+    int FailReading(const std::string& path, LoadStatus status, std::u16string_view message);
     // The streamed commands check their arguments after the catalog's own errors, as with a
     // whole load: the catalog is read through first, and its error wins.
     int UsageAfterReading(const std::string& path, std::string_view problem);
@@ -70,5 +73,7 @@ private:
     QdxReading m_reading;
     CCatalogLoad m_load;
     CCatalogSource m_stream;
+    std::string m_strStreamPath;  // a stream read aside: the name it was given
+    std::string m_strStreamCopy;  // and the path of its copy
     std::string m_buffer;
 };

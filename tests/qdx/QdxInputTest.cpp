@@ -87,7 +87,7 @@ TEST(QdxInput, WhatIsNoCatalogIsRefused)
                 const Outcome o = Qdx(command, reading);
                 EXPECT_EQ(o.status, 2);
                 EXPECT_EQ(o.out, "");
-                EXPECT_EQ(o.err, BAD_FORMAT);
+                EXPECT_EQ(o.err, std::string(BAD_FORMAT) + path + ": カタログではありません\n");
             }
         }
         SCOPED_TRACE(Named(reading));

@@ -234,6 +234,17 @@ TEST(Qdx, ExportFilesHoldTheViewersBytes)
                          " (ファイルまたはフォルダが見つかりません)\n");
 }
 
+namespace {
+// A byte count as the messages group it: "5,000".
+std::string Grouped(size_t n)
+{
+    std::string digits = std::to_string(n);
+    for (ptrdiff_t at = ptrdiff_t(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), 1, ',');
+    return digits;
+}
+}  // namespace
+
 TEST(Qdx, Errors)
 {
     Catalog c;
@@ -244,7 +255,13 @@ TEST(Qdx, Errors)
     WriteFileBytes(c.dir / "cut.qdx", bytes.substr(0, bytes.size() / 2));
     o = Qdx({"ls", c.dir / "cut.qdx"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "予期しないファイル形式です。\n");
+    // The file and what is wrong with it, in the viewer's words.
+    EXPECT_EQ(o.err, "予期しないファイル形式です。\n" + (c.dir / "cut.qdx") + ": 途中で切れています (" +
+                         Grouped(bytes.size() / 2) + " バイト)\n");
+    WriteFileBytes(c.dir / "text.qdx", "a text file, not a catalog, long enough to hold a header\n");
+    o = Qdx({"info", c.dir / "text.qdx"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "予期しないファイル形式です。\n" + (c.dir / "text.qdx") + ": カタログではありません\n");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(Qdx({}).status, 2);
     EXPECT_EQ(Qdx({"frobnicate", c.path}).status, 2);
@@ -300,7 +317,8 @@ TEST(Qdx, TheProgramsExitStatus)
 }
 
 // Every cut of a catalog, at any byte but the first, is a damaged file: inside a number or
-// inside a name line, it is refused with the usual message and prints nothing else.
+// inside a name line, it is refused with the usual message, the file and that it is cut
+// short, and prints nothing else.
 TEST(Qdx, EveryCutOfACatalogIsRefused)
 {
     Catalog c;
@@ -312,7 +330,8 @@ TEST(Qdx, EveryCutOfACatalogIsRefused)
         WriteFileBytes(cut, bytes.substr(0, size));
         const Outcome o = Qdx({"ls", cut});
         EXPECT_EQ(o.status, 2);
-        EXPECT_EQ(o.err, "予期しないファイル形式です。\n");
+        EXPECT_EQ(o.err,
+                  "予期しないファイル形式です。\n" + cut + ": 途中で切れています (" + Grouped(size) + " バイト)\n");
         EXPECT_EQ(o.out, "");
     }
 }
