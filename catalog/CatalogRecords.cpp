@@ -25,7 +25,7 @@ CCatalogRecords::~CCatalogRecords()
         ::close(m_fd);
 }
 
-bool CCatalogRecords::Open(const std::string& path)
+void CCatalogRecords::Forget()
 {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -34,12 +34,30 @@ bool CCatalogRecords::Open(const std::string& path)
         window.m_nLength = 0;
         window.m_bAtEnd = false;
     }
+    m_fd = -1;
+}
+
+bool CCatalogRecords::Open(const std::string& path)
+{
+    Forget();
     // Records are read where an index says they lie: only a regular file has places. A FIFO
     // put where the catalog was must neither hang the search nor be read.
     int error = 0;
     m_fd = OpenRegularFile(path, error);
     if (m_fd < 0)
         errno = error;
+    return m_fd >= 0;
+}
+
+bool CCatalogRecords::Share(const CCatalogRecords& other)
+{
+    Forget();
+    if (other.m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    // pread takes no offset from the shared open file, so both read where they like.
+    m_fd = ::fcntl(other.m_fd, F_DUPFD_CLOEXEC, 0);
     return m_fd >= 0;
 }
 

@@ -26,6 +26,10 @@ public:
     // Opens path, without waiting on a FIFO's open; false (errno set) when it cannot be
     // opened or is no regular file (EISDIR, ERROR_NOT_REGULAR_FILE).
     bool Open(const std::string& path);
+    // Reads the file other already has open (a descriptor of its own onto the same open
+    // file, so it is the very file other checked, whatever the path names now); false
+    // (errno set) when other has none or no descriptor is left.
+    bool Share(const CCatalogRecords& other);
     int Descriptor() const { return m_fd; }
 
     // The record that begins at at; its name is valid until the next call. *pNext: where the
@@ -45,6 +49,7 @@ private:
         uint64_t m_nUsed = 0;    // when it last served a read
     };
 
+    void Forget();  // closes the file and empties the windows
     // A window holding [at, at + bytes), or as much of it as the file has; returns where at
     // lies in it.
     const uint8_t* Cover(uint64_t at, size_t bytes, size_t& available);

@@ -8,11 +8,26 @@
 #include "IndexPart.h"
 #include "LibraryIndex.h"
 #include "NameTrigrams.h"
+#include "Processors.h"
+#include "FolderTreeTestOptions.h"
 #include "WildcardMatch.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <optional>
+#include <system_error>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
+
+// A run of blocks is what a worker takes at a time (512 entries each); runs are taken at most
+// this many per worker ahead of the one being handed on.
+constexpr uint32_t BLOCKS_PER_RUN = 16;
+constexpr size_t RUNS_AHEAD_PER_WORKER = 4;
 
 // One catalog's search; knows how many hits it has handed on, so that a part found damaged
 // half-way can be replaced by the file without handing any hit on twice.
@@ -28,10 +43,13 @@ public:
 
     // From the part, its entries read from records (the catalog it was built from): the
     // candidate blocks (all of them without keys), in order.
-    End FromPart(const CIndexPart& part, CCatalogRecords& records, const std::vector<uint32_t>& keys)
+    End FromPart(const CIndexPart& part, CCatalogRecords& records, const std::vector<uint32_t>& keys, unsigned threads)
     {
         m_pPart = &part;
         m_pRecords = &records;
+        m_reader.pRecords = &records;
+        if (keys.empty() && threads > 1 && part.BlockCount() >= 2 * BLOCKS_PER_RUN)
+            return EveryBlockInParallel(threads);
         std::vector<uint32_t> blocks;
         if (!keys.empty() && !part.CandidateBlocks(keys, blocks))
             return End::damaged;
@@ -93,39 +111,67 @@ public:
 private:
     bool Tested(bool folder) const { return folder ? m_request.m_bTestFolders : m_request.m_bTestFiles; }
 
-    End SearchBlock(uint32_t b)
+    // What a block's names are tested with: the records read from, the block's entries and the
+    // path of the folder last asked for (hits come in runs of one folder's files). One per
+    // thread that reads blocks.
+    struct CBlockReader {
+        explicit CBlockReader(CCatalogRecords* records) : pRecords(records) {}
+        CCatalogRecords* pRecords;
+        CPartBlock block;
+        bool bLastFolder = false;
+        uint32_t lastFolder = 0;
+        std::u16string strLastFolderPath;
+    };
+
+    // Reads block b and hands each hit to take (false: stop); returns how many names it
+    // tested, or nothing when the part is damaged there.
+    template <typename Take> std::optional<End> TestBlock(uint32_t b, CBlockReader& reader, Take take) const
     {
-        if (!m_pPart->ReadBlock(b, *m_pRecords, m_block))
+        if (!m_pPart->ReadBlock(b, *reader.pRecords, reader.block))
             return End::damaged;
-        BumpCounter(m_progress.m_loadedFiles, int64_t(m_block.m_entries.size()));
-        for (size_t i = 0; i < m_block.m_entries.size(); ++i) {
-            const CPartEntry& e = m_block.m_entries[i];
-            if (!Tested(e.m_bFolder) || !m_pattern.Matches(m_block.Name(i)))
+        const CPartBlock& block = reader.block;
+        for (size_t i = 0; i < block.m_entries.size(); ++i) {
+            const CPartEntry& e = block.m_entries[i];
+            if (!Tested(e.m_bFolder) || !m_pattern.Matches(block.Name(i)))
                 continue;
             CLibraryHit hit{m_catalog.m_id, {}, e.m_bFolder, e.m_size};
-            if (!FolderPath(e.m_folder, hit.m_strPath))
+            if (!FolderPath(e.m_folder, reader, hit.m_strPath))
                 return End::damaged;
             if (!e.m_bFolder)
-                hit.m_strPath += m_block.Name(i);
-            if (!Hand(hit))
+                hit.m_strPath += block.Name(i);
+            if (!take(std::move(hit)))
                 return End::stopped;
         }
-        return End::done;
+        return std::nullopt;
     }
 
-    // The path of folder f; the last one asked for is kept, as hits come in runs of one
-    // folder's files.
-    bool FolderPath(uint32_t f, std::u16string& path)
+    End SearchBlock(uint32_t b)
     {
-        if (!m_bLastFolder || f != m_lastFolder) {
-            if (!m_pPart->FolderPath(f, *m_pRecords, m_strLastFolderPath))
+        const std::optional<End> end = TestBlock(b, m_reader, [this](CLibraryHit hit) { return Hand(hit); });
+        BumpCounter(m_progress.m_loadedFiles, int64_t(m_reader.block.m_entries.size()));
+        return end ? *end : End::done;
+    }
+
+    bool FolderPath(uint32_t f, CBlockReader& reader, std::u16string& path) const
+    {
+        if (!reader.bLastFolder || f != reader.lastFolder) {
+            if (!m_pPart->FolderPath(f, *reader.pRecords, reader.strLastFolderPath))
                 return false;
-            m_bLastFolder = true;
-            m_lastFolder = f;
+            reader.bLastFolder = true;
+            reader.lastFolder = f;
         }
-        path = m_strLastFolderPath;
+        path = reader.strLastFolderPath;
         return true;
     }
+
+    // Every block of the part, read by several threads (a pattern without a literal run to
+    // look up: nothing narrows the blocks, so the cores share them). Each worker takes the
+    // next run of blocks, reads it with a descriptor of its own onto the catalog the part was
+    // checked against, and keeps the run's hits; this thread hands the runs' hits on in block
+    // order, so the hits and their order are the one-thread search's. A worker takes a run
+    // at most a window ahead of the one being handed on, so a pattern that takes nearly every
+    // name holds few hits at a time.
+    End EveryBlockInParallel(unsigned threads);
 
     bool Hand(const CLibraryHit& hit)
     {
@@ -142,7 +188,7 @@ public:
     {
         m_skip = m_handed;
         m_handed = 0;
-        m_bLastFolder = false;
+        m_reader.bLastFolder = false;
     }
     int64_t Hits() const { return m_hits; }
 
@@ -155,14 +201,134 @@ private:
     CProgressCounters& m_progress;
     const CIndexPart* m_pPart = nullptr;
     CCatalogRecords* m_pRecords = nullptr;
-    CPartBlock m_block;
-    bool m_bLastFolder = false;
-    uint32_t m_lastFolder = 0;
-    std::u16string m_strLastFolderPath;
+    CBlockReader m_reader{nullptr};
     uint64_t m_handed = 0;
     uint64_t m_skip = 0;
     int64_t m_hits = 0;
 };
+
+CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
+{
+    struct CRun {
+        std::vector<CLibraryHit> hits;
+        int64_t names = 0;
+        std::optional<End> end;  // damaged or stopped; nothing: every block of it read
+        bool done = false;
+    };
+    const uint32_t blockCount = m_pPart->BlockCount();
+    const size_t runCount = (blockCount + BLOCKS_PER_RUN - 1) / BLOCKS_PER_RUN;
+    std::vector<CRun> runs(runCount);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;     // the next run a worker takes
+    size_t handing = 0;  // the run being handed on
+    bool stop = false;   // the hand-over ended: workers take nothing more
+    std::exception_ptr failure;
+    const size_t window = size_t(threads) * RUNS_AHEAD_PER_WORKER;
+
+    auto work = [&] {
+        CCatalogRecords records;
+        CBlockReader reader(&records);
+        const bool shared = records.Share(*m_pRecords);
+        for (;;) {
+            size_t r = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= runCount || next < handing + window; });
+                if (stop || next >= runCount)
+                    return;
+                r = next++;
+            }
+            CRun run;
+            try {
+                if (!shared)
+                    throw std::system_error(errno, std::generic_category(), "no descriptor for a search thread");
+                const uint32_t end = std::min<uint32_t>(blockCount, uint32_t(r + 1) * BLOCKS_PER_RUN);
+                for (uint32_t b = uint32_t(r) * BLOCKS_PER_RUN; b < end && !run.end; ++b) {
+                    if (Cancelled(m_cancel)) {
+                        run.end = End::stopped;
+                        break;
+                    }
+                    run.end = TestBlock(b, reader, [&run](CLibraryHit hit) {
+                        run.hits.push_back(std::move(hit));
+                        return true;
+                    });
+                    run.names += int64_t(reader.block.m_entries.size());
+                }
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+                changed.notify_all();
+                return;
+            }
+            {
+                const std::lock_guard lock(mutex);
+                runs[r] = std::move(run);
+                runs[r].done = true;
+            }
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    struct CJoin {
+        std::vector<std::thread>& workers;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~CJoin()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            for (std::thread& worker : workers)
+                worker.join();
+        }
+    } join{workers, mutex, changed, stop};
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            workers.push_back(StartThread(work));
+        } catch (const std::system_error&) {
+            break;  // fewer workers: the ones started share the runs
+        }
+    }
+    if (workers.empty()) {
+        for (uint32_t b = 0; b < blockCount; ++b) {
+            if (Cancelled(m_cancel))
+                return End::stopped;
+            const End end = SearchBlock(b);
+            if (end != End::done)
+                return end;
+        }
+        return End::done;
+    }
+
+    for (size_t r = 0; r < runCount; ++r) {
+        CRun run;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return runs[r].done || failure; });
+            if (failure)
+                std::rethrow_exception(failure);
+            run = std::move(runs[r]);
+            handing = r + 1;
+        }
+        changed.notify_all();
+        BumpCounter(m_progress.m_loadedFiles, run.names);
+        for (const CLibraryHit& hit : run.hits)
+            if (!Hand(hit))
+                return End::stopped;
+        if (run.end)
+            return *run.end;
+        if (Cancelled(m_cancel))
+            return End::stopped;
+    }
+    return End::done;
+}
 
 }  // namespace
 
@@ -173,6 +339,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
     CLibrarySearchOutcome outcome;
     const CNamePattern pattern(MakeSearchPattern(request.m_strText));
     const std::vector<uint32_t> keys = RequiredTrigrams(pattern.Pattern());
+    const unsigned threads = request.m_nThreads > 0 ? unsigned(request.m_nThreads) : UsableProcessors();
     const std::string indexFolder = IndexFolder(request.m_strLibraryFolder);
     CManifest manifest;
     if (request.m_bUseIndex)
@@ -187,7 +354,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
         CCatalogRecords records;
         bool goOn = true;
         if (request.m_bUseIndex && OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part, &records)) {
-            const auto end = search.FromPart(part, records, keys);
+            const auto end = search.FromPart(part, records, keys, threads);
             goOn = end != CCatalogSearch::End::stopped;
             if (end == CCatalogSearch::End::damaged) {
                 search.SkipHandedOn();

@@ -35,7 +35,10 @@ struct CLibrarySearchRequest {
     std::u16string m_strText;  // the search text; MakeSearchPattern is applied to it
     bool m_bTestFolders = true;
     bool m_bTestFiles = true;
-    bool m_bUseIndex = true;         // false: every catalog is read from its file
+    bool m_bUseIndex = true;  // false: every catalog is read from its file
+    // Threads that read a part's blocks when nothing narrows them (a pattern without a literal
+    // run of three bytes): 0, the processors this process may use; 1, this thread alone.
+    int m_nThreads = 0;
     std::string m_strLibraryFolder;  // where the index lives (CCatalogLibrary::Folder())
 };
 
@@ -52,7 +55,9 @@ using LibraryHitSink = std::function<bool(const CLibraryCatalog& catalog, const 
 
 // Searches catalogs in the order given. cancel is polled between blocks and between
 // catalogs; progress.m_found counts hits and m_loadedFiles the names tested. Runs on the
-// calling thread (a viewer puts it into a CBackgroundJob).
+// calling thread (a viewer puts it into a CBackgroundJob), which alone hands hits to sink
+// and counts; a part read block by block with every core uses threads of its own meanwhile,
+// joined before the catalog's search returns.
 CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
                                     const LibraryHitSink& sink, const std::atomic<bool>& cancel,
                                     CProgressCounters& progress);

@@ -52,14 +52,14 @@ struct CLibrarySetup {
     std::unique_ptr<CCatalogLibrary> library;
     std::vector<CLibraryCatalog> catalogs;
 
-    CLibrarySetup()
+    explicit CLibrarySetup(int entries = 1500)
     {
         std::mt19937 rng(7);
         std::u16string error;
         library = CCatalogLibrary::Open(dir / "lib", error);
         for (int i = 0; i < 3; ++i) {
             const std::string path = dir / ("c" + std::to_string(i) + ".qdx");
-            WriteRandomCatalog(path, rng, 1500);
+            WriteRandomCatalog(path, rng, entries);
             library->Add(path, {}, error);
         }
         catalogs = library->Catalogs(error);
@@ -185,6 +185,28 @@ TEST(IndexDamage, WrongPlacesInAGoodPartFallBackToTheFile)
         for (const std::string& part : PartFiles(s.Index()))
             RewritePart(s, part, change);
         ExpectSearchesMatchTheFiles(s, what);
+    }
+}
+
+// A short pattern has every block of a part read by several threads: a place found wrong
+// half-way (in a run other threads read ahead of) still gives the file's hits, each once.
+TEST(IndexDamage, APartReadByManyThreadsThatIsWrongHalfWayFallsBackToTheFile)
+{
+    using namespace index_part_layout;
+    CLibrarySetup s(40000);  // about 80 blocks a catalog: several runs for every thread
+    for (const std::string& part : PartFiles(s.Index()))
+        RewritePart(s, part, [](std::string& d) {
+            const uint64_t table = GetU64(reinterpret_cast<const unsigned char*>(d.data()) + BLOCK_TABLE_OFFSET_AT);
+            PutU64(reinterpret_cast<unsigned char*>(d.data()) + table + BLOCK_ROW_BYTES * 40 + 8, uint64_t(1) << 30);
+        });
+    for (const std::u16string text : {u"a", u"*", u"日?"}) {
+        const auto expected = Reference(s.catalogs, text, true, true);
+        for (const int threads : {1, 4}) {
+            CLibrarySearchOutcome outcome;
+            EXPECT_EQ(Search(s.catalogs, s.library->Folder(), text, true, true, true, &outcome, threads), expected)
+                << threads << " threads";
+            EXPECT_EQ(outcome.m_scannedCatalogs, int64_t(s.catalogs.size()));
+        }
     }
 }
 

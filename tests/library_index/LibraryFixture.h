@@ -80,10 +80,11 @@ inline std::vector<CFlatHit> Reference(const std::vector<CLibraryCatalog>& catal
 
 inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs, const std::string& folder,
                                     std::u16string_view text, bool folders, bool files, bool useIndex,
-                                    CLibrarySearchOutcome* outcome = nullptr)
+                                    CLibrarySearchOutcome* outcome = nullptr, int threads = 0)
 {
     std::vector<CFlatHit> hits;
     CLibrarySearchRequest request;
+    request.m_nThreads = threads;
     request.m_strText = std::u16string(text);
     request.m_bTestFolders = folders;
     request.m_bTestFiles = files;

@@ -96,6 +96,55 @@ TEST(LibrarySearch, TheSinkStopsTheSearchAndCancelEndsIt)
     }
 }
 
+// A pattern without a literal run of three bytes reads every block of a part, several
+// threads sharing the blocks: the hits and their order are the one-thread search's, also
+// when the sink stops it part-way through a catalog (while other threads read ahead).
+TEST(LibrarySearch, EveryBlockReadWithManyThreadsGivesTheOneThreadHits)
+{
+    CTempDir dir;
+    std::mt19937 rng(5);
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(dir / "lib", error);
+    ASSERT_TRUE(library);
+    for (const int entries : {40000, 3, 25000}) {  // 80 and 50 blocks of 512, and one
+        const std::string path = dir / ("c" + std::to_string(entries) + ".qdx");
+        WriteRandomCatalog(path, rng, entries);
+        ASSERT_TRUE(library->Add(path, {}, error));
+    }
+    const std::vector<CLibraryCatalog> catalogs = library->Catalogs(error);
+    ASSERT_TRUE(Reindex(library->Folder(), catalogs).m_problems.empty());
+    for (const std::u16string text : {u"a", u"*", u"日?", u"\U0001F600", u"zq"}) {
+        const std::vector<CFlatHit> expected = Reference(catalogs, text, true, true);
+        for (const int threads : {1, 2, 7}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            CLibrarySearchOutcome outcome;
+            EXPECT_EQ(Search(catalogs, library->Folder(), text, true, true, true, &outcome, threads), expected);
+            EXPECT_EQ(outcome.m_indexedCatalogs, int64_t(catalogs.size()));
+            EXPECT_EQ(outcome.m_hits, int64_t(expected.size()));
+        }
+    }
+    const std::vector<CFlatHit> all = Reference(catalogs, u"a", true, true);
+    for (const size_t stopAt : {size_t(1000), size_t(30000)}) {
+        ASSERT_GT(all.size(), stopAt);
+        CLibrarySearchRequest request;
+        request.m_strText = u"a";
+        request.m_strLibraryFolder = library->Folder();
+        request.m_nThreads = 4;
+        std::vector<CFlatHit> first;
+        const std::atomic<bool> never{false};
+        CProgressCounters progress;
+        const CLibrarySearchOutcome outcome = SearchLibrary(
+            catalogs, request,
+            [&](const CLibraryCatalog& c, const CLibraryHit& h) {
+                first.push_back({c.m_id, h.m_strPath, h.m_bFolder});
+                return first.size() < stopAt;
+            },
+            never, progress);
+        EXPECT_TRUE(outcome.m_bCut);
+        EXPECT_EQ(first, std::vector<CFlatHit>(all.begin(), all.begin() + ptrdiff_t(stopAt)));
+    }
+}
+
 // Names from a wide alphabet hold far more distinct trigrams than the part writer's table of
 // keys has room for at first, so it grows several times while blocks are written: every
 // key must keep all its blocks through that, and the search all its hits.
