@@ -29,6 +29,8 @@ bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory
 constexpr uint32_t BLOCKS_PER_RUN = 16;
 constexpr size_t RUNS_AHEAD_PER_WORKER = 4;
 
+class CBlockRuns;
+
 // One catalog's search; knows how many hits it has handed on, so that a part found damaged
 // half-way can be replaced by the file without handing any hit on twice.
 class CCatalogSearch {
@@ -147,7 +149,7 @@ private:
 
     End SearchBlock(uint32_t b)
     {
-        const std::optional<End> end = TestBlock(b, m_reader, [this](CLibraryHit hit) { return Hand(hit); });
+        const std::optional<End> end = TestBlock(b, m_reader, [this](CLibraryHit&& hit) { return Hand(hit); });
         BumpCounter(m_progress.m_loadedFiles, int64_t(m_reader.block.m_entries.size()));
         return end ? *end : End::done;
     }
@@ -172,6 +174,8 @@ private:
     // at most a window ahead of the one being handed on, so a pattern that takes nearly every
     // name holds few hits at a time.
     End EveryBlockInParallel(unsigned threads);
+    void ReadRuns(CBlockRuns& runs) const;  // a worker's loop
+    End HandRuns(CBlockRuns& runs);         // the calling thread's, in run order
 
     bool Hand(const CLibraryHit& hit)
     {
@@ -207,117 +211,122 @@ private:
     int64_t m_hits = 0;
 };
 
-CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
-{
+// The runs of blocks a part's parallel read is cut into, with what the workers found in each
+// until the calling thread hands it on. Workers take runs in order, at most window runs
+// ahead of the one being handed on.
+class CBlockRuns {
+public:
     struct CRun {
         std::vector<CLibraryHit> hits;
         int64_t names = 0;
-        std::optional<End> end;  // damaged or stopped; nothing: every block of it read
+        std::optional<CCatalogSearch::End> end;  // damaged or stopped; nothing: all of it read
         bool done = false;
     };
-    const uint32_t blockCount = m_pPart->BlockCount();
-    const size_t runCount = (blockCount + BLOCKS_PER_RUN - 1) / BLOCKS_PER_RUN;
-    std::vector<CRun> runs(runCount);
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t next = 0;     // the next run a worker takes
-    size_t handing = 0;  // the run being handed on
-    bool stop = false;   // the hand-over ended: workers take nothing more
-    std::exception_ptr failure;
-    const size_t window = size_t(threads) * RUNS_AHEAD_PER_WORKER;
 
-    auto work = [&] {
-        CCatalogRecords records;
-        CBlockReader reader(&records);
-        const bool shared = records.Share(*m_pRecords);
-        for (;;) {
-            size_t r = 0;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= runCount || next < handing + window; });
-                if (stop || next >= runCount)
-                    return;
-                r = next++;
-            }
-            CRun run;
-            try {
-                if (!shared)
-                    throw std::system_error(errno, std::generic_category(), "no descriptor for a search thread");
-                const uint32_t end = std::min<uint32_t>(blockCount, uint32_t(r + 1) * BLOCKS_PER_RUN);
-                for (uint32_t b = uint32_t(r) * BLOCKS_PER_RUN; b < end && !run.end; ++b) {
-                    if (Cancelled(m_cancel)) {
-                        run.end = End::stopped;
-                        break;
-                    }
-                    run.end = TestBlock(b, reader, [&run](CLibraryHit hit) {
-                        run.hits.push_back(std::move(hit));
-                        return true;
-                    });
-                    run.names += int64_t(reader.block.m_entries.size());
-                }
-            } catch (...) {
-                const std::lock_guard lock(mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                stop = true;
-                changed.notify_all();
-                return;
-            }
-            {
-                const std::lock_guard lock(mutex);
-                runs[r] = std::move(run);
-                runs[r].done = true;
-            }
-            changed.notify_all();
-        }
-    };
+    CBlockRuns(size_t runs, size_t window) : m_runs(runs), m_nWindow(window) {}
 
-    std::vector<std::thread> workers;
-    struct CJoin {
-        std::vector<std::thread>& workers;
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& stop;
-        ~CJoin()
+    // The next run for a worker; false when there is none or the hand-over ended.
+    bool Take(size_t& r)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_bStop || m_nNext >= m_runs.size() || m_nNext < m_nHanding + m_nWindow; });
+        if (m_bStop || m_nNext >= m_runs.size())
+            return false;
+        r = m_nNext++;
+        return true;
+    }
+    void Put(size_t r, CRun&& run)
+    {
         {
-            {
-                const std::lock_guard lock(mutex);
-                stop = true;
-            }
-            changed.notify_all();
-            for (std::thread& worker : workers)
-                worker.join();
+            const std::lock_guard lock(m_mutex);
+            m_runs[r] = std::move(run);
+            m_runs[r].done = true;
         }
-    } join{workers, mutex, changed, stop};
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
-            workers.push_back(StartThread(work));
-        } catch (const std::system_error&) {
-            break;  // fewer workers: the ones started share the runs
-        }
+        m_changed.notify_all();
     }
-    if (workers.empty()) {
-        for (uint32_t b = 0; b < blockCount; ++b) {
-            if (Cancelled(m_cancel))
-                return End::stopped;
-            const End end = SearchBlock(b);
-            if (end != End::done)
-                return end;
+    // A worker that failed (no memory, no descriptor): the hand-over rethrows it.
+    void Fail(std::exception_ptr failure)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_failure)
+                m_failure = std::move(failure);
+            m_bStop = true;
         }
-        return End::done;
+        m_changed.notify_all();
     }
-
-    for (size_t r = 0; r < runCount; ++r) {
+    // Run r once a worker has put it; from then on workers may take runs further ahead.
+    CRun Wait(size_t r)
+    {
         CRun run;
         {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return runs[r].done || failure; });
-            if (failure)
-                std::rethrow_exception(failure);
-            run = std::move(runs[r]);
-            handing = r + 1;
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_runs[r].done || m_failure; });
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            run = std::move(m_runs[r]);
+            m_nHanding = r + 1;
         }
-        changed.notify_all();
+        m_changed.notify_all();
+        return run;
+    }
+    void Stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bStop = true;
+        }
+        m_changed.notify_all();
+    }
+    size_t Count() const { return m_runs.size(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<CRun> m_runs;
+    const size_t m_nWindow;
+    size_t m_nNext = 0;     // the next run a worker takes
+    size_t m_nHanding = 0;  // the run being handed on
+    bool m_bStop = false;
+    std::exception_ptr m_failure;
+};
+
+void CCatalogSearch::ReadRuns(CBlockRuns& runs) const
+{
+    CCatalogRecords records;
+    CBlockReader reader(&records);
+    const bool shared = records.Share(*m_pRecords);
+    const uint32_t blockCount = m_pPart->BlockCount();
+    size_t r = 0;
+    while (runs.Take(r)) {
+        try {
+            if (!shared)
+                throw std::system_error(errno, std::generic_category(), "no descriptor for a search thread");
+            CBlockRuns::CRun run;
+            const uint32_t end = std::min<uint32_t>(blockCount, uint32_t(r + 1) * BLOCKS_PER_RUN);
+            for (uint32_t b = uint32_t(r) * BLOCKS_PER_RUN; b < end && !run.end; ++b) {
+                if (Cancelled(m_cancel)) {
+                    run.end = End::stopped;
+                    break;
+                }
+                run.end = TestBlock(b, reader, [&run](CLibraryHit&& hit) {
+                    run.hits.push_back(std::move(hit));
+                    return true;
+                });
+                run.names += int64_t(reader.block.m_entries.size());
+            }
+            runs.Put(r, std::move(run));
+        } catch (...) {
+            runs.Fail(std::current_exception());
+            return;
+        }
+    }
+}
+
+CCatalogSearch::End CCatalogSearch::HandRuns(CBlockRuns& runs)
+{
+    for (size_t r = 0; r < runs.Count(); ++r) {
+        const CBlockRuns::CRun run = runs.Wait(r);
         BumpCounter(m_progress.m_loadedFiles, run.names);
         for (const CLibraryHit& hit : run.hits)
             if (!Hand(hit))
@@ -330,6 +339,39 @@ CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
     return End::done;
 }
 
+CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
+{
+    CBlockRuns runs((m_pPart->BlockCount() + BLOCKS_PER_RUN - 1) / BLOCKS_PER_RUN, threads * RUNS_AHEAD_PER_WORKER);
+    std::vector<std::thread> workers;
+    // However the hand-over ends, the workers stop and are joined before runs goes.
+    struct CJoin {
+        CBlockRuns& runs;
+        std::vector<std::thread>& workers;
+        ~CJoin()
+        {
+            runs.Stop();
+            for (std::thread& worker : workers)
+                worker.join();
+        }
+    } join{runs, workers};
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            workers.push_back(StartThread([this, &runs] { ReadRuns(runs); }));
+        } catch (const std::system_error&) {
+            break;  // fewer workers: the ones started share the runs
+        }
+    }
+    if (!workers.empty())
+        return HandRuns(runs);
+    for (uint32_t b = 0; b < m_pPart->BlockCount(); ++b) {
+        if (Cancelled(m_cancel))
+            return End::stopped;
+        const End end = SearchBlock(b);
+        if (end != End::done)
+            return end;
+    }
+    return End::done;
+}
 }  // namespace
 
 CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
