@@ -1,7 +1,7 @@
 #pragma once
 // Failures a test makes a save meet on purpose, to see that each one fails the save cleanly
 // or changes nothing: counted from the moment a test sets a counter to N, the N-th arena
-// allocation, folder opening or thread start fails as the system would fail it. The
+// allocation, folder or file opening or thread start fails as the system would fail it. The
 // counters stay 0 (never) outside tests; a check is one relaxed load.
 
 #include <atomic>
@@ -15,7 +15,8 @@ struct CInjectedFaults {
     std::atomic<int64_t> m_nAllocation{0};  // arena chunks (a test's own operator new may count too)
     std::atomic<int64_t> m_nOpen{0};        // folders a scan opens; they fail with m_nOpenErrno
     std::atomic<int> m_nOpenErrno{EMFILE};
-    std::atomic<int64_t> m_nThread{0};  // threads a save starts for its scan and its writer
+    std::atomic<int64_t> m_nThread{0};    // threads a save starts for its scan, its writer and its hashing
+    std::atomic<int64_t> m_nFileOpen{0};  // files hashing opens to read; they fail with m_nOpenErrno
 };
 extern CInjectedFaults g_injectedFaults;
 
