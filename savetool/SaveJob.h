@@ -56,7 +56,7 @@ struct CHashChoice {
 class CSaveJob {
 public:
     // The hashing phase came after the others; their values stay as they were.
-    enum class Phase { PHASE_READING = 0, PHASE_HASHING = 2, PHASE_SAVING = 1 };
+    enum class Phase { PHASE_READING = 0, PHASE_HASHING = 3, PHASE_SAVING = 1 };
 
     // target is the folder as typed (one trailing "/" is dropped), saveTo the result file;
     // threads read the folders (the catalog is the same for any number). With hash, every
