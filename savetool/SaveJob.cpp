@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -244,6 +245,6 @@ CHashProgressText FormatHashProgress(const CProgressCounters& progress, int64_t 
     const double perSecond = elapsedMs > 0 ? double(done) * 1000.0 / double(elapsedMs) : 0.0;
     text.m_strRate = "毎秒 " + ByteText(perSecond);
     if (perSecond > 0 && all >= done)
-        text.m_strRate += "、残り " + DurationText(int64_t(double(all - done) / perSecond + 0.5));
+        text.m_strRate += "、残り " + DurationText(std::llround(double(all - done) / perSecond));
     return text;
 }
