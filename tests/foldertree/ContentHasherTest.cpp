@@ -31,6 +31,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -322,8 +323,11 @@ TEST_F(ContentHasher, FilesGoneOrChangedSinceTheScanHaveNoHash)
     WriteFileBytes(dir / "b-longer", std::string(5001, 'x'));
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "c-touched").c_str(), times, 0), 0);
+    CountOpenings();
     for (int threads : {1, 3}) {
+        opened.clear();
         const CHashed hashed = Hash(Threads(threads));
+        EXPECT_EQ(opened, (std::map<ino_t, int>{{InodeOf(dir / "e-kept"), 1}})) << "nothing else is worth reading";
         const auto byPath = ByPath(hashed.hashes);
         EXPECT_EQ(byPath.at("a-gone").first, HashState::unreadable);
         EXPECT_EQ(byPath.at("b-longer").first, HashState::changed);
@@ -342,27 +346,56 @@ TEST_F(ContentHasher, FilesGoneOrChangedSinceTheScanHaveNoHash)
     }
 }
 
-// The file grown while it is read is changed whatever its write time says; a hook that
-// rewrites it as it is opened stands for another program writing it at that moment.
-TEST_F(ContentHasher, AFileChangedWhileReadIsChanged)
+// A folder put aside since the scan, and a link to a look-alike put in its place: the link
+// is not followed, so nothing from elsewhere is recorded as the folder's file.
+TEST_F(ContentHasher, AFolderReplacedByALinkIsNotFollowed)
+{
+    MakeDir(dir / "sub");
+    WriteFileBytes(dir / "sub/file", "the scanned one");
+    Scan();
+    ASSERT_EQ(::rename((dir / "sub").c_str(), (catalogs / "elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink((catalogs / "elsewhere").c_str(), (dir / "sub").c_str()), 0);
+    const CHashed hashed = Hash(Threads(1));
+    EXPECT_EQ(hashed.hashes.m_states, std::vector<HashState>{HashState::unreadable});
+    ASSERT_EQ(hashed.report.m_problems.size(), 1u);
+    EXPECT_EQ(hashed.report.m_problems[0].m_strPath, dir / "sub/file");
+}
+
+// A file written while it is read is changed: grown, cut short, or rewritten in place with
+// its size kept. A hook that writes it as it is opened stands for another program writing
+// it at that moment.
+TEST_F(ContentHasher, AFileWrittenWhileReadIsChanged)
 {
     const std::string path = dir / "log";
-    WriteFileBytes(path, std::string(3u << 20, 'x'));
-    Scan();
-    hooks.m_opened = [&](const std::string& opened, int) {
-        ASSERT_EQ(opened, path);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "more", 4), 4);
-        ::close(fd);
+    const struct {
+        const char* what;
+        std::function<void(int fd)> write;
+    } cases[] = {
+        {"grown", [](int fd) { ASSERT_EQ(::pwrite(fd, "more", 4, off_t(3) << 20), 4); }},
+        {"cut short", [](int fd) { ASSERT_EQ(::ftruncate(fd, off_t(1) << 20), 0); }},
+        {"rewritten in place", [](int fd) { ASSERT_EQ(::pwrite(fd, "yyyy", 4, 100), 4); }},
     };
-    const CHashed hashed = Hash(Threads(1));
-    EXPECT_EQ(hashed.hashes.m_states, std::vector<HashState>{HashState::changed});
-    EXPECT_TRUE(hashed.hashes.m_hashes.empty());
-    EXPECT_EQ(hashed.report.m_changedFiles, 1);
-    ASSERT_EQ(hashed.report.m_problems.size(), 1u);
-    EXPECT_EQ(hashed.report.m_problems[0].m_kind, CHashProblem::Kind::changedFile);
-    EXPECT_EQ(hashed.report.m_problems[0].m_strPath, path);
+    for (const auto& c : cases) {
+        WriteFileBytes(path, std::string(3u << 20, 'x'));
+        Scan();
+        hooks.m_opened = [&](const std::string& opened, int) {
+            ASSERT_EQ(opened, path);
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            // A write time the scan cannot have seen, whatever the clock's grain.
+            c.write(fd);
+            const struct timespec later[2] = {{0, UTIME_OMIT}, {4000000000, 0}};
+            ASSERT_EQ(::futimens(fd, later), 0);
+            ::close(fd);
+        };
+        const CHashed hashed = Hash(Threads(1));
+        EXPECT_EQ(hashed.hashes.m_states, std::vector<HashState>{HashState::changed}) << c.what;
+        EXPECT_TRUE(hashed.hashes.m_hashes.empty());
+        EXPECT_EQ(hashed.report.m_changedFiles, 1);
+        ASSERT_EQ(hashed.report.m_problems.size(), 1u);
+        EXPECT_EQ(hashed.report.m_problems[0].m_kind, CHashProblem::Kind::changedFile);
+        EXPECT_EQ(hashed.report.m_problems[0].m_strPath, path);
+    }
 }
 
 // Run as a user without special rights (nobody, when the test runs as root), since root
