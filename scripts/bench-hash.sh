@@ -31,17 +31,19 @@ mkdir "$tree"
 # it beyond 2 GB is left out.
 least=${HASH_BYTES:-1200000000}
 copied=0
+parts=
 for part in /usr/lib/*/; do
   size=$(du -sb "$part" 2>/dev/null | cut -f1)
   [ -n "$size" ] || continue
   [ $(( copied + size )) -le 2000000000 ] || continue
   cp -a "$part" "$tree/" 2>/dev/null || true
   copied=$(( copied + size ))
+  parts+=" $(basename "$part")"
   [ "$copied" -ge "$least" ] && break
 done
 files=$(find "$tree" -type f | wc -l)
 bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
-echo "tree: $files files, $bytes bytes in regular files, on $(df --output=fstype "$tree" | tail -1);" \
+echo "tree: /usr/lib's$parts: $files files, $bytes bytes in regular files, on $(df --output=fstype "$tree" | tail -1);" \
   "$threads threads on cores 0-$(( threads - 1 )) of $cores"
 find "$tree" -type f -print0 | xargs -0 cat >/dev/null  # into the page cache, for both alike
 
