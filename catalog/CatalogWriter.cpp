@@ -125,7 +125,7 @@ void CCatalogWriter::Write(const CEvent& event)
         BumpCounter(ar.m_pProgress->m_storedFolders);  // the top folder is not counted
 }
 
-void CCatalogWriter::Complete(const CCatalogHeader& header)
+void CCatalogWriter::Complete(const CCatalogHeader& header, const CCatalogExtras* /*extras*/)
 {
     HandOver();
     {

@@ -24,6 +24,7 @@
 class CArchive;
 struct CProgressCounters;
 struct CCatalogHeader;
+struct CCatalogExtras;
 
 class CCatalogWriter final : public IScanListener {
 public:
@@ -42,9 +43,9 @@ public:
     void FolderDone(const CFolderInfo& folder) override;
 
     // After the scan, once the top folder is done: waits for the thread, writes the header
-    // and flushes. Throws what the writing met (CFileException, CCancelledException,
-    // std::bad_alloc).
-    void Complete(const CCatalogHeader& header);
+    // and flushes. extras (optional) is what the catalog holds after its tree. Throws what
+    // the writing met (CFileException, CCancelledException, std::bad_alloc).
+    void Complete(const CCatalogHeader& header, const CCatalogExtras* extras = nullptr);
 
 private:
     struct CEvent {

@@ -6,7 +6,8 @@
 //
 // The countdowns make a save meet failures on purpose, to see that each one fails the save
 // cleanly or changes nothing: counted from the moment a test sets one to N, the N-th arena
-// allocation, folder opening or thread start fails as the system would fail it (0: never).
+// allocation, folder or file opening or thread start fails as the system would fail it
+// (0: never).
 // InjectedFault is the one place that counts them down.
 
 #include <atomic>
@@ -23,7 +24,10 @@ struct CFolderTreeTestOptions {
     // Folders a scan opens: the N-th fails with m_nOpenErrno.
     std::atomic<int64_t> m_nFailOpen{0};
     std::atomic<int> m_nOpenErrno{EMFILE};
-    // Threads a save starts for its scan, its chunk supply and its writer (StartThread).
+    // Files hashing opens to read: the N-th fails with m_nOpenErrno.
+    std::atomic<int64_t> m_nFailFileOpen{0};
+    // Threads a save starts for its scan, its chunk supply, its writer and its hashing
+    // (StartThread).
     std::atomic<int64_t> m_nFailThread{0};
     // CAtomicFile behaves as on a file system without unnamed files (a named temporary).
     bool m_bForceNamedTemporary = false;

@@ -29,6 +29,7 @@ int CBrindletApp::InitInstance(const CMyCommandLineInfo& cmdInfo)
     CBrindletDlg dialog(prompts, cmdInfo.m_bCommandLine, cmdInfo.m_strTarget, cmdInfo.m_strSaveTo);
     dialog.SetLibraryChoice({cmdInfo.m_bLibrary, cmdInfo.m_label});
     dialog.SetThreads(cmdInfo.m_nThreads);
+    dialog.SetHashChoice(cmdInfo.m_bHash);
     // Ctrl-C or SIGTERM from the terminal closes the dialog, which stops a running save
     // and removes its temporary; then the process ends by that signal.
     QTimer interruptPoll;

@@ -36,6 +36,7 @@ const char* const PROFILE_SECTION = "common";
 const char* const ENTRY_LAST_SAVED_PATH = "Path LastSavedPath";
 const char* const ENTRY_LAST_SAVED_FILE = "Path LastSavedFile";
 const char* const ENTRY_ADD_TO_LIBRARY = "Library AddToLibrary";
+const char* const ENTRY_HASH = "Hash RecordHashes";
 const char* const SAVE_FILTER = "folder structure Files(*.qdx)|*.qdx||";
 
 QString FromSystemPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
@@ -56,32 +57,39 @@ const QString UNREPRESENTABLE_TEXT = QStringLiteral(
     "コマンドラインで指定してください。");
 
 // "完了しました", and below it what the catalog could not hold as it is on the disk.
-QString CompletionText(const CScanReport& report)
+QString CompletionText(const CSaveResult& result)
 {
+    const CScanReport& report = result.m_report;
     QString text = QStringLiteral("完了しました");
     if (report.m_unreadableFolders != 0)
         text += QStringLiteral("\n読み取れなかったフォルダ: %1 個 (空のフォルダとして保存しました)")
                     .arg(report.m_unreadableFolders);
     if (report.m_changedNames != 0)
         text += QStringLiteral("\n改行を含むため名前を変えて保存したもの: %1 個").arg(report.m_changedNames);
+    const CHashReport& hashes = result.m_hashReport;
+    if (hashes.m_unreadableFiles != 0 || hashes.m_changedFiles != 0)
+        text += QStringLiteral(
+                    "\nハッシュを記録できなかったファイル: 読み取れないもの %1 個、読み取り中に変わったもの %2 個")
+                    .arg(hashes.m_unreadableFiles)
+                    .arg(hashes.m_changedFiles);
     return text;
 }
 
-// The check box ライブラリに追加 as the user last left it.
-bool ReadAddToLibrary()
+// A check box (ライブラリに追加, ハッシュも記録) as the user last left it.
+bool ReadCheckBox(const char* entry)
 {
     QSettings profile(QString::fromLatin1(BrindletProduct::PROFILE_ORGANIZATION),
                       QString::fromLatin1(BrindletProduct::PROFILE_APPLICATION));
     profile.beginGroup(QString::fromLatin1(PROFILE_SECTION));
-    return profile.value(QString::fromLatin1(ENTRY_ADD_TO_LIBRARY), false).toBool();
+    return profile.value(QString::fromLatin1(entry), false).toBool();
 }
 
-void WriteAddToLibrary(bool bAdd)
+void WriteCheckBox(const char* entry, bool bChecked)
 {
     QSettings profile(QString::fromLatin1(BrindletProduct::PROFILE_ORGANIZATION),
                       QString::fromLatin1(BrindletProduct::PROFILE_APPLICATION));
     profile.beginGroup(QString::fromLatin1(PROFILE_SECTION));
-    profile.setValue(QString::fromLatin1(ENTRY_ADD_TO_LIBRARY), bAdd);
+    profile.setValue(QString::fromLatin1(entry), bChecked);
     profile.sync();
 }
 
@@ -168,9 +176,14 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
     connect(m_pSave, &QPushButton::clicked, this, &CBrindletDlg::OnSave);
     m_pAddLibrary = new QCheckBox(QStringLiteral("ライブラリに追加"), this);
     m_pAddLibrary->setObjectName(QString::number(IDC_ADD_LIBRARY));
-    m_pAddLibrary->setChecked(ReadAddToLibrary());
+    m_pAddLibrary->setChecked(ReadCheckBox(ENTRY_ADD_TO_LIBRARY));
+    m_pHash = new QCheckBox(QStringLiteral("ハッシュも記録"), this);
+    m_pHash->setObjectName(QString::number(IDC_HASH));
+    m_pHash->setChecked(ReadCheckBox(ENTRY_HASH));
     // Only the user's own clicks are remembered, not a tick of the command line.
-    connect(m_pAddLibrary, &QCheckBox::clicked, this, [](bool bChecked) { WriteAddToLibrary(bChecked); });
+    connect(m_pAddLibrary, &QCheckBox::clicked, this,
+            [](bool bChecked) { WriteCheckBox(ENTRY_ADD_TO_LIBRARY, bChecked); });
+    connect(m_pHash, &QCheckBox::clicked, this, [](bool bChecked) { WriteCheckBox(ENTRY_HASH, bChecked); });
 
     // The template's arrangement: labels right-aligned before the edits, the browse buttons
     // after them, 保存 centred below. The edits take up extra width when the window grows.
@@ -189,6 +202,7 @@ CBrindletDlg::CBrindletDlg(IUserPrompts& prompts, bool bCommandLine, const std::
     pGrid->addWidget(m_pSaveTo, 1, 1);
     pGrid->addWidget(m_pBrowseSaveTo, 1, 2);
     pGrid->addWidget(m_pAddLibrary, 2, 1);
+    pGrid->addWidget(m_pHash, 3, 1);
     pGrid->setColumnStretch(1, 1);
     auto* pSaveRow = new QHBoxLayout;
     pSaveRow->addStretch();
@@ -234,6 +248,12 @@ void CBrindletDlg::SetLibraryChoice(const CLibraryChoice& choice)
     if (choice.m_bAdd)
         m_pAddLibrary->setChecked(true);
     m_libraryLabel = choice.m_label;
+}
+
+void CBrindletDlg::SetHashChoice(bool bHash)
+{
+    if (bHash)
+        m_pHash->setChecked(true);
 }
 
 QString CBrindletDlg::GetAppVersion()
@@ -406,13 +426,14 @@ void CBrindletDlg::OnSave()
 void CBrindletDlg::EnableControls(bool bEnable)
 {
     // In this order: IDC_SAVE, IDC_BROWSE_SAVETO, IDC_BROWSE_TARGET, IDC_SAVETO, IDC_TARGET,
-    // then IDC_ADD_LIBRARY.
+    // then IDC_ADD_LIBRARY and IDC_HASH.
     m_pSave->setEnabled(bEnable);
     m_pBrowseSaveTo->setEnabled(bEnable);
     m_pBrowseTarget->setEnabled(bEnable);
     m_pSaveTo->setEnabled(bEnable);
     m_pTarget->setEnabled(bEnable);
     m_pAddLibrary->setEnabled(bEnable);
+    m_pHash->setEnabled(bEnable);
 }
 
 bool CBrindletDlg::FieldPath(const QLineEdit* pEdit, const std::string& commandLineBytes, std::string& path)
@@ -432,7 +453,8 @@ bool CBrindletDlg::FieldPath(const QLineEdit* pEdit, const std::string& commandL
 
 void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo)
 {
-    m_pJob = std::make_unique<CSaveJob>(target, saveTo, m_nThreads > 0 ? m_nThreads : DefaultScanThreads());
+    m_pJob = std::make_unique<CSaveJob>(target, saveTo, m_nThreads > 0 ? m_nThreads : DefaultScanThreads(),
+                                        CHashChoice{m_pHash->isChecked(), 0});
     m_pJob->SetTestOptions(m_testOptions);
     m_strSavedTarget = target;
     m_strSavedCatalog = saveTo;
@@ -541,14 +563,22 @@ void CBrindletDlg::ShowProgress(bool bFinal)
         // read once more.
         if (phase != m_timedPhase) {
             m_timedPhase = phase;
+            m_nPhaseStartMs = now;
             m_rate.Restart(now, PhaseEntries(phase, progress));
         } else {
             m_rate.Add(now, PhaseEntries(phase, progress));
         }
-        m_pStatus->SetRate(RateText(m_rate.PerSecond(), 1000));
+        if (phase == CSaveJob::Phase::PHASE_HASHING)  // bytes, with the time left
+            m_pStatus->SetRate(QString::fromStdString(FormatHashProgress(progress, now - m_nPhaseStartMs).m_strRate));
+        else
+            m_pStatus->SetRate(RateText(m_rate.PerSecond(), 1000));
     }
     if (phase == CSaveJob::Phase::PHASE_SAVING) {
         m_pStatus->SetBar(PhaseEntries(phase, progress), scanned);
+        m_pStatus->SetCurrentFolder(QString());
+    } else if (phase == CSaveJob::Phase::PHASE_HASHING) {
+        // The bytes hashed of those to hash.
+        m_pStatus->SetBar(ReadCounter(progress.m_hashedBytes), ReadCounter(progress.m_bytesToHash));
         m_pStatus->SetCurrentFolder(QString());
     } else if (!bFinal) {
         m_pStatus->SetCurrentFolder(CurrentFolderText());
@@ -565,6 +595,11 @@ QString CBrindletDlg::CurrentFolderText()
 
 void CBrindletDlg::DisplayProgress(CSaveJob::Phase phase, const CProgressCounters& progress)
 {
+    if (phase == CSaveJob::Phase::PHASE_HASHING) {
+        const CHashProgressText text = FormatHashProgress(progress, 0);
+        m_pStatus->SetFiles(QString::fromStdString(text.m_strFiles + " (" + text.m_strBytes + ")"));
+        return;
+    }
     std::string folders, files;
     if (!FormatProgress(phase, progress, folders, files))
         return;
@@ -599,7 +634,7 @@ void CBrindletDlg::OnJobFinished(unsigned serial)
     // "完了しました" only after a save that wrote its catalog, with what it had to leave out
     // and, when it was to go into the library, whether it did.
     if (result.Succeeded())
-        ShowMessage(CompletionText(result.m_report) + AddToLibrary());
+        ShowMessage(CompletionText(result) + AddToLibrary());
     else if (result.m_status == CSaveResult::Status::cancelled && m_bCancelRequested)
         ShowMessage(QStringLiteral("中止しました"));
     else if (result.m_status != CSaveResult::Status::cancelled)

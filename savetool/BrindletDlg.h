@@ -7,7 +7,9 @@
 // folder being read and, while saving, a bar of the records written, from a 100 ms timer
 // (TIMER_PROGRESS). The check box ライブラリに追加 (IDC_ADD_LIBRARY,
 // remembered in the profile) adds a written catalog to the catalog library; a library that
-// refuses is a warning under 完了しました, never a failed save. The progress dialog's キャンセル asks
+// refuses is a warning under 完了しました, never a failed save. The check box ハッシュも記録
+// (IDC_HASH, remembered likewise) has the save hash every file's content too; the progress
+// dialog then shows the files and bytes hashed, their rate and the time left. The progress dialog's キャンセル asks
 // "保存を中止しますか？"; on OK the job is cancelled and ends as any job does, without its
 // temporary and with an earlier catalog untouched, and "中止しました" is said.
 //
@@ -48,6 +50,7 @@ public:
         IDC_BROWSE_SAVETO = 1003,
         IDC_SAVE = 1004,
         IDC_ADD_LIBRARY = 1005,
+        IDC_HASH = 1006,
         IDM_ABOUTBOX = 16,
         TIMER_PROGRESS = 23429,
     };
@@ -66,6 +69,9 @@ public:
     void SetLibraryChoice(const CLibraryChoice& choice);
     // The command line's /threads: the threads that read folders; 0 for the default.
     void SetThreads(int threads) { m_nThreads = threads; }
+    // The command line's /hash: ticks ハッシュも記録 for this session (the profile keeps the
+    // user's own choice).
+    void SetHashChoice(bool bHash);
 
     // "Brindlet Version 1.3": product name and version compiled in; empty if unknown.
     static QString GetAppVersion();
@@ -86,7 +92,8 @@ public:
     // The display once the counters are final: the counts, the whole job's rate, a full bar.
     void OnFinalProgress();
     // Writes fields CStatus::IDC_FILES and then CStatus::IDC_FOLDERS from a job's counters
-    // for phase (PHASE_READING plain counts, PHASE_SAVING "stored / scanned" pairs); any
+    // for phase (PHASE_READING plain counts, PHASE_SAVING "stored / scanned" pairs;
+    // PHASE_HASHING writes IDC_FILES alone: files and bytes hashed of those to hash); any
     // other value leaves them unchanged.
     void DisplayProgress(CSaveJob::Phase phase, const CProgressCounters& progress);
 
@@ -148,6 +155,7 @@ private:
     QPushButton* m_pBrowseSaveTo;  // IDC_BROWSE_SAVETO
     QPushButton* m_pSave;          // IDC_SAVE
     QCheckBox* m_pAddLibrary;      // IDC_ADD_LIBRARY
+    QCheckBox* m_pHash;            // IDC_HASH
     QAction* m_pAboutAction;       // IDM_ABOUTBOX, F1
     CStatus* m_pStatus;            // dialog CStatus::IDD, created hidden
     QTimer m_timer{this};          // TIMER_PROGRESS, 100 ms, runs while a job runs
@@ -158,7 +166,8 @@ private:
     bool m_bCancelRequested = false;  // the user confirmed stopping the running job
     QElapsedTimer m_jobClock;         // since the running job started
     CSaveJob::Phase m_timedPhase = CSaveJob::Phase::PHASE_READING;
-    CRateMeter m_rate;  // of m_timedPhase, from when the timer first saw it
+    CRateMeter m_rate;           // of m_timedPhase, from when the timer first saw it
+    qint64 m_nPhaseStartMs = 0;  // m_jobClock's time when the timer first saw m_timedPhase
     bool m_bLastSaveSucceeded = false;
     bool m_bLastSaveHadWarnings = false;
     bool m_bLastLibraryAddFailed = false;

@@ -13,7 +13,8 @@ const char* const EXIT_STATUS_TEXT =
     "終了コード:\n"
     "  0  完了しました\n"
     "  1  失敗しました (以前の結果ファイルはそのままです)\n"
-    "  2  保存しましたが、読み取れないフォルダを空のフォルダとして保存したか、名前を変えて保存したものがあります\n"
+    "  2  保存しましたが、読み取れないフォルダを空のフォルダとして保存したか、名前を変えて保存したものがあります"
+    " (/hash では、ハッシュを記録できなかったファイルがあるときも)\n"
     "  3  保存しましたが、ライブラリに追加できませんでした (/library のとき)\n"
     "  130, 143  Ctrl-C または SIGTERM で中断しました (以前の結果ファイルはそのままです)\n";
 
@@ -41,6 +42,9 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool /
             m_nPendingFlag = 2;
         } else if (param == "threads") {
             m_nPendingFlag = 3;
+        } else if (param == "hash") {
+            m_bHash = true;
+            m_nPendingFlag = 0;
         } else if (param == "library") {
             m_bLibrary = true;
             m_nPendingFlag = 0;
@@ -103,7 +107,7 @@ void CMyCommandLineInfo::ParseCommandLine(int argc, char** argv)
         if (!arg.empty() && arg[0] == '-')
             flag = true;
         else if (!arg.empty() && arg[0] == '/')
-            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads" ||
+            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads" || arg == "/hash" ||
                    arg == "/library" || arg == "/label";
         ParseParam(flag ? arg.substr(1) : arg, flag, last);
     }
@@ -140,10 +144,14 @@ void CMyCommandLineInfo::ShowUsage()
     std::fprintf(m_pConsoleOut, "渡された引数: %s\n", m_strArguments.c_str());
     std::fputs(
         "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]"
-        " [/library] [/label [ラベル]]\n",
+        " [/hash] [/library] [/label [ラベル]]\n",
         m_pConsoleOut);
     std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定は空いているプロセッサの数で最大 8)\n",
                m_pConsoleOut);
+    std::fputs(
+        "  /hash     ファイルの内容のハッシュ (XXH3-128) も記録します (読むスレッドの数は /threads、"
+        "既定は使えるプロセッサの数で最大 16)\n",
+        m_pConsoleOut);
     std::fputs(
         "  /library  保存したカタログをライブラリに追加します (同じパスか同じラベルのカタログの"
         "ラベルとメモは引き継ぎます)\n",

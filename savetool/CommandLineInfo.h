@@ -1,6 +1,6 @@
 #pragma once
-// The save tool's command line: /target FOLDER, /saveto FILE, /threads N, /library and
-// /label TEXT, in any order.
+// The save tool's command line: /target FOLDER, /saveto FILE, /threads N, /hash, /library
+// and /label TEXT, in any order.
 
 #include <cstdio>
 #include <optional>
@@ -30,7 +30,8 @@ public:
 
     std::string m_strTarget;
     std::string m_strSaveTo;
-    int m_nThreads = 0;                     // threads reading folders; 0: the default
+    int m_nThreads = 0;                     // threads reading folders (and files, with /hash); 0: the default
+    bool m_bHash = false;                   // /hash: record every file's content hash too
     bool m_bLibrary = false;                // /library: add the saved catalog to the library
     std::optional<std::u16string> m_label;  // /label: its label there (implies /library)
     bool m_bCommandLine = false;

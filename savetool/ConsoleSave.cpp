@@ -24,10 +24,28 @@ public:
     void OnProgressStopped() override {}
 };
 
-void ShowProgressLine(const CSaveJob& job)
+// When the running phase began, for its rate and time left.
+struct CPhaseClock {
+    CSaveJob::Phase phase = CSaveJob::Phase::PHASE_READING;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+};
+
+void ShowProgressLine(const CSaveJob& job, CPhaseClock& clock)
 {
-    std::string folders, files;
     const CSaveJob::Phase phase = job.GetPhase();
+    const auto now = std::chrono::steady_clock::now();
+    if (phase != clock.phase)
+        clock = {phase, now};
+    if (phase == CSaveJob::Phase::PHASE_HASHING) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - clock.since).count();
+        const CHashProgressText text = FormatHashProgress(job.GetProgress(), elapsed);
+        // Padded, so a shorter line covers the longer one before it.
+        std::fprintf(stderr, "\r%-16s ファイル数 %-24s %-22s %-32s", "Hashing", text.m_strFiles.c_str(),
+                     text.m_strBytes.c_str(), text.m_strRate.c_str());
+        std::fflush(stderr);
+        return;
+    }
+    std::string folders, files;
     if (!FormatProgress(phase, job.GetProgress(), folders, files))
         return;
     const char* const state = phase == CSaveJob::Phase::PHASE_READING ? "Reading folders" : "Saving";
@@ -54,8 +72,38 @@ std::string ShownPath(const std::string& path, bool forTerminal)
 }
 }  // namespace
 
-std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal)
+namespace {
+// The lines of the files that have no hash, and their summary.
+std::string FormatHashWarnings(const CHashReport& report, bool forTerminal)
 {
+    std::string text;
+    for (const CHashProblem& problem : report.m_problems) {
+        const std::string path = ShownPath(problem.m_strPath, forTerminal);
+        if (problem.m_kind == CHashProblem::Kind::unreadableFile)
+            text += "警告: 読み取れないファイルのハッシュは記録していません: " + path + " (" +
+                    SystemErrorText(problem.m_nErrno) + ")\n";
+        else
+            text += "警告: 読み取り中に変わったファイルのハッシュは記録していません: " + path + "\n";
+    }
+    const int64_t listed = int64_t(report.m_problems.size());
+    const int64_t total = report.m_unreadableFiles + report.m_changedFiles;
+    if (total == 0)
+        return text;
+    char line[256];
+    if (listed < total) {
+        std::snprintf(line, sizeof line, "警告: ほか %lld 件は省略しました\n", (long long)(total - listed));
+        text += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "警告: ハッシュのないファイル: 読み取れなかったもの %lld 個、変わったもの %lld 個\n",
+                  (long long)report.m_unreadableFiles, (long long)report.m_changedFiles);
+    return text + line;
+}
+}  // namespace
+
+std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal, const CHashReport* hashReport)
+{
+    const std::string hashText = hashReport ? FormatHashWarnings(*hashReport, forTerminal) : std::string();
     std::string text;
     for (const CScanProblem& problem : report.m_problems) {
         const std::string path = ShownPath(problem.m_strPath, forTerminal);
@@ -68,7 +116,7 @@ std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal)
     const int64_t listed = int64_t(report.m_problems.size());
     const int64_t total = report.m_unreadableFolders + report.m_changedNames;
     if (total == 0)
-        return text;
+        return text + hashText;
     char line[256];
     if (listed < total) {
         std::snprintf(line, sizeof line, "警告: ほか %lld 件は省略しました\n", (long long)(total - listed));
@@ -76,10 +124,11 @@ std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal)
     }
     std::snprintf(line, sizeof line, "警告: 読み取れなかったフォルダ %lld 個、名前を変えたもの %lld 個\n",
                   (long long)report.m_unreadableFolders, (long long)report.m_changedNames);
-    return text + line;
+    return text + line + hashText;
 }
 
-int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads, const CLibraryChoice& library)
+int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads, const CLibraryChoice& library,
+                     bool hash)
 {
     // The same checks as the save button, with the same texts.
     if (target.empty()) {
@@ -95,7 +144,7 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
         return int(SaveExitStatus::failed);
     }
 
-    CSaveJob job(target, saveTo, threads > 0 ? threads : DefaultScanThreads());
+    CSaveJob job(target, saveTo, threads > 0 ? threads : DefaultScanThreads(), {hash, threads});
     SetInterruptedJob(&job);
     CConsoleObserver observer;
     std::mutex mutex;
@@ -117,17 +166,18 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
         return int(SaveExitStatus::failed);
     }
     const bool live = ::isatty(STDERR_FILENO);
+    CPhaseClock clock;
     {
         std::unique_lock lock(mutex);
         while (!done.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
             if (live)
-                ShowProgressLine(job);
+                ShowProgressLine(job, clock);
         }
     }
     const CSaveResult result = job.TakeResult();
     SetInterruptedJob(nullptr);
     if (live) {
-        ShowProgressLine(job);
+        ShowProgressLine(job, clock);
         std::fputc('\n', stderr);
     }
     if (const int sig = InterruptSignal(); sig != 0 && !result.Succeeded())
@@ -139,7 +189,7 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
     }
     std::printf("フォルダ数 %lld  ファイル数 %lld\n", (long long)result.m_totals.m_folderTotal,
                 (long long)result.m_totals.m_fileTotal);
-    std::fputs(FormatSaveWarnings(result.m_report, live).c_str(), stderr);
+    std::fputs(FormatSaveWarnings(result.m_report, live, &result.m_hashReport).c_str(), stderr);
     std::puts("完了しました");
     // A signal that came too late to stop the save changes nothing: the catalog is complete.
     if (library.m_bAdd) {

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -68,8 +70,8 @@ std::u16string CSaveJob::CurrentFolder()
     return path;
 }
 
-CSaveJob::CSaveJob(std::string target, std::string saveTo, int threads)
-    : m_strTarget(std::move(target)), m_strSaveTo(std::move(saveTo)), m_nThreads(threads)
+CSaveJob::CSaveJob(std::string target, std::string saveTo, int threads, CHashChoice hash)
+    : m_strTarget(std::move(target)), m_strSaveTo(std::move(saveTo)), m_nThreads(threads), m_hash(hash)
 {}
 
 void CSaveJob::Start(ISaveJobObserver* pObserver, std::function<void()> finished)
@@ -173,12 +175,16 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
             return result;
         }
 
+        CCatalogExtras extras;
+        if (m_hash.m_bHash)
+            Hash(*root, target, pObserver, cancel, progress, result, extras);
+
         m_nPhase.store(Phase::PHASE_SAVING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Saving");
         result.m_totals.m_folderTotal = result.m_report.m_folders;
         result.m_totals.m_fileTotal = result.m_report.m_files;
-        writer->Complete(result.m_totals);
+        writer->Complete(result.m_totals, m_hash.m_bHash ? &extras : nullptr);
         // A stop asked for while the last bytes went to the disk still keeps the earlier
         // catalog: only the rename itself is too late for it.
         if (cancel.load(std::memory_order_relaxed))
@@ -203,6 +209,20 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
     return result;
 }
 
+void CSaveJob::Hash(const CFolderInfo& root, const std::string& target, ISaveJobObserver* pObserver,
+                    const std::atomic<bool>& cancel, CProgressCounters& progress, CSaveResult& result,
+                    CCatalogExtras& extras)
+{
+    m_nPhase.store(Phase::PHASE_HASHING, std::memory_order_relaxed);
+    if (pObserver)
+        pObserver->OnStateText("Hashing");
+    CHashOptions options;
+    options.m_pCancel = &cancel;
+    options.m_pProgress = &progress;
+    options.m_nThreads = m_hash.m_nThreads;
+    extras.m_hashes = HashContents(root, target, &result.m_hashReport, &options);
+}
+
 bool FormatProgress(CSaveJob::Phase phase, const CProgressCounters& progress, std::string& folders, std::string& files)
 {
     char buffer[64];
@@ -224,4 +244,49 @@ bool FormatProgress(CSaveJob::Phase phase, const CProgressCounters& progress, st
     default:
         return false;
     }
+}
+
+namespace {
+// 1234567890 → "1.2 GB": bytes in the largest unit that keeps a digit before the point.
+std::string ByteText(double bytes)
+{
+    const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB"};
+    size_t unit = 0;
+    while (bytes >= 1000 && unit + 1 < std::size(units)) {
+        bytes /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 || bytes >= 100 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text;
+}
+
+// "0:12", "12:34", "1:02:03", as the progress dialog writes elapsed times.
+std::string DurationText(int64_t seconds)
+{
+    char text[32];
+    if (seconds < 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld", (long long)(seconds / 60), (long long)(seconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", (long long)(seconds / 3600),
+                      (long long)(seconds / 60 % 60), (long long)(seconds % 60));
+    return text;
+}
+}  // namespace
+
+CHashProgressText FormatHashProgress(const CProgressCounters& progress, int64_t elapsedMs)
+{
+    CHashProgressText text;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%lld / %lld", (long long)ReadCounter(progress.m_hashedFiles),
+                  (long long)ReadCounter(progress.m_filesToHash));
+    text.m_strFiles = buffer;
+    const int64_t done = ReadCounter(progress.m_hashedBytes);
+    const int64_t all = ReadCounter(progress.m_bytesToHash);
+    text.m_strBytes = ByteText(double(done)) + " / " + ByteText(double(all));
+    const double perSecond = elapsedMs > 0 ? double(done) * 1000.0 / double(elapsedMs) : 0.0;
+    text.m_strRate = "毎秒 " + ByteText(perSecond);
+    if (perSecond > 0 && all >= done)
+        text.m_strRate += "、残り " + DurationText(std::llround(double(all - done) / perSecond));
+    return text;
 }

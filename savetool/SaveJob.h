@@ -5,6 +5,7 @@
 // result once, when the worker has ended.
 
 #include "BackgroundJob.h"
+#include "ContentHasher.h"
 #include "CatalogFormat.h"
 #include "SaveToolTestOptions.h"
 #include "ScanFolder.h"
@@ -20,7 +21,8 @@
 class ISaveJobObserver {
 public:
     virtual ~ISaveJobObserver() = default;
-    // The job entered a phase: "Reading folders" (PHASE_READING), then "Saving" (PHASE_SAVING).
+    // The job entered a phase: "Reading folders" (PHASE_READING), with /hash "Hashing"
+    // (PHASE_HASHING), then "Saving" (PHASE_SAVING).
     // The first call is where the progress timer starts.
     virtual void OnStateText(const char* text) = 0;
     // The counters are final: stop the timer and show them once more.
@@ -34,19 +36,35 @@ struct CSaveResult {
     std::string m_strMessage;  // what to show the user when m_status is not ok
     CCatalogHeader m_totals;   // what the header holds
     CScanReport m_report;
+    CHashReport m_hashReport;  // with /hash: the files that have no hash
     bool Succeeded() const { return m_status == Status::ok; }
     // A catalog was written, but some folders are recorded empty because they could not
-    // be read, or some names had to be changed to be stored.
-    bool HasWarnings() const { return m_report.m_unreadableFolders != 0 || m_report.m_changedNames != 0; }
+    // be read, some names had to be changed to be stored, or some files asked to be hashed
+    // could not be read or changed while they were read.
+    bool HasWarnings() const
+    {
+        return m_report.m_unreadableFolders != 0 || m_report.m_changedNames != 0 ||
+               m_hashReport.m_unreadableFiles != 0 || m_hashReport.m_changedFiles != 0;
+    }
+};
+
+// Whether a save records what its files contain (/hash, ハッシュも記録), and on how many
+// threads it reads them (0: DefaultHashThreads()).
+struct CHashChoice {
+    bool m_bHash = false;
+    int m_nThreads = 0;
 };
 
 class CSaveJob {
 public:
-    enum class Phase { PHASE_READING = 0, PHASE_SAVING = 1 };
+    // The hashing phase came after the others; their values stay as they were.
+    enum class Phase { PHASE_READING = 0, PHASE_HASHING = 3, PHASE_SAVING = 1 };
 
     // target is the folder as typed (one trailing "/" is dropped), saveTo the result file;
-    // threads read the folders (the catalog is the same for any number).
-    CSaveJob(std::string target, std::string saveTo, int threads = DefaultScanThreads());
+    // threads read the folders (the catalog is the same for any number). With hash, every
+    // regular file's content is hashed after the folders are read, before the catalog is
+    // completed.
+    CSaveJob(std::string target, std::string saveTo, int threads = DefaultScanThreads(), CHashChoice hash = {});
 
     // Starts the save on a worker thread of its own: scan, then write. The result file is
     // written aside and put in place at the end, so a failure leaves any earlier file as it
@@ -67,7 +85,8 @@ public:
     // Asks a running job to stop at the next folder or record; it then ends as cancelled.
     // Any thread, also a signal handler: one relaxed store.
     void Cancel() { m_job.Cancel(); }
-    // m_nPhase: PHASE_READING while reading folders, PHASE_SAVING while saving.
+    // m_nPhase: PHASE_READING while reading folders, PHASE_HASHING while hashing the files,
+    // PHASE_SAVING while saving.
     Phase GetPhase() const { return m_nPhase.load(std::memory_order_relaxed); }
     // Folders and files scanned, then stored: written by the worker, read by the display.
     const CProgressCounters& GetProgress() const { return m_job.Progress(); }
@@ -86,6 +105,11 @@ private:
     std::string m_strTarget;
     std::string m_strSaveTo;
     int m_nThreads;
+    CHashChoice m_hash;
+    // Hashes the scanned tree into extras, as the phase of its own between reading and saving.
+    void Hash(const CFolderInfo& root, const std::string& target, ISaveJobObserver* pObserver,
+              const std::atomic<bool>& cancel, CProgressCounters& progress, CSaveResult& result,
+              CCatalogExtras& extras);
     CSaveResult Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress);
 
     CSaveToolTestOptions m_testOptions;
@@ -101,6 +125,16 @@ private:
 // while reading folders, "stored / scanned" pairs while saving. False for other phases,
 // which leave the display unchanged.
 bool FormatProgress(CSaveJob::Phase phase, const CProgressCounters& progress, std::string& folders, std::string& files);
+
+// The texts of the hashing phase's display, from a job's counters and the milliseconds
+// since the phase began: files ("12 / 345"), bytes ("1.2 GB / 3.4 GB") and the rate with
+// the time left ("毎秒 850 MB、残り 0:12"; without the time left before anything was read).
+struct CHashProgressText {
+    std::string m_strFiles;
+    std::string m_strBytes;
+    std::string m_strRate;
+};
+CHashProgressText FormatHashProgress(const CProgressCounters& progress, int64_t elapsedMs);
 
 // What to tell the user when a save could not have a thread or a descriptor the system
 // would not give (a limit of the process, not a fault of the folders).

@@ -12,7 +12,7 @@
 #             md5sum pass over a generated catalog of 1,000,000 entries (and 10,000,000 with
 #             --large); the viewer core's load and search (bench/viewer/SearchCatalog.cpp);
 #             plocate over the same names, when it is installed
-#   compare, filters, matching, library
+#   compare, filters, matching, hash, library
 #             the scripts of those features (scripts/bench-*.sh), when present; the
 #             library's only with --library (it generates 20 million names)
 #
@@ -215,7 +215,7 @@ if wanted read; then
 fi
 
 # The features' own scripts, each adding its rows.
-for feature in diff filters matching; do
+for feature in diff filters matching hash; do
   script=scripts/bench-$feature.sh
   if [ -f "$script" ] && wanted "$feature"; then
     echo "== $feature"
