@@ -112,9 +112,15 @@ rss_sel=$(/usr/bin/time -f %M "$qdx" find --library "$selective" 2>&1 >/dev/null
 rss_broad=$(/usr/bin/time -f %M "$qdx" find --library "$broad" 2>&1 >/dev/null | tail -1 || true)
 rss_scan=$(/usr/bin/time -f %M "$qdx" find --library z 2>&1 >/dev/null | tail -1 || true)
 scan=$(once "$qdx" find --library z)
+# The same one-letter pattern on four pinned cores (fewer when the machine has fewer), both
+# tools printing every hit.
+pin="0-$(($(nproc) < 4 ? $(nproc) - 1 : 3))"
+hyperfine -i --warmup 1 --runs 5 --style none --export-json "$work/short.json" \
+  "taskset -c $pin $qdx find --library z >/dev/null" "taskset -c $pin plocate -d $work/plocate.db z >/dev/null" >/dev/null
+read -r short_q short_p <<<"$(ms "$work/short.json")"
 
 python3 - "$entries" "$sel_q" "$sel_p" "$nohit_q" "$nohit_p" "$broad_q" "$broad_p" "$index_bytes" "$plocate_bytes" \
-  "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" <<'PY'
+  "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" "$short_q" "$short_p" "$pin" <<'PY'
 import sys
 import bench_table
 a = sys.argv[1:]
@@ -124,6 +130,7 @@ build, read_all, plocate_time, reindex_one = map(float, a[9:13])
 rss_sel, rss_broad, rss_scan = (int(x) / 1024 for x in a[13:16])
 selective, hits, scan = a[16], a[17], float(a[18])
 read_all_cpu, build_cpu, cores = float(a[19]), float(a[20]), a[21]
+short_q, short_p, pin = float(a[22]), float(a[23]), a[24]
 def row(case, value, target, ok):
     print(f"| {case:<52} | {value:<34} | {target:<26} | {'ok' if ok else 'MISSED'} |")
     bench_table.row(f"library: {case}", value, "-", "-", target, "met" if ok else "MISSED")
@@ -133,6 +140,8 @@ print(f"| {'case':<52} | {'quorrin (plocate)':<34} | {'target':<26} | |")
 print("|" + "-" * 54 + "|" + "-" * 36 + "|" + "-" * 28 + "|----|")
 row("selective search, cold process, warm cache", f"{sel_q:.1f} ms ({sel_p:.1f} ms, {sel_q/sel_p:.1f}x)",
     "<= 50 ms and <= 3x plocate", sel_q <= 50 and sel_q <= 3 * sel_p)
+row(f"one-letter pattern, every hit printed, cores {pin}", f"{short_q:.0f} ms ({short_p:.0f} ms, {short_q/short_p:.2f}x)",
+    "<= 0.5x plocate", short_q <= 0.5 * short_p)
 row("search with no hit", f"{nohit_q:.1f} ms ({nohit_p:.1f} ms)", "<= 20 ms", nohit_q <= 20)
 row("first 1,000 hits of a broad pattern printed", f"{broad_q:.1f} ms ({broad_p:.1f} ms)", "<= 100 ms", broad_q <= 100)
 row("index size on disk", f"{index_bytes/entries:.1f} B/entry ({plocate_bytes/entries:.1f})", "<= 25 B/entry",
