@@ -16,28 +16,26 @@ constexpr struct {
     FileKind kind;
     std::u16string_view extensions[40];
 } KIND_TABLE[] = {
-    {FileKind::picture,
-     {u"jpg", u"jpeg", u"png", u"gif", u"bmp", u"tif", u"tiff", u"webp", u"heic", u"heif", u"svg", u"ico", u"xpm",
-      u"raw", u"cr2", u"cr3", u"nef", u"arw", u"dng", u"orf", u"psd", u"xcf", u"avif", u"jxl", u"tga", u"exr", u"pbm",
-      u"pgm", u"ppm", u"svgz"}},
-    {FileKind::video,
-     {u"mp4", u"m4v", u"mkv", u"avi", u"mov", u"wmv", u"flv", u"webm", u"mpg", u"mpeg", u"m2ts", u"mts", u"ts",
-      u"vob", u"3gp", u"ogv", u"rm", u"rmvb", u"asf", u"divx"}},
+    {FileKind::picture, {u"jpg", u"jpeg", u"png",  u"gif", u"bmp", u"tif", u"tiff", u"webp", u"heic", u"heif",
+                         u"svg", u"ico",  u"xpm",  u"raw", u"cr2", u"cr3", u"nef",  u"arw",  u"dng",  u"orf",
+                         u"psd", u"xcf",  u"avif", u"jxl", u"tga", u"exr", u"pbm",  u"pgm",  u"ppm",  u"svgz"}},
+    {FileKind::video, {u"mp4",  u"m4v", u"mkv", u"avi", u"mov", u"wmv", u"flv", u"webm", u"mpg", u"mpeg",
+                       u"m2ts", u"mts", u"ts",  u"vob", u"3gp", u"ogv", u"rm",  u"rmvb", u"asf", u"divx"}},
     {FileKind::audio,
      {u"mp3", u"wav", u"flac", u"aac", u"m4a", u"ogg", u"oga", u"opus", u"wma", u"aif", u"aiff", u"ape", u"mid",
       u"midi", u"alac", u"dsf", u"au", u"mka"}},
     {FileKind::archive,
-     {u"zip", u"gz", u"tgz", u"bz2", u"xz", u"zst", u"7z", u"rar", u"tar", u"lz", u"lzma", u"lz4", u"z", u"cab",
-      u"iso", u"img", u"dmg", u"deb", u"rpm", u"apk", u"jar", u"whl", u"pack", u"snap", u"squashfs", u"lzh", u"qcow2",
-      u"vmdk", u"vdi", u"xpi", u"crx"}},
+     {u"zip",  u"gz",   u"tgz",      u"bz2", u"xz",    u"zst",  u"7z",  u"rar", u"tar", u"lz",  u"lzma",
+      u"lz4",  u"z",    u"cab",      u"iso", u"img",   u"dmg",  u"deb", u"rpm", u"apk", u"jar", u"whl",
+      u"pack", u"snap", u"squashfs", u"lzh", u"qcow2", u"vmdk", u"vdi", u"xpi", u"crx"}},
     {FileKind::document,
-     {u"pdf", u"doc", u"docx", u"xls", u"xlsx", u"ppt", u"pptx", u"odt", u"ods", u"odp", u"rtf", u"txt", u"md",
-      u"tex", u"epub", u"csv", u"tsv", u"html", u"htm", u"xml", u"json", u"yaml", u"yml", u"djvu", u"ps", u"eps",
-      u"mobi", u"pages", u"numbers", u"key", u"rst", u"org", u"chm", u"info", u"man"}},
-    {FileKind::code,
-     {u"c", u"h", u"cc", u"cpp", u"cxx", u"hpp", u"hh", u"hxx", u"py", u"pyc", u"js", u"mjs", u"ts", u"tsx", u"jsx",
-      u"java", u"class", u"go", u"rs", u"rb", u"pl", u"pm", u"php", u"sh", u"bash", u"cs", u"swift", u"kt", u"scala",
-      u"lua", u"el", u"elc", u"cmake", u"mk", u"s", u"asm", u"o", u"so", u"a", u"qml"}},
+     {u"pdf", u"doc", u"docx", u"xls",   u"xlsx",    u"ppt",  u"pptx", u"odt", u"ods",  u"odp",  u"rtf", u"txt",
+      u"md",  u"tex", u"epub", u"csv",   u"tsv",     u"html", u"htm",  u"xml", u"json", u"yaml", u"yml", u"djvu",
+      u"ps",  u"eps", u"mobi", u"pages", u"numbers", u"key",  u"rst",  u"org", u"chm",  u"info", u"man"}},
+    {FileKind::code, {u"c",  u"h",   u"cc",    u"cpp", u"cxx",  u"hpp",  u"hh",    u"hxx", u"py",    u"pyc",
+                      u"js", u"mjs", u"ts",    u"tsx", u"jsx",  u"java", u"class", u"go",  u"rs",    u"rb",
+                      u"pl", u"pm",  u"php",   u"sh",  u"bash", u"cs",   u"swift", u"kt",  u"scala", u"lua",
+                      u"el", u"elc", u"cmake", u"mk",  u"s",    u"asm",  u"o",     u"so",  u"a",     u"qml"}},
 };
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
@@ -201,9 +199,8 @@ void CTreemapLayout::LayOutChildren(uint32_t node)
         consider(folder.m_files[i].GetSize(), subfolders + i);
     if (merged > 0)
         m_items.push_back({merged, MERGED});
-    std::sort(m_items.begin(), m_items.end(), [](const CItem& a, const CItem& b) {
-        return a.size != b.size ? a.size > b.size : a.index < b.index;
-    });
+    std::sort(m_items.begin(), m_items.end(),
+              [](const CItem& a, const CItem& b) { return a.size != b.size ? a.size > b.size : a.index < b.index; });
     m_nodes[node].m_nFirstChild = uint32_t(m_nodes.size());
     Squarify(node, inner, total);
     m_nodes[node].m_nChildren = uint32_t(m_nodes.size()) - m_nodes[node].m_nFirstChild;

@@ -60,10 +60,10 @@ struct CTreemapNode {
 };
 
 struct CTreemapOptions {
-    float m_minArea = 12;   // entries below this many square pixels merge into their folder's area
-    float m_frame = 2;      // a folder's frame around its children, each side
-    float m_nameStrip = 0;  // room above a folder's children for its name (0: none) ...
-    float m_nameMinWidth = 0;  // ... given only to a folder at least this wide and
+    float m_minArea = 12;       // entries below this many square pixels merge into their folder's area
+    float m_frame = 2;          // a folder's frame around its children, each side
+    float m_nameStrip = 0;      // room above a folder's children for its name (0: none) ...
+    float m_nameMinWidth = 0;   // ... given only to a folder at least this wide and
     float m_nameMinHeight = 0;  // this high
 };
 

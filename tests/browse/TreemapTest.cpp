@@ -116,7 +116,8 @@ void ExpectChildrenTile(const CTreemapLayout& layout, uint32_t node)
     // No two overlap: a sweep over the left edges.
     std::vector<size_t> order(children.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return children[a].m_rect.x < children[b].m_rect.x; });
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return children[a].m_rect.x < children[b].m_rect.x; });
     size_t overlaps = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const CTreemapRect& a = children[order[i]].m_rect;
@@ -291,10 +292,10 @@ TEST(TreemapTest, KindsByExtension)
         std::u16string_view name;
         FileKind kind;
     } cases[] = {
-        {u"IMG_0001.JPG", FileKind::picture}, {u"a.tar.gz", FileKind::archive}, {u"movie.mkv", FileKind::video},
+        {u"IMG_0001.JPG", FileKind::picture}, {u"a.tar.gz", FileKind::archive},    {u"movie.mkv", FileKind::video},
         {u"song.flac", FileKind::audio},      {u"report.pdf", FileKind::document}, {u"main.cpp", FileKind::code},
-        {u"Makefile", FileKind::other},       {u".bashrc", FileKind::other},      {u"trailing.", FileKind::other},
-        {u"x.jpgx", FileKind::other},         {u"clip.ts", FileKind::video},      {u"lib.so", FileKind::code},
+        {u"Makefile", FileKind::other},       {u".bashrc", FileKind::other},       {u"trailing.", FileKind::other},
+        {u"x.jpgx", FileKind::other},         {u"clip.ts", FileKind::video},       {u"lib.so", FileKind::code},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KindOfFile(c.name), c.kind) << std::string(c.name.begin(), c.name.end());
