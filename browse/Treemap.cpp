@@ -62,6 +62,12 @@ double WorstRatio(double largest, double smallest, double sum, double side)
 
 FileKind KindOfFile(std::u16string_view name)
 {
+    // A shared library's version follows its extension: libz.so.1.2.13 is an .so.
+    for (size_t so = name.find(u".so."); so != std::u16string_view::npos && so > 0; so = name.find(u".so.", so + 1)) {
+        const std::u16string_view version = name.substr(so + 4);
+        if (!version.empty() && version.find_first_not_of(u"0123456789.") == std::u16string_view::npos)
+            return FileKind::code;
+    }
     const size_t dot = name.rfind(u'.');
     if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == name.size())
         return FileKind::other;

@@ -21,6 +21,7 @@
 #include "Treemap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -303,8 +304,8 @@ void Print(CQdxSession& session, CDuRows& rows, const CDuLook& look)
         if (session.OutTerminal()) {
             const std::u16string shownSize = look.readable ? size : FormatWithCommas(row.bytes);
             const double share = ShareOf(row.bytes, look.whole);
-            const std::string percent =
-                std::to_string(int(share * 1000 + 0.5) / 10) + "." + std::to_string(int(share * 1000 + 0.5) % 10) + "%";
+            const long tenths = std::lround(share * 1000);  // of a percent
+            const std::string percent = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
             head = PadLeft(shownSize, 17) + u"  " +
                    PadLeft(FormatWithCommas(uint64_t(std::max<int64_t>(row.files, 0))), 13) + u"  " +
                    PadLeft({percent.begin(), percent.end()}, 6) + u" " + Bar(share, 16) + u"  ";

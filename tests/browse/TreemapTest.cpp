@@ -25,6 +25,8 @@ struct CSizesCase {
     float minArea;
 };
 
+void PrintTo(const CSizesCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<uint64_t> Repeat(size_t n, uint64_t size) { return std::vector<uint64_t>(n, size); }
 
 const CSizesCase SIZE_CASES[] = {
@@ -292,10 +294,11 @@ TEST(TreemapTest, KindsByExtension)
         std::u16string_view name;
         FileKind kind;
     } cases[] = {
-        {u"IMG_0001.JPG", FileKind::picture}, {u"a.tar.gz", FileKind::archive},    {u"movie.mkv", FileKind::video},
-        {u"song.flac", FileKind::audio},      {u"report.pdf", FileKind::document}, {u"main.cpp", FileKind::code},
-        {u"Makefile", FileKind::other},       {u".bashrc", FileKind::other},       {u"trailing.", FileKind::other},
-        {u"x.jpgx", FileKind::other},         {u"clip.ts", FileKind::video},       {u"lib.so", FileKind::code},
+        {u"IMG_0001.JPG", FileKind::picture}, {u"a.tar.gz", FileKind::archive},      {u"movie.mkv", FileKind::video},
+        {u"song.flac", FileKind::audio},      {u"report.pdf", FileKind::document},   {u"main.cpp", FileKind::code},
+        {u"Makefile", FileKind::other},       {u".bashrc", FileKind::other},         {u"trailing.", FileKind::other},
+        {u"x.jpgx", FileKind::other},         {u"clip.ts", FileKind::video},         {u"lib.so", FileKind::code},
+        {u"libz.so.1.2.13", FileKind::code},  {u"notes.so.txt", FileKind::document}, {u".so.1", FileKind::other},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KindOfFile(c.name), c.kind) << std::string(c.name.begin(), c.name.end());
