@@ -228,3 +228,32 @@ TEST_F(SpaceViewTest, ALoadReplacesWhatTheMapShows)
     EXPECT_GE(NodeNamed(u"d.doc"), 0);
 }
 }  // namespace
+
+namespace {
+// A dark palette gives frames lighter than its window and a light one darker, so that the
+// nesting reads on either; the picture is drawn anew when the palette changes.
+TEST_F(SpaceViewTest, TheMapFollowsThePalette)
+{
+    ShowMap();
+    CSpaceMapWidget& map = *Space().Map();
+    const int photos = NodeNamed(u"Photos");
+    ASSERT_GE(photos, 0);
+    ASSERT_GT(map.Layout().Nodes()[size_t(photos)].m_nChildren, 0u);
+    const QRectF r = map.NodeRect(photos);
+    for (const QColor window : {QColor(0x20, 0x22, 0x25), QColor(0xF0, 0xF0, 0xF0)}) {
+        QPalette palette = map.palette();
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, window.lightness() < 128 ? Qt::white : Qt::black);
+        map.setPalette(palette);
+        QApplication::processEvents();
+        const QImage picture = map.grab().toImage();
+        const qreal scale = picture.devicePixelRatio();
+        const QColor frame = picture.pixelColor(QPointF((r.left() + 1) * scale, r.center().y() * scale).toPoint());
+        EXPECT_EQ(frame.name(), SpaceMapColorsOf(palette).m_frame.name()) << window.name().toStdString();
+        if (window.lightness() < 128)
+            EXPECT_GT(frame.lightness(), window.lightness() + 20);
+        else
+            EXPECT_LT(frame.lightness(), window.lightness() - 10);
+    }
+}
+}  // namespace

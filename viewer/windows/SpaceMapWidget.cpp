@@ -112,15 +112,25 @@ QColor SpaceKindColor(FileKind kind)
 
 QColor SpaceFolderColor() { return {0xC2, 0xAE, 0x86}; }
 
+namespace {
+// a with a share of b: a palette's window colour moved towards its text, which reads on
+// light and dark themes alike.
+QColor Mix(const QColor& a, const QColor& b, double share)
+{
+    const auto channel = [&](int x, int y) { return int(std::lround(x + (y - x) * share)); };
+    return {channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue())};
+}
+}  // namespace
+
 CSpaceMapColors SpaceMapColorsOf(const QPalette& palette)
 {
     const QColor window = palette.color(QPalette::Window);
-    const bool dark = window.lightness() < 128;
+    const QColor text = palette.color(QPalette::WindowText);
     CSpaceMapColors colors;
-    colors.m_frame = dark ? window.lighter(135) : window.darker(112);
-    colors.m_text = palette.color(QPalette::WindowText);
+    colors.m_frame = Mix(window, text, 0.2);
+    colors.m_text = text;
     colors.m_folder = SpaceFolderColor();
-    colors.m_empty = dark ? window.lighter(115) : window.darker(104);
+    colors.m_empty = Mix(window, text, 0.06);
     colors.m_outline = palette.color(QPalette::Highlight);
     return colors;
 }
@@ -341,8 +351,8 @@ bool CSpaceMapWidget::event(QEvent* event)
 
 void CSpaceMapWidget::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
-        event->type() == QEvent::StyleChange) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_bDirty = true;
         update();
     }
