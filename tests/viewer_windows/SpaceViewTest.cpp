@@ -255,5 +255,18 @@ TEST_F(SpaceViewTest, TheMapFollowsThePalette)
         else
             EXPECT_LT(frame.lightness(), window.lightness() - 10);
     }
+    // The desktop's palette, as a theme changes it: the map has none of its own.
+    map.setPalette(QPalette());
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x22, 0x25));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    const QImage picture = map.grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    const QColor frame = picture.pixelColor(QPointF((r.left() + 1) * scale, r.center().y() * scale).toPoint());
+    QApplication::setPalette(before);
+    EXPECT_EQ(frame.name(), SpaceMapColorsOf(dark).m_frame.name());
 }
 }  // namespace
