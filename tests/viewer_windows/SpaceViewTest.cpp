@@ -218,6 +218,20 @@ TEST_F(SpaceViewTest, ZeroByteFilesAndEmptyFoldersStayInTheList)
     EXPECT_EQ(ListRow(1)[0], QStringLiteral("Empty"));
 }
 
+// While a search runs nothing may change the current folder, which the walk reads: the
+// map takes no click then.
+TEST_F(SpaceViewTest, ASearchKeepsTheMapsClicksOut)
+{
+    ShowMap();
+    const QPoint song = Center(NodeNamed(u"song.mp3"));
+    Frame().SetSearchBusy(true);
+    QTest::mouseClick(Space().Map(), Qt::LeftButton, {}, song);
+    EXPECT_EQ(Doc().m_pCurrentFolder, nullptr);
+    Frame().SetSearchBusy(false);
+    QTest::mouseClick(Space().Map(), Qt::LeftButton, {}, song);
+    EXPECT_EQ(Doc().m_pCurrentFolder, Child(u"Music"));
+}
+
 // A new load: the map lets go of the old tree before it goes, and shows the new top.
 TEST_F(SpaceViewTest, ALoadReplacesWhatTheMapShows)
 {

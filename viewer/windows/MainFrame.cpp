@@ -486,6 +486,7 @@ void CMainFrame::SetSearchBusy(bool busy)
     m_bSearchBusy = busy;
     // The window stays closable (closing cancels the search); its contents wait.
     centralWidget()->setEnabled(!busy);
+    m_pSpaceView->setEnabled(!busy);  // its clicks change the current folder too
     menuBar()->setEnabled(!busy);
     m_pMenu->ToolBar()->setEnabled(!busy);
     m_pPathBar->setEnabled(!busy);
