@@ -214,13 +214,12 @@ std::optional<QdxDuSort> QdxSortOrder(const std::optional<std::string>& value)
 }
 
 namespace {
-// Decimal digits only, at most a million: no sign, no blank, no unit.
+// Decimal digits only, nine at most: no sign, no blank, no unit.
 std::optional<unsigned> Count(const std::optional<std::string>& value, unsigned absent, unsigned least)
 {
     if (!value)
         return absent;
-    constexpr unsigned MOST = 1000000;
-    if (value->empty() || value->size() > 7)
+    if (value->empty() || value->size() > 9)
         return std::nullopt;
     unsigned n = 0;
     for (char c : *value) {
@@ -228,7 +227,7 @@ std::optional<unsigned> Count(const std::optional<std::string>& value, unsigned 
             return std::nullopt;
         n = n * 10 + unsigned(c - '0');
     }
-    if (n < least || n > MOST)
+    if (n < least)
         return std::nullopt;
     return n;
 }

@@ -95,6 +95,9 @@ TEST(QdxDu, TotalsDepthTopSortAndUnitsByEitherReading)
         {{"\\SMALL", "--depth", "5"}, "8\t2\t\\Small\\\n3\t1\t\\Small\\Deep\\\n"},
         {{"\\Small\\x"}, "8\t2\t\\Small\\\n3\t1\t\\Small\\Deep\\\n"},  // a file stands for its folder
         {{"\\Empty"}, "0\t0\t\\Empty\\\n"},
+        {{"--depth", "999999999", "--top", "999999999", "--sort", "size"},
+         "1000019\t6\t\\\n1000000\t1\t\\Big\\\n8\t2\t\\Small\\\n3\t1\t\\Small\\Deep\\\n1\t1\t" + red +
+             "\n0\t0\t\\Empty\\\n0\t1\t\\Zero\\\n"},
     };
     for (QdxReading reading : READINGS) {
         for (const auto& k : cases) {
@@ -121,6 +124,8 @@ TEST(QdxDu, MistakesAndMissingPathsAreReportedAsElsewhere)
         {{"du", c.dir / "empty.qdx", "\\Docs"}, "指定のフォルダ/ファイルは存在しません\n"},
         {{"du", c.path, "--depth", "x"}, "qdx: --depth takes a number of levels from 0\n"},
         {{"du", c.path, "--top", "0"}, "qdx: --top takes a number of lines from 1\n"},
+        {{"du", c.path, "--top", "+3"}, "qdx: --top takes a number of lines from 1\n"},
+        {{"du", c.path, "--depth", "1234567890"}, "qdx: --depth takes a number of levels from 0\n"},
         {{"du", c.path, "--sort", "date"}, "qdx: --sort takes size, name or count\n"},
         {{"ls", c.path, "--top", "3"}, "qdx: --depth, --top, --sort and -h belong to the du command\n"},
         {{"du", c.path, "-i"}, "qdx: -i, --width, --kana, --romaji and --regex belong to the find command\n"},
