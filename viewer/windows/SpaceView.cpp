@@ -265,6 +265,8 @@ void CSpaceView::SelectInViews(const CFolderInfo* folder, const CFileInfo* entry
 void CSpaceView::OnNodeClicked(int node)
 {
     const std::vector<CTreemapNode>& nodes = m_pMap->Layout().Nodes();
+    if (node < 0 || size_t(node) >= nodes.size())
+        return;
     const CTreemapNode& n = nodes[size_t(node)];
     switch (n.m_kind) {
     case NodeKind::file:
@@ -282,6 +284,8 @@ void CSpaceView::OnNodeClicked(int node)
 void CSpaceView::OnNodeDoubleClicked(int node)
 {
     const std::vector<CTreemapNode>& nodes = m_pMap->Layout().Nodes();
+    if (node < 0 || size_t(node) >= nodes.size())
+        return;
     const CTreemapNode& n = nodes[size_t(node)];
     // A folder opens; a file or the merged entries open the folder that holds them.
     const CFileInfo* target = n.m_kind == NodeKind::file ? nodes[n.m_nParent].m_pEntry : n.m_pEntry;
