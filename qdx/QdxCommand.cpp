@@ -29,6 +29,13 @@ constexpr const char* USAGE =
     "      the file-list export of a folder and everything below it\n"
     "  qdx folders FILE [PATH] [--counts off|with|without] [--encoding utf16le|ansi] [-o OUT|-]\n"
     "      the folder-list export of a folder and everything below it\n"
+    "  qdx du FILE [PATH] [--depth N] [--top N] [--sort size|name|count] [-h]\n"
+    "      the folders under PATH down to N levels (default 1; 0: PATH alone) with their\n"
+    "      byte totals and file counts, largest first (--sort name: in path order, count:\n"
+    "      most files first); --top N prints the first N lines, -h sizes in KB, MB, GB\n"
+    "      (1024). Into a pipe SIZE TAB FILES TAB PATH; on a terminal columns, the share\n"
+    "      of PATH and a bar. Read in one pass (two when PATH names a file), keeping only\n"
+    "      the lines to print\n"
     "  qdx diff OLD NEW [--moved] [--totals] [--attrs] [--format text|tsv] [--summary]\n"
     "      what changed from OLD to NEW, one line each in path order: + added, - removed,\n"
     "      ~ changed (size or write time; --attrs: also attributes, creation time),\n"
@@ -97,7 +104,7 @@ constexpr struct {
     int (*run)(CQdxSession&, CQdxArguments&);
 } COMMANDS[] = {
     {QDX_INFO, RunQdxInfo},   {QDX_LS, RunQdxLs},           {QDX_FIND, RunQdxFind},
-    {QDX_FILES, RunQdxFiles}, {QDX_FOLDERS, RunQdxFolders},
+    {QDX_FILES, RunQdxFiles}, {QDX_FOLDERS, RunQdxFolders}, {QDX_DU, RunQdxDu},
 };
 
 // --help anywhere before "--", or as the command.

@@ -6,13 +6,14 @@
 #include <iterator>
 
 namespace {
-constexpr unsigned ALL = QDX_INFO | QDX_LS | QDX_FIND | QDX_FILES | QDX_FOLDERS;
+constexpr unsigned ALL = QDX_INFO | QDX_LS | QDX_FIND | QDX_FILES | QDX_FOLDERS | QDX_DU;
 
 constexpr struct {
     const char* name;
     QdxCatalogCommand command;
 } COMMANDS[] = {
-    {"info", QDX_INFO}, {"ls", QDX_LS}, {"find", QDX_FIND}, {"files", QDX_FILES}, {"folders", QDX_FOLDERS},
+    {"info", QDX_INFO},   {"ls", QDX_LS},           {"find", QDX_FIND},
+    {"files", QDX_FILES}, {"folders", QDX_FOLDERS}, {"du", QDX_DU},
 };
 
 // Who takes a group of options, who refuses it (the others pass it by), and when.
@@ -37,8 +38,10 @@ constexpr CGroupRow GROUPS[] = {
     {QdxOptionGroup::exportFile, QDX_FILES | QDX_FOLDERS, ALL & ~(QDX_FILES | QDX_FOLDERS), QdxOptionCheck::afterFile,
      "--encoding and -o belong to the files and folders commands"},
     // info, ls and find have always passed --counts by.
-    {QdxOptionGroup::counts, QDX_FOLDERS, QDX_FILES, QdxOptionCheck::afterReading,
+    {QdxOptionGroup::counts, QDX_FOLDERS, QDX_FILES | QDX_DU, QdxOptionCheck::afterReading,
      "--counts belongs to the folders command"},
+    {QdxOptionGroup::du, QDX_DU, ALL & ~QDX_DU, QdxOptionCheck::afterFile,
+     "--depth, --top, --sort and -h belong to the du command"},
 };
 
 constexpr const char* DATE_RULE = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01 to 9999-12-31";
@@ -64,6 +67,10 @@ const COptionRow OPTIONS[] = {
     {"--encoding", nullptr, QdxOptionGroup::exportFile, nullptr, &CQdxArguments::encoding},
     {"-o", "--output", QdxOptionGroup::exportFile, nullptr, &CQdxArguments::output},
     {"--counts", nullptr, QdxOptionGroup::counts, nullptr, &CQdxArguments::counts},
+    {"--depth", nullptr, QdxOptionGroup::du, nullptr, &CQdxArguments::depth},
+    {"--top", nullptr, QdxOptionGroup::du, nullptr, &CQdxArguments::top},
+    {"--sort", nullptr, QdxOptionGroup::du, nullptr, &CQdxArguments::sort},
+    {"-h", "--human-readable", QdxOptionGroup::du, &CQdxArguments::readable},
     {"--size", nullptr, QdxOptionGroup::filters, nullptr, nullptr, &CSearchFilterText::m_sizes, FilterField::size,
      "takes +N, -N or N with a unit k, M, G, T (1024) or kB, MB, GB, TB (1000)"},
     {"--newer", nullptr, QdxOptionGroup::filters, nullptr, nullptr, &CSearchFilterText::m_newer, FilterField::newer,
@@ -85,6 +92,9 @@ constexpr struct {
     {QdxValued::type, {"files", "folders", "both"}, "--type takes files, folders or both"},
     {QdxValued::encoding, {"utf16le", "ansi"}, "--encoding takes utf16le or ansi"},
     {QdxValued::counts, {"off", "with", "without"}, "--counts takes off, with or without"},
+    {QdxValued::sort, {"size", "name", "count"}, "--sort takes size, name or count"},
+    {QdxValued::depth, {}, "--depth takes a number of levels from 0"},
+    {QdxValued::top, {}, "--top takes a number of lines from 1"},
 };
 
 const COptionRow* OptionNamed(std::string_view name)
@@ -196,6 +206,36 @@ std::optional<CountDisplayMode> QdxCounts(const std::optional<std::string>& valu
                                           CountDisplayMode::withoutSubfolders};
     return Pick(MODES, QdxValued::counts, value, 0);
 }
+
+std::optional<QdxDuSort> QdxSortOrder(const std::optional<std::string>& value)
+{
+    constexpr QdxDuSort ORDERS[] = {QdxDuSort::size, QdxDuSort::name, QdxDuSort::count};
+    return Pick(ORDERS, QdxValued::sort, value, 0);
+}
+
+namespace {
+// Decimal digits only, nine at most: no sign, no blank, no unit.
+std::optional<unsigned> Count(const std::optional<std::string>& value, unsigned absent, unsigned least)
+{
+    if (!value)
+        return absent;
+    if (value->empty() || value->size() > 9)
+        return std::nullopt;
+    unsigned n = 0;
+    for (char c : *value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + unsigned(c - '0');
+    }
+    if (n < least)
+        return std::nullopt;
+    return n;
+}
+}  // namespace
+
+std::optional<unsigned> QdxDepth(const std::optional<std::string>& value) { return Count(value, 1, 0); }
+
+std::optional<unsigned> QdxTop(const std::optional<std::string>& value) { return Count(value, 0, 1); }
 
 const char* QdxValueUsage(QdxValued option)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of qdx's one-catalog commands (info, ls, find, files, folders): one table
+// The command line of qdx's one-catalog commands (info, ls, find, files, folders, du): one table
 // says which option each command takes, what value it needs and, for an option given to a
 // command that does not take it, the message that says where it belongs. The parse only
 // collects (a value is checked where the command uses it, after the catalog's own errors);
@@ -28,18 +28,21 @@ enum QdxCatalogCommand : unsigned {
     QDX_FIND = 1u << 2,
     QDX_FILES = 1u << 3,
     QDX_FOLDERS = 1u << 4,
+    QDX_DU = 1u << 5,
 };
 
 // The command a word names; false for any other word.
 bool QdxCatalogCommandNamed(std::string_view word, QdxCatalogCommand& command);
 
 // Options that are refused together, with one message.
-enum class QdxOptionGroup { library, findScope, filters, matching, exportFile, counts };
+enum class QdxOptionGroup { library, findScope, filters, matching, exportFile, counts, du };
 
 struct CQdxArguments {
     std::vector<std::string> positional;
     std::optional<std::string> type, from, encoding, counts, output;
-    CSearchFilterText filters;  // find's --size, --newer, --older, --attr, --ext, as typed
+    std::optional<std::string> depth, top, sort;  // du's, as typed
+    bool readable = false;                        // du -h
+    CSearchFilterText filters;                    // find's --size, --newer, --older, --attr, --ext, as typed
     CMatchOptions match;
     bool library = false;      // find --library
     unsigned groupsGiven = 0;  // bit 1 << QdxOptionGroup of each group given
@@ -68,7 +71,14 @@ const char* QdxMisplacedOption(const CQdxArguments& args, QdxCatalogCommand comm
 std::optional<SearchType> QdxSearchType(const std::optional<std::string>& value);
 std::optional<ExportEncoding> QdxEncoding(const std::optional<std::string>& value);
 std::optional<CountDisplayMode> QdxCounts(const std::optional<std::string>& value);
-enum class QdxValued { type, encoding, counts };
+// du --sort: by bytes (largest first), by path, by files (most first).
+enum class QdxDuSort { size, name, count };
+std::optional<QdxDuSort> QdxSortOrder(const std::optional<std::string>& value);
+// du's --depth (from 0; default 1) and --top (from 1; default all, as 0): std::nullopt
+// for anything but decimal digits in range (the usage is then QdxValueUsage).
+std::optional<unsigned> QdxDepth(const std::optional<std::string>& value);
+std::optional<unsigned> QdxTop(const std::optional<std::string>& value);
+enum class QdxValued { type, encoding, counts, sort, depth, top };
 const char* QdxValueUsage(QdxValued option);
 
 // Why find's filter options were refused, in the usage's words (empty when they were not).

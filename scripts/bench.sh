@@ -12,9 +12,10 @@
 #             md5sum pass over a generated catalog of 1,000,000 entries (and 10,000,000 with
 #             --large); the viewer core's load and search (bench/viewer/SearchCatalog.cpp);
 #             plocate over the same names, when it is installed
-#   compare, filters, matching, hash, library
+#   compare, filters, matching, hash, treemap, library
 #             the scripts of those features (scripts/bench-*.sh), when present; the
-#             library's only with --library (it generates 20 million names)
+#             library's only with --library (it generates 20 million names); the
+#             treemap's builds its own release with the windows (build/bench-treemap)
 #
 # Usage: scripts/bench.sh [--large] [--library] [--only SECTION]...
 # Environment: BUILD_DIR (default build/bench: a Release build without the windows, made
@@ -215,7 +216,7 @@ if wanted read; then
 fi
 
 # The features' own scripts, each adding its rows.
-for feature in diff filters matching hash; do
+for feature in diff filters matching hash treemap; do
   script=scripts/bench-$feature.sh
   if [ -f "$script" ] && wanted "$feature"; then
     echo "== $feature"

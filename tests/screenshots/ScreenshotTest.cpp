@@ -1,9 +1,12 @@
 // The programs on a real X display (Xvfb, 1280 x 800, a plain window manager), as a person
-// sees them: the main window with a catalog open, a sorted file list, the save dialog
-// during a save. Each picture is checked by what can be measured on it, and saved for the
+// sees them: the main window with a catalog open, a sorted file list, the space map of a
+// real tree, the save dialog during a save. Each picture is checked by what can be measured on it, and saved for the
 // documentation (scripts/screenshots.sh copies them into docs/).
 
+#include "Archive.h"
+#include "AtomicFile.h"
 #include "BrindletDlg.h"
+#include "CatalogStore.h"
 #include "CatalogLibrary.h"
 #include "CommandIds.h"
 #include "FindDlg.h"
@@ -14,7 +17,11 @@
 #include "QtClipboard.h"
 #include "QuorrinApp.h"
 #include "QuorrinDoc.h"
+#include "ScanFolder.h"
 #include "SearchCommand.h"
+#include "SpaceListModel.h"
+#include "SpaceMapWidget.h"
+#include "SpaceView.h"
 #include "Status.h"
 #include "SyntheticTree.h"
 #include "TempDir.h"
@@ -26,6 +33,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -257,6 +265,84 @@ TEST_F(Screenshots, TheLibraryWindowWithHitsAcrossCatalogs)
     window->raise();
     window->activateWindow();
     SavePicture("quorrin-library.png");
+}
+
+// A real folder scanned and stored as a catalog, as Brindlet would save it.
+void StoreScannedFolder(const std::string& folder, const std::string& path)
+{
+    CFolderInfo root;
+    ScanFolder(root, folder);
+    int64_t files = 0;
+    std::vector<const CFolderInfo*> stack{&root};
+    while (!stack.empty()) {
+        const CFolderInfo* f = stack.back();
+        stack.pop_back();
+        files += int64_t(f->m_files.size());
+        for (const CFolderLink& c : f->m_subFolders)
+            stack.push_back(c.get());
+    }
+    CAtomicFile file(path);
+    CArchive ar(file.Descriptor(), CArchive::store, path, 1 << 16);
+    StoreCatalog(ar, {root.m_folderCount, files}, root);
+    ar.Flush();
+    file.Commit();
+}
+
+// The space map beside the three panes, on the catalog of /usr: the map drawn with its
+// rectangles, a click selecting that file in the file list, the legend's Japanese names in
+// full, the list of the folder largest first.
+TEST_F(Screenshots, TheSpaceMapOfARealTree)
+{
+    StoreScannedFolder("/usr", m_dir / "usr.qdx");
+    StartViewer();
+    CMainFrame& frame = *m_pApp->MainFrame();
+    frame.showMaximized();
+    Open(m_dir / "usr.qdx");
+    ASSERT_TRUE(frame.RouteCommand(ID_VIEW_SPACE_MAP));
+    CSpaceView* space = frame.SpaceView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return space->isVisible() && space->Map()->width() > 300; }, 5000));
+    QApplication::processEvents();
+    const CTreemapLayout& layout = space->Map()->Layout();
+    ASSERT_GT(layout.Nodes().size(), 50u);
+    EXPECT_GE(space->width(), frame.width() / 3) << "the map gets room enough to read";
+    // The largest file drawn on its own is clicked: the file list selects it.
+    int largest = -1;
+    for (size_t i = 0; i < layout.Nodes().size(); ++i)
+        if (layout.Nodes()[i].m_kind == NodeKind::file &&
+            (largest < 0 || layout.Nodes()[i].m_nSize > layout.Nodes()[size_t(largest)].m_nSize))
+            largest = int(i);
+    ASSERT_GE(largest, 0);
+    const QString name =
+        QString::fromStdU16String(std::u16string(layout.Nodes()[size_t(largest)].m_pEntry->m_findData.cFileName()));
+    QTest::mouseClick(space->Map(), Qt::LeftButton, {}, space->Map()->NodeRect(largest).center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FileList()->selectionModel()->selectedRows().isEmpty(); }, 5000));
+    EXPECT_EQ(FileList()->selectionModel()->selectedRows().front().data().toString(), name);
+    // Every legend entry shows its whole text.
+    const QList<QLabel*> legend = space->findChild<QWidget*>(QStringLiteral("SpaceLegend"))->findChildren<QLabel*>();
+    ASSERT_EQ(legend.size(), 8);
+    for (const QLabel* label : legend)
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    const QTreeView* list = space->List();
+    ASSERT_GT(list->model()->rowCount(), 1);
+    for (int row = 0; row + 1 < list->model()->rowCount(); ++row)
+        EXPECT_GE(space->ListModel()->SizeAt(row), space->ListModel()->SizeAt(row + 1)) << row;
+    ExpectColumnShowsItsText(*list, CSpaceListModel::COLUMN_SIZE, 50);
+    SavePicture("quorrin-space.png");
+    // The same under a dark palette, as a dark desktop theme gives it.
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (const auto& [role, color] : {std::pair{QPalette::Window, QColor(0x2B, 0x2D, 0x30)},
+                                      {QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8)},
+                                      {QPalette::Base, QColor(0x1F, 0x21, 0x24)},
+                                      {QPalette::AlternateBase, QColor(0x27, 0x29, 0x2C)},
+                                      {QPalette::Text, QColor(0xE8, 0xE8, 0xE8)},
+                                      {QPalette::Button, QColor(0x35, 0x37, 0x3A)},
+                                      {QPalette::ButtonText, QColor(0xE8, 0xE8, 0xE8)},
+                                      {QPalette::Highlight, QColor(0x3D, 0x7E, 0xD6)}})
+        dark.setColor(role, color);
+    QApplication::setPalette(dark);
+    SavePicture("quorrin-space-dark.png");
+    QApplication::setPalette(light);
 }
 
 class CQuietUserPrompts : public IUserPrompts {

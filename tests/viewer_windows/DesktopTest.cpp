@@ -38,7 +38,7 @@ TEST_F(DesktopTest, EveryMenuOfTheBarHasAMnemonicOfItsOwn)
         ASSERT_FALSE(key.isEmpty()) << action->text().toStdString();
         EXPECT_TRUE(keys.insert(key[0].toCombined()).second) << action->text().toStdString() << " shares its key";
     }
-    EXPECT_EQ(titles, (QStringList{"ファイル(&F)", "編集(&E)", "検索(&S)", "ヘルプ(&H)"}));
+    EXPECT_EQ(titles, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "検索(&S)", "ヘルプ(&H)"}));
 }
 
 namespace {

@@ -25,6 +25,8 @@ std::u16string_view CommandPrompt(uint32_t id)
         return u"開いているカタログを別のカタログと比較し、違いを表示する\n比較";
     case ID_LIBRARY:
         return u"カタログのライブラリを開き、すべてのカタログから検索する\nライブラリ";
+    case ID_VIEW_SPACE_MAP:
+        return u"フォルダの中身を容量の地図で表示する\n容量マップ";
     case ID_EDIT_COPY:
         return u"選択範囲をコピーしてクリップボードに保存\nコピー";
     case ID_EDIT_CUT:

@@ -39,7 +39,8 @@ enum : uint32_t {
     ID_TREE_FOLDERLIST_ANSI = 32857,
     ID_TREE_FOLDERLIST_UTF16 = 32858,
     ID_FILE_COMPARE = 32870,
-    ID_LIBRARY = 32871,  // the library window
+    ID_LIBRARY = 32871,         // the library window
+    ID_VIEW_SPACE_MAP = 32872,  // the space map dock, shown or hidden
     // Controls.
     IDC_PATH_EDIT = 1013,
     IDC_PATH_JUMP = 1014,

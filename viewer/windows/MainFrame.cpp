@@ -13,6 +13,7 @@
 #include "PathBar.h"
 #include "QuorrinDoc.h"
 #include "SearchResultView.h"
+#include "SpaceView.h"
 #include "ViewerProfile.h"
 #include "ViewerStrings.h"
 
@@ -243,6 +244,16 @@ void CMainFrame::CreatePanes()
     m_pInner->setSizes({CViewerProfile::GetInt(LIST, HEIGHT, 300), CViewerProfile::GetInt(SEARCH, HEIGHT, 100)});
     setCentralWidget(m_pOuter);
     m_pActiveView = m_pLeftView;
+    // After the three views: hints reach it last. Beside them, half the window wide.
+    m_pSpaceView = new CSpaceView(m_doc, this);
+    addDockWidget(Qt::RightDockWidgetArea, m_pSpaceView);
+    m_pSpaceView->hide();
+    connect(m_pSpaceView, &QDockWidget::visibilityChanged, this, [this, sized = false](bool visible) mutable {
+        if (visible && !sized && !m_pSpaceView->isFloating()) {
+            sized = true;
+            resizeDocks({m_pSpaceView}, {width() / 2}, Qt::Horizontal);
+        }
+    });
 }
 
 void CMainFrame::SaveLayout() const
@@ -328,6 +339,7 @@ std::vector<CCmdTarget*> CMainFrame::RoutingChain(CCmdTarget* activeView) const
     chain.push_back(activeView);
     chain.push_back(&m_docTarget);
     chain.push_back(m_pCommands.get());
+    chain.push_back(m_pSpaceView);
     chain.push_back(&m_hostTarget);
     return chain;
 }
@@ -474,6 +486,7 @@ void CMainFrame::SetSearchBusy(bool busy)
     m_bSearchBusy = busy;
     // The window stays closable (closing cancels the search); its contents wait.
     centralWidget()->setEnabled(!busy);
+    m_pSpaceView->setEnabled(!busy);  // its clicks change the current folder too
     menuBar()->setEnabled(!busy);
     m_pMenu->ToolBar()->setEnabled(!busy);
     m_pPathBar->setEnabled(!busy);

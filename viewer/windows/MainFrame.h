@@ -32,6 +32,7 @@ class CPathBar;
 class CQuorrinDoc;
 class CQuorrinView;
 class CSearchResultView;
+class CSpaceView;
 class IClipboard;
 class IFrameHost;
 class IViewerPrompts;
@@ -69,6 +70,7 @@ public:
     CLeftView* LeftView() const { return m_pLeftView; }
     CQuorrinView* ListView() const { return m_pListView; }
     CSearchResultView* SearchView() const { return m_pSearchView; }
+    CSpaceView* SpaceView() const { return m_pSpaceView; }
     CPathBar* PathBar() const { return m_pPathBar; }
     CMainMenu& Menu() const { return *m_pMenu; }
     QSplitter* OuterSplitter() const { return m_pOuter; }
@@ -127,6 +129,7 @@ private:
     CLeftView* m_pLeftView = nullptr;
     CQuorrinView* m_pListView = nullptr;
     CSearchResultView* m_pSearchView = nullptr;
+    CSpaceView* m_pSpaceView = nullptr;  // a dock, hidden until asked for
     QWidget* m_pActiveView = nullptr;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pInfoPane = nullptr;

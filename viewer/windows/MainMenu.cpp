@@ -46,6 +46,9 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
                        AddCommand(counts, ID_COUNTS_WITHOUT_SUBFOLDERS, QStringLiteral("サブフォルダを含まない"), run)})
         a->setCheckable(true);  // the frame puts back the mark of the last session
 
+    QMenu* view = bar->addMenu(QStringLiteral("表示(&V)"));
+    AddCommand(view, ID_VIEW_SPACE_MAP, QStringLiteral("容量マップ(&M)\tCtrl+M"), run)->setCheckable(true);
+
     QMenu* find = bar->addMenu(QStringLiteral("検索(&S)"));  // F is ファイル's
     AddCommand(find, ID_FIND, QStringLiteral("検索(&F)\tCtrl+F"), run);
     QMenu* all = AddPopup(find, QStringLiteral("全検索結果をエクスポート(&X)"));
@@ -54,7 +57,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     AddCommand(help, ID_APP_ABOUT, QStringLiteral("Quorrinについて(&A)..."), run);
 
-    m_menus = {m_pFileMenu, edit, find, help};
+    m_menus = {m_pFileMenu, edit, find, help, view};  // the bar's order but for 表示, added later
     for (QMenu* menu : m_menus)
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(*menu); });
     // Submenus get the pass of their parent, which runs first; run it again as they open
@@ -62,7 +65,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     for (QMenu* sub : {list, files, folders, counts, all})
         connect(sub, &QMenu::aboutToShow, this, [this, sub] { UpdateMenu(*sub); });
 
-    // Tool bar 128: Open, separator, Search, separator, About.
+    // Tool bar 128: Open, separator, Search, the space map, separator, About.
     m_pToolBar = new QToolBar(QStringLiteral("ツール バー"), &window);
     m_pToolBar->setObjectName(QStringLiteral("ToolBar"));
     m_pToolBar->setIconSize(QSize(16, 15));
@@ -70,11 +73,9 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     const struct {
         uint32_t m_nId;
         QStyle::StandardPixmap m_icon;
-    } buttons[] = {{ID_FILE_OPEN, QStyle::SP_DialogOpenButton},
-                   {0, {}},
-                   {ID_FIND, QStyle::SP_FileDialogContentsView},
-                   {0, {}},
-                   {ID_APP_ABOUT, QStyle::SP_MessageBoxInformation}};
+    } buttons[] = {
+        {ID_FILE_OPEN, QStyle::SP_DialogOpenButton}, {0, {}}, {ID_FIND, QStyle::SP_FileDialogContentsView},
+        {ID_VIEW_SPACE_MAP, QStyle::SP_DriveHDIcon}, {0, {}}, {ID_APP_ABOUT, QStyle::SP_MessageBoxInformation}};
     for (const auto& b : buttons) {
         if (b.m_nId == 0) {
             m_pToolBar->addSeparator();
@@ -96,6 +97,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     AddAccelerator(window, ID_FILE_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)});
     AddAccelerator(window, ID_FIND, {QKeySequence(Qt::CTRL | Qt::Key_F)});
     AddAccelerator(window, ID_LIBRARY, {QKeySequence(Qt::CTRL | Qt::Key_L)});
+    AddAccelerator(window, ID_VIEW_SPACE_MAP, {QKeySequence(Qt::CTRL | Qt::Key_M)});
     AddAccelerator(window, ID_NEXT_PANE, {QKeySequence(Qt::Key_F6)});
     AddAccelerator(window, ID_PREV_PANE, {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
     AddAccelerator(window, ID_EDIT_CUT, {QKeySequence(Qt::CTRL | Qt::Key_X)});
