@@ -24,6 +24,7 @@
 class CArchive;
 struct CProgressCounters;
 struct CCatalogHeader;
+struct CCatalogExtras;
 
 class CCatalogWriter final : public IScanListener {
 public:
@@ -41,10 +42,11 @@ public:
     void FolderListed(const CFolderInfo& folder) override;
     void FolderDone(const CFolderInfo& folder) override;
 
-    // After the scan, once the top folder is done: waits for the thread, writes the header
-    // and flushes. Throws what the writing met (CFileException, CCancelledException,
-    // std::bad_alloc).
-    void Complete(const CCatalogHeader& header);
+    // After the scan, once the top folder is done: waits for the thread, writes the header,
+    // then the extension block of extras after the tree (none: the bare format, nothing
+    // after it), and flushes. Throws what the writing met (CFileException,
+    // CCancelledException, std::bad_alloc).
+    void Complete(const CCatalogHeader& header, const CCatalogExtras* extras = nullptr);
 
 private:
     struct CEvent {
