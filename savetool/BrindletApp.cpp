@@ -28,6 +28,7 @@ int CBrindletApp::InitInstance(const CMyCommandLineInfo& cmdInfo)
     CQtUserPrompts prompts;
     CBrindletDlg dialog(prompts, cmdInfo.m_bCommandLine, cmdInfo.m_strTarget, cmdInfo.m_strSaveTo);
     dialog.SetLibraryChoice({cmdInfo.m_bLibrary, cmdInfo.m_label});
+    dialog.SetRecording({cmdInfo.m_bPlain, cmdInfo.OptionsText()});
     // Ctrl-C or SIGTERM from the terminal closes the dialog, which stops a running save
     // and removes its temporary; then the process ends by that signal.
     QTimer interruptPoll;

@@ -432,6 +432,7 @@ bool CBrindletDlg::FieldPath(const QLineEdit* pEdit, const std::string& commandL
 void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo)
 {
     m_pJob = std::make_unique<CSaveJob>(target, saveTo);
+    m_pJob->SetRecording(m_recording);
     m_strSavedTarget = target;
     m_strSavedCatalog = saveTo;
     m_bLastSaveSucceeded = false;

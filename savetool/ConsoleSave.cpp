@@ -79,7 +79,8 @@ std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal)
     return text + line;
 }
 
-int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads, const CLibraryChoice& library)
+int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads, const CLibraryChoice& library,
+                     const CSaveRecording& recording)
 {
     // The same checks as the save button, with the same texts.
     if (target.empty()) {
@@ -96,6 +97,7 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
     }
 
     CSaveJob job(target, saveTo, threads > 0 ? threads : DefaultScanThreads());
+    job.SetRecording(recording);
     SetInterruptedJob(&job);
     CConsoleObserver observer;
     std::mutex mutex;

@@ -2,6 +2,7 @@
 // Runs a save job on the terminal, for command-line use without a display.
 
 #include "LibraryAdd.h"
+#include "SaveJob.h"
 
 #include <string>
 
@@ -23,8 +24,9 @@ enum class SaveExitStatus : int {
 // threads read the folders; 0: the default. With library.m_bAdd a written catalog is then
 // added to the library: "ライブラリに追加しました" on standard output, or a warning on
 // standard error and SaveExitStatus::libraryFailed; the catalog stays saved either way.
+// recording: what the catalog records besides the tree (by default the volume facts).
 int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads = 0,
-                     const CLibraryChoice& library = {});
+                     const CLibraryChoice& library = {}, const CSaveRecording& recording = {});
 
 // The warning lines of a save: one per folder that could not be read and per changed
 // name, then one summary line; empty for a complete save. Control characters in paths

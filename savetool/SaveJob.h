@@ -25,6 +25,12 @@ public:
     virtual void OnProgressStopped() = 0;
 };
 
+// What a save records besides the tree.
+struct CSaveRecording {
+    bool m_bPlain = false;     // /plain: the bare format, nothing after the tree
+    std::string m_strOptions;  // the options as given, recorded with the volume facts
+};
+
 struct CSaveResult {
     // outOfResources: no thread could be started, or no descriptor was free.
     enum class Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, outOfResources, cancelled };
@@ -45,6 +51,9 @@ public:
     // target is the folder as typed (one trailing "/" is dropped), saveTo the result file;
     // threads read the folders (the catalog is the same for any number).
     CSaveJob(std::string target, std::string saveTo, int threads = DefaultScanThreads());
+
+    // What the save records after the tree (by default the volume facts); before Start.
+    void SetRecording(CSaveRecording recording) { m_recording = std::move(recording); }
 
     // Starts the save on a worker thread of its own: scan, then write. The result file is
     // written aside and put in place at the end, so a failure leaves any earlier file as it
@@ -74,6 +83,7 @@ private:
     std::string m_strTarget;
     std::string m_strSaveTo;
     int m_nThreads;
+    CSaveRecording m_recording;
     CSaveResult Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress);
 
     std::atomic<Phase> m_nPhase{Phase::PHASE_READING};
