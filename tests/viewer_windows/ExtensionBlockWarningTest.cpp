@@ -20,7 +20,8 @@ TEST_F(ExtensionBlockWarningTest, DamagedBlockShowsTheTreeAndWarnsOnce)
     ASSERT_NE(Doc().m_pRootFolder, nullptr);
     EXPECT_EQ(Doc().m_pRootFolder->m_files.size(), 1u);
     ASSERT_EQ(m_prompts.m_messages.size(), 1u);
-    EXPECT_EQ(m_prompts.m_messages[0].m_strText, "拡張ブロックが壊れているため、ボリューム情報とハッシュは使いません。");
+    EXPECT_EQ(m_prompts.m_messages[0].m_strText,
+              "拡張ブロックが壊れているため、ボリューム情報とハッシュは使いません。");
     EXPECT_EQ(m_prompts.m_messages[0].m_nIcon, IViewerPrompts::Icon::ICON_EXCLAMATION);
     EXPECT_EQ(m_prompts.m_messages[0].m_pOwner, static_cast<QWidget*>(&Frame()));
 }
