@@ -123,7 +123,9 @@ std::vector<std::string> LinksTo(const std::string& folder, dev_t device, const 
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        const std::string link = folder + "/" + name;
+        std::string link = folder;
+        link += '/';
+        link += name;
         struct stat st;
         const bool sameNode = ::stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device;
         char target[PATH_MAX];
@@ -182,7 +184,7 @@ void AddDeviceFacts(CVolumeFacts& facts, const CSystemPaths& paths, dev_t device
     SetIfAny(facts, VOLUME_SERIAL, Property(udev, "ID_SERIAL_SHORT"));
     SetIfAny(facts, VOLUME_SERIAL, Property(udev, "ID_SERIAL"));
 
-    const std::string node = source.rfind("/", 0) == 0 ? BaseName(Resolved(source)) : std::string();
+    const std::string node = source.rfind('/', 0) == 0 ? BaseName(Resolved(source)) : std::string();
     if (const auto uuids = LinksTo(paths.m_strByUuid, device, node); uuids.size() == 1)
         SetIfAny(facts, VOLUME_UUID, uuids[0]);
     if (const auto labels = LinksTo(paths.m_strByLabel, device, node); labels.size() == 1)
@@ -231,7 +233,7 @@ std::optional<std::string> MountOfLink(const std::vector<CMountEntry>& mounts, c
     const CMountEntry* found = nullptr;
     for (const CMountEntry& m : mounts) {
         const bool byNumber = device && m.m_nMajor == major(*device) && m.m_nMinor == minor(*device);
-        const bool byName = m.m_strSource.rfind("/", 0) == 0 && BaseName(Resolved(m.m_strSource)) == node;
+        const bool byName = m.m_strSource.rfind('/', 0) == 0 && BaseName(Resolved(m.m_strSource)) == node;
         // The mount of the whole file system rather than a folder of it bound elsewhere.
         if ((byNumber || byName) && (!found || (m.m_strRoot == "/" && found->m_strRoot != "/")))
             found = &m;

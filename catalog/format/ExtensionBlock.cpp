@@ -405,7 +405,7 @@ void WriteExtensionBlock(CArchive& ar, const CCatalogExtras& extras)
 
 uint64_t StreamBlockAllowance(uint64_t files)
 {
-    constexpr uint64_t FIXED = 3 * 1024;
+    constexpr uint64_t FIXED = uint64_t{3} * 1024;
     return FIXED + files * (1 + HASH_BYTES);
 }
 

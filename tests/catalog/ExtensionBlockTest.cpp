@@ -69,7 +69,7 @@ CContentHashes SomeHashes()
     for (uint8_t i = 0; i < 2; ++i) {
         CContentHashes::Hash h;
         for (size_t j = 0; j < h.size(); ++j)
-            h[j] = uint8_t(0x10 * (i + 1) + j);
+            h[j] = uint8_t(size_t{0x10} * (i + 1) + j);
         hashes.m_hashes.push_back(h);
     }
     return hashes;
@@ -220,6 +220,15 @@ private:
     void PutU64(uint64_t v) { PutU32(uint32_t(v)), PutU32(uint32_t(v >> 32)); }
     std::string m_bytes;
 };
+
+// A hash section's contents: XXH3-128, the number of file records, the states as given.
+std::string HashContents(uint64_t files, const std::string& states)
+{
+    std::string contents = {'\x01', 0, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        contents += char(files >> (8 * i));
+    return contents + states;
+}
 
 // What every reader of a path found: the tree (or its counts), the block's verdict, the facts.
 struct CReaderView {
@@ -437,15 +446,13 @@ TEST(ExtensionBlock, LaterKindsAndVersions)
          CBlockBuilder(bare.size()).Section(1, std::string("\xff\xff\xff\xff", 4)).Finish(), BlockVerdict::damaged,
          false},
         {"hash states for more files than the tree",
-         CBlockBuilder(bare.size())
-             .Section(2, std::string("\x01\0\0\0\x05\0\0\0\0\0\0\0", 12) + std::string(5, '\0'))
-             .Finish(),
+         CBlockBuilder(bare.size()).Section(2, HashContents(5, std::string(5, '\0'))).Finish(),
          BlockVerdict::damaged, false},
         {"hash states promising 2^60 files",
-         CBlockBuilder(bare.size()).Section(2, std::string("\x01\0\0\0\0\0\0\0\0\0\0\x10", 12)).Finish(),
+         CBlockBuilder(bare.size()).Section(2, HashContents(uint64_t(1) << 60, "")).Finish(),
          BlockVerdict::damaged, false},
         {"a state of no known value",
-         CBlockBuilder(bare.size()).Section(2, std::string("\x01\0\0\0\x04\0\0\0\0\0\0\0", 12) + "\0\0\0\x09").Finish(),
+         CBlockBuilder(bare.size()).Section(2, HashContents(4, std::string("\0\0\0\x09", 4))).Finish(),
          BlockVerdict::damaged, false},
     };
     for (const auto& c : cases) {
