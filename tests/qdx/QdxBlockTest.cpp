@@ -3,10 +3,15 @@
 // library's search through the name index; only info adds the block's lines.
 
 #include "Archive.h"
+#include "CatalogLibrary.h"
 #include "ExtensionBlock.h"
+#include "QdxLibrary.h"
 #include "RunQdxInProcess.h"
 #include "ScopedEnvironment.h"
 #include "TestTree.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -73,4 +78,33 @@ TEST(QdxBlock, EveryCommandReadsTheTreeAsWithoutTheBlock)
     const Outcome found = Qdx({"find", "--library", "しゃしん"});
     EXPECT_EQ(found.status, 0) << found.err;
     EXPECT_EQ(found.out, "with\t\\Docs\\写真\\しゃしん.jpg\n");
+}
+
+// qdx library list's state of an entry: where the disk it was saved from is mounted now,
+// found by the UUID its block recorded (in a fixture of the system's places).
+TEST(QdxBlock, LibraryStateShowsTheMountOfTheSavedDisk)
+{
+    CTempDir dir;
+    CSystemPaths paths;
+    paths.m_strMountInfo = dir / "mountinfo";
+    paths.m_strByUuid = dir / "by-uuid";
+    paths.m_strByLabel = dir / "by-label";
+    paths.m_strUdevData = dir / "udev";
+    paths.m_strSysBlock = dir / "sys";
+    paths.m_bProbe = false;
+    WriteFileBytes(paths.m_strMountInfo,
+                   "30 1 8:2 / / rw - ext4 /dev/sda2 rw\n42 30 8:33 / /media/usb rw - ext4 /dev/sdc1 rw\n");
+    ASSERT_EQ(::mkdir(paths.m_strByUuid.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("../../sdc1", (paths.m_strByUuid + "/F00D-CAFE").c_str()), 0);
+    CLibraryCatalog entry;
+    entry.m_strVolumeUuid = "F00D-CAFE";
+    entry.m_strVolumeLabel = "Backup";
+    EXPECT_EQ(LibraryEntryState(entry, paths), "接続中 /media/usb");
+    entry.m_bMissing = true;
+    EXPECT_EQ(LibraryEntryState(entry, paths), "missing");
+    entry.m_bMissing = false;
+    entry.m_strVolumeUuid = "DEAD-BEEF";  // another disk of the same label is not it
+    EXPECT_EQ(LibraryEntryState(entry, paths), "");
+    entry.m_strVolumeUuid.clear();
+    EXPECT_EQ(LibraryEntryState(entry, paths), "");
 }
