@@ -71,7 +71,7 @@ std::vector<const std::pair<std::string, std::string>*> FactsToStore(const CVolu
     length = 4;
     for (const auto& field : facts.m_fields) {
         const uint64_t bytes = 2 + field.first.size() + 4 + field.second.size();
-        if (field.first.size() > UINT16_MAX || length + bytes > MAX_FACTS_BYTES)
+        if (field.first.size() > UINT16_MAX || length + bytes > MAX_FACTS_BYTES || kept.size() == MAX_FACT_FIELDS)
             continue;
         length += bytes;
         kept.push_back(&field);
@@ -162,7 +162,7 @@ bool DecodeFacts(std::span<const uint8_t> contents, bool newerMinor, CVolumeFact
     if (contents.size() < 4)
         return false;
     const uint32_t count = GetU32(contents.data());
-    if (count > (contents.size() - 4) / 6)
+    if (count > (contents.size() - 4) / 6 || count > MAX_FACT_FIELDS)
         return false;
     size_t at = 4;
     auto take = [&](size_t size) -> const uint8_t* {

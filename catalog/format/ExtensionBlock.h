@@ -31,8 +31,11 @@ inline constexpr size_t SECTION_HEAD_BYTES = 16;     // kind, reserved word, len
 inline constexpr size_t SECTION_CHECKSUM_BYTES = 8;  // after the section's contents
 inline constexpr uint16_t BLOCK_MAJOR_VERSION = 1;
 inline constexpr uint16_t BLOCK_MINOR_VERSION = 0;
-// A volume facts section longer than this is no writer's: the block is damaged.
+// A volume facts section longer than this, or with more facts, is no writer's: the block is
+// damaged. (A save records a few dozen; a count of empty facts would otherwise cost ten times
+// its bytes in memory.)
 inline constexpr uint64_t MAX_FACTS_BYTES = uint64_t{1} << 20;
+inline constexpr uint32_t MAX_FACT_FIELDS = 1024;
 
 enum class BlockSection : uint32_t {
     volumeFacts = 1,

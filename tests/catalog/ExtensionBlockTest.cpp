@@ -442,6 +442,11 @@ TEST(ExtensionBlock, LaterKindsAndVersions)
          BlockVerdict::damaged, false},
         {"a tree end that is not the tree's", CBlockBuilder(bare.size() + 1).Section(1, facts).Finish(),
          BlockVerdict::damaged, false},
+        {"more facts than any writer's",
+         CBlockBuilder(bare.size())
+             .Section(1, CBlockBuilder::Facts(std::vector<std::pair<std::string, std::string>>(MAX_FACT_FIELDS + 1)))
+             .Finish(),
+         BlockVerdict::damaged, false},
         {"facts promising more than they hold",
          CBlockBuilder(bare.size()).Section(1, std::string("\xff\xff\xff\xff", 4)).Finish(), BlockVerdict::damaged,
          false},
