@@ -557,3 +557,23 @@ TEST(ExtensionBlock, StreamCopyKeepsTheBlock)
     EXPECT_EQ(streamed.m_block.m_verdict, BlockVerdict::intact);
     EXPECT_GE(CCatalogSource::MaxCatalogBytes(3, int64_t(SMALL_FILES)), with.size());
 }
+
+// Facts beyond what a reader takes (a value over the section's size, more facts than its
+// count allows) are left out by the writer, never written into a block no reader takes.
+TEST(ExtensionBlock, WriterLeavesOutFactsNoReaderTakes)
+{
+    CSmallTree small;
+    CCatalogExtras extras;
+    extras.m_facts.emplace();
+    extras.m_facts->Set("huge", std::string(MAX_FACTS_BYTES, 'x'));
+    for (uint32_t i = 0; i < MAX_FACT_FIELDS + 50; ++i)
+        extras.m_facts->Set("k" + std::to_string(i), "v");
+    const std::string with = StoreBytes(small.tree.Root(), &extras);
+    CMemoryBlockSource source({reinterpret_cast<const uint8_t*>(with.data()), with.size()});
+    const CBlockContents block = ReadExtensionBlockFromEnd(source, ExtrasWanted::coverage);
+    ASSERT_EQ(block.m_verdict, BlockVerdict::intact);
+    ASSERT_TRUE(block.m_extras.m_facts);
+    EXPECT_EQ(block.m_extras.m_facts->m_fields.size(), MAX_FACT_FIELDS);
+    EXPECT_FALSE(block.m_extras.m_facts->Get("huge"));
+    EXPECT_EQ(block.m_extras.m_facts->Get("k0"), std::optional<std::string_view>("v"));
+}
