@@ -1,7 +1,10 @@
 // libFuzzer target for the extension block's decoder, from the end as the library and qdx
 // read it, and after a tree as the tree's readers read it. The input is the whole file;
 // its first 16 bytes stand for a catalog's header (the tree is not read here: the catalog
-// targets read blocks after real trees).
+// targets read blocks after real trees). Each input is read as it is, then repaired: the
+// trailer, the header and every section's length and checksum made to agree, so that
+// mutations reach the sections' contents instead of all ending at a checksum. Real damage
+// cannot do this; the checksums are what turns it away.
 //
 // Every run checks, beyond "did not crash":
 // - no allocation sized by an unchecked count: the largest block and the peak growth of
@@ -15,12 +18,16 @@
 #include "Archive.h"
 #include "ExtensionBlock.h"
 #include "FuzzSupport.h"
+#include "LittleEndian.h"
+
+#include <xxhash.h>
 
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -48,6 +55,34 @@ void OnFree(const volatile void* p)
 {
     if (g_bWatching && p)
         g_nLive -= int64_t(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+}
+
+// The input with its block's lengths and checksums made to agree (docs/FORMAT.md's layout:
+// a 32-byte header whose last 8 bytes sum the 24 before them, sections of a 16-byte head,
+// contents and an 8-byte checksum, a 16-byte trailer). Too short for a block: unchanged.
+std::vector<uint8_t> Repaired(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    constexpr size_t START = 16;
+    if (size < START + BLOCK_HEADER_BYTES + BLOCK_TRAILER_BYTES)
+        return bytes;
+    uint8_t* p = bytes.data();
+    const size_t end = size - BLOCK_TRAILER_BYTES;
+    std::memcpy(p + START, "QDXEXT\r\n", 8);
+    PutU64(p + START + 16, START);
+    PutU64(p + START + 24, XXH3_64bits(p + START, 24));
+    size_t at = START + BLOCK_HEADER_BYTES;
+    while (end - at >= SECTION_HEAD_BYTES + SECTION_CHECKSUM_BYTES) {
+        const uint64_t room = end - at - SECTION_HEAD_BYTES - SECTION_CHECKSUM_BYTES;
+        const uint64_t length = std::min<uint64_t>(GetU64(p + at + 8), room);
+        PutU64(p + at + 8, length);
+        const size_t summed = SECTION_HEAD_BYTES + size_t(length);
+        PutU64(p + at + summed, XXH3_64bits(p + at, summed));
+        at += summed + SECTION_CHECKSUM_BYTES;
+    }
+    PutU64(p + end, size - START);
+    std::memcpy(p + end + 8, "QDXEND\r\n", 8);
+    return bytes;
 }
 
 bool SameFacts(const std::optional<CVolumeFacts>& a, const std::optional<CVolumeFacts>& b)
@@ -104,7 +139,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+void ReadOne(const uint8_t* data, size_t size)
 {
     CMemoryBlockSource source({data, size});
     g_nLive = g_nPeak = 0;
@@ -127,5 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckIntact(block, source, data, size);
     else
         CHECK(!block.m_extras.m_facts && !block.m_extras.m_hashes && !block.m_coverage);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ReadOne(data, size);
+    const std::vector<uint8_t> repaired = Repaired(data, size);
+    ReadOne(repaired.data(), repaired.size());
     return 0;
 }
