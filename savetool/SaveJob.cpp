@@ -61,6 +61,7 @@ CCatalogExtras StartingFacts(const std::string& target, const CSaveRecording& re
     if (const std::string host = HostName(); !host.empty())
         facts.Set(std::string(VOLUME_HOST), host);
     facts.Set(std::string(VOLUME_STARTED), UtcTimeText(std::time(nullptr)));
+    facts.Set(std::string(VOLUME_FINISHED), {});  // its place beside the start; set at the end
     facts.Set(std::string(VOLUME_PROGRAM), "Brindlet " BRINDLET_VERSION_TEXT);
     if (!recording.m_strOptions.empty())
         facts.Set(std::string(VOLUME_OPTIONS), recording.m_strOptions);
