@@ -555,7 +555,22 @@ TEST(ExtensionBlock, StreamCopyKeepsTheBlock)
     CPipeFeed pipe(with);
     const CStreamOutcome streamed = CheckCatalog(pipe.Path(), ExtrasWanted::coverage);
     EXPECT_EQ(streamed.m_block.m_verdict, BlockVerdict::intact);
-    EXPECT_GE(CCatalogSource::MaxCatalogBytes(3, int64_t(SMALL_FILES)), with.size());
+
+    // An empty folder's save: the tree is far shorter than the longest its header allows,
+    // but facts with a long path are longer than that slack.
+    CFolderInfo empty;
+    CCatalogExtras facts;
+    facts.m_facts.emplace().Set(std::string(VOLUME_TARGET), "/" + std::string(2000, 'p'));
+    std::vector<uint8_t> sink;
+    {
+        CArchive ar(sink);
+        StoreCatalog(ar, {}, empty, &facts);
+        ar.Flush();
+    }
+    CPipeFeed emptyPipe(ToString(sink));
+    const CCatalogLoad load = LoadCatalog(emptyPipe.Path());
+    EXPECT_EQ(load.m_status, LoadStatus::loaded);
+    EXPECT_EQ(load.m_block.m_verdict, BlockVerdict::intact);
 }
 
 // Facts beyond what a reader takes (a value over the section's size, more facts than its
