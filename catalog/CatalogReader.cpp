@@ -6,8 +6,10 @@
 #include "ProgressCounters.h"
 #include "FileErrorMessage.h"
 #include "LoadTexts.h"
+#include "RegularFile.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <new>
 
@@ -67,6 +69,13 @@ CCatalogHeader CCatalogReader::ReadHeader()
 
 void CCatalogReader::ReadTree(CFolderInfo& root) { root.Serialize(*m_pArchive); }
 
+CBlockContents CCatalogReader::ReadExtras(ExtrasWanted wanted)
+{
+    CFileBlockSource source(m_source.Descriptor(), m_nLength, m_pStop);
+    return ReadExtensionBlock(source, m_pArchive->Position(), uint64_t(ReadCounter(m_pProgress->m_loadedFiles)),
+                              wanted);
+}
+
 LoadStatus ClassifyLoadError(std::u16string& message)
 {
     try {
@@ -89,7 +98,8 @@ LoadStatus ClassifyLoadError(std::u16string& message)
     }
 }
 
-CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop, CProgressCounters* progress)
+CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop, CProgressCounters* progress,
+                         ExtrasWanted wanted)
 {
     CCatalogLoad load;
     CProgressCounters ownProgress;
@@ -103,6 +113,8 @@ CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop,
             reader.ReadTree(*load.m_pRoot);
             load.m_loadedFolders = ReadCounter(counters.m_loadedFolders);
             load.m_loadedFiles = ReadCounter(counters.m_loadedFiles);
+            load.m_block = reader.ReadExtras(wanted);
+            load.m_strWarning = BlockWarningText(load.m_block.m_verdict);
         }
         load.m_status = LoadStatus::loaded;
     } catch (...) {
@@ -110,4 +122,21 @@ CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop,
         load.m_status = ClassifyLoadError(load.m_strMessage);
     }
     return load;
+}
+
+bool ReadCatalogExtras(const std::string& path, ExtrasWanted wanted, CBlockContents& block, int& error)
+{
+    struct stat st;
+    const int fd = OpenRegularFile(path, error, &st);
+    if (fd < 0)
+        return false;
+    CFileBlockSource source(fd, uint64_t(st.st_size));
+    try {
+        block = ReadExtensionBlockFromEnd(source, wanted);
+    } catch (...) {
+        ::close(fd);
+        throw;  // no memory for the facts
+    }
+    ::close(fd);
+    return true;
 }

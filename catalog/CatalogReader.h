@@ -1,7 +1,7 @@
 #pragma once
 // Reading one catalog into a tree, in the steps the document's load takes between
-// its posted commands (open, header, tree); LoadCatalog does all of them at once for the
-// qdx command, the tests and the benchmarks.
+// its posted commands (open, header, tree, the extension block after it); LoadCatalog does
+// all of them at once for the qdx command, the tests and the benchmarks.
 //
 // The reader owns the open file and its archive and closes them when destroyed. It does
 // not own the tree it fills. One thread at a time.
@@ -9,6 +9,7 @@
 #include "CatalogSource.h"
 #include "ProgressCounters.h"
 #include "CatalogFormat.h"
+#include "ExtensionBlock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +45,9 @@ public:
     // The root record and everything below it, into the blank root. Throws like
     // CFolderInfo::Serialize (records read so far stay in root), or CCancelledException.
     void ReadTree(CFolderInfo& root);
+    // After ReadTree: the extension block that follows the tree, if any. A damaged block
+    // is a verdict, not an error: the tree stays as read. Throws CCancelledException.
+    CBlockContents ReadExtras(ExtrasWanted wanted);
     // Closes the file (also done by the destructor).
     void Close();
 
@@ -73,8 +77,10 @@ enum class LoadStatus {
 // Classifies the exception in flight (call only inside a catch block).
 LoadStatus ClassifyLoadError(std::u16string& message);
 
-// A whole load on the calling thread: open, header, tree, close. On success root holds the
-// tree (null for a zero-length file: an empty catalog) and header its totals; on failure
+// A whole load on the calling thread: open, header, tree, extension block, close. On
+// success root holds the tree (null for a zero-length file: an empty catalog) and header
+// its totals, block what the extension block gave (wanted says how much of it) and warning
+// the text for a block whose extras are not used (empty when there is none); on failure
 // root is null and message holds the report text.
 struct CCatalogLoad {
     LoadStatus m_status = LoadStatus::failed;
@@ -83,6 +89,13 @@ struct CCatalogLoad {
     CCatalogHeader m_header;
     int64_t m_loadedFolders = 0;  // what was read, below the root
     int64_t m_loadedFiles = 0;
+    CBlockContents m_block;
+    std::u16string m_strWarning;
 };
 CCatalogLoad LoadCatalog(const std::string& path, const std::atomic<bool>* stop = nullptr,
-                         CProgressCounters* progress = nullptr);
+                         CProgressCounters* progress = nullptr, ExtrasWanted wanted = ExtrasWanted::coverage);
+
+// The extension block of the catalog file at path, found from the file's end without
+// reading the tree: for a reader that wants only the facts (the library). Only a regular
+// file is opened; false, with error set as OpenRegularFile sets it, when it cannot be.
+bool ReadCatalogExtras(const std::string& path, ExtrasWanted wanted, CBlockContents& block, int& error);

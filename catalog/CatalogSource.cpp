@@ -2,6 +2,7 @@
 
 #include "ArchiveException.h"
 #include "CatalogFormat.h"
+#include "ExtensionBlock.h"
 #include "RegularFile.h"
 #include "WriteAll.h"
 
@@ -86,9 +87,10 @@ private:
 
 uint64_t CCatalogSource::MaxCatalogBytes(int64_t folderTotal, int64_t fileTotal)
 {
-    // Both totals are at most MAX_STREAM_ENTRIES here: no overflow.
+    // Both totals are at most MAX_STREAM_ENTRIES here: no overflow. The extension block
+    // after the tree is kept with it.
     return CATALOG_HEADER_BYTES + (uint64_t(folderTotal) + 1) * MAX_FOLDER_RECORD +
-           uint64_t(fileTotal) * MAX_RECORD_BYTES;
+           uint64_t(fileTotal) * MAX_RECORD_BYTES + StreamBlockAllowance(uint64_t(fileTotal));
 }
 
 void CCatalogSource::Open(const std::string& path)

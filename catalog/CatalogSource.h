@@ -42,7 +42,8 @@ public:
     uint64_t Length() const { return m_nLength; }
     void Close();
 
-    // Streams are copied no further than this many bytes for a header's counts.
+    // Streams are copied no further than this many bytes for a header's counts: the longest
+    // tree they allow and an extension block after it (StreamBlockAllowance).
     static uint64_t MaxCatalogBytes(int64_t folderTotal, int64_t fileTotal);
 
 private:

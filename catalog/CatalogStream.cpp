@@ -4,6 +4,7 @@
 #include "CatalogSource.h"
 #include "ArchiveException.h"
 #include "CatalogFormat.h"
+#include "ExtensionBlock.h"
 #include "RecordReader.h"
 
 #include <fcntl.h>
@@ -245,6 +246,14 @@ void Walk(CArchive& ar, CCatalogEvents& events, CStreamOutcome& outcome, Positio
     }
 }
 
+// After a walk that ended at treeEnd: the block that follows, as wanted.
+void ReadBlockAfterTree(int fd, uint64_t length, uint64_t treeEnd, ExtrasWanted wanted, CStreamOutcome& outcome)
+{
+    outcome.m_nTreeEnd = treeEnd;
+    CFileBlockSource source(fd, length);
+    outcome.m_block = ReadExtensionBlock(source, treeEnd, uint64_t(outcome.m_loadedFiles), wanted);
+}
+
 // Opens path and runs read(fd, length, outcome) on a file that is not empty; whatever is
 // thrown is classified as a load error.
 template <typename Read> CStreamOutcome ReadCatalogFile(const std::string& path, Read read)
@@ -270,7 +279,7 @@ template <typename Read> CStreamOutcome ReadCatalogFile(const std::string& path,
 // The mapped reads: the first pass (its events to fileOrder when given), then the second
 // when listOrder (given when one may follow) names events for it.
 CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* fileOrder,
-                          const std::function<CCatalogEvents*()>* listOrder)
+                          const std::function<CCatalogEvents*()>* listOrder, ExtrasWanted wanted = ExtrasWanted::none)
 {
     return ReadCatalogFile(path, [&](int fd, uint64_t length, CStreamOutcome& outcome) {
         CMappedFile first(fd, length, path);
@@ -280,6 +289,7 @@ CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* fileOrder,
         CNoEvents none;
         CFilesAt filesAt(first, listOrder != nullptr);
         Walk(ar, fileOrder ? *fileOrder : none, outcome, filesAt, fileOrder != nullptr);
+        ReadBlockAfterTree(fd, length, ar.Position(), wanted, outcome);
         if (CCatalogEvents* events = listOrder ? (*listOrder)() : nullptr) {
             // A map of its own, so that the second pass hands back pages from the start.
             CMappedFile second(fd, length, path);
@@ -289,14 +299,15 @@ CStreamOutcome ReadMapped(const std::string& path, CCatalogEvents* fileOrder,
 }
 }  // namespace
 
-CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events)
+CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events, ExtrasWanted wanted)
 {
-    return ReadCatalogFile(path, [&](int fd, uint64_t, CStreamOutcome& outcome) {
+    return ReadCatalogFile(path, [&](int fd, uint64_t length, CStreamOutcome& outcome) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         CArchive ar(fd, CArchive::load, path, READ_BUFFER_BYTES);
         outcome.m_header = ReadCatalogHeader(ar);
         CNoPositions none;
         Walk(ar, events, outcome, none);
+        ReadBlockAfterTree(fd, length, ar.Position(), wanted, outcome);
     });
 }
 
@@ -312,9 +323,12 @@ CStreamOutcome StreamCatalogInListOrder(const std::string& path, const std::func
 }
 
 CStreamOutcome StreamCatalogTwice(const std::string& path, CCatalogEvents& fileOrder,
-                                  const std::function<CCatalogEvents*()>& listOrder)
+                                  const std::function<CCatalogEvents*()>& listOrder, ExtrasWanted wanted)
 {
-    return ReadMapped(path, &fileOrder, &listOrder);
+    return ReadMapped(path, &fileOrder, &listOrder, wanted);
 }
 
-CStreamOutcome CheckCatalog(const std::string& path) { return ReadMapped(path, nullptr, nullptr); }
+CStreamOutcome CheckCatalog(const std::string& path, ExtrasWanted wanted)
+{
+    return ReadMapped(path, nullptr, nullptr, wanted);
+}

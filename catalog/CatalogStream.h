@@ -34,11 +34,14 @@ struct CStreamOutcome {
     int64_t m_loadedFolders = 0;  // below the root, as the tree reader counts them
     int64_t m_loadedFiles = 0;
     uint64_t m_totalBytes = 0;  // the root's total size (wrapping like the loader's sum)
+    uint64_t m_nTreeEnd = 0;    // where the root's record ended: an extension block begins there
+    CBlockContents m_block;     // the extension block, as much of it as was asked for
 };
 
-// Reads path from its header to the end of the root's record. An exception thrown by a
-// callback ends the read and is classified like a load error.
-CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events);
+// Reads path from its header to the end of the root's record, then the extension block
+// after it as wanted (none: not at all). An exception thrown by a callback ends the read
+// and is classified like a load error.
+CStreamOutcome StreamCatalog(const std::string& path, CCatalogEvents& events, ExtrasWanted wanted = ExtrasWanted::none);
 
 // The same events in list order: a folder's entry, its own files, then each of its
 // subfolders (entered and left in turn), then its leave - the order of a search's hits and
@@ -56,8 +59,10 @@ CStreamOutcome StreamCatalogInListOrder(const std::string& path, const std::func
 // listOrder (asked once the first pass has read the whole file) names events, the second
 // pass's in list order to them. For a reader that can often finish in the first pass.
 CStreamOutcome StreamCatalogTwice(const std::string& path, CCatalogEvents& fileOrder,
-                                  const std::function<CCatalogEvents*()>& listOrder);
+                                  const std::function<CCatalogEvents*()>& listOrder,
+                                  ExtrasWanted wanted = ExtrasWanted::none);
 
 // The first pass of StreamCatalogInListOrder alone: the header and the counts and totals
-// of the outcome, or why the file cannot be read, with no events.
-CStreamOutcome CheckCatalog(const std::string& path);
+// of the outcome (and the extension block as wanted), or why the file cannot be read, with
+// no events.
+CStreamOutcome CheckCatalog(const std::string& path, ExtrasWanted wanted = ExtrasWanted::none);

@@ -1,6 +1,7 @@
 #include "CatalogWriter.h"
 
 #include "Archive.h"
+#include "ExtensionBlock.h"
 #include "FolderInfo.h"
 #include "FolderTreeTestOptions.h"
 #include "ProgressCounters.h"
@@ -125,7 +126,7 @@ void CCatalogWriter::Write(const CEvent& event)
         BumpCounter(ar.m_pProgress->m_storedFolders);  // the top folder is not counted
 }
 
-void CCatalogWriter::Complete(const CCatalogHeader& header, const CCatalogExtras* /*extras*/)
+void CCatalogWriter::Complete(const CCatalogHeader& header, const CCatalogExtras* extras)
 {
     HandOver();
     {
@@ -145,5 +146,7 @@ void CCatalogWriter::Complete(const CCatalogHeader& header, const CCatalogExtras
         bytes.Flush();
     }
     m_pArchive->Overwrite(m_nHeaderAt, m_headBytes);
+    if (extras)
+        WriteExtensionBlock(*m_pArchive, *extras);
     m_pArchive->Flush();
 }

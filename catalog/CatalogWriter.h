@@ -42,9 +42,10 @@ public:
     void FolderListed(const CFolderInfo& folder) override;
     void FolderDone(const CFolderInfo& folder) override;
 
-    // After the scan, once the top folder is done: waits for the thread, writes the header
-    // and flushes. extras (optional) is what the catalog holds after its tree. Throws what
-    // the writing met (CFileException, CCancelledException, std::bad_alloc).
+    // After the scan, once the top folder is done: waits for the thread, writes the header,
+    // then the extension block of extras after the tree (none: the bare format, nothing
+    // after it), and flushes. Throws what the writing met (CFileException,
+    // CCancelledException, std::bad_alloc).
     void Complete(const CCatalogHeader& header, const CCatalogExtras* extras = nullptr);
 
 private:

@@ -1,7 +1,8 @@
 // libFuzzer target for the structure-file reader: the bytes go to a loading
 // archive in memory, then ReadCatalogHeader and a blank root's Serialize, exactly as
-// the viewer reads a file. The only acceptable failure is CArchiveException; anything
-// else (another exception, a sanitizer report, a broken invariant below) is a finding.
+// the viewer reads a file, and after a complete tree the extension block that follows it.
+// The only acceptable failure is CArchiveException; anything else (another exception, a
+// sanitizer report, a broken invariant below) is a finding.
 //
 // Beyond "did not crash", every run checks what the reader promises:
 // - no recursion whose depth the file controls: the load runs on a thread with a 64 KiB
@@ -24,6 +25,7 @@
 
 #include "Archive.h"
 #include "ArchiveException.h"
+#include "ExtensionBlock.h"
 #include "FolderInfo.h"
 #include "FuzzSupport.h"
 #include "ProgressCounters.h"
@@ -259,6 +261,14 @@ void LoadOne(const CInput& in)
     } catch (const CArchiveException& e) {
         if (e.m_cause != CArchiveException::endOfFile)
             Finding("CArchiveException other than end of file from a loading archive");
+    }
+    if (complete) {
+        // What follows the tree never makes it unreadable: a verdict, never a throw.
+        CMemoryBlockSource rest({in.data, in.size});
+        const CBlockContents block = ReadExtensionBlock(
+            rest, ar.Position(), uint64_t(ReadCounter(progress.m_loadedFiles)), ExtrasWanted::hashes);
+        CHECK(block.m_verdict != BlockVerdict::absent || ar.Position() == in.size);
+        CHECK(block.m_verdict == BlockVerdict::intact || (!block.m_extras.m_facts && !block.m_extras.m_hashes));
     }
     CheckWatch(in.size);
     CHECK(ar.Position() <= in.size);

@@ -7,7 +7,8 @@
 //
 // Every run checks, beyond "did not crash":
 // - every reader ends with the tree reader's status, and a refusal with its message;
-// - a loaded catalog gives the same header and counts in every reader; its events nest
+// - a loaded catalog gives the same header and counts in every reader, and the same
+//   extension block's verdict, facts and hash coverage in those that read it; its events nest
 //   (each leave closes an entered folder, all are closed at the end), and both orders and
 //   the gathered names hold the top folder and every loaded folder and file once.
 
@@ -66,6 +67,22 @@ void CheckSame(const CStreamOutcome& stream, const CCatalogLoad& load)
     CHECK(!load.m_pRoot || stream.m_totalBytes == uint64_t(load.m_pRoot->m_totalSize));
 }
 
+void CheckSameBlock(const CStreamOutcome& stream, const CCatalogLoad& load)
+{
+    if (load.m_status != LoadStatus::loaded)
+        return;
+    const CBlockContents& a = stream.m_block;
+    const CBlockContents& b = load.m_block;
+    CHECK(a.m_verdict == b.m_verdict);
+    CHECK(a.m_extras.m_facts.has_value() == b.m_extras.m_facts.has_value());
+    CHECK(!a.m_extras.m_facts || a.m_extras.m_facts->m_fields == b.m_extras.m_facts->m_fields);
+    CHECK(a.m_coverage.has_value() == b.m_coverage.has_value());
+    CHECK(!a.m_coverage ||
+          (a.m_coverage->m_nFiles == b.m_coverage->m_nFiles && a.m_coverage->m_nHashed == b.m_coverage->m_nHashed &&
+           a.m_coverage->m_nAt == b.m_coverage->m_nAt));
+    CHECK(!b.m_coverage || b.m_coverage->m_nFiles == uint64_t(load.m_loadedFiles));
+}
+
 void CheckEvents(const CCounter& events, const CCatalogLoad& load)
 {
     if (load.m_status != LoadStatus::loaded)
@@ -90,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHECK(load.m_status == LoadStatus::loaded || load.m_status == LoadStatus::badFormat);
 
     CCounter fileOrder, listOrder;
-    const CStreamOutcome streamed = StreamCatalog(path, fileOrder);
+    const CStreamOutcome streamed = StreamCatalog(path, fileOrder, ExtrasWanted::coverage);
     CheckSame(streamed, load);
+    CheckSameBlock(streamed, load);
+    CheckSameBlock(CheckCatalog(path, ExtrasWanted::coverage), load);
     CheckEvents(fileOrder, load);
     CheckSame(CheckCatalog(path), load);
     const CStreamOutcome listed = StreamCatalogInListOrder(path, listOrder);

@@ -7,6 +7,7 @@
 #include "Archive.h"
 #include "FolderInfo.h"
 #include "CatalogStore.h"
+#include "ExtensionBlock.h"
 #include "SyntheticTree.h"
 
 #include <fcntl.h>
@@ -125,6 +126,35 @@ int main(int argc, char** argv)
     Save("example-cut-in-count", example.Prefix(150));
     Save("example-cut-in-name", example.Prefix(207));
     Save("header-only", example.Prefix(16));
+
+    // The example with an extension block after it (facts and hashes of its one file), whole,
+    // cut in its sections, and with a section of a later kind.
+    {
+        CCatalogExtras extras;
+        CVolumeFacts& facts = extras.m_facts.emplace();
+        facts.Set("uuid", "0b7c5a3e-1f2d-4c6b-9a8e-5d4c3b2a1f0e");
+        facts.Set("label", "写真");
+        facts.Set("type", "ext4");
+        extras.m_hashes.emplace().m_states = {HashState::hashed};
+        extras.m_hashes->m_hashes.push_back({0x12, 0x34});
+        std::vector<uint8_t> bytes;
+        {
+            CArchive ar(bytes);
+            ar.WriteBytes(example.Data());
+            WriteExtensionBlock(ar, extras);
+            ar.Flush();
+        }
+        Save("example-220-block", bytes);
+        Save("example-220-block-cut", {bytes.begin(), bytes.begin() + ptrdiff_t(bytes.size() - 20)});
+        extras.m_hashes.reset();
+        {
+            CArchive ar(bytes);
+            ar.WriteBytes(example.Data());
+            WriteExtensionBlock(ar, extras);
+            ar.Flush();
+        }
+        Save("example-220-facts", bytes);
+    }
 
     // A generated tree with Japanese names, by the library's writer.
     CTreeShape shape;

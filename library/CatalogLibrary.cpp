@@ -1,6 +1,7 @@
 #include "CatalogLibrary.h"
 
 #include "CatalogFormat.h"
+#include "ExtensionBlock.h"
 #include "LibraryStrings.h"
 #include "NameCodec.h"
 #include "RegularFile.h"
@@ -51,12 +52,25 @@ constexpr const char* MIGRATIONS[] = {
     // mount point then: an unplugged disk is told from a folder whose files were removed.
     "ALTER TABLE watch_folder ADD COLUMN device INTEGER;"
     "ALTER TABLE watch_folder ADD COLUMN mount_point INTEGER NOT NULL DEFAULT 0;",
+    // The volume facts of a catalog's extension block, a row for each entry that has them
+    // (entries read before this get theirs when their file is read again), gone with it.
+    "CREATE TABLE IF NOT EXISTS catalog_volume ("
+    "  catalog_id INTEGER PRIMARY KEY,"
+    "  volume_uuid TEXT NOT NULL DEFAULT '',"
+    "  volume_label TEXT NOT NULL DEFAULT '',"
+    "  capacity INTEGER NOT NULL DEFAULT -1,"
+    "  free_bytes INTEGER NOT NULL DEFAULT -1);"
+    "CREATE TRIGGER IF NOT EXISTS catalog_volume_gone AFTER DELETE ON catalog "
+    "BEGIN DELETE FROM catalog_volume WHERE catalog_id = old.id; END;",
 };
 constexpr int STEP_COUNT = int(sizeof(MIGRATIONS) / sizeof(MIGRATIONS[0]));
 static_assert(STEP_COUNT == CCatalogLibrary::SCHEMA_VERSION);
 
 constexpr const char* COLUMNS =
-    "id, path, label, saved_folder, saved_time, folders, files, file_size, file_time_ns, note, watch_folder, missing";
+    "id, path, label, saved_folder, saved_time, folders, files, file_size, file_time_ns, note, watch_folder, missing, "
+    "volume_uuid, volume_label, capacity, free_bytes";
+// An entry with its volume facts, when it has them.
+constexpr const char* ENTRIES = " FROM catalog LEFT JOIN catalog_volume ON catalog_id = id";
 
 // A prepared statement, finalized when it goes.
 class CStatement {
@@ -127,6 +141,12 @@ CLibraryCatalog ReadRow(const CStatement& s)
     c.m_strNote = s.Text(9);
     c.m_strWatchFolder = s.Bytes(10);
     c.m_bMissing = s.Int(11) != 0;
+    if (!s.IsNull(12)) {
+        c.m_strVolumeUuid = s.Bytes(12);
+        c.m_strVolumeLabel = s.Bytes(13);
+        c.m_volumeCapacity = s.Int(14);
+        c.m_volumeFree = s.Int(15);
+    }
     return c;
 }
 
@@ -184,13 +204,42 @@ std::u16string DefaultLabel(const std::string& path)
     return DecodeNativeName(name);
 }
 
-// The fields that come from the catalog file itself: its header totals, size and time.
+// The fields that come from the catalog file itself: its header totals, size and time, and
+// the volume facts of its extension block (volume false: none, or a block not intact).
 struct CFileFacts {
     int64_t folders = 0;
     int64_t files = 0;
     int64_t size = 0;
     int64_t timeNs = 0;
+    bool volume = false;
+    std::string uuid;
+    std::string label;
+    int64_t capacity = -1;
+    int64_t free = -1;
 };
+
+// A decimal count of bytes as the facts hold it; -1 when it is none.
+int64_t ByteCount(const std::optional<std::string_view>& text)
+{
+    if (!text || text->empty() || text->size() > 19 || text->find_first_not_of("0123456789") != std::string_view::npos)
+        return -1;
+    return int64_t(std::strtoull(std::string(*text).c_str(), nullptr, 10));
+}
+
+// The volume facts from the block at the file's end: two reads, the tree left unread.
+void ReadVolumeFacts(int fd, uint64_t size, CFileFacts& facts)
+{
+    CFileBlockSource source(fd, size);
+    const CBlockContents block = ReadExtensionBlockFromEnd(source, ExtrasWanted::facts);
+    if (block.m_verdict != BlockVerdict::intact || !block.m_extras.m_facts)
+        return;
+    const CVolumeFacts& volume = *block.m_extras.m_facts;
+    facts.volume = true;
+    facts.uuid = std::string(volume.Get(VOLUME_UUID).value_or(""));
+    facts.label = std::string(volume.Get(VOLUME_LABEL).value_or(""));
+    facts.capacity = ByteCount(volume.Get(VOLUME_CAPACITY));
+    facts.free = ByteCount(volume.Get(VOLUME_FREE));
+}
 
 int64_t ModificationNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
@@ -232,6 +281,8 @@ bool ReadFacts(const std::string& path, CFileFacts& facts, std::u16string& error
             }
         }
     }
+    if (ok && st.st_size != 0)
+        ReadVolumeFacts(fd, uint64_t(st.st_size), facts);
     ::close(fd);
     return ok;
 }
@@ -511,7 +562,7 @@ namespace {
 bool ReadCatalogs(sqlite3* db, std::vector<CLibraryCatalog>& list, std::u16string& error)
 {
     list.clear();
-    CStatement s(db, (std::string("SELECT ") + COLUMNS + " FROM catalog ORDER BY label, id").c_str());
+    CStatement s(db, (std::string("SELECT ") + COLUMNS + ENTRIES + " ORDER BY label, id").c_str());
     while (s.Step() == SQLITE_ROW)
         list.push_back(ReadRow(s));
     if (s.Ok())
@@ -526,7 +577,7 @@ template <typename BindFn> bool SelectOne(sqlite3* db, const char* where, BindFn
                                           std::optional<CLibraryCatalog>& found, std::u16string& error)
 {
     found.reset();
-    CStatement s(db, (std::string("SELECT ") + COLUMNS + " FROM catalog WHERE " + where).c_str());
+    CStatement s(db, (std::string("SELECT ") + COLUMNS + ENTRIES + " WHERE " + where).c_str());
     bind(s);
     if (s.Step() == SQLITE_ROW)
         found = ReadRow(s);
@@ -579,6 +630,19 @@ std::optional<CLibraryCatalog> CCatalogLibrary::FindByPath(const std::string& pa
 
 namespace {
 
+// The volume facts of entry id as its file holds them now, inside an open transaction.
+bool StoreVolume(sqlite3* db, int64_t id, const CFileFacts& facts, std::u16string& error)
+{
+    if (!facts.volume) {
+        CStatement del(db, "DELETE FROM catalog_volume WHERE catalog_id = ?");
+        return Execute(del.Bind(1, id), db, error);
+    }
+    CStatement s(db, "INSERT OR REPLACE INTO catalog_volume VALUES (?1, ?2, ?3, ?4, ?5)");
+    s.Bind(1, id).Bind(4, facts.capacity).Bind(5, facts.free);
+    s.BindText(2, DecodeNativeName(facts.uuid)).BindText(3, DecodeNativeName(facts.label));
+    return Execute(s, db, error);
+}
+
 // Writes one entry inside an open transaction: replaces the entry matched by label (else by
 // path), as Add describes. watch: the watched folder (empty for an entry added by hand).
 std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CFileFacts& facts,
@@ -619,7 +683,10 @@ std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CF
         s.Bind(10, earlier->m_id);
     if (!Execute(s, db, error))
         return std::nullopt;
-    return earlier ? earlier->m_id : sqlite3_last_insert_rowid(db);
+    const int64_t id = earlier ? earlier->m_id : sqlite3_last_insert_rowid(db);
+    if (!StoreVolume(db, id, facts, error))
+        return std::nullopt;
+    return id;
 }
 
 }  // namespace
@@ -973,7 +1040,7 @@ bool ApplyEntry(sqlite3* db, const CEntryLook& look, CLibraryRefresh& outcome, b
         s.Bind(1, look.m_row.m_id).Bind(2, facts.folders).Bind(3, facts.files).Bind(4, facts.size);
         s.Bind(5, facts.timeNs);
         ++outcome.m_updated;
-        return Execute(s, db, error);
+        return Execute(s, db, error) && StoreVolume(db, look.m_row.m_id, facts, error);
     }
     case CEntryLook::EFound::gone: {
         CStatement s(db, "DELETE FROM catalog WHERE id = ?");

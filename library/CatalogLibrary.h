@@ -38,6 +38,12 @@ struct CLibraryCatalog {
     std::u16string m_strNote;      // free text, kept across a replace
     std::string m_strWatchFolder;  // the watched folder it was found in; empty: added by hand
     bool m_bMissing = false;       // the file was not there (or not readable) at the last look
+    // The volume facts the catalog's extension block holds (UTF-8; empty, -1: not recorded,
+    // or the entry was last read from its file before the library kept them).
+    std::string m_strVolumeUuid;
+    std::string m_strVolumeLabel;
+    int64_t m_volumeCapacity = -1;  // bytes
+    int64_t m_volumeFree = -1;      // bytes free at the save
 };
 
 struct CLibraryAddOptions {
@@ -65,7 +71,7 @@ class CCatalogLibrary {
 public:
     // The schema this code writes; an older database is migrated on Open, a newer one (or one
     // no version has, a negative one) refused.
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 3;
 
     // How Refresh waits for the write lock: as every change does (a long add in another
     // process), or hardly at all, for a look before reading that had better show the list as

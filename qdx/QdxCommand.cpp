@@ -19,7 +19,8 @@ constexpr const char* LIBRARY_USAGE_HEAD = "\nSeveral catalogs, the library (LAB
 constexpr const char* USAGE =
     "Usage:\n"
     "  qdx info FILE\n"
-    "      the header's totals, the folders and files read, the total bytes\n"
+    "      the header's totals, the folders and files read, the total bytes, and what the\n"
+    "      save recorded after the tree: its volume's facts and the files' hash coverage\n"
     "  qdx ls FILE [PATH]\n"
     "      the files of a folder: name TAB date TAB size (as the file list shows them)\n"
     "  qdx find FILE TEXT [--type files|folders|both] [--from PATH] [MATCHING]\n"

@@ -7,6 +7,7 @@
 #include "NameCodec.h"
 #include "QdxCommandLine.h"
 #include "TerminalText.h"
+#include "VolumeFacts.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -191,6 +192,22 @@ std::string FormatTime(int64_t seconds)
     return text;
 }
 
+}  // namespace
+
+std::string LibraryEntryState(const CLibraryCatalog& entry, const CSystemPaths& paths)
+{
+    if (entry.m_bMissing)
+        return "missing";
+    // The disk the catalog was saved from, plugged in now: where it is mounted. By its UUID
+    // alone: two disks may share a label.
+    if (!entry.m_strVolumeUuid.empty())
+        if (const auto mount = FindMountedVolume(entry.m_strVolumeUuid, {}, paths))
+            return "接続中 " + *mount;
+    return {};
+}
+
+namespace {
+
 int CLibraryCommand::List()
 {
     RefreshList();
@@ -199,10 +216,11 @@ int CLibraryCommand::List()
     if (!error.empty())
         return Fail(error);
     for (const CLibraryCatalog& c : catalogs) {
+        const std::string state = ShownBytes(LibraryEntryState(c));
         std::fprintf(m_out, "%s\t%s\t%s\t%s\t%" PRId64 "\t%" PRId64 "\t%s\t%s\n", Shown(c.m_strLabel).c_str(),
                      ShownBytes(c.m_strPath).c_str(), ShownBytes(c.m_strSavedFolder).c_str(),
                      FormatTime(c.m_savedTime).c_str(), c.m_folderCount, c.m_fileCount, Shown(c.m_strNote).c_str(),
-                     c.m_bMissing ? "missing" : "");
+                     state.c_str());
     }
     return EXIT_OK;
 }

@@ -5,6 +5,8 @@
 //
 // The library is the one in CCatalogLibrary::DefaultFolder() ($XDG_DATA_HOME/quorrin).
 
+#include "VolumeFacts.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -24,6 +26,12 @@ struct CQdxMultiFind {
 // Exit status: 0 with hits, 1 without, 2 when a catalog could not be read (after the hits of
 // the others) or on any other error.
 int RunQdxMultiFind(const CQdxMultiFind& find, FILE* out, FILE* err);
+
+struct CLibraryCatalog;
+// The STATE column of qdx library list: "missing" for a file not there at the last look,
+// "接続中 MOUNT" when the file system the catalog was saved from (by its UUID) is mounted now,
+// else empty. The mount point as bytes; a terminal's escaping is the caller's.
+std::string LibraryEntryState(const CLibraryCatalog& entry, const CSystemPaths& paths = {});
 
 // The usage lines of both, for qdx's help.
 extern const char* const QDX_LIBRARY_USAGE;

@@ -30,6 +30,7 @@ int CBrindletApp::InitInstance(const CMyCommandLineInfo& cmdInfo)
     dialog.SetLibraryChoice({cmdInfo.m_bLibrary, cmdInfo.m_label});
     dialog.SetThreads(cmdInfo.m_nThreads);
     dialog.SetHashChoice(cmdInfo.m_bHash);
+    dialog.SetRecording({cmdInfo.m_bPlain, cmdInfo.OptionsText()});
     // Ctrl-C or SIGTERM from the terminal closes the dialog, which stops a running save
     // and removes its temporary; then the process ends by that signal.
     QTimer interruptPoll;

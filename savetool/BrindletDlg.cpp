@@ -456,6 +456,7 @@ void CBrindletDlg::StartJob(const std::string& target, const std::string& saveTo
     m_pJob = std::make_unique<CSaveJob>(target, saveTo, m_nThreads > 0 ? m_nThreads : DefaultScanThreads(),
                                         CHashChoice{m_pHash->isChecked(), 0});
     m_pJob->SetTestOptions(m_testOptions);
+    m_pJob->SetRecording(m_recording);
     m_strSavedTarget = target;
     m_strSavedCatalog = saveTo;
     m_bLastSaveSucceeded = false;

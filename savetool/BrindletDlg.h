@@ -72,6 +72,8 @@ public:
     // The command line's /hash: ticks ハッシュも記録 for this session (the profile keeps the
     // user's own choice).
     void SetHashChoice(bool bHash);
+    // The command line's /plain and options: what every save of this session records.
+    void SetRecording(CSaveRecording recording) { m_recording = std::move(recording); }
 
     // "Brindlet Version 1.3": product name and version compiled in; empty if unknown.
     static QString GetAppVersion();
@@ -162,6 +164,7 @@ private:
 
     std::unique_ptr<CJobObserver> m_pObserver;  // the running job's; outlives its worker
     std::unique_ptr<CSaveJob> m_pJob;           // the running job; read by the timer
+    CSaveRecording m_recording;
     unsigned m_nJobSerial = 0;
     bool m_bCancelRequested = false;  // the user confirmed stopping the running job
     QElapsedTimer m_jobClock;         // since the running job started

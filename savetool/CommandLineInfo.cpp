@@ -50,6 +50,9 @@ void CMyCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool /
             m_nPendingFlag = 0;
         } else if (param == "label") {
             m_nPendingFlag = 4;
+        } else if (param == "plain") {
+            m_bPlain = true;
+            m_nPendingFlag = 0;
         } else {
             ShowUsage();
         }
@@ -107,8 +110,13 @@ void CMyCommandLineInfo::ParseCommandLine(int argc, char** argv)
         if (!arg.empty() && arg[0] == '-')
             flag = true;
         else if (!arg.empty() && arg[0] == '/')
-            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads" || arg == "/hash" ||
-                   arg == "/library" || arg == "/label";
+            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads" ||
+                   arg == "/hash" || arg == "/library" || arg == "/label" || arg == "/plain";
+        // The target's and the result's paths are facts of their own.
+        const bool path =
+            flag ? arg.substr(1) == "target" || arg.substr(1) == "saveto" : m_nPendingFlag == 1 || m_nPendingFlag == 2;
+        if (!path)
+            m_strOptions += (m_strOptions.empty() ? "" : " ") + QuoteArgument(arg);
         ParseParam(flag ? arg.substr(1) : arg, flag, last);
     }
 }
@@ -144,7 +152,7 @@ void CMyCommandLineInfo::ShowUsage()
     std::fprintf(m_pConsoleOut, "渡された引数: %s\n", m_strArguments.c_str());
     std::fputs(
         "Usage: Brindlet [/target [対象フォルダ]] [/saveto [保存先ファイル名.qdx]] [/threads [数]]"
-        " [/hash] [/library] [/label [ラベル]]\n",
+        " [/hash] [/library] [/label [ラベル]] [/plain]\n",
         m_pConsoleOut);
     std::fputs("  /threads  フォルダを読むスレッドの数 (1 から 64、既定は空いているプロセッサの数で最大 8)\n",
                m_pConsoleOut);
@@ -158,6 +166,7 @@ void CMyCommandLineInfo::ShowUsage()
         m_pConsoleOut);
     std::fputs("  /label    ライブラリでのラベル (/library を含みます。既定はファイル名から .qdx を除いたもの)\n",
                m_pConsoleOut);
+    std::fputs("  /plain    ボリューム情報を記録せず、木の後ろに何もない形式で保存します\n", m_pConsoleOut);
     std::fputs(EXIT_STATUS_TEXT, m_pConsoleOut);
     std::fputs("リターンキーを押してください", m_pConsoleOut);
     std::fflush(m_pConsoleOut);

@@ -1,6 +1,6 @@
 #pragma once
-// The save tool's command line: /target FOLDER, /saveto FILE, /threads N, /hash, /library
-// and /label TEXT, in any order.
+// The save tool's command line: /target FOLDER, /saveto FILE, /threads N, /hash, /library,
+// /label TEXT and /plain, in any order.
 
 #include <cstdio>
 #include <optional>
@@ -34,10 +34,15 @@ public:
     bool m_bHash = false;                   // /hash: record every file's content hash too
     bool m_bLibrary = false;                // /library: add the saved catalog to the library
     std::optional<std::u16string> m_label;  // /label: its label there (implies /library)
+    bool m_bPlain = false;                  // /plain: the bare format, no volume facts after the tree
+    // The options other than the target and the result file, as given: what the catalog
+    // records of how it was saved.
+    std::string OptionsText() const { return m_strOptions; }
     bool m_bCommandLine = false;
     // Which field the next plain parameter fills: 0 none, 1 target, 2 saveto, 3 threads, 4 label.
     int m_nPendingFlag = 0;
     FILE* m_pConsoleIn = nullptr;
     FILE* m_pConsoleOut = nullptr;
     std::string m_strArguments;  // the argument part of the command line, for the usage text
+    std::string m_strOptions;
 };

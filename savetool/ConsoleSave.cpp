@@ -128,7 +128,7 @@ std::string FormatSaveWarnings(const CScanReport& report, bool forTerminal, cons
 }
 
 int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads, const CLibraryChoice& library,
-                     bool hash)
+                     bool hash, const CSaveRecording& recording)
 {
     // The same checks as the save button, with the same texts.
     if (target.empty()) {
@@ -145,6 +145,7 @@ int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int t
     }
 
     CSaveJob job(target, saveTo, threads > 0 ? threads : DefaultScanThreads(), {hash, threads});
+    job.SetRecording(recording);
     SetInterruptedJob(&job);
     CConsoleObserver observer;
     std::mutex mutex;

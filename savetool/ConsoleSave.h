@@ -3,6 +3,7 @@
 
 #include "ContentHasher.h"
 #include "LibraryAdd.h"
+#include "SaveJob.h"
 
 #include <string>
 
@@ -26,8 +27,9 @@ enum class SaveExitStatus : int {
 // files); 0: the default. With library.m_bAdd a written catalog is then
 // added to the library: "ライブラリに追加しました" on standard output, or a warning on
 // standard error and SaveExitStatus::libraryFailed; the catalog stays saved either way.
+// recording: what the catalog records besides the tree (by default the volume facts).
 int RunSaveOnConsole(const std::string& target, const std::string& saveTo, int threads = 0,
-                     const CLibraryChoice& library = {}, bool hash = false);
+                     const CLibraryChoice& library = {}, bool hash = false, const CSaveRecording& recording = {});
 
 // The warning lines of a save: one per folder that could not be read and per changed
 // name, then one summary line; then, when hashReport names files without a hash, one line

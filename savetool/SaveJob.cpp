@@ -7,6 +7,7 @@
 #include "CatalogWriter.h"
 #include "SystemErrorText.h"
 #include "TargetCheck.h"
+#include "VolumeFacts.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +15,14 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
+
+#ifndef BRINDLET_VERSION_TEXT
+#error "BRINDLET_VERSION_TEXT comes from the CMake project version"
+#endif
 
 std::string RemoveTrailingSlash(std::string path)
 {
@@ -88,6 +95,22 @@ void CSaveJob::Start(ISaveJobObserver* pObserver, std::function<void()> finished
 }
 
 namespace {
+// The facts of the target's file system and of this save, as it starts; a fact the system
+// does not show is left out, never the save.
+CCatalogExtras StartingFacts(const std::string& target, const CSaveRecording& recording)
+{
+    CCatalogExtras extras;
+    CVolumeFacts& facts = extras.m_facts.emplace(CollectVolumeFacts(target));
+    if (const std::string host = HostName(); !host.empty())
+        facts.Set(std::string(VOLUME_HOST), host);
+    facts.Set(std::string(VOLUME_STARTED), UtcTimeText(std::time(nullptr)));
+    facts.Set(std::string(VOLUME_FINISHED), {});  // its place beside the start; set at the end
+    facts.Set(std::string(VOLUME_PROGRAM), "Brindlet " BRINDLET_VERSION_TEXT);
+    if (!recording.m_strOptions.empty())
+        facts.Set(std::string(VOLUME_OPTIONS), recording.m_strOptions);
+    return extras;
+}
+
 CSaveResult FailedResult(CSaveResult::Status status, std::string message)
 {
     CSaveResult result;
@@ -145,6 +168,9 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
         // The catalog is written behind the scan, folder by folder; cancel stops the writing
         // at its next flush.
         auto writer = std::make_unique<CCatalogWriter>(file->Descriptor(), m_strSaveTo, &cancel, &progress);
+        std::optional<CCatalogExtras> extras;
+        if (!m_recording.m_bPlain)
+            extras = StartingFacts(target, m_recording);
         m_nPhase.store(Phase::PHASE_READING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Reading folders");
@@ -175,16 +201,19 @@ CSaveResult CSaveJob::Work(ISaveJobObserver* pObserver, const std::atomic<bool>&
             return result;
         }
 
-        CCatalogExtras extras;
-        if (m_hash.m_bHash)
-            Hash(*root, target, pObserver, cancel, progress, result, extras);
+        // The hashes go after the tree with the facts; the bare format (/plain) has no room
+        // for them.
+        if (m_hash.m_bHash && extras)
+            Hash(*root, target, pObserver, cancel, progress, result, *extras);
 
         m_nPhase.store(Phase::PHASE_SAVING, std::memory_order_relaxed);
         if (pObserver)
             pObserver->OnStateText("Saving");
         result.m_totals.m_folderTotal = result.m_report.m_folders;
         result.m_totals.m_fileTotal = result.m_report.m_files;
-        writer->Complete(result.m_totals, m_hash.m_bHash ? &extras : nullptr);
+        if (extras)
+            extras->m_facts->Set(std::string(VOLUME_FINISHED), UtcTimeText(std::time(nullptr)));
+        writer->Complete(result.m_totals, extras ? &*extras : nullptr);
         // A stop asked for while the last bytes went to the disk still keeps the earlier
         // catalog: only the rename itself is too late for it.
         if (cancel.load(std::memory_order_relaxed))

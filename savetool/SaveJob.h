@@ -29,6 +29,12 @@ public:
     virtual void OnProgressStopped() = 0;
 };
 
+// What a save records besides the tree.
+struct CSaveRecording {
+    bool m_bPlain = false;     // /plain: the bare format, nothing after the tree
+    std::string m_strOptions;  // the options as given, recorded with the volume facts
+};
+
 struct CSaveResult {
     // outOfResources: no thread could be started, or no descriptor was free.
     enum class Status { ok, cannotCreate, cannotReadTarget, writeError, outOfMemory, outOfResources, cancelled };
@@ -65,6 +71,9 @@ public:
     // regular file's content is hashed after the folders are read, before the catalog is
     // completed.
     CSaveJob(std::string target, std::string saveTo, int threads = DefaultScanThreads(), CHashChoice hash = {});
+
+    // What the save records after the tree (by default the volume facts); before Start.
+    void SetRecording(CSaveRecording recording) { m_recording = std::move(recording); }
 
     // Starts the save on a worker thread of its own: scan, then write. The result file is
     // written aside and put in place at the end, so a failure leaves any earlier file as it
@@ -110,6 +119,7 @@ private:
     void Hash(const CFolderInfo& root, const std::string& target, ISaveJobObserver* pObserver,
               const std::atomic<bool>& cancel, CProgressCounters& progress, CSaveResult& result,
               CCatalogExtras& extras);
+    CSaveRecording m_recording;
     CSaveResult Work(ISaveJobObserver* pObserver, const std::atomic<bool>& cancel, CProgressCounters& progress);
 
     CSaveToolTestOptions m_testOptions;

@@ -76,7 +76,8 @@ int main(int argc, char** argv)
 #endif
     if (cmdInfo.m_bCommandLine)
         return RunSaveOnConsole(cmdInfo.m_strTarget, cmdInfo.m_strSaveTo, cmdInfo.m_nThreads,
-                                {cmdInfo.m_bLibrary, cmdInfo.m_label}, cmdInfo.m_bHash);
+                                {cmdInfo.m_bLibrary, cmdInfo.m_label}, cmdInfo.m_bHash,
+                                {cmdInfo.m_bPlain, cmdInfo.OptionsText()});
     // Without a window the dialog cannot open; say how to use the terminal instead.
     cmdInfo.ShowUsage();
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes the catalog reader, the streaming readers (against the tree reader) and the
-# reader of the name index's parts, each for a fixed time. Builds nothing: run after
+# Fuzzes the catalog reader, the streaming readers (against the tree reader), the
+# extension block's decoder and the reader of the name index's parts, each for a fixed time. Builds nothing: run after
 #   cmake --preset fuzz && cmake --build --preset fuzz
-# Usage: scripts/fuzz.sh SECONDS [catalog|stream|index]...   (default: all, SECONDS each)
+# Usage: scripts/fuzz.sh SECONDS [catalog|stream|block|index]...   (default: all, SECONDS each)
 #
 # A run FAILS (non-zero exit, reproducer saved under build/fuzz/fuzz/artifacts/,
-# stream-artifacts/ or index-artifacts/) when a reader crashes, trips ASan or UBSan, lets an exception out (the
+# stream-artifacts/, block-artifacts/ or index-artifacts/) when a reader crashes, trips ASan or UBSan, lets an exception out (the
 # catalog reader: one other than the end-of-file error), breaks an invariant the target
 # checks, or:
 #   - takes more than 10 s on one input (-timeout): a hang; an honest load of the largest
@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [catalog|stream|index]...}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(catalog stream index)
+[ ${#targets[@]} -gt 0 ] || targets=(catalog stream block index)
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=0}
@@ -70,12 +70,16 @@ for target in "${targets[@]}"; do
       fuzz "streaming readers" "$build/fuzz/catalog_stream_fuzzer" "$build/fuzz/seeds" \
         "$build/fuzz/stream-corpus" "$build/fuzz/stream-artifacts/" "${regressions[@]}"
       ;;
+    block)
+      fuzz "extension block" "$build/fuzz/extension_block_fuzzer" "$build/fuzz/seeds" \
+        "$build/fuzz/block-corpus" "$build/fuzz/block-artifacts/" "${regressions[@]}"
+      ;;
     index)
       fuzz "index part reader" "$build/fuzz/index_part_fuzzer" "$build/fuzz/index-seeds" \
         "$build/fuzz/index-corpus" "$build/fuzz/index-artifacts/"
       ;;
     *)
-      echo "fuzz.sh: unknown target $target (catalog, stream or index)" >&2
+      echo "fuzz.sh: unknown target $target (catalog, stream, block or index)" >&2
       exit 2
       ;;
   esac

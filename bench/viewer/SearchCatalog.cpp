@@ -21,6 +21,7 @@ class CSilentHost final : public IDocumentHost {
 public:
     void PostCommand(uint32_t) override {}
     void ReportLoadFailure(std::u16string_view) override {}
+    void ReportLoadWarning(std::u16string_view) override {}
     void ShowStatus(uint32_t) override {}
     void Beep() override {}
 };

@@ -48,6 +48,7 @@ class CSilentHost : public IDocumentHost {
 public:
     void PostCommand(uint32_t) override {}
     void ReportLoadFailure(std::u16string_view) override {}
+    void ReportLoadWarning(std::u16string_view) override {}
     void ShowStatus(uint32_t) override {}
     void Beep() override {}
 };

@@ -5,6 +5,7 @@
 #include "CatalogFormat.h"
 #include "CatalogReader.h"
 #include "CatalogStream.h"
+#include "ExtensionBlock.h"
 #include "FileInfo.h"
 #include "FolderInfo.h"
 #include "TestTree.h"
@@ -174,4 +175,38 @@ TEST(FormatPage, TimeStampExampleIsWhereAndHowTheRecordHoldsIt)
     ASSERT_EQ(dump.start, 20u);
     ASSERT_EQ(dump.bytes.size(), 8u);
     EXPECT_EQ(Hex(dump.bytes, dump.start), Hex(std::string(reinterpret_cast<const char*>(fixed) + 20, 8), 20));
+}
+
+// The page's extension block: the small catalog with two facts after it, as the writer
+// writes them, and as every reader takes them.
+TEST(FormatPage, ExtensionBlockDumpIsWhatTheWriterWrites)
+{
+    CTempDir dir;
+    const CDump dump = DumpAfter(Page(), "<!-- checked: extension block -->");
+    const std::string tree = SmallCatalogBytes(dir);
+    CCatalogExtras extras;
+    extras.m_facts.emplace();
+    extras.m_facts->Set("type", "vfat");
+    extras.m_facts->Set("uuid", "1234-ABCD");
+    std::vector<uint8_t> bytes;
+    {
+        CArchive ar(bytes);
+        ar.WriteBytes({reinterpret_cast<const uint8_t*>(tree.data()), tree.size()});
+        WriteExtensionBlock(ar, extras);
+        ar.Flush();
+    }
+    const std::string written(bytes.begin(), bytes.end());
+    EXPECT_EQ(dump.start, 220u);
+    EXPECT_EQ(written.size(), 329u);
+    EXPECT_EQ(Hex(dump.bytes, dump.start), Hex(written.substr(220), 220));
+
+    const std::string path = dir / "block.qdx";
+    WriteFileBytes(path, tree + dump.bytes);
+    const CCatalogLoad load = LoadCatalog(path);
+    ASSERT_EQ(load.m_status, LoadStatus::loaded);
+    EXPECT_EQ(load.m_loadedFiles, 1);
+    EXPECT_EQ(load.m_block.m_verdict, BlockVerdict::intact);
+    ASSERT_TRUE(load.m_block.m_extras.m_facts);
+    EXPECT_EQ(load.m_block.m_extras.m_facts->m_fields,
+              (std::vector<std::pair<std::string, std::string>>{{"type", "vfat"}, {"uuid", "1234-ABCD"}}));
 }

@@ -13,6 +13,7 @@
 // After a deliberate change of the output, write the transcripts anew with
 //   QDX_GOLDEN_UPDATE=1 build/dev/tests/qdx/qdx_tests --gtest_filter='QdxGolden.*'
 // and read the change in `git diff tests/qdx/golden` before committing it.
+#include "ExtensionBlock.h"
 #include "RunQdxInProcess.h"
 #include "ScopedEnvironment.h"
 #include "TestTree.h"
@@ -67,6 +68,56 @@ void StoreMainCatalog(const std::string& path)
     t.Store(path);
 }
 
+// The main catalog with an extension block after it: a save's volume facts (a label with a
+// control character, which qdx shows escaped) and hashes for its ten files. damaged: one
+// byte of the block changed, so that none of it is used.
+void StoreCatalogWithFacts(const std::string& mainPath, const std::string& path, bool damaged)
+{
+    const std::string tree = ReadFileBytes(mainPath);
+    CCatalogExtras extras;
+    CVolumeFacts& facts = extras.m_facts.emplace();
+    const std::pair<std::string_view, const char*> fields[] = {
+        {VOLUME_TARGET, "/media/usb/photos"},
+        {VOLUME_TYPE, "ext4"},
+        {VOLUME_SOURCE, "/dev/sdb1"},
+        {VOLUME_MOUNT, "/media/usb"},
+        {VOLUME_PATH, "/photos"},
+        {VOLUME_UUID, "0b7c5a3e-1f2d-4c6b-9a8e-5d4c3b2a1f0e"},
+        {VOLUME_LABEL, "写真\x1b[2J"},
+        {VOLUME_MODEL, "Example_Disk"},
+        {VOLUME_SERIAL, "SN0001"},
+        {VOLUME_CAPACITY, "1000204886016"},
+        {VOLUME_FREE, "250051221504"},
+        {VOLUME_HOST, "studio"},
+        {VOLUME_STARTED, "2024-01-01T00:00:00Z"},
+        {VOLUME_FINISHED, "2024-01-01T00:01:05Z"},
+        {VOLUME_PROGRAM, "Brindlet 1.3"},
+        {VOLUME_OPTIONS, "/threads 4"},
+    };
+    for (const auto& [key, value] : fields)
+        facts.Set(std::string(key), value);
+    CContentHashes& hashes = extras.m_hashes.emplace();
+    for (int i = 0; i < 10; ++i) {
+        const HashState state = i < 6   ? HashState::hashed
+                                : i < 8 ? HashState::none
+                                : i < 9 ? HashState::unreadable
+                                        : HashState::changed;
+        hashes.m_states.push_back(state);
+        if (state == HashState::hashed)
+            hashes.m_hashes.push_back({uint8_t(i)});
+    }
+    std::vector<uint8_t> bytes;
+    {
+        CArchive ar(bytes);
+        ar.WriteBytes({reinterpret_cast<const uint8_t*>(tree.data()), tree.size()});
+        WriteExtensionBlock(ar, extras);
+        ar.Flush();
+    }
+    if (damaged)
+        bytes[tree.size() + 40] ^= 1;
+    WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
 // The library's list shows each file's time: the same on every run.
 void FixTime(const std::string& path)
 {
@@ -116,6 +167,8 @@ std::vector<Case> Cases()
         {"info-folder", {"info", "$DIR"}},
         {"info-extra", {"info", M, "extra"}},
         {"info-no-file", {"info"}},
+        {"info-facts", {"info", "$DIR/facts.qdx"}},
+        {"info-damaged-block", {"info", "$DIR/damaged.qdx"}},
         // ls
         {"ls", {"ls", M}},
         {"ls-path", {"ls", M, "\\Docs"}},
@@ -380,6 +433,8 @@ void RunCases()
     StoreMainCatalog(dir / "main.qdx");
     WriteFileBytes(dir / "empty.qdx", "");
     StoreComparedPair(dir / "old.qdx", dir / "new.qdx", u"IMG_0001.JPG");
+    StoreCatalogWithFacts(dir / "main.qdx", dir / "facts.qdx", false);
+    StoreCatalogWithFacts(dir / "main.qdx", dir / "damaged.qdx", true);
     for (const char* name : {"main.qdx", "empty.qdx", "old.qdx", "new.qdx"})
         FixTime(dir / name);
     std::filesystem::create_directory(dir / "shelf");

@@ -1,9 +1,11 @@
 // A save that meets a failure of the process on any of its threads: the N-th allocation,
 // folder opening or thread start fails, for every N that a save of a small tree reaches.
-// Each such save either writes the catalog a clean save writes, byte for byte, or fails
+// Each such save either writes the catalog a clean save writes, its tree byte for byte and
+// an intact extension block after it (whose times are the save's own), or fails
 // with the reason and leaves the earlier catalog as it was; never a success with a broken
 // or partial catalog, never folders recorded unreadable for what is the process's lack.
 
+#include "CatalogParts.h"
 #include "FileNodes.h"
 #include "FolderTreeTestOptions.h"
 #include "SaveJob.h"
@@ -79,6 +81,8 @@ protected:
         ASSERT_TRUE(clean.Succeeded()) << clean.m_strMessage;
         ASSERT_FALSE(clean.HasWarnings());
         m_clean = ReadFileBytes(out);
+        ASSERT_TRUE(HasIntactFacts(m_clean));
+        m_clean = TreePart(m_clean);
     }
     void TearDown() override
     {
@@ -99,7 +103,9 @@ protected:
         const bool reached = c.counter->exchange(0) <= 0;
         if (result.Succeeded()) {
             EXPECT_FALSE(result.HasWarnings()) << "reported " << result.m_report.m_unreadableFolders << " unreadable";
-            EXPECT_TRUE(ReadFileBytes(out) == m_clean) << "a success with another catalog";
+            const std::string saved = ReadFileBytes(out);
+            EXPECT_TRUE(TreePart(saved) == m_clean) << "a success with another catalog";
+            EXPECT_TRUE(HasIntactFacts(saved)) << "a success without its facts";
         } else {
             EXPECT_EQ(int(result.m_status), int(c.status)) << result.m_strMessage;
             EXPECT_NE(result.m_strMessage.find(c.message), std::string::npos) << result.m_strMessage;

@@ -5,6 +5,7 @@
 
 #include "RunProgram.h"
 
+#include "CatalogParts.h"
 #include "SyntheticTree.h"
 #include "TempDir.h"
 
@@ -40,7 +41,10 @@ protected:
         ASSERT_EQ(RunProgram(BRINDLET_PATH, {"/target", target, "/saveto", out}).m_nExit, 0);
         const CProgramRun clean = RunProgram(BRINDLET_PATH, {"/target", target, "/saveto", out});
         ASSERT_EQ(clean.m_nExit, 0) << clean.m_strErr;
+        // The tree part: the block after it holds each save's own times.
         m_clean = ReadFileBytes(out);
+        ASSERT_TRUE(HasIntactFacts(m_clean));
+        m_clean = TreePart(m_clean);
     }
 
     // Brindlet with one limit lowered (prlimit's option), as the user it runs as (root:
@@ -61,7 +65,9 @@ protected:
     void ExpectWholeCatalogOrNothing(const CProgramRun& run)
     {
         if (run.m_nExit == 0) {
-            EXPECT_TRUE(ReadFileBytes(out) == m_clean) << "a success with another catalog";
+            const std::string saved = ReadFileBytes(out);
+            EXPECT_TRUE(TreePart(saved) == m_clean) << "a success with another catalog";
+            EXPECT_TRUE(HasIntactFacts(saved)) << "a success without its facts";
             EXPECT_EQ(run.m_strErr, "");
         } else {
             EXPECT_EQ(run.m_nExit, 1) << run.m_strErr;

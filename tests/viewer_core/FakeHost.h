@@ -20,8 +20,8 @@
 
 namespace testtree {
 
-// Events in the order the document produced them: "post 40000", "report <text>",
-// "status 37000", "beep".
+// Events in the order the document produced them: "post 40000", "report" (a failure's
+// text in Reports()), "warning" (likewise), "status 37000", "beep".
 class CFakeHost : public IDocumentHost {
 public:
     void PostCommand(uint32_t id) override
@@ -36,6 +36,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_reports.emplace_back(text);
         m_events.push_back("report");
+    }
+    void ReportLoadWarning(std::u16string_view text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_reports.emplace_back(text);
+        m_events.push_back("warning");
     }
     void ShowStatus(uint32_t id) override
     {

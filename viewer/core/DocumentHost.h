@@ -22,6 +22,12 @@ public:
     // to the user-interface thread; it is queued before the ID_LOAD_FINISHED that follows.
     virtual void ReportLoadFailure(std::u16string_view text) = 0;
 
+    // User-interface thread, once the loaded tree is shown: a warning about the file that
+    // did not stop the load (its extension block is damaged, so its volume facts and hashes
+    // are not used), a message box with an exclamation icon titled with the application
+    // title.
+    virtual void ReportLoadWarning(std::u16string_view text) = 0;
+
     // User-interface thread: ID_SHOW_STATUS (50000) sent to the main frame, which shows the
     // string stringId (StatusMessageText) in the status bar's first pane.
     virtual void ShowStatus(uint32_t stringId) = 0;

@@ -39,6 +39,13 @@ void CQuorrinDoc::DeleteContents()
     m_pCurrentFolder = nullptr;
     m_searchResults.RemoveAll();
     m_pRootFolder.reset();
+    DropExtras();
+}
+
+void CQuorrinDoc::DropExtras()
+{
+    m_catalogExtras = {};
+    m_hashCoverage.reset();
 }
 
 bool CQuorrinDoc::OnOpenDocument(const std::string& path)
@@ -100,6 +107,7 @@ CQuorrinDoc::CLoadResult CQuorrinDoc::Load(const std::string& path, const std::a
             m_host.PostCommand(ID_LOAD_READING);
             Pause(cancel);
             reader.ReadTree(*result.m_pRoot);
+            result.m_block = reader.ReadExtras(ExtrasWanted::coverage);
             m_host.PostCommand(ID_LOAD_TREE_READ);
             Pause(cancel);
         }
@@ -155,6 +163,7 @@ bool CQuorrinDoc::OnCommand(uint32_t id)
         // The file opens: the previous tree goes (the views dropped their pointers when the
         // open was accepted).
         m_pRootFolder.reset();
+        DropExtras();
         m_nStatusMessageId = IDS_STATUS_LOADING;
         m_host.ShowStatus(m_nStatusMessageId);
         if (m_pLoadProgress) {
@@ -181,8 +190,11 @@ bool CQuorrinDoc::OnCommand(uint32_t id)
         if (!m_loadJob.IsRunning())
             return true;
         CLoadResult result = m_loadJob.TakeResult();
-        if (result.m_bOpened)  // a file that could not be opened leaves the tree as it was
+        if (result.m_bOpened) {  // a file that could not be opened leaves the tree as it was
             m_pRootFolder = std::move(result.m_pRoot);
+            m_catalogExtras = std::move(result.m_block.m_extras);
+            m_hashCoverage = result.m_block.m_coverage;
+        }
         if (result.m_bHeaderRead)
             m_strFileName = std::move(result.m_strFileName);
         m_job = Job::none;
@@ -193,6 +205,10 @@ bool CQuorrinDoc::OnCommand(uint32_t id)
         }
         m_nStatusMessageId = AFX_IDS_IDLEMESSAGE;
         m_host.ShowStatus(m_nStatusMessageId);
+        // Once, after the tree is shown: what is wrong after it does not keep it from view.
+        if (const std::u16string_view warning = BlockWarningText(result.m_block.m_verdict);
+            m_pRootFolder && !warning.empty())
+            m_host.ReportLoadWarning(warning);
         return true;
     }
     default:

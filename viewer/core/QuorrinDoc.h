@@ -23,6 +23,7 @@
 // views and the progress display, be removed first).
 
 #include "BackgroundJob.h"
+#include "ExtensionBlock.h"
 #include "ProgressCounters.h"
 #include "SearchFilter.h"
 #include "SearchResultList.h"
@@ -32,6 +33,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,8 +78,8 @@ public:
     // (false, nothing shown) while loading or searching: the windows grey Open meanwhile
     // and queue dropped files until the document is ready again.
     bool OnOpenDocument(const std::string& path);
-    // Deletes the tree; m_pRootFolder and m_pCurrentFolder become null, the result list
-    // empty. m_strFileName and m_nStatusMessageId stay. Not during a load.
+    // Deletes the tree and its extras; m_pRootFolder and m_pCurrentFolder become null, the
+    // result list empty. m_strFileName and m_nStatusMessageId stay. Not during a load.
     void DeleteContents();
     // The internal commands ID_LOAD_STARTED .. ID_LOAD_FINISHED that the load posted
     // (through IDocumentHost::PostCommand). On ID_LOAD_FINISHED the document takes the
@@ -161,21 +163,28 @@ public:
     // ---- fields ----
 
     std::unique_ptr<CFolderInfo> m_pRootFolder;  // owned; null while nothing is loaded
-    std::u16string m_strFileName;                // name and extension of the loaded file
-    CFolderInfo* m_pCurrentFolder = nullptr;     // not owned; set by the folder tree view
-    CSearchResultList m_searchResults;           // hits of the last search
-    std::string m_strLoadPath;                   // the file being opened
-    uint32_t m_nStatusMessageId = 0;             // 37000, 37001 or 57345 once set
+    // What the loaded catalog holds after its tree: its volume facts, and where its hash
+    // section lies with its counts (the hashes themselves are read where they are needed).
+    // Empty for a catalog without an intact block; they go with the tree.
+    CCatalogExtras m_catalogExtras;
+    std::optional<CHashCoverage> m_hashCoverage;
+    std::u16string m_strFileName;             // name and extension of the loaded file
+    CFolderInfo* m_pCurrentFolder = nullptr;  // not owned; set by the folder tree view
+    CSearchResultList m_searchResults;        // hits of the last search
+    std::string m_strLoadPath;                // the file being opened
+    uint32_t m_nStatusMessageId = 0;          // 37000, 37001 or 57345 once set
 
 private:
     // What a load hands over when it has ended.
     struct CLoadResult {
         std::unique_ptr<CFolderInfo> m_pRoot;  // null when the file was empty or the load failed
         std::u16string m_strFileName;          // set once the header was read
+        CBlockContents m_block;                // the extension block after the tree
         bool m_bOpened = false;                // the previous tree went (ID_LOAD_STARTED)
         bool m_bHeaderRead = false;
     };
     CLoadResult Load(const std::string& path, const std::atomic<bool>& cancel, CProgressCounters& progress);
+    void DropExtras();
     // Waits the load's pause, or throws CCancelledException as soon as cancel is set.
     void Pause(const std::atomic<bool>& cancel) const;
     std::unique_ptr<CSearchResultList> Walk(const CNamePattern& pattern, SearchType searchType, SearchScope searchScope,

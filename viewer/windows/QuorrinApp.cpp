@@ -431,6 +431,12 @@ void CQuorrinApp::ReportLoadFailure(std::u16string_view text)
         QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
 }
 
+void CQuorrinApp::ReportLoadWarning(std::u16string_view text)
+{
+    if (!m_bClosing)
+        m_prompts.MessageBox(m_pFrame.get(), Text(APP_TITLE), Text(text), IViewerPrompts::Icon::ICON_EXCLAMATION);
+}
+
 void CQuorrinApp::ShowStatus(uint32_t stringId)
 {
     if (m_pFrame)

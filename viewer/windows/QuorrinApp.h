@@ -98,6 +98,7 @@ public:
     // ---- IDocumentHost ----
     void PostCommand(uint32_t id) override;
     void ReportLoadFailure(std::u16string_view text) override;
+    void ReportLoadWarning(std::u16string_view text) override;
     void ShowStatus(uint32_t stringId) override;
     void Beep() override;
 
