@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         extra = HeapInUse() - before;
     }
     std::printf("nodes %zu\n", nodes);
-    std::printf("zoom_entries %lld\n", (long long)(1 + near->m_folderCount + near->m_fileCount));
+    std::printf("zoom_entries %lld\n", static_cast<long long>(near->m_folderCount) + near->m_fileCount + 1);
     std::printf("first %.1f ms\n", Median(first));
     std::printf("resize %.1f ms\n", Median(resize));
     std::printf("zoom %.1f ms\n", Median(zoom));
