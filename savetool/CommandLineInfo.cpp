@@ -110,8 +110,8 @@ void CMyCommandLineInfo::ParseCommandLine(int argc, char** argv)
         if (!arg.empty() && arg[0] == '-')
             flag = true;
         else if (!arg.empty() && arg[0] == '/')
-            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads" ||
-                   arg == "/hash" || arg == "/library" || arg == "/label" || arg == "/plain";
+            flag = m_nPendingFlag == 0 || arg == "/target" || arg == "/saveto" || arg == "/threads" || arg == "/hash" ||
+                   arg == "/library" || arg == "/label" || arg == "/plain";
         // The target's and the result's paths are facts of their own.
         const bool path =
             flag ? arg.substr(1) == "target" || arg.substr(1) == "saveto" : m_nPendingFlag == 1 || m_nPendingFlag == 2;
