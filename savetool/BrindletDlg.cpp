@@ -569,10 +569,14 @@ void CBrindletDlg::ShowProgress(bool bFinal)
         } else {
             m_rate.Add(now, PhaseEntries(phase, progress));
         }
-        if (phase == CSaveJob::Phase::PHASE_HASHING)  // bytes, with the time left
-            m_pStatus->SetRate(QString::fromStdString(FormatHashProgress(progress, now - m_nPhaseStartMs).m_strRate));
-        else
+        if (phase == CSaveJob::Phase::PHASE_HASHING) {  // bytes a second; the bytes and time left below
+            const CHashProgressText text = FormatHashProgress(progress, now - m_nPhaseStartMs);
+            m_pStatus->SetRate(QString::fromStdString(text.m_strPerSecond));
+            m_pStatus->SetCurrentFolder(QString::fromStdString(
+                text.m_strLeft.empty() ? text.m_strBytes : text.m_strBytes + "、" + text.m_strLeft));
+        } else {
             m_pStatus->SetRate(RateText(m_rate.PerSecond(), 1000));
+        }
     }
     if (phase == CSaveJob::Phase::PHASE_SAVING) {
         m_pStatus->SetBar(PhaseEntries(phase, progress), scanned);
@@ -580,7 +584,6 @@ void CBrindletDlg::ShowProgress(bool bFinal)
     } else if (phase == CSaveJob::Phase::PHASE_HASHING) {
         // The bytes hashed of those to hash.
         m_pStatus->SetBar(ReadCounter(progress.m_hashedBytes), ReadCounter(progress.m_bytesToHash));
-        m_pStatus->SetCurrentFolder(QString());
     } else if (!bFinal) {
         m_pStatus->SetCurrentFolder(CurrentFolderText());
     }
@@ -597,8 +600,11 @@ QString CBrindletDlg::CurrentFolderText()
 void CBrindletDlg::DisplayProgress(CSaveJob::Phase phase, const CProgressCounters& progress)
 {
     if (phase == CSaveJob::Phase::PHASE_HASHING) {
-        const CHashProgressText text = FormatHashProgress(progress, 0);
-        m_pStatus->SetFiles(QString::fromStdString(text.m_strFiles + " (" + text.m_strBytes + ")"));
+        // The fields are narrow: the files here, the bytes and the time left on the line
+        // below (ShowProgress); the folders read stay shown, even when reading was over
+        // before the first tick.
+        m_pStatus->SetFiles(QString::fromStdString(FormatHashProgress(progress, 0).m_strFiles));
+        m_pStatus->SetFolders(QString::number(ReadCounter(progress.m_scannedFolders)));
         return;
     }
     std::string folders, files;

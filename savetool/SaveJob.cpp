@@ -314,8 +314,9 @@ CHashProgressText FormatHashProgress(const CProgressCounters& progress, int64_t 
     const int64_t all = ReadCounter(progress.m_bytesToHash);
     text.m_strBytes = ByteText(double(done)) + " / " + ByteText(double(all));
     const double perSecond = elapsedMs > 0 ? double(done) * 1000.0 / double(elapsedMs) : 0.0;
-    text.m_strRate = "毎秒 " + ByteText(perSecond);
+    text.m_strPerSecond = "毎秒 " + ByteText(perSecond);
     if (perSecond > 0 && all >= done)
-        text.m_strRate += "、残り " + DurationText(std::llround(double(all - done) / perSecond));
+        text.m_strLeft = "残り " + DurationText(std::llround(double(all - done) / perSecond));
+    text.m_strRate = text.m_strLeft.empty() ? text.m_strPerSecond : text.m_strPerSecond + "、" + text.m_strLeft;
     return text;
 }

@@ -140,9 +140,11 @@ bool FormatProgress(CSaveJob::Phase phase, const CProgressCounters& progress, st
 // since the phase began: files ("12 / 345"), bytes ("1.2 GB / 3.4 GB") and the rate with
 // the time left ("毎秒 850 MB、残り 0:12"; without the time left before anything was read).
 struct CHashProgressText {
-    std::string m_strFiles;
-    std::string m_strBytes;
-    std::string m_strRate;
+    std::string m_strFiles;      // "3 / 10"
+    std::string m_strBytes;      // "1.5 GB / 4.5 GB"
+    std::string m_strPerSecond;  // "毎秒 750 MB"
+    std::string m_strLeft;       // "残り 0:04"; empty while no rate is known
+    std::string m_strRate;       // both: "毎秒 750 MB、残り 0:04"
 };
 CHashProgressText FormatHashProgress(const CProgressCounters& progress, int64_t elapsedMs);
 

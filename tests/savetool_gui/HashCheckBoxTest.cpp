@@ -69,19 +69,19 @@ TEST(HashCheckBox, IsRememberedAndHashesAsAPhaseOfItsOwn)
     ClearProfile();
 }
 
-TEST(HashCheckBox, TheHashingPhaseShowsFilesAndBytesInTheFileField)
+// The fields are narrow: the files in the file field, the bytes on the line below them.
+TEST(HashCheckBox, TheHashingPhaseShowsFilesInTheFileFieldAndKeepsTheFolders)
 {
     CFakeUserPrompts prompts;
     CBrindletDlg dlg(prompts);
     CStatus* pStatus = dlg.GetStatus();
     CProgressCounters progress;
     SetCounter(progress.m_scannedFolders, 7);
-    dlg.DisplayProgress(CSaveJob::Phase::PHASE_READING, progress);
     SetCounter(progress.m_hashedFiles, 3);
     SetCounter(progress.m_filesToHash, 10);
     SetCounter(progress.m_hashedBytes, 1500000000);
     SetCounter(progress.m_bytesToHash, 4500000000);
     dlg.DisplayProgress(CSaveJob::Phase::PHASE_HASHING, progress);
-    EXPECT_EQ(pStatus->GetFiles(), QStringLiteral("3 / 10 (1.5 GB / 4.5 GB)"));
-    EXPECT_EQ(pStatus->GetFolders(), QStringLiteral("7")) << "the folders read stay shown";
+    EXPECT_EQ(pStatus->GetFiles(), QStringLiteral("3 / 10"));
+    EXPECT_EQ(pStatus->GetFolders(), QStringLiteral("7")) << "the folders read show, even when no tick saw them read";
 }
