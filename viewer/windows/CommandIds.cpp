@@ -23,6 +23,8 @@ std::u16string_view CommandPrompt(uint32_t id)
         return u"既存のドキュメントを開く\n開く";
     case ID_FILE_COMPARE:
         return u"開いているカタログを別のカタログと比較し、違いを表示する\n比較";
+    case ID_FILE_VERIFY:
+        return u"開いているカタログを保存元のディスクの今の中身と照合し、違いを表示する\n照合";
     case ID_LIBRARY:
         return u"カタログのライブラリを開き、すべてのカタログから検索する\nライブラリ";
     case ID_VIEW_SPACE_MAP:

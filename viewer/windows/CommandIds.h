@@ -41,6 +41,7 @@ enum : uint32_t {
     ID_FILE_COMPARE = 32870,
     ID_LIBRARY = 32871,         // the library window
     ID_VIEW_SPACE_MAP = 32872,  // the space map dock, shown or hidden
+    ID_FILE_VERIFY = 32873,     // the open catalog against its disk as it is now
     // Controls.
     IDC_PATH_EDIT = 1013,
     IDC_PATH_JUMP = 1014,
