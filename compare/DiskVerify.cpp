@@ -8,6 +8,8 @@
 #include "ScanFolder.h"
 #include "SystemErrorText.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -34,7 +36,7 @@ std::u16string ResourceErrorText(const std::system_error& error)
     return u"システムの資源が足りません (" + DecodeNativeName(SystemErrorText(code)) + u")";
 }
 
-// The catalog's own error, when it has one: it wins over what its facts lack.
+// The catalog's own error, when it has one.
 std::optional<CVerifyResult> CatalogError(const std::string& catalogPath)
 {
     const CStreamOutcome check = CheckCatalog(catalogPath);
@@ -70,18 +72,13 @@ std::optional<CVerifyResult> FindFolder(const std::string& catalogPath, const CB
             folder = std::string(*target);
             return std::nullopt;
         }
-        if (auto error = CatalogError(catalogPath))
-            return error;
         return Ended(VerifyStatus::noFolder,
                      u"カタログにディスクの情報がありません。照合するフォルダを指定してください: " +
                          DecodeNativeName(catalogPath));
     }
     const std::optional<std::string> mount = FindMountedVolume(uuid, label, paths);
-    if (!mount) {
-        if (auto error = CatalogError(catalogPath))
-            return error;
+    if (!mount)
         return Ended(VerifyStatus::notConnected, DiskNotConnectedText(uuid, label));
-    }
     folder = Inside(*mount, facts->Get(VOLUME_PATH).value_or("/"));
     return std::nullopt;
 }
@@ -177,6 +174,32 @@ void Compare(const std::string& catalogPath, const CVerifyOptions& options, cons
 }
 }  // namespace
 
+std::optional<std::string> FindSavedFolder(const std::string& catalogPath, const CSystemPaths& paths)
+{
+    CBlockContents block;
+    int error = 0;
+    if (!ReadCatalogExtras(catalogPath, ExtrasWanted::facts, block, error) || block.m_verdict != BlockVerdict::intact ||
+        !block.m_extras.m_facts)
+        return std::nullopt;
+    std::string folder;
+    if (FindFolder(catalogPath, block, paths, folder))
+        return std::nullopt;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return Trimmed(folder);
+}
+
+std::string LivePath(const std::string& folder, std::u16string_view entryPath)
+{
+    std::string path = folder == "/" ? std::string() : folder;
+    for (const char c : EncodeNativeName(entryPath))
+        path += c == '\\' ? '/' : c;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path.empty() ? "/" : path;
+}
+
 std::u16string DiskNotConnectedText(std::string_view uuid, std::string_view label)
 {
     std::u16string text = u"ディスク";
@@ -201,8 +224,12 @@ CVerifyResult VerifyCatalogOnDisk(const std::string& catalogPath, const CVerifyO
     try {
         std::string folder = options.m_strFolder;
         if (folder.empty())
-            if (auto ended = FindFolder(catalogPath, block, paths, folder))
+            if (auto ended = FindFolder(catalogPath, block, paths, folder)) {
+                // The catalog's own error wins over what its facts lack.
+                if (auto error = CatalogError(catalogPath))
+                    return std::move(*error);
                 return std::move(*ended);
+            }
         CVerifyResult result;
         result.m_strFolder = Trimmed(folder);
         Compare(catalogPath, options, block.m_extras.m_hashes, result);

@@ -17,6 +17,7 @@
 #include "VolumeFacts.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ struct CVerifyResult {
 // The message of a disk that is not connected: ディスク「LABEL」(UUID …) が接続されていません,
 // without the parts the catalog does not record.
 std::u16string DiskNotConnectedText(std::string_view uuid, std::string_view label);
+
+// The folder the catalog at path was saved from, on its disk as mounted now (found as the
+// check finds it); nothing when the catalog records no disk, the disk is not mounted or the
+// folder is not there.
+std::optional<std::string> FindSavedFolder(const std::string& catalogPath, const CSystemPaths& paths = {});
+// An entry's path in a catalog ("\Docs\a.txt"; empty or "\" for the top folder) as a path
+// in the live folder, as bytes.
+std::string LivePath(const std::string& folder, std::u16string_view entryPath);
 
 // Runs the whole check on the calling thread. Throws nothing but std::bad_alloc from
 // building its own messages; every failure is a status.
