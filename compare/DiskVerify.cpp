@@ -10,10 +10,10 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 
 namespace {
 CVerifyResult Ended(VerifyStatus status, std::u16string message)
@@ -110,17 +110,21 @@ std::optional<std::u16string> FolderPathOf(const std::string& problem, const std
 // content unknown, not removed.
 void LeaveOutUnread(std::vector<CDiffEntry>& entries, const CScanReport& scan, const std::string& top)
 {
-    std::vector<std::u16string> unread;
+    std::unordered_set<std::u16string> unread;
     for (const CScanProblem& problem : scan.m_problems)
         if (problem.m_kind == CScanProblem::Kind::unreadableFolder)
             if (auto path = FolderPathOf(problem.m_strPath, top); path && path->size() > 1)
-                unread.push_back(std::move(*path));
+                unread.insert(std::move(*path));
     if (unread.empty())
         return;
+    // Each folder above an entry looked up once: many unread folders cost no more per entry.
     std::erase_if(entries, [&unread](const CDiffEntry& entry) {
-        return std::any_of(unread.begin(), unread.end(), [&entry](const std::u16string& folder) {
-            return entry.path.size() > folder.size() && entry.path.compare(0, folder.size(), folder) == 0;
-        });
+        const std::u16string_view path(entry.path);
+        for (size_t end = path.find(u'\\', 1); end != std::u16string_view::npos && end + 1 < path.size();
+             end = path.find(u'\\', end + 1))
+            if (unread.count(std::u16string(path.substr(0, end + 1))) != 0)
+                return true;
+        return false;
     });
 }
 
