@@ -5,11 +5,13 @@
 #include "ChildMatch.h"
 #include "DiffMoves.h"
 #include "FolderInfo.h"
+#include "HashLookup.h"
 #include "PathOrder.h"
 #include "ProgressCounters.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 // How often the walk looks at the stop flag and updates the counters, in records.
@@ -33,6 +35,17 @@ public:
         : m_pTree(tree), m_bTreeIsOld(side == TreeSide::oldSide), m_options(options), m_pStop(stop),
           m_pProgress(progress), m_out(out)
     {}
+
+    // Files whose size and time agree are compared by these hashes too.
+    void CompareContents(const CDiffContents& contents)
+    {
+        if (!m_pTree || !contents.m_pTree || !contents.m_pCatalog)
+            return;
+        m_treeHashes = CHashLookup(*contents.m_pTree);
+        m_catalogHashes = CHashLookup(*contents.m_pCatalog);
+        m_pOrdinals = std::make_unique<CTreeFileOrdinals>(*m_pTree);
+    }
+    bool ComparesContents() const { return m_pOrdinals != nullptr; }
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
@@ -71,6 +84,7 @@ public:
     void File(const CStreamEntry& entry) override
     {
         Tick();
+        const uint64_t ordinal = m_nFiles++;
         Frame& frame = m_frames[m_nDepth - 1];
         frame.bytes += entry.size;
         if (m_pProgress)
@@ -87,7 +101,13 @@ public:
         const WIN32_FIND_DATAW& fd = frame.match->m_files[size_t(i)].m_findData;
         if (fd.FileSize() != entry.size || !(fd.ftLastWriteTime == entry.lastWriteTime) || AttributesDiffer(fd, entry))
             Both(Path(entry.name), false, RecordOf(fd, fd.FileSize()), RecordOf(entry, entry.size));
+        else if (m_pOrdinals &&
+                 HashesDiffer(m_treeHashes, m_pOrdinals->First(*frame.match) + uint64_t(i), m_catalogHashes, ordinal))
+            Both(Path(entry.name), false, RecordOf(fd, fd.FileSize()), RecordOf(entry, entry.size), DiffKind::content);
     }
+
+    // The stream's file records so far.
+    uint64_t Files() const { return m_nFiles; }
 
     void LeaveFolder() override
     {
@@ -184,9 +204,10 @@ private:
         else
             Add(DiffKind::removed, std::move(path), folder, &record, nullptr);
     }
-    void Both(std::u16string path, bool folder, const CDiffRecord& tree, const CDiffRecord& stream)
+    void Both(std::u16string path, bool folder, const CDiffRecord& tree, const CDiffRecord& stream,
+              DiffKind kind = DiffKind::changed)
     {
-        Add(DiffKind::changed, std::move(path), folder, m_bTreeIsOld ? &tree : &stream, m_bTreeIsOld ? &stream : &tree);
+        Add(kind, std::move(path), folder, m_bTreeIsOld ? &tree : &stream, m_bTreeIsOld ? &stream : &tree);
     }
 
     // A tree folder that the other side lacks, with everything below it; no recursion.
@@ -223,8 +244,16 @@ private:
     std::u16string m_path;          // the open stream folder's path, ending with "\"
     const CFolderInfo m_blankRoot;  // the top folder of an empty catalog
     uint64_t m_nTicks = 0;
+    uint64_t m_nFiles = 0;  // the stream's file records so far: the next one's ordinal
+    CHashLookup m_treeHashes, m_catalogHashes;
+    std::unique_ptr<CTreeFileOrdinals> m_pOrdinals;  // set when contents are compared
 };
 }  // namespace
+
+void DropContentEntries(std::vector<CDiffEntry>& entries)
+{
+    std::erase_if(entries, [](const CDiffEntry& e) { return e.kind == DiffKind::content; });
+}
 
 void FinishDiffList(std::vector<CDiffEntry>& entries, bool moves)
 {
@@ -235,10 +264,13 @@ void FinishDiffList(std::vector<CDiffEntry>& entries, bool moves)
 }
 
 CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const std::string& path,
-                                const CDiffOptions& options, const std::atomic<bool>* stop, CProgressCounters* progress)
+                                const CDiffOptions& options, const std::atomic<bool>* stop, CProgressCounters* progress,
+                                const CDiffContents* contents)
 {
     CDiffResult result;
     CDiffWalker walker(tree, side, options, stop, progress, result.m_entries);
+    if (contents)
+        walker.CompareContents(*contents);
     const CStreamOutcome read = StreamCatalog(path, walker);
     result.m_status = read.m_status;
     result.m_strMessage = read.m_strMessage;
@@ -249,6 +281,9 @@ CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const st
     }
     if (read.m_bEmpty && tree)
         walker.TreeOnlyBelowRoot(*tree);
+    // Hashes of another tree than the one read would pair files at random.
+    if (walker.ComparesContents() && walker.Files() != contents->m_pCatalog->m_states.size())
+        DropContentEntries(result.m_entries);
     FinishDiffList(result.m_entries, options.m_bMoves);
     return result;
 }

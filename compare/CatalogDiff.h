@@ -11,6 +11,7 @@
 // their content, which is listed entry by entry. Everything below an added or removed
 // folder is listed too, each entry once.
 
+#include "CatalogExtras.h"
 #include "CatalogReader.h"
 #include "DiffEntry.h"
 
@@ -38,12 +39,27 @@ struct CDiffResult {
 // Which side of the comparison the tree is.
 enum class TreeSide { oldSide, newSide };
 
+// The content hashes of both sides, for a content comparison of the files whose size and
+// write time agree (DiffKind::content): the tree's in the order a catalog of it lists its
+// file records, the catalog's as it holds them. Either null: no content comparison. Not
+// owned; they must not change during the comparison.
+struct CDiffContents {
+    const CContentHashes* m_pTree = nullptr;
+    const CContentHashes* m_pCatalog = nullptr;
+};
+
 // Compares tree (null: an empty catalog; not owned, only read, must not change meanwhile)
 // with the catalog at path. stop (optional): once set the read ends with
 // LoadStatus::cancelled. progress (optional): the path's folders and files read.
+// contents (optional): the hashes that tell files of other content apart. A catalog whose
+// file records are not as many as its hash states gets no content comparison.
 CDiffResult DiffTreeWithCatalog(const CFolderInfo* tree, TreeSide side, const std::string& path,
                                 const CDiffOptions& options, const std::atomic<bool>* stop = nullptr,
-                                CProgressCounters* progress = nullptr);
+                                CProgressCounters* progress = nullptr, const CDiffContents* contents = nullptr);
+
+// Takes the content differences out of a list whose hashes turned out not to be the
+// catalog's.
+void DropContentEntries(std::vector<CDiffEntry>& entries);
 
 // Sorts entries into path order and, with moves, pairs removed and added files.
 void FinishDiffList(std::vector<CDiffEntry>& entries, bool moves);

@@ -11,6 +11,8 @@ char16_t DiffKindSymbol(DiffKind kind)
         return u'~';
     case DiffKind::moved:
         return u'>';
+    case DiffKind::content:
+        return u'!';
     }
     return u'?';
 }

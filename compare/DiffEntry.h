@@ -13,6 +13,7 @@ enum class DiffKind : uint8_t {
     removed,  // only in the old catalog
     changed,  // in both, with other fields (see CDiffOptions for which count)
     moved,    // a file gone from one place and come in another, same name, size and write time
+    content,  // a file in both with the same size and write time whose content hashes differ
 };
 
 // The fields of an entry on one side. For a folder, size is the bytes of all files below it.
@@ -31,9 +32,9 @@ struct CDiffEntry {
     // removed entry; for a moved file the place it came to.
     std::u16string path;
     std::u16string oldPath;  // moved: the place it left; empty otherwise
-    CDiffRecord before;      // removed, changed, moved: the old catalog's fields
-    CDiffRecord after;       // added, changed, moved: the new catalog's fields
+    CDiffRecord before;      // removed, changed, moved, content: the old catalog's fields
+    CDiffRecord after;       // added, changed, moved, content: the new catalog's fields
 };
 
-// The symbol of a kind in qdx's lines and in the exports: + - ~ >.
+// The symbol of a kind in qdx's lines and in the exports: + - ~ > !.
 char16_t DiffKindSymbol(DiffKind kind);

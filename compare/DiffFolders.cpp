@@ -48,6 +48,9 @@ void Count(CDiffFolder* folder, DiffKind kind)
         case DiffKind::moved:
             ++folder->moved;
             break;
+        case DiffKind::content:
+            ++folder->content;
+            break;
         }
     }
 }

@@ -22,6 +22,7 @@ struct CDiffFolder {
     std::vector<std::unique_ptr<CDiffFolder>> children;      // in path order
     std::vector<size_t> entries;                             // the differences directly in this folder, in list order
     int64_t added = 0, removed = 0, changed = 0, moved = 0;  // in the whole subtree
+    int64_t content = 0;                                     // likewise, other content alone
 };
 
 // The tree of entries (which must be in path order, as a comparison returns it). The top

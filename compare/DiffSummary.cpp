@@ -21,6 +21,9 @@ CDiffSummary SummarizeDiff(const std::vector<CDiffEntry>& entries)
         case DiffKind::moved:
             ++s.m_moved;
             break;
+        case DiffKind::content:
+            ++s.m_content;
+            break;
         }
     }
     return s;

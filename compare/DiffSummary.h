@@ -12,6 +12,7 @@ struct CDiffSummary {
     int64_t m_removed = 0;
     int64_t m_changed = 0;
     int64_t m_moved = 0;
+    int64_t m_content = 0;      // same size and write time, other content
     uint64_t m_addedBytes = 0;  // files only: a folder's total would count them twice
     uint64_t m_removedBytes = 0;
 };

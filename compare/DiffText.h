@@ -2,7 +2,7 @@
 // The texts of a difference: the columns of its table line (qdx's --format tsv and the
 // viewer's export of a difference list) and a folder's change of byte total.
 //
-// Columns: kind (+ - ~ >), path, old size, new size, old time, new time, old path. Sizes
+// Columns: kind (+ - ~ > !), path, old size, new size, old time, new time, old path. Sizes
 // are bytes (a folder's: the bytes of all files below it), times the write time in local
 // time as the views show it (FormatFileDate); a side the entry lacks leaves its columns
 // empty. The old path is a moved file's earlier place, empty for every other kind.

@@ -3,7 +3,9 @@
 #include "ArchiveException.h"
 #include "CatalogStream.h"
 #include "ChildMatch.h"
+#include "HashLookup.h"
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,6 +26,7 @@ enum Side { OLD_SIDE = 0, NEW_SIDE = 1 };
 struct CChunkFile {
     uint32_t nameOffset;  // in the text it belongs with
     uint16_t nameLength;
+    uint64_t ordinal;  // its place among its catalog's file records: where its hash state is
     CDiffRecord record;
 };
 
@@ -222,7 +225,7 @@ public:
         // files since the last enter or leave are the innermost folder's.
         m_folders.AddFile(entry.size);
         m_batch.files.push_back(
-            {uint32_t(m_batch.text.size()), uint16_t(entry.name.size()), RecordOf(entry, entry.size)});
+            {uint32_t(m_batch.text.size()), uint16_t(entry.name.size()), m_nFiles++, RecordOf(entry, entry.size)});
         m_batch.text += entry.name;
     }
 
@@ -269,6 +272,7 @@ private:
     CBatch m_batch;
     size_t m_nFileStart = 0;  // where the innermost folder's files begin in the batch
     uint64_t m_nTicks = 0;
+    uint64_t m_nFiles = 0;  // file records so far
 };
 
 void ReadSide(const std::string& path, CChunkQueue& queue, const std::atomic<bool>& stop, CStreamOutcome& outcome)
@@ -289,6 +293,9 @@ void ReadSide(const std::string& path, CChunkQueue& queue, const std::atomic<boo
 class CFolderPairs {
 public:
     CFolderPairs(const CDiffOptions& options, std::vector<CDiffEntry>& out) : m_options(options), m_out(out) {}
+
+    // Files whose size and time agree are compared by these hashes too (old, new; not owned).
+    void CompareContents(const CHashLookup* hashes) { m_pHashes = hashes; }
 
     // A folder whose partner is not beside it: the partner may wait already, or come later.
     void Add(Side side, const CFolderView& folder)
@@ -320,6 +327,9 @@ public:
             const CDiffRecord& then = before.files[size_t(k)].record;
             if (then.size != now.size || !(then.writeTime == now.writeTime) || AttributesDiffer(then, now))
                 Add(DiffKind::changed, Join(after.path, name), false, then, now);
+            else if (m_pHashes && HashesDiffer(m_pHashes[OLD_SIDE], before.files[size_t(k)].ordinal,
+                                               m_pHashes[NEW_SIDE], after.files[i].ordinal))
+                Add(DiffKind::content, Join(after.path, name), false, then, now);
         }
         for (uint32_t j = 0; j < m_match.Count(); ++j)
             if (!m_match.Taken(j))
@@ -389,6 +399,7 @@ private:
     // Folders whose partner has not come yet, by path (a damaged catalog may hold a path twice).
     std::unordered_multimap<std::u16string, COwnedFolder> m_waiting[2];
     CChildMatch m_match;
+    const CHashLookup* m_pHashes = nullptr;  // old and new side's, when contents are compared
 };
 
 // The old catalog, read on a thread of its own, as a sequence of folders for the
@@ -457,7 +468,8 @@ public:
     void File(const CStreamEntry& entry) override
     {
         m_folders.AddFile(entry.size);
-        m_files.push_back({uint32_t(m_names.size()), uint16_t(entry.name.size()), RecordOf(entry, entry.size)});
+        m_files.push_back(
+            {uint32_t(m_names.size()), uint16_t(entry.name.size()), m_nFiles++, RecordOf(entry, entry.size)});
         m_names += entry.name;
     }
 
@@ -509,6 +521,7 @@ private:
     std::u16string m_names;  // the open folder's files' names
     std::vector<CChunkFile> m_files;
     bool m_bOldFailed = false;
+    uint64_t m_nFiles = 0;  // file records so far
 };
 
 CDiffResult Failure(const CStreamOutcome& outcome, const std::string& path)
@@ -519,12 +532,32 @@ CDiffResult Failure(const CStreamOutcome& outcome, const std::string& path)
     result.m_strFailedPath = path;
     return result;
 }
+
+// The content hashes of a catalog that is a regular file, found from its end; none for a
+// catalog without them, a damaged block, or a stream.
+std::optional<CContentHashes> HashesOf(const std::string& path)
+{
+    CBlockContents block;
+    int error = 0;
+    if (!ReadCatalogExtras(path, ExtrasWanted::hashes, block, error) || block.m_verdict != BlockVerdict::intact)
+        return std::nullopt;
+    return std::move(block.m_extras.m_hashes);
+}
 }  // namespace
 
 CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath, const CDiffOptions& options)
 {
     CDiffResult result;
     CFolderPairs pairs(options, result.m_entries);
+    // Only two hashed catalogs tell other content apart; with one, the comparison is as
+    // without hashes.
+    const std::optional<CContentHashes> oldHashes = HashesOf(oldPath);
+    const std::optional<CContentHashes> newHashes = oldHashes ? HashesOf(newPath) : std::nullopt;
+    std::array<CHashLookup, 2> lookups;
+    if (oldHashes && newHashes) {
+        lookups = {CHashLookup(*oldHashes), CHashLookup(*newHashes)};
+        pairs.CompareContents(lookups.data());
+    }
     COldSide old(oldPath);
     CNewSideWalker walker(old, pairs);
     const CStreamOutcome read = StreamCatalog(newPath, walker);
@@ -543,6 +576,12 @@ CDiffResult DiffCatalogs(const std::string& oldPath, const std::string& newPath,
         return Failure(old.Outcome(), oldPath);
     old.Join();
     pairs.Finish();
+    // Hashes of another tree than the one read (a file changed between the two reads) would
+    // pair files at random.
+    if (oldHashes && newHashes &&
+        (uint64_t(old.Outcome().m_loadedFiles) != lookups[OLD_SIDE].Count() ||
+         uint64_t(read.m_loadedFiles) != lookups[NEW_SIDE].Count()))
+        DropContentEntries(result.m_entries);
     result.m_status = LoadStatus::loaded;
     FinishDiffList(result.m_entries, options.m_bMoves);
     return result;

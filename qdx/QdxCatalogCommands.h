@@ -1,5 +1,5 @@
 #pragma once
-// The one-catalog commands of qdx, one file each (QdxInfo, QdxLs, QdxFind, QdxLists, QdxDu), as
+// The one-catalog commands of qdx, one file each (QdxInfo, QdxLs, QdxFind, QdxLists, QdxDu, QdxVerify), as
 // RunQdx calls them: after the command line was read and its options found to belong to the
 // command, with FILE given (args.positional[0]). Each reads the catalog its own way
 // (QdxReading, QdxTestOptions.h) and returns the exit status, reporting through the session.
@@ -22,3 +22,5 @@ int RunQdxFiles(CQdxSession& session, CQdxArguments& args);
 int RunQdxFolders(CQdxSession& session, CQdxArguments& args);
 // qdx du FILE [PATH] [...]: folder totals under PATH, largest first.
 int RunQdxDu(CQdxSession& session, CQdxArguments& args);
+// qdx verify FILE [FOLDER] [--quick] [--summary]: the live folder against the catalog.
+int RunQdxVerify(CQdxSession& session, CQdxArguments& args);

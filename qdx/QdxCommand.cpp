@@ -44,7 +44,17 @@ constexpr const char* USAGE =
     "      ends with \\; --totals lists folders whose byte total changed, with the change\n"
     "      after a tab. --format tsv: kind, path, old size, new size, old time, new time,\n"
     "      old path (of a move). Counts on stderr on a terminal or with --summary.\n"
+    "      ! other content: both saved with hashes, same size and write time, other hash.\n"
     "      Exit status 0 no difference, 1 differences, 2 an error.\n"
+    "  qdx verify FILE [FOLDER] [--quick] [--summary]\n"
+    "      the folder as it is now against FILE, in diff's lines (FILE as OLD): + - ~, and\n"
+    "      ! for a file whose content differs though its size and write time agree (FILE\n"
+    "      saved with hashes, the files hashed again; --quick: names, sizes, times only).\n"
+    "      Without FOLDER, the disk FILE was saved from is found by its UUID, else its\n"
+    "      label, and the saved folder on it. A folder that cannot be read is named on\n"
+    "      stderr and what is below it left out. Progress on a terminal; counts on stderr\n"
+    "      on a terminal or with --summary. Exit status 0 no difference, 1 differences,\n"
+    "      2 an error (also when nothing differs but a folder could not be read).\n"
     "\n"
     "MATCHING, each off unless given (TEXT is then a wildcard pattern, case counts):\n"
     "  -i, --ignore-case  upper and lower case alike (Unicode case folding)\n"
@@ -104,8 +114,8 @@ constexpr struct {
     QdxCatalogCommand command;
     int (*run)(CQdxSession&, CQdxArguments&);
 } COMMANDS[] = {
-    {QDX_INFO, RunQdxInfo},   {QDX_LS, RunQdxLs},           {QDX_FIND, RunQdxFind},
-    {QDX_FILES, RunQdxFiles}, {QDX_FOLDERS, RunQdxFolders}, {QDX_DU, RunQdxDu},
+    {QDX_INFO, RunQdxInfo},       {QDX_LS, RunQdxLs}, {QDX_FIND, RunQdxFind},     {QDX_FILES, RunQdxFiles},
+    {QDX_FOLDERS, RunQdxFolders}, {QDX_DU, RunQdxDu}, {QDX_VERIFY, RunQdxVerify},
 };
 
 // --help anywhere before "--", or as the command.

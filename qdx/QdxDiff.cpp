@@ -152,9 +152,13 @@ int RunQdxDiff(int argc, char** argv, FILE* out, FILE* err, const char* helpHint
         printer.Print(entry);
     if (outTerminal || args.summary) {
         const CDiffSummary s = SummarizeDiff(diff.m_entries);
-        std::fprintf(err, "qdx diff: %lld added (%s bytes), %lld removed (%s bytes), %lld changed, %lld moved\n",
+        std::fprintf(err, "qdx diff: %lld added (%s bytes), %lld removed (%s bytes), %lld changed, %lld moved",
                      (long long)s.m_added, Grouped(s.m_addedBytes).c_str(), (long long)s.m_removed,
                      Grouped(s.m_removedBytes).c_str(), (long long)s.m_changed, (long long)s.m_moved);
+        // Only two hashed catalogs have this kind: the line of others stays as it was.
+        if (s.m_content > 0)
+            std::fprintf(err, ", %lld other content", (long long)s.m_content);
+        std::fputc('\n', err);
     }
     return diff.m_entries.empty() ? EXIT_SAME : EXIT_DIFFERENT;
 }

@@ -4,6 +4,8 @@
 // One line per difference between two catalogs, in path order (compare/PathOrder.h):
 //   + PATH            only in NEW          - PATH           only in OLD
 //   ~ PATH            in both, changed     > OLD -> NEW     a file that moved (--moved)
+//   ! PATH            in both with the same size and write time, other content (both
+//                     catalogs saved with hashes)
 // A folder's path ends with "\". --totals lists folders whose byte totals changed and puts
 // the change after a tab on every folder line; --attrs counts attribute and creation-time
 // changes too. --format tsv prints the table columns of compare/DiffText.h instead. A

@@ -6,14 +6,14 @@
 #include <iterator>
 
 namespace {
-constexpr unsigned ALL = QDX_INFO | QDX_LS | QDX_FIND | QDX_FILES | QDX_FOLDERS | QDX_DU;
+constexpr unsigned ALL = QDX_INFO | QDX_LS | QDX_FIND | QDX_FILES | QDX_FOLDERS | QDX_DU | QDX_VERIFY;
 
 constexpr struct {
     const char* name;
     QdxCatalogCommand command;
 } COMMANDS[] = {
-    {"info", QDX_INFO},   {"ls", QDX_LS},           {"find", QDX_FIND},
-    {"files", QDX_FILES}, {"folders", QDX_FOLDERS}, {"du", QDX_DU},
+    {"info", QDX_INFO},       {"ls", QDX_LS}, {"find", QDX_FIND},     {"files", QDX_FILES},
+    {"folders", QDX_FOLDERS}, {"du", QDX_DU}, {"verify", QDX_VERIFY},
 };
 
 // Who takes a group of options, who refuses it (the others pass it by), and when.
@@ -42,6 +42,8 @@ constexpr CGroupRow GROUPS[] = {
      "--counts belongs to the folders command"},
     {QdxOptionGroup::du, QDX_DU, ALL & ~QDX_DU, QdxOptionCheck::afterFile,
      "--depth, --top, --sort and -h belong to the du command"},
+    {QdxOptionGroup::verify, QDX_VERIFY, ALL & ~QDX_VERIFY, QdxOptionCheck::afterFile,
+     "--quick and --summary belong to the verify command (and --summary to diff)"},
 };
 
 constexpr const char* DATE_RULE = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01 to 9999-12-31";
@@ -71,6 +73,8 @@ const COptionRow OPTIONS[] = {
     {"--top", nullptr, QdxOptionGroup::du, nullptr, &CQdxArguments::top},
     {"--sort", nullptr, QdxOptionGroup::du, nullptr, &CQdxArguments::sort},
     {"-h", "--human-readable", QdxOptionGroup::du, &CQdxArguments::readable},
+    {"--quick", nullptr, QdxOptionGroup::verify, &CQdxArguments::quick},
+    {"--summary", nullptr, QdxOptionGroup::verify, &CQdxArguments::summary},
     {"--size", nullptr, QdxOptionGroup::filters, nullptr, nullptr, &CSearchFilterText::m_sizes, FilterField::size,
      "takes +N, -N or N with a unit k, M, G, T (1024) or kB, MB, GB, TB (1000)"},
     {"--newer", nullptr, QdxOptionGroup::filters, nullptr, nullptr, &CSearchFilterText::m_newer, FilterField::newer,

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of qdx's one-catalog commands (info, ls, find, files, folders, du): one table
+// The command line of qdx's one-catalog commands (info, ls, find, files, folders, du, verify): one table
 // says which option each command takes, what value it needs and, for an option given to a
 // command that does not take it, the message that says where it belongs. The parse only
 // collects (a value is checked where the command uses it, after the catalog's own errors);
@@ -29,19 +29,22 @@ enum QdxCatalogCommand : unsigned {
     QDX_FILES = 1u << 3,
     QDX_FOLDERS = 1u << 4,
     QDX_DU = 1u << 5,
+    QDX_VERIFY = 1u << 6,
 };
 
 // The command a word names; false for any other word.
 bool QdxCatalogCommandNamed(std::string_view word, QdxCatalogCommand& command);
 
 // Options that are refused together, with one message.
-enum class QdxOptionGroup { library, findScope, filters, matching, exportFile, counts, du };
+enum class QdxOptionGroup { library, findScope, filters, matching, exportFile, counts, du, verify };
 
 struct CQdxArguments {
     std::vector<std::string> positional;
     std::optional<std::string> type, from, encoding, counts, output;
     std::optional<std::string> depth, top, sort;  // du's, as typed
     bool readable = false;                        // du -h
+    bool quick = false;                           // verify --quick
+    bool summary = false;                         // verify --summary
     CSearchFilterText filters;                    // find's --size, --newer, --older, --attr, --ext, as typed
     CMatchOptions match;
     bool library = false;      // find --library

@@ -10,7 +10,11 @@
 // overflow at once), so tests reach the second pass on small catalogs.
 enum class QdxReading { streaming, tree, secondPass };
 
+struct CSystemPaths;
+
 struct CQdxTestOptions {
     QdxReading m_reading = QdxReading::streaming;  // streaming: as the program reads
+    // Where verify looks for mounted disks (fixtures); null: the system's own places.
+    const CSystemPaths* m_pSystemPaths = nullptr;
 };
 extern CQdxTestOptions g_qdxTestOptions;

@@ -23,6 +23,12 @@ std::u16string_view CommandPrompt(uint32_t id)
         return u"既存のドキュメントを開く\n開く";
     case ID_FILE_COMPARE:
         return u"開いているカタログを別のカタログと比較し、違いを表示する\n比較";
+    case ID_OPEN_ON_DISK:
+        return u"ディスクにある実物を開く\n開く";
+    case ID_OPEN_FOLDER_ON_DISK:
+        return u"ディスクにある実物のあるフォルダを開く\nフォルダを開く";
+    case ID_FILE_VERIFY:
+        return u"開いているカタログを保存元のディスクの今の中身と照合し、違いを表示する\n照合";
     case ID_LIBRARY:
         return u"カタログのライブラリを開き、すべてのカタログから検索する\nライブラリ";
     case ID_VIEW_SPACE_MAP:

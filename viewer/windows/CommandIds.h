@@ -39,8 +39,11 @@ enum : uint32_t {
     ID_TREE_FOLDERLIST_ANSI = 32857,
     ID_TREE_FOLDERLIST_UTF16 = 32858,
     ID_FILE_COMPARE = 32870,
-    ID_LIBRARY = 32871,         // the library window
-    ID_VIEW_SPACE_MAP = 32872,  // the space map dock, shown or hidden
+    ID_LIBRARY = 32871,              // the library window
+    ID_VIEW_SPACE_MAP = 32872,       // the space map dock, shown or hidden
+    ID_FILE_VERIFY = 32873,          // the open catalog against its disk as it is now
+    ID_OPEN_ON_DISK = 32874,         // the selected entry's real file or folder, opened by the desktop
+    ID_OPEN_FOLDER_ON_DISK = 32875,  // the real folder that holds it
     // Controls.
     IDC_PATH_EDIT = 1013,
     IDC_PATH_JUMP = 1014,

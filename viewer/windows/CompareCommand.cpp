@@ -62,6 +62,16 @@ CCompareCommand::CCompareCommand(CQuorrinDoc& doc, IViewerPrompts& prompts, std:
     connect(m_pTimer, &QTimer::timeout, this, [this] {
         if (!m_pProgress)
             return;
+        if (m_verifyJob.IsRunning()) {
+            const CProgressCounters& c = m_verifyJob.Progress();
+            QString text = QStringLiteral("ディスクと照合しています...\nフォルダ %1、ファイル %2")
+                               .arg(ReadCounter(c.m_scannedFolders))
+                               .arg(ReadCounter(c.m_scannedFiles));
+            if (const int64_t toHash = ReadCounter(c.m_bytesToHash); toHash > 0)
+                text += QStringLiteral("\n内容 %1 / %2 MiB").arg(ReadCounter(c.m_hashedBytes) >> 20).arg(toHash >> 20);
+            m_pProgress->setLabelText(text);
+            return;
+        }
         const CProgressCounters& c = m_job.Progress();
         m_pProgress->setLabelText(QStringLiteral("比較しています...\nフォルダ %1、ファイル %2")
                                       .arg(ReadCounter(c.m_loadedFolders))
@@ -139,16 +149,124 @@ void CCompareCommand::StartJob()
                              IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
+    ShowProgress(QStringLiteral("カタログと比較"));
+}
+
+void CCompareCommand::ShowProgress(const QString& title)
+{
     m_pProgress = std::make_unique<QProgressDialog>(QStringLiteral("比較しています..."), QStringLiteral("キャンセル"),
                                                     0, 0, m_mainWindow());
-    m_pProgress->setWindowTitle(QStringLiteral("カタログと比較"));
+    m_pProgress->setWindowTitle(title);
     m_pProgress->setWindowModality(Qt::ApplicationModal);
     m_pProgress->setAutoReset(false);
     m_pProgress->setAutoClose(false);
     m_pProgress->setMinimumDuration(PROGRESS_DELAY_MS);
     m_pProgress->setValue(0);  // starts the dialog's own delay before it shows
-    connect(m_pProgress.get(), &QProgressDialog::canceled, this, [this] { m_job.Cancel(); });
+    connect(m_pProgress.get(), &QProgressDialog::canceled, this, [this] {
+        m_job.Cancel();
+        m_verifyJob.Cancel();
+    });
     m_pTimer->start();
+}
+
+std::function<bool(const std::u16string&)> CCompareCommand::Jump()
+{
+    return [this](const std::u16string& path) {
+        if (!m_doc.m_pRootFolder || m_doc.IsBusy() || !m_doc.JumpToPath(path))
+            return false;
+        if (QWidget* main = m_mainWindow()) {
+            main->raise();
+            main->activateWindow();
+        }
+        return true;
+    };
+}
+
+void CCompareCommand::OnVerify(const CSystemPaths* paths)
+{
+    if (IsRunning() || !m_doc.m_pRootFolder)
+        return;
+    CVerifyOptions options;
+    options.m_pSystemPaths = paths;
+    const std::string catalog = m_doc.m_strLoadPath;
+    try {
+        m_verifyJob.Start(
+            [catalog, options](const std::atomic<bool>& cancel, CProgressCounters& progress) mutable {
+                options.m_pStop = &cancel;
+                options.m_pProgress = &progress;
+                return VerifyCatalogOnDisk(catalog, options);
+            },
+            [this] { QMetaObject::invokeMethod(this, &CCompareCommand::OnVerifyFinished, Qt::QueuedConnection); });
+    } catch (const std::system_error&) {
+        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE), QString::fromStdU16String(std::u16string(TEXT_NO_THREAD)),
+                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        return;
+    }
+    ShowProgress(QStringLiteral("ディスクと照合"));
+}
+
+void CCompareCommand::OnVerifyFinished()
+{
+    if (!m_verifyJob.IsRunning())
+        return;  // stopped meanwhile
+    m_pTimer->stop();
+    m_pProgress.reset();
+    CVerifyResult result;
+    try {
+        result = m_verifyJob.TakeResult();
+    } catch (const std::bad_alloc&) {
+        result.m_status = VerifyStatus::failed;
+        result.m_strMessage = TEXT_OUT_OF_MEMORY;
+    }
+    const QString catalogName = m_openName();
+    switch (result.m_status) {
+    case VerifyStatus::compared:
+        ShowVerified(result);
+        break;
+    case VerifyStatus::cancelled:
+        break;
+    case VerifyStatus::catalogFailed:
+        if (result.m_loadStatus == LoadStatus::badFormat)
+            result.m_strMessage = DamagedCatalogMessage(m_doc.m_strLoadPath);
+        m_prompts.MessageBox(
+            m_mainWindow(), Text(APP_TITLE),
+            QStringLiteral("%1 をディスクと照合できませんでした。\n").arg(catalogName) + Text(result.m_strMessage),
+            IViewerPrompts::Icon::ICON_EXCLAMATION);
+        break;
+    default:  // the disk is not connected, no folder is known, the folder or the process failed
+        m_prompts.MessageBox(m_mainWindow(), Text(APP_TITLE), Text(result.m_strMessage),
+                             IViewerPrompts::Icon::ICON_EXCLAMATION);
+        break;
+    }
+    emit Finished();
+}
+
+void CCompareCommand::ShowVerified(CVerifyResult& result)
+{
+    CCompareSides sides{m_openName(),
+                        QStringLiteral("ディスク %1").arg(DisplayPath(result.m_strFolder)),
+                        SaveTimeText(CatalogSaveTime(m_doc.m_strLoadPath)),
+                        QStringLiteral("現在"),
+                        false,
+                        true};
+    m_shownSide = TreeSide::oldSide;
+    m_strOtherPath.clear();  // nothing to swap with: 入れ替え stays grey
+    m_pWindow =
+        std::make_unique<CCompareWindow>(std::move(result.m_diff.m_entries), std::move(sides), m_prompts, Jump());
+    m_pWindow->SetCatalogPaths({m_doc.m_strLoadPath});
+    m_pWindow->show();
+    // What could not be compared is said, not shown as removed.
+    const CScanReport& scan = result.m_scan;
+    if (scan.m_unreadableFolders == 0)
+        return;
+    QString text =
+        QStringLiteral("読み取れないフォルダが %1 個あり、その中は照合していません。").arg(scan.m_unreadableFolders);
+    constexpr size_t SHOWN = 10;
+    size_t shown = 0;
+    for (const CScanProblem& problem : scan.m_problems)
+        if (problem.m_kind == CScanProblem::Kind::unreadableFolder && shown++ < SHOWN)
+            text += QLatin1Char('\n') + DisplayPath(problem.m_strPath);
+    m_prompts.MessageBox(m_pWindow.get(), Text(APP_TITLE), text, IViewerPrompts::Icon::ICON_EXCLAMATION);
 }
 
 void CCompareCommand::OnJobFinished()
@@ -166,15 +284,7 @@ void CCompareCommand::OnJobFinished()
     }
     switch (result.m_status) {
     case LoadStatus::loaded: {
-        auto jump = [this](const std::u16string& path) {
-            if (!m_doc.m_pRootFolder || m_doc.IsBusy() || !m_doc.JumpToPath(path))
-                return false;
-            if (QWidget* main = m_mainWindow()) {
-                main->raise();
-                main->activateWindow();
-            }
-            return true;
-        };
+        auto jump = Jump();
         const bool openIsNew = m_treeSide == TreeSide::newSide;
         const QString openName = m_openName();
         const QString openTime = SaveTimeText(m_openSaved), otherTime = SaveTimeText(m_otherSaved);
@@ -216,6 +326,7 @@ void CCompareCommand::OnJobFinished()
 void CCompareCommand::Stop()
 {
     m_job.Stop();
+    m_verifyJob.Stop();
     m_pTimer->stop();
     m_pProgress.reset();
 }

@@ -10,9 +10,14 @@
 // so nothing loads another catalog over that tree (IsRunning). Stop before the document's
 // tree goes. Owns the comparison window (one at a time: a new comparison replaces it).
 // User-interface thread only.
+//
+// ディスクと照合... (ID_FILE_VERIFY) runs the check of qdx verify (DiskVerify.h) on a job of
+// its own the same way and shows it in the same window: the open catalog as the old side,
+// its disk as it is now as the new one. It reads the catalog's file, not the tree.
 
 #include "BackgroundJob.h"
 #include "CatalogDiff.h"
+#include "DiskVerify.h"
 
 #include <QObject>
 #include <QString>
@@ -54,8 +59,11 @@ public:
     void Compare(const std::string& path, const QString& shownName);
     // 入れ替え: the last comparison again, with the sides swapped.
     void SwapSides();
+    // ID_FILE_VERIFY: the open catalog against its disk. paths: where the disk is looked
+    // for (null: the system's own places).
+    void OnVerify(const CSystemPaths* paths = nullptr);
 
-    bool IsRunning() const { return m_job.IsRunning(); }
+    bool IsRunning() const { return m_job.IsRunning() || m_verifyJob.IsRunning(); }
     // Cancels and waits for a running comparison (the tree is about to go).
     void Stop();
     // Closes the comparison window (another catalog was opened: its jumps would go there).
@@ -71,6 +79,12 @@ signals:
 
 private:
     void OnJobFinished();
+    void OnVerifyFinished();
+    // The progress dialog of a job that has started, under title.
+    void ShowProgress(const QString& title);
+    // A window's jump: the entry at a path shown in the main window.
+    std::function<bool(const std::u16string&)> Jump();
+    void ShowVerified(CVerifyResult& result);
     // Starts the job over the open tree and m_strOtherPath, the tree on m_treeSide.
     void StartJob();
 
@@ -79,6 +93,7 @@ private:
     std::function<QWidget*()> m_mainWindow;
     std::function<QString()> m_openName;
     CBackgroundJob<CDiffResult> m_job;
+    CBackgroundJob<CVerifyResult> m_verifyJob;
     QString m_strOtherName;
     std::string m_strOtherPath;
     TreeSide m_treeSide = TreeSide::newSide;   // of the running or last job

@@ -19,7 +19,8 @@ QString CCompareTreeModel::Label(const CDiffFolder& folder)
     const struct {
         int64_t n;
         char symbol;
-    } parts[] = {{folder.added, '+'}, {folder.removed, '-'}, {folder.changed, '~'}, {folder.moved, '>'}};
+    } parts[] = {
+        {folder.added, '+'}, {folder.removed, '-'}, {folder.changed, '~'}, {folder.moved, '>'}, {folder.content, '!'}};
     for (const auto& p : parts)
         if (p.n != 0)
             counts << QLatin1Char(p.symbol) + QString::number(p.n);
@@ -70,12 +71,16 @@ QVariant CCompareTreeModel::data(const QModelIndex& index, int role) const
         return Label(*folder);
     case Qt::DecorationRole:
         return FolderIcon();
-    case Qt::ToolTipRole:
-        return QStringLiteral("追加 %1、削除 %2、変更 %3、移動 %4")
-            .arg(folder->added)
-            .arg(folder->removed)
-            .arg(folder->changed)
-            .arg(folder->moved);
+    case Qt::ToolTipRole: {
+        QString tip = QStringLiteral("追加 %1、削除 %2、変更 %3、移動 %4")
+                          .arg(folder->added)
+                          .arg(folder->removed)
+                          .arg(folder->changed)
+                          .arg(folder->moved);
+        if (folder->content != 0)
+            tip += QStringLiteral("、内容 %1").arg(folder->content);
+        return tip;
+    }
     default:
         return {};
     }

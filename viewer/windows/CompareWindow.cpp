@@ -144,13 +144,17 @@ QString CCompareWindow::SummaryText() const
     const CDiffSummary s = SummarizeDiff(m_entries);
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::DefaultNumberOptions);  // "," between groups of three
-    return QStringLiteral("追加 %1 (%2 バイト)、削除 %3 (%4 バイト)、変更 %5、移動 %6")
-        .arg(s.m_added)
-        .arg(c.toString(qulonglong(s.m_addedBytes)))
-        .arg(s.m_removed)
-        .arg(c.toString(qulonglong(s.m_removedBytes)))
-        .arg(s.m_changed)
-        .arg(s.m_moved);
+    QString text = QStringLiteral("追加 %1 (%2 バイト)、削除 %3 (%4 バイト)、変更 %5、移動 %6")
+                       .arg(s.m_added)
+                       .arg(c.toString(qulonglong(s.m_addedBytes)))
+                       .arg(s.m_removed)
+                       .arg(c.toString(qulonglong(s.m_removedBytes)))
+                       .arg(s.m_changed)
+                       .arg(s.m_moved);
+    // Only a comparison of contents has this kind: other summaries stay as they were.
+    if (s.m_content != 0)
+        text += QStringLiteral("、内容 %1").arg(s.m_content);
+    return text;
 }
 
 void CCompareWindow::JumpToRow(const QModelIndex& listIndex)

@@ -21,6 +21,8 @@ QColor KindHue(DiffKind kind)
         return {0x9a, 0x67, 0x00};
     case DiffKind::moved:
         return {0x6f, 0x42, 0xc1};
+    case DiffKind::content:
+        return {0x00, 0x6d, 0xb3};
     }
     return {};
 }
@@ -60,6 +62,8 @@ QString DiffKindText(DiffKind kind)
         return QStringLiteral("変更");
     case DiffKind::moved:
         return QStringLiteral("移動");
+    case DiffKind::content:
+        return QStringLiteral("内容");
     }
     return {};
 }

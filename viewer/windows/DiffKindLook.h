@@ -10,7 +10,7 @@
 #include <QIcon>
 #include <QString>
 
-QString DiffKindText(DiffKind kind);  // 追加, 削除, 変更, 移動
+QString DiffKindText(DiffKind kind);  // 追加, 削除, 変更, 移動, 内容
 // The kind's text colour on base: a contrast ratio of at least MIN_TEXT_CONTRAST (the
 // usual threshold for body text) wherever base allows it.
 QColor DiffKindColor(DiffKind kind, const QColor& base);

@@ -7,6 +7,7 @@
 #include "FolderInfo.h"
 #include "ListExport.h"
 #include "MenuBuilder.h"
+#include "OpenOnDisk.h"
 #include "QuorrinDoc.h"
 #include "SearchResult.h"
 #include "ViewFrame.h"
@@ -32,6 +33,11 @@ CQuorrinView::CQuorrinView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& 
     OnCommand(ID_EDIT_COPY, [this] { OnCopyPath(); });
     OnUpdateCommand(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(FirstSelectedRow() >= 0); });
     OnCommand(ID_LIST_EXPORT_CLIPBOARD, [this] { OnExportClipboard(); });
+    // The real file, and the folder that holds it, while the catalog's disk is connected.
+    OnCommand(ID_OPEN_ON_DISK, [this] { OpenSelectedOnDisk(false); });
+    OnUpdateCommand(ID_OPEN_ON_DISK, [this](CCmdUI& ui) { ui.Enable(SelectedOnDisk(false).has_value()); });
+    OnCommand(ID_OPEN_FOLDER_ON_DISK, [this] { OpenSelectedOnDisk(true); });
+    OnUpdateCommand(ID_OPEN_FOLDER_ON_DISK, [this](CCmdUI& ui) { ui.Enable(SelectedOnDisk(true).has_value()); });
     OnUpdateCommand(ID_LIST_EXPORT_CLIPBOARD, [this](CCmdUI& ui) { ui.Enable(m_doc.m_pCurrentFolder != nullptr); });
 }
 
@@ -114,10 +120,30 @@ void CQuorrinView::OnExportClipboard()
     QApplication::restoreOverrideCursor();
 }
 
+std::optional<std::string> CQuorrinView::SelectedOnDisk(bool holder) const
+{
+    const int row = FirstSelectedRow();
+    if (!m_doc.m_pCurrentFolder || row < 0)
+        return std::nullopt;
+    std::u16string path = m_doc.m_pCurrentFolder->GetFullPath();
+    if (!holder)
+        path += u'\\' + std::u16string(m_pModel->FileAt(row)->m_findData.cFileName());
+    return RealPathOnDisk(m_doc.m_strLoadPath, path);
+}
+
+void CQuorrinView::OpenSelectedOnDisk(bool holder)
+{
+    if (const std::optional<std::string> path = SelectedOnDisk(holder))
+        OpenOnDisk(*path, m_prompts, this);
+}
+
 std::unique_ptr<QMenu> CQuorrinView::CreateContextMenu()
 {
     auto menu = std::make_unique<QMenu>(QStringLiteral("File"));
     const auto run = [this](uint32_t id) { m_frame.RouteCommandFrom(this, id); };
+    MenuBuilder::AddCommand(menu.get(), ID_OPEN_ON_DISK, QStringLiteral("開く(&O)"), run);
+    MenuBuilder::AddCommand(menu.get(), ID_OPEN_FOLDER_ON_DISK, QStringLiteral("フォルダを開く(&F)"), run);
+    menu->addSeparator();
     MenuBuilder::AddCommand(menu.get(), ID_EDIT_COPY, QStringLiteral("ファイルのパスをコピー(&C)\tCtrl+C"), run);
     QMenu* sub = MenuBuilder::AddPopup(menu.get(), QStringLiteral("フォルダ内のファイル一覧をエクスポート(&X)"));
     MenuBuilder::AddCommand(sub, ID_LIST_EXPORT_CLIPBOARD, QStringLiteral("クリップボードへ"), run);

@@ -13,6 +13,8 @@
 #include "ReportListView.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class CFileListModel;
 class CQuorrinDoc;
@@ -43,6 +45,10 @@ protected:
 private:
     void Refill(CObject* hintObject);
     void OnCopyPath();
+    // The real path of the selection on the catalog's disk (holder: of the folder holding
+    // it); nothing when the disk is not connected or the entry is not there.
+    std::optional<std::string> SelectedOnDisk(bool holder) const;
+    void OpenSelectedOnDisk(bool holder);
     void OnExportClipboard();
     // Backspace, Alt+Up: the parent of the folder shown, selected in the tree.
     void GoToParent();

@@ -5,6 +5,7 @@
 #include "FolderInfo.h"
 #include "FolderTreeModel.h"
 #include "MenuBuilder.h"
+#include "OpenOnDisk.h"
 #include "QuorrinDoc.h"
 #include "SearchResult.h"
 #include "ViewFrame.h"
@@ -46,6 +47,11 @@ CLeftView::CLeftView(CQuorrinDoc& doc, IViewFrame& frame, IViewerPrompts& prompt
 
     OnUpdateCommand(ID_FIND, [this](CCmdUI& ui) { ui.Enable(m_doc.GetState() == CQuorrinDoc::State::ready); });
     OnCommand(ID_EDIT_COPY, [this] { OnCopyPath(); });
+    // The real folder, and the one that holds it, while the catalog's disk is connected.
+    OnCommand(ID_OPEN_ON_DISK, [this] { OpenSelectedOnDisk(false); });
+    OnUpdateCommand(ID_OPEN_ON_DISK, [this](CCmdUI& ui) { ui.Enable(SelectedOnDisk(false).has_value()); });
+    OnCommand(ID_OPEN_FOLDER_ON_DISK, [this] { OpenSelectedOnDisk(true); });
+    OnUpdateCommand(ID_OPEN_FOLDER_ON_DISK, [this](CCmdUI& ui) { ui.Enable(SelectedOnDisk(true).has_value()); });
     OnUpdateCommand(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(m_pModel->Root() && HasSelection()); });
     OnCommand(ID_TREE_FILELIST_CLIPBOARD, [this] { OnCopyFileList(); });
     OnCommand(ID_TREE_FILELIST_ANSI, [this] { ExportFileListToFile(ExportEncoding::ansi); });
@@ -225,10 +231,29 @@ void CLeftView::ExportFolderListToFile(ExportEncoding encoding)
     QApplication::restoreOverrideCursor();
 }
 
+std::optional<std::string> CLeftView::SelectedOnDisk(bool holder) const
+{
+    const CFolderInfo* folder = SelectedFolder();
+    if (folder && holder)
+        folder = folder->m_parent;  // the top folder's holder is no folder of the catalog
+    if (!folder)
+        return std::nullopt;
+    return RealPathOnDisk(m_doc.m_strLoadPath, folder->GetFullPath());
+}
+
+void CLeftView::OpenSelectedOnDisk(bool holder)
+{
+    if (const std::optional<std::string> path = SelectedOnDisk(holder))
+        OpenOnDisk(*path, m_prompts, this);
+}
+
 std::unique_ptr<QMenu> CLeftView::CreateContextMenu()
 {
     auto menu = std::make_unique<QMenu>(QStringLiteral("Tree"));
     const auto run = [this](uint32_t id) { m_frame.RouteCommandFrom(this, id); };
+    MenuBuilder::AddCommand(menu.get(), ID_OPEN_ON_DISK, QStringLiteral("開く(&O)"), run);
+    MenuBuilder::AddCommand(menu.get(), ID_OPEN_FOLDER_ON_DISK, QStringLiteral("フォルダを開く(&H)"), run);
+    menu->addSeparator();
     MenuBuilder::AddCommand(menu.get(), ID_FIND, QStringLiteral("検索(&F)\tCtrl+F"), run);
     MenuBuilder::AddCommand(menu.get(), ID_EDIT_COPY, QStringLiteral("パスのコピー(&C)\tCtrl+C"), run);
     QMenu* files = MenuBuilder::AddPopup(menu.get(), QStringLiteral("ファイル一覧のエクスポート(サブフォルダ含む)"));

@@ -13,6 +13,8 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class CFolderInfo;
 class CFolderTreeModel;
@@ -57,6 +59,10 @@ private:
     // Backspace, Alt+Up: selects the parent of the selected folder.
     void GoToParent();
     void OnCopyPath();
+    // The real path of the selection on the catalog's disk (holder: of the folder holding
+    // it); nothing when the disk is not connected or the entry is not there.
+    std::optional<std::string> SelectedOnDisk(bool holder) const;
+    void OpenSelectedOnDisk(bool holder);
     void OnCopyFileList();
     void OnCopyFolderList();
     CountDisplayMode CountMode();

@@ -23,6 +23,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     m_pFileMenu = bar->addMenu(QStringLiteral("ファイル(&F)"));
     AddCommand(m_pFileMenu, ID_FILE_OPEN, QStringLiteral("開く(&O)...\tCtrl+O"), run);
     AddCommand(m_pFileMenu, ID_FILE_COMPARE, QStringLiteral("カタログと比較(&D)..."), run);
+    AddCommand(m_pFileMenu, ID_FILE_VERIFY, QStringLiteral("ディスクと照合(&V)..."), run);
     AddCommand(m_pFileMenu, ID_LIBRARY, QStringLiteral("ライブラリ(&L)...\tCtrl+L"), run);
     m_pFileMenu->addSeparator();
     m_recent.push_back(AddCommand(m_pFileMenu, ID_FILE_MRU_FILE1, QStringLiteral("最近使ったファイル"), run));

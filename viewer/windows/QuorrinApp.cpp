@@ -149,6 +149,9 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     OnCommand(ID_FILE_COMPARE, [this] { m_pCompare->OnCompare(); });
     OnUpdateCommand(ID_FILE_COMPARE,
                     [this](CCmdUI& ui) { ui.Enable(m_pDoc->GetState() == CQuorrinDoc::State::ready && !IsBusy()); });
+    OnCommand(ID_FILE_VERIFY, [this] { m_pCompare->OnVerify(m_testOptions.m_pSystemPaths); });
+    OnUpdateCommand(ID_FILE_VERIFY,
+                    [this](CCmdUI& ui) { ui.Enable(m_pDoc->GetState() == CQuorrinDoc::State::ready && !IsBusy()); });
     for (int i = 0; i < RECENT_FILE_COUNT; ++i) {
         OnCommand(ID_FILE_MRU_FILE1 + uint32_t(i), [this, i] { OnOpenRecentFile(i); });
         OnUpdateCommand(ID_FILE_MRU_FILE1 + uint32_t(i),

@@ -6,6 +6,7 @@
 #include <functional>
 
 class CFindDlg;
+struct CSystemPaths;
 
 struct CViewerWindowsTestOptions {
     // Runs the search's options dialog in place of its modal loop (a test fills it in and
@@ -14,4 +15,6 @@ struct CViewerWindowsTestOptions {
     // InitInstance leaves the main window hidden and unfocused, for tests that only look
     // at what the start did.
     bool m_bHideMainWindow = false;
+    // Where ディスクと照合 looks for the catalog's disk (fixtures); null: the system's own places.
+    const CSystemPaths* m_pSystemPaths = nullptr;
 };
