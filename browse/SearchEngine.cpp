@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -69,16 +70,26 @@ public:
     // are below keyCount. Then HandOver moves them out, a range of keys at a time.
     void Sort(uint32_t keyCount)
     {
-        // A counting sort of the groups by key: stable and linear.
-        m_keyStarts.assign(size_t(keyCount) + 1, 0);
-        for (const Group& group : m_groups)
-            ++m_keyStarts[size_t(group.key) + 1];
-        for (size_t k = 1; k < m_keyStarts.size(); ++k)
-            m_keyStarts[k] += m_keyStarts[k - 1];
-        std::vector<uint32_t> next(m_keyStarts.begin(), m_keyStarts.end() - 1);
         m_order.resize(m_groups.size());
-        for (size_t g = 0; g < m_groups.size(); ++g)
-            m_order[next[m_groups[g].key]++] = uint32_t(g);
+        if (m_groups.size() * 16 < keyCount) {
+            // Few groups for the keys (a selective search): sorted as they are, without
+            // a count for every key.
+            std::iota(m_order.begin(), m_order.end(), 0);
+            std::stable_sort(m_order.begin(), m_order.end(),
+                             [this](uint32_t a, uint32_t b) { return m_groups[a].key < m_groups[b].key; });
+        } else {
+            // A counting sort of the groups by key: stable and linear.
+            std::vector<uint32_t> starts(size_t(keyCount) + 1, 0);
+            for (const Group& group : m_groups)
+                ++starts[size_t(group.key) + 1];
+            for (size_t k = 1; k < starts.size(); ++k)
+                starts[k] += starts[k - 1];
+            for (size_t g = 0; g < m_groups.size(); ++g)
+                m_order[starts[m_groups[g].key]++] = uint32_t(g);
+        }
+        m_sortedKeys.resize(m_order.size());
+        for (size_t k = 0; k < m_order.size(); ++k)
+            m_sortedKeys[k] = m_groups[m_order[k]].key;
         // The key has done its work: each group now keeps where its first hit lies.
         size_t at = 0;
         for (Group& group : m_groups) {
@@ -93,7 +104,9 @@ public:
     // are never held twice; hits never handed over (a failed walk's) go with the store.
     void HandOver(CSearchResultList& results, uint32_t first, uint32_t end)
     {
-        for (size_t k = m_keyStarts[first], last = m_keyStarts[end]; k < last; ++k) {
+        const auto from = std::lower_bound(m_sortedKeys.begin(), m_sortedKeys.end(), first);
+        const auto to = std::lower_bound(from, m_sortedKeys.end(), end);
+        for (auto k = size_t(from - m_sortedKeys.begin()), last = size_t(to - m_sortedKeys.begin()); k < last; ++k) {
             const Group& group = m_groups[m_order[k]];
             for (size_t i = group.key, stop = i + group.count; i < stop; ++i) {
                 const size_t b = i / BLOCK_RECORDS;
@@ -131,9 +144,9 @@ private:
     size_t m_nInBlock = 0;  // records in the last block
     size_t m_nCount = 0;
     std::vector<Group> m_groups;
-    std::vector<uint32_t> m_keyStarts;  // after Sort: where each key's groups start in m_order
-    std::vector<uint32_t> m_order;      // after Sort: the groups by key
-    std::vector<uint32_t> m_taken;      // hits handed over, per block
+    std::vector<uint32_t> m_order;       // after Sort: the groups by key
+    std::vector<uint32_t> m_sortedKeys;  // after Sort: the key of each of those
+    std::vector<uint32_t> m_taken;       // hits handed over, per block
 };
 
 // A loaded tree lies in memory in the order this walk visits it, but the walk cannot
