@@ -35,20 +35,23 @@ class CHitStore {
 public:
     // counter: the list whose progress counter shows the hits as they are found (a walk on
     // one thread); null: they are counted for Found() instead, which another thread sums.
-    explicit CHitStore(const CSearchResultList* counter) : m_pCounter(counter), m_nBefore(counter ? counter->size() : 0)
+    // Such a store is one of several, each with a last block partly filled: its blocks are
+    // smaller and kept out of huge pages, which would hold 2 MiB for each of them.
+    explicit CHitStore(const CSearchResultList* counter)
+        : m_pCounter(counter), m_nBefore(counter ? counter->size() : 0), m_nBlockShift(counter ? 17 : 14)
     {}
     ~CHitStore()
     {
         for (Record* block : m_blocks)
             if (block)
-                ::munmap(block, BLOCK_BYTES);
+                ::munmap(block, BlockBytes());
     }
     CHitStore(const CHitStore&) = delete;
     CHitStore& operator=(const CHitStore&) = delete;
 
     void Add(CFolderInfo& folder, CFileInfo* item, uint32_t key)
     {
-        if (m_nInBlock == BLOCK_RECORDS || m_blocks.empty())
+        if (m_nInBlock == BlockRecords() || m_blocks.empty())
             NewBlock();
         m_blocks.back()[m_nInBlock++] = {&folder, item};
         ++m_nCount;
@@ -109,10 +112,10 @@ public:
         for (auto k = size_t(from - m_sortedKeys.begin()), last = size_t(to - m_sortedKeys.begin()); k < last; ++k) {
             const Group& group = m_groups[m_order[k]];
             for (size_t i = group.key, stop = i + group.count; i < stop; ++i) {
-                const size_t b = i / BLOCK_RECORDS;
-                results.AddTailUncounted(m_blocks[b][i % BLOCK_RECORDS]);
-                if (++m_taken[b] == (b + 1 < m_blocks.size() ? BLOCK_RECORDS : m_nInBlock)) {
-                    ::munmap(m_blocks[b], BLOCK_BYTES);
+                const size_t b = i >> m_nBlockShift;
+                results.AddTailUncounted(m_blocks[b][i & (BlockRecords() - 1)]);
+                if (++m_taken[b] == (b + 1 < m_blocks.size() ? BlockRecords() : m_nInBlock)) {
+                    ::munmap(m_blocks[b], BlockBytes());
                     m_blocks[b] = nullptr;
                 }
             }
@@ -120,8 +123,9 @@ public:
     }
 
 private:
-    static constexpr size_t BLOCK_BYTES = size_t(2) << 20;
-    static constexpr size_t BLOCK_RECORDS = BLOCK_BYTES / sizeof(Record);
+    static_assert(sizeof(Record) == 16, "a block of 2^shift records is 2^(shift + 4) bytes");
+    size_t BlockRecords() const { return size_t(1) << m_nBlockShift; }
+    size_t BlockBytes() const { return BlockRecords() * sizeof(Record); }
     struct Group {
         uint32_t key;  // the folder's pre-order number (after Sort: where its hits start)
         uint32_t count;
@@ -130,15 +134,18 @@ private:
     void NewBlock()
     {
         // Straight from the system, so that a block given back really goes back.
-        void* block = ::mmap(nullptr, BLOCK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* block = ::mmap(nullptr, BlockBytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED)
             throw std::bad_alloc();
+        if (!m_pCounter)
+            ::madvise(block, BlockBytes(), MADV_NOHUGEPAGE);  // only memory: no failure to tell
         m_blocks.push_back(static_cast<Record*>(block));
         m_nInBlock = 0;
     }
 
     const CSearchResultList* m_pCounter;  // only its progress counter
     const size_t m_nBefore;               // the records it held before
+    const unsigned m_nBlockShift;         // a block holds 2^m_nBlockShift records (2 MiB or 256 KiB)
     std::atomic<int64_t> m_nFound{0};     // without m_pCounter: the hits so far
     std::vector<Record*> m_blocks;
     size_t m_nInBlock = 0;  // records in the last block
