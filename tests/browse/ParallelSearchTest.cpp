@@ -393,3 +393,18 @@ TEST(ParallelSearch, DeepChainsAreSplitWithoutRecursion)
     for (const Split split : {Split{4, 1}, Split{16, 1000}})
         ExpectSame(Search(tree.Root(), pattern, split, nullptr, never, false, true), one, "deep");
 }
+
+// Each thread keeps its hits in blocks of 16,384 until the end, the parts it walked one
+// after another in them; handing the parts over in order takes from every thread's blocks
+// by turns, and each block goes back once all of its hits are taken.
+TEST(ParallelSearch, HitsOfManyBlocksPerThreadComeOutInOrder)
+{
+    std::mt19937 rng(41);
+    CTestTree tree;
+    GrowRandomly(tree, rng, 150000, 30, [&] { return RandomText(rng, u"ab", 3, 1); });
+    const CNamePattern pattern(MakeSearchPattern(u"*"));
+    const Outcome one = Search(tree.Root(), pattern, ONE_THREAD);
+    ASSERT_GT(one.hits.size(), 150000u);
+    for (const Split split : {Split{2, 3000}, Split{4, 100}})
+        ExpectSame(Search(tree.Root(), pattern, split), one, std::to_string(split.threads) + " threads");
+}
