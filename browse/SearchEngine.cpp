@@ -601,18 +601,23 @@ constexpr int64_t SPLIT_FROM = int64_t(1) << 17;
 constexpr int64_t PARTS_PER_THREAD = 16;
 constexpr int64_t LEAST_PART_ENTRIES = 4096;
 
-// The parts for threads, when the walk is worth splitting: none otherwise.
-std::vector<CWalkPart> PartsFor(CFolderInfo& start, unsigned threads)
+// The parts for threads, and how many threads, when the walk is worth splitting: none
+// otherwise (and the processors are not even counted).
+std::vector<CWalkPart> PartsFor(CFolderInfo& start, unsigned& threads)
 {
     const int64_t partEntries = g_browseTestOptions.m_nSearchPartEntries;
     const int64_t entries = Entries(start);
-    if (threads < 2 || (partEntries <= 0 && entries < SPLIT_FROM))
+    if (partEntries <= 0 && entries < SPLIT_FROM)
+        return {};
+    threads = g_browseTestOptions.m_nSearchThreads > 0 ? g_browseTestOptions.m_nSearchThreads : UsableProcessors();
+    if (threads < 2)
         return {};
     const int64_t target =
         partEntries > 0 ? partEntries : std::max(entries / (int64_t(threads) * PARTS_PER_THREAD), LEAST_PART_ENTRIES);
     std::vector<CWalkPart> parts = SplitWalk(start, target, size_t(threads) * PARTS_PER_THREAD * 4);
     if (parts.size() < 2)
         return {};
+    threads = unsigned(std::min<size_t>(threads, parts.size()));
     return parts;
 }
 }  // namespace
@@ -625,11 +630,9 @@ void SearchFolder(CFolderInfo& start, const CNamePattern& pattern, bool testFold
     if (filter && filter->FilesOnly())
         testFolders = false;
     const CWalkRules rules{testFolders, testFiles, filter, &cancel};
-    const unsigned threads =
-        g_browseTestOptions.m_nSearchThreads > 0 ? g_browseTestOptions.m_nSearchThreads : UsableProcessors();
+    unsigned threads = 1;
     if (std::vector<CWalkPart> parts = PartsFor(start, threads); !parts.empty()) {
-        const auto n = unsigned(std::min<size_t>(threads, parts.size()));
-        CParallelWalk(rules, std::move(parts), results).Run(pattern, n);
+        CParallelWalk(rules, std::move(parts), results).Run(pattern, threads);
         return;
     }
     CHitStore hits(&results);
