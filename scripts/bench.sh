@@ -142,7 +142,7 @@ pinned_search_rows() {
   local sets=("0-3" "0-$((cores - 1))") cpus what pattern line ms pl r target verdict_text
   [ "$cores" -lt 4 ] && sets=("0-$((cores - 1))")
   for cpus in "${sets[@]}"; do
-    taskset -c "$cpus" hyperfine -N --warmup 2 --runs "$runs" --style none --export-json "$work/pin-plocate.json" \
+    taskset -c "$cpus" hyperfine -N -i --warmup 2 --runs "$runs" --style none --export-json "$work/pin-plocate.json" \
       -n none "plocate -d $work/plocate.db $none" -n few "plocate -d $work/plocate.db $few" >/dev/null || true
     for what in none few; do
       pattern=$([ "$what" = none ] && echo "$none" || echo "$few")
