@@ -86,6 +86,12 @@ public:
         : m_folder(ignoreCase, width, kana), m_pattern(m_folder.Fold(pattern)),
           m_sieve(SieveFor(WildcardLiterals(m_pattern.Pattern()), &m_folder))
     {}
+    // Everything but the buffer, which is the copy's own.
+    CFoldedTest(const CFoldedTest& other) : m_folder(other.m_folder), m_pattern(other.m_pattern), m_sieve(other.m_sieve)
+    {}
+    CFoldedTest& operator=(const CFoldedTest&) = delete;
+    ~CFoldedTest() override = default;
+    std::shared_ptr<const INameTest> ForAnotherThread() const override { return std::make_shared<CFoldedTest>(*this); }
     bool Matches(std::u16string_view name) const override
     {
         if (m_sieve && !m_sieve->In(name))
@@ -131,6 +137,15 @@ public:
         if (!m_sieve)
             m_sieve = SieveForAny(starting, m_pFolder.get());
     }
+    // The same expression (its compiled code shared) with match data and a buffer of its own.
+    CRegexTest(const CRegexTest& other)
+        : m_pFolder(other.m_pFolder ? std::make_unique<CNameFolder>(*other.m_pFolder) : nullptr),
+          m_pRegex(other.m_pRegex->ForAnotherThread()), m_bInRuns(other.m_bInRuns), m_sieve(other.m_sieve),
+          m_starts(other.m_starts), m_literal(other.m_literal)
+    {}
+    CRegexTest& operator=(const CRegexTest&) = delete;
+    ~CRegexTest() override = default;
+    std::shared_ptr<const INameTest> ForAnotherThread() const override { return std::make_shared<CRegexTest>(*this); }
     const CUnitSieve* Sieve() const override { return m_sieve ? &*m_sieve : nullptr; }
     bool FoldsBlocks() const override { return m_bInRuns && m_pFolder; }
     bool FoldBlocks(std::u16string_view blocks, std::u16string& scratch, bool& sameLayout) const override

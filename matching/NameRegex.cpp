@@ -214,7 +214,7 @@ CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreC
     if (!compiled)
         return {nullptr, ErrorText(code, offset)};
     std::unique_ptr<CNameRegex> regex(new CNameRegex);
-    regex->m_pCode = compiled;
+    regex->m_pCode.reset(compiled, pcre2_code_free);
     regex->m_bJit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
     if (!ignoreCase && !MayIgnoreCase(pattern)) {
         regex->m_strRequired = RequiredCodeUnits(compiled);
@@ -229,18 +229,36 @@ CNameRegex::CBuild CNameRegex::Compile(std::u16string_view pattern, bool ignoreC
             regex->m_wordRanges.back().end = w + 1;
         }
     }
-    regex->m_pData = pcre2_match_data_create_from_pattern(compiled, nullptr);
-    regex->m_pContext = pcre2_match_context_create(nullptr);
-    if (!regex->m_pData || !regex->m_pContext)
-        throw std::bad_alloc();
-    pcre2_set_match_limit(regex->m_pContext, MATCH_LIMIT);
-    pcre2_set_heap_limit(regex->m_pContext, HEAP_LIMIT_KIB);
-    if (regex->m_bJit) {
-        regex->m_pStack = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
-        if (regex->m_pStack)
-            pcre2_jit_stack_assign(regex->m_pContext, nullptr, regex->m_pStack);
-    }
+    regex->MakeMatchState();
     return {std::move(regex), {}};
+}
+
+void CNameRegex::MakeMatchState()
+{
+    m_pData = pcre2_match_data_create_from_pattern(m_pCode.get(), nullptr);
+    m_pContext = pcre2_match_context_create(nullptr);
+    if (!m_pData || !m_pContext)
+        throw std::bad_alloc();
+    pcre2_set_match_limit(m_pContext, MATCH_LIMIT);
+    pcre2_set_heap_limit(m_pContext, HEAP_LIMIT_KIB);
+    if (m_bJit) {
+        m_pStack = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
+        if (m_pStack)
+            pcre2_jit_stack_assign(m_pContext, nullptr, m_pStack);
+    }
+}
+
+std::unique_ptr<CNameRegex> CNameRegex::ForAnotherThread() const
+{
+    std::unique_ptr<CNameRegex> copy(new CNameRegex);
+    copy->m_pCode = m_pCode;
+    copy->m_bJit = m_bJit;
+    copy->m_strRequired = m_strRequired;
+    copy->m_strStarting = m_strStarting;
+    copy->m_words = m_words;
+    copy->m_wordRanges = m_wordRanges;
+    copy->MakeMatchState();
+    return copy;
 }
 
 CNameRegex::~CNameRegex()
@@ -248,7 +266,6 @@ CNameRegex::~CNameRegex()
     pcre2_jit_stack_free(m_pStack);
     pcre2_match_context_free(m_pContext);
     pcre2_match_data_free(m_pData);
-    pcre2_code_free(m_pCode);
 }
 
 namespace {
@@ -272,7 +289,7 @@ size_t Run(pcre2_code* code, bool jit, std::u16string_view text, pcre2_match_dat
 
 size_t CNameRegex::First(std::u16string_view name, size_t& end) const
 {
-    return Run(m_pCode, m_bJit, name, m_pData, m_pContext, end);
+    return Run(m_pCode.get(), m_bJit, name, m_pData, m_pContext, end);
 }
 
 size_t CNameRegex::MatchAtStart(std::u16string_view subject) const

@@ -44,6 +44,9 @@ public:
 
     ~CNameRegex();
     CNameRegex(const CNameRegex&) = delete;
+    // The same expression for another thread: the compiled code (and its JIT code) shared,
+    // as PCRE2 allows, the match data and the JIT stack its own.
+    std::unique_ptr<CNameRegex> ForAnotherThread() const;
     CNameRegex& operator=(const CNameRegex&) = delete;
 
     // Whether the pattern matches anywhere in name. Keeps its match state in this object:
@@ -76,8 +79,10 @@ public:
 
 private:
     CNameRegex() = default;
+    // The match data, the context with the limits and the JIT stack, for m_pCode.
+    void MakeMatchState();
 
-    pcre2_real_code_16* m_pCode = nullptr;
+    std::shared_ptr<pcre2_real_code_16> m_pCode;  // only read once compiled: any thread
     pcre2_real_match_data_16* m_pData = nullptr;
     pcre2_real_match_context_16* m_pContext = nullptr;
     pcre2_real_jit_stack_16* m_pStack = nullptr;

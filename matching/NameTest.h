@@ -2,6 +2,7 @@
 // A test of names that is more than the wildcard rule (the matching options: folding,
 // regular expressions, romaji). CNamePattern hands such a test every name it is asked about.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ public:
     virtual ~INameTest() = default;
     // Whether name matches. A test may keep scratch space: one thread at a time calls it.
     virtual bool Matches(std::u16string_view name) const = 0;
+    // The same test with scratch space of its own, for another thread: the same answers to
+    // every call; what is only read (tables, compiled code) is shared.
+    virtual std::shared_ptr<const INameTest> ForAnotherThread() const = 0;
 
     // Units of which every name this test matches holds one, as stored (CUnitSieve); null
     // when the test names none. A name or a run of names without them need not be tested.

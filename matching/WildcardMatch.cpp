@@ -59,3 +59,11 @@ CNamePattern::CNamePattern(std::u16string pattern) : m_strPattern(std::move(patt
 CNamePattern::CNamePattern(std::u16string text, std::shared_ptr<const INameTest> test)
     : m_strPattern(std::move(text)), m_pTest(std::move(test)), m_kind(Kind::test)
 {}
+
+CNamePattern CNamePattern::ForAnotherThread() const
+{
+    CNamePattern copy(*this);
+    if (m_pTest)
+        copy.m_pTest = m_pTest->ForAnotherThread();
+    return copy;
+}

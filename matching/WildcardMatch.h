@@ -45,6 +45,10 @@ public:
         return false;
     }
 
+    // The same pattern for another thread: a test of its own (INameTest::ForAnotherThread),
+    // which two threads must never share. A wildcard pattern keeps no scratch space.
+    CNamePattern ForAnotherThread() const;
+
     const std::u16string& Pattern() const { return m_strPattern; }
     // The test of a pattern made with one; null for a wildcard pattern.
     const INameTest* Test() const { return m_pTest.get(); }

@@ -132,6 +132,37 @@ if wanted save; then
   rm -rf "$work/tree" "$work/out.qdx"
 fi
 
+# pinned_search_rows CATALOG LABEL ENTRIES FEW: the viewer core's search of one catalog on
+# four pinned cores and on every core (its walk takes the processors the process may use),
+# a pattern without hits and the selective one, against plocate over the same names
+# ($work/plocate.db) on the same cores. The search's figure is the median of $runs searches
+# over one loaded tree (timed inside), plocate's the median of its runs.
+pinned_search_rows() {
+  local catalog=$1 label=$2 entries=$3 few=$4 none=qqqqqqqq
+  local sets=("0-3" "0-$((cores - 1))") cpus what pattern line ms pl r target verdict_text
+  [ "$cores" -lt 4 ] && sets=("0-$((cores - 1))")
+  for cpus in "${sets[@]}"; do
+    taskset -c "$cpus" hyperfine -N -i --warmup 2 --runs "$runs" --style none --export-json "$work/pin-plocate.json" \
+      -n none "plocate -d $work/plocate.db $none" -n few "plocate -d $work/plocate.db $few" >/dev/null || true
+    for what in none few; do
+      pattern=$([ "$what" = none ] && echo "$none" || echo "$few")
+      line=$(taskset -c "$cpus" "$search" "$catalog" "$pattern" "$runs")
+      ms=$(awk '{ print $6 }' <<<"$line")
+      pl=$(median_ms "$work/pin-plocate.json" "$what")
+      r=$(ratio "$ms" "$pl")
+      target="-"
+      verdict_text="-"
+      # The targets hold for the large catalog on four cores.
+      if [ "$cpus" = 0-3 ] && [ "$entries" -ge 10000000 ]; then
+        target="<= 6, <= 20 ms"
+        verdict_text=$([ "$(verdict "$r" "<=" 6)" = met ] && [ "$(verdict "$ms" "<=" 20)" = met ] && echo met || echo MISSED)
+      fi
+      bench_row "viewer core: search ($([ "$what" = none ] && echo "no hit" || echo "$few")), $label names, cores $cpus, vs plocate" \
+        "$ms ms" "$pl ms" "$r" "$target" "$verdict_text"
+    done
+  done
+}
+
 # read ENTRIES LABEL: the reading cases on a generated catalog of that many entries.
 read_cases() {
   local entries=$1 label=$2 catalog=$work/catalog-$2.qdx
@@ -203,6 +234,7 @@ read_cases() {
     sel_ms=$(awk '{ print $6 }' <<<"$sel_line")
     r=$(ratio "$sel_ms" "$pl")
     bench_row "viewer core: selective search ($few), $label names, vs plocate" "$sel_ms ms" "$pl ms" "$r" "~1 or less" "-"
+    pinned_search_rows "$catalog" "$label" "$entries" "$few"
     rm -f "$work/names.txt" "$work/plocate.db"
   else
     bench_row "viewer core: search with no hit, $label catalog" "$no_hit_ms ms" "(plocate not installed)" "-" "-" "-"

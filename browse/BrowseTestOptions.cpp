@@ -1,0 +1,3 @@
+#include "BrowseTestOptions.h"
+
+CBrowseTestOptions g_browseTestOptions;
