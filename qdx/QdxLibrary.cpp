@@ -1,5 +1,7 @@
 #include "QdxLibrary.h"
 
+#include "ConnectedDisk.h"
+
 #include "BackgroundJob.h"
 #include "CatalogLibrary.h"
 #include "LibraryIndex.h"
@@ -198,11 +200,8 @@ std::string LibraryEntryState(const CLibraryCatalog& entry, const CSystemPaths& 
 {
     if (entry.m_bMissing)
         return "missing";
-    // The disk the catalog was saved from, plugged in now: where it is mounted. By its UUID
-    // alone: two disks may share a label.
-    if (!entry.m_strVolumeUuid.empty())
-        if (const auto mount = FindMountedVolume(entry.m_strVolumeUuid, {}, paths))
-            return "接続中 " + *mount;
+    if (const auto mount = ConnectedMount(entry, paths))
+        return "接続中 " + *mount;
     return {};
 }
 

@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -297,3 +298,47 @@ TEST_F(LibraryWindowTest, SearchShowsHitsWithLabelsAndOpeningOneSelectsIt)
 }
 
 }  // namespace
+
+// 再保存 runs Brindlet on the folder a catalog was saved from into the same catalog file,
+// with the paths as its arguments; it is greyed for a catalog whose folder is not there.
+TEST_F(LibraryWindowTest, ResaveRunsBrindletOnTheSavedFolderIntoTheSameFile)
+{
+    const std::string folder = m_dir / "the folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    {
+        std::u16string error;
+        CLibraryAddOptions options;
+        options.label = u"Disk A";
+        options.savedFolder = folder;
+        ASSERT_TRUE(OpenLibrary()->Add(m_strDiskA, options, error)) << Q(error).toStdString();
+    }
+    QString program;
+    QStringList arguments;
+    CViewerWindowsTestOptions options;
+    options.m_startProgram = [&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    };
+    Window().SetTestOptions(options);
+    Control<QPushButton>("LibraryRefresh")->click();
+    auto* resave = Control<QPushButton>("LibraryResave");
+    const int diskA =
+        int(Column(*Window().ListView()->model(), CLibraryModel::COL_LABEL).indexOf(QStringLiteral("Disk A")));
+    const int backup =
+        int(Column(*Window().ListView()->model(), CLibraryModel::COL_LABEL).indexOf(QStringLiteral("backup")));
+    ASSERT_GE(diskA, 0);
+    ASSERT_GE(backup, 0);
+    SelectCatalogRow(backup);
+    EXPECT_FALSE(resave->isEnabled()) << "no saved folder known";
+    SelectCatalogRow(diskA);
+    ASSERT_TRUE(resave->isEnabled());
+    resave->click();
+    EXPECT_TRUE(program.endsWith(QStringLiteral("Brindlet"))) << program.toStdString();
+    EXPECT_EQ(arguments, (QStringList{QStringLiteral("/target"), QString::fromStdString(folder),
+                                      QStringLiteral("/saveto"), QString::fromStdString(m_strDiskA)}));
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    SelectCatalogRow(backup);
+    SelectCatalogRow(diskA);
+    EXPECT_FALSE(resave->isEnabled()) << "the folder is gone";
+}

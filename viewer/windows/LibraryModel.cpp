@@ -1,5 +1,6 @@
 #include "LibraryModel.h"
 
+#include "ConnectedDisk.h"
 #include "NativePath.h"
 
 #include <QApplication>
@@ -20,6 +21,16 @@ void CLibraryModel::Reset(std::vector<CLibraryCatalog> catalogs)
 {
     beginResetModel();
     m_catalogs = std::move(catalogs);
+    m_states.clear();
+    m_states.reserve(m_catalogs.size());
+    for (const CLibraryCatalog& c : m_catalogs) {
+        if (c.m_bMissing)
+            m_states.push_back(QStringLiteral("見つかりません"));
+        else if (const auto mount = ConnectedMount(c, m_paths))
+            m_states.push_back(QStringLiteral("接続中 ") + DisplayPath(*mount));
+        else
+            m_states.push_back(QString());
+    }
     endResetModel();
 }
 
@@ -64,6 +75,8 @@ QVariant CLibraryModel::data(const QModelIndex& index, int role) const
             return QString::fromStdU16String(c->m_strNote);
         case COL_PATH:
             return DisplayPath(c->m_strPath);
+        case COL_STATE:
+            return m_states[size_t(index.row())];
         case COL_COUNT:
             break;
         }
@@ -102,6 +115,8 @@ QVariant CLibraryModel::headerData(int section, Qt::Orientation orientation, int
         return QStringLiteral("メモ");
     case COL_PATH:
         return QStringLiteral("カタログファイル");
+    case COL_STATE:
+        return QStringLiteral("状態");
     case COL_COUNT:
         break;
     }

@@ -14,7 +14,13 @@
 #include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -26,6 +32,32 @@
 
 namespace {
 QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+
+// Whether the one selected catalog can be saved again: its file is there, the folder it was
+// saved from is a folder now, and both paths are text that turns back into the same bytes
+// (they go to Brindlet as its arguments).
+bool CanResave(const std::vector<CLibraryCatalog>& selected)
+{
+    if (selected.size() != 1)
+        return false;
+    const CLibraryCatalog& c = selected.front();
+    struct stat st;
+    return !c.m_bMissing && !c.m_strSavedFolder.empty() && HasExactText(c.m_strSavedFolder) &&
+           HasExactText(c.m_strPath) && ::stat(c.m_strSavedFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The save tool beside this program: in the same folder once installed, in its own folder
+// of the build tree, else wherever PATH finds it.
+QString BrindletProgram()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString& candidate :
+         {here + QStringLiteral("/Brindlet"), here + QStringLiteral("/../../savetool/Brindlet")})
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).canonicalFilePath();
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("Brindlet"));
+    return found.isEmpty() ? QStringLiteral("Brindlet") : found;
+}
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, const char* name)
 {
@@ -72,6 +104,9 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     m_pRemove = MakeButton(this, QStringLiteral("削除"), "LibraryRemove");
     m_pEditLabel = MakeButton(this, QStringLiteral("ラベルを編集"), "LibraryEditLabel");
     m_pEditNote = MakeButton(this, QStringLiteral("メモを編集"), "LibraryEditNote");
+    m_pResave = MakeButton(this, QStringLiteral("再保存"), "LibraryResave");
+    m_pResave->setToolTip(
+        QStringLiteral("保存したフォルダを同じカタログファイルに保存し直します (ラベルとメモはそのまま)"));
     m_pWatch = new QToolButton(this);
     m_pWatch->setObjectName(QStringLiteral("LibraryWatch"));
     m_pWatch->setText(QStringLiteral("監視フォルダ"));
@@ -101,7 +136,7 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
 
     auto* buttons = new QHBoxLayout;
     for (QWidget* w :
-         std::initializer_list<QWidget*>{m_pAdd, m_pRemove, m_pEditLabel, m_pEditNote, m_pWatch, m_pRefresh})
+         std::initializer_list<QWidget*>{m_pAdd, m_pRemove, m_pEditLabel, m_pEditNote, m_pResave, m_pWatch, m_pRefresh})
         buttons->addWidget(w);
     buttons->addStretch();
     buttons->addWidget(m_pUpdateIndex);
@@ -129,6 +164,7 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     connect(m_pRemove, &QPushButton::clicked, this, &CLibraryWindow::OnRemove);
     connect(m_pEditLabel, &QPushButton::clicked, this, &CLibraryWindow::OnEditLabel);
     connect(m_pEditNote, &QPushButton::clicked, this, &CLibraryWindow::OnEditNote);
+    connect(m_pResave, &QPushButton::clicked, this, &CLibraryWindow::OnResave);
     connect(m_pWatchMenu, &QMenu::aboutToShow, this, &CLibraryWindow::FillWatchMenu);
     connect(m_pRefresh, &QPushButton::clicked, this, &CLibraryWindow::OnRefresh);
     connect(m_pUpdateIndex, &QPushButton::clicked, this, &CLibraryWindow::OnUpdateIndex);
@@ -261,6 +297,7 @@ void CLibraryWindow::EnableControls()
     m_pRemove->setEnabled(hasSelection);
     m_pEditLabel->setEnabled(oneSelected);
     m_pEditNote->setEnabled(oneSelected);
+    m_pResave->setEnabled(oneSelected && CanResave(SelectedCatalogs()));
     m_pWatch->setEnabled(open);
     m_pRefresh->setEnabled(open);
     m_pUpdateIndex->setEnabled(open && !indexing && m_pModel->rowCount() > 0);
@@ -330,6 +367,22 @@ void CLibraryWindow::EditSelected(int column)
 void CLibraryWindow::OnEditLabel() { EditSelected(CLibraryModel::COL_LABEL); }
 
 void CLibraryWindow::OnEditNote() { EditSelected(CLibraryModel::COL_NOTE); }
+
+void CLibraryWindow::OnResave()
+{
+    const std::vector<CLibraryCatalog> selected = SelectedCatalogs();
+    if (!CanResave(selected))
+        return;
+    const CLibraryCatalog& c = selected.front();
+    const QString program = BrindletProgram();
+    // The paths go to Brindlet as arguments, never through a shell.
+    const QStringList arguments{QStringLiteral("/target"), DisplayPath(c.m_strSavedFolder), QStringLiteral("/saveto"),
+                                DisplayPath(c.m_strPath)};
+    const bool started = m_testOptions.m_startProgram ? m_testOptions.m_startProgram(program, arguments)
+                                                      : QProcess::startDetached(program, arguments);
+    if (!started)
+        ShowError(QStringLiteral("Brindlet を起動できません: %1").arg(program).toStdU16String());
+}
 
 bool CLibraryWindow::CommitEdit(int64_t id, int column, const std::u16string& text)
 {

@@ -17,6 +17,7 @@
 // an update reports in the status line only. Closing the window stops both jobs and waits
 // for them.
 
+#include "ViewerWindowsTestOptions.h"
 #include "BackgroundJob.h"
 #include "CatalogLibrary.h"
 #include "LibraryIndex.h"
@@ -46,6 +47,8 @@ public:
     // (CCatalogLibrary::DefaultFolder() in the program).
     CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std::string libraryFolder, QWidget* parent = nullptr);
     ~CLibraryWindow() override;
+    // Before the window is used (ViewerWindowsTestOptions.h).
+    void SetTestOptions(CViewerWindowsTestOptions options) { m_testOptions = std::move(options); }
 
     // Opens the library when it is not open yet (saying why when it cannot be), looks at
     // the catalog files and watched folders (Refresh) and shows the list.
@@ -57,6 +60,9 @@ public:
     void OnRemove();
     void OnEditLabel();
     void OnEditNote();
+    // 再保存: Brindlet saves the selected catalog's folder again into the same file, so the
+    // entry (label, note) stays and only its contents change.
+    void OnResave();
     void OnAddWatchFolder();
     void OnRemoveWatchFolder(const std::string& folder);
     void OnRefresh();
@@ -107,6 +113,8 @@ private:
     QPushButton* m_pRemove;
     QPushButton* m_pEditLabel;
     QPushButton* m_pEditNote;
+    QPushButton* m_pResave;
+    CViewerWindowsTestOptions m_testOptions;
     QToolButton* m_pWatch;
     QMenu* m_pWatchMenu;
     QPushButton* m_pRefresh;

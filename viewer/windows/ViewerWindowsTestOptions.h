@@ -3,6 +3,9 @@
 // takes them with CQuorrinApp::SetTestOptions (at any time; each field is read when its
 // moment comes); outside tests every field stays at its default, read as a plain member.
 
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 
 class CFindDlg;
@@ -17,4 +20,7 @@ struct CViewerWindowsTestOptions {
     bool m_bHideMainWindow = false;
     // Where ディスクと照合 looks for the catalog's disk (fixtures); null: the system's own places.
     const CSystemPaths* m_pSystemPaths = nullptr;
+    // Starts a program of the suite on its own (the library window's 再保存 runs Brindlet);
+    // returns whether it started. Empty: QProcess::startDetached.
+    std::function<bool(const QString& program, const QStringList& arguments)> m_startProgram = {};
 };
