@@ -34,7 +34,8 @@ public:
         Tick();
         const uint32_t parent = m_stack.empty() ? 0 : m_stack.back();
         m_stack.push_back(uint32_t(m_pFolders->size()));
-        m_pFolders->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, parent, 0, 0});
+        m_pFolders->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, parent, 0, 0,
+                               entry.attributes, entry.lastWriteTime.Value()});
     }
 
     void File(const CStreamEntry& entry) override
@@ -45,7 +46,8 @@ public:
         if (own.m_fileEnd == own.m_fileBegin)
             own.m_fileBegin = own.m_fileEnd = uint32_t(m_pFiles->size());
         ++own.m_fileEnd;
-        m_pFiles->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at});
+        m_pFiles->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.attributes, entry.size, entry.at,
+                             entry.lastWriteTime.Value()});
     }
 
     void LeaveFolder() override { m_stack.pop_back(); }

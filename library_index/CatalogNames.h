@@ -25,13 +25,17 @@ struct CNameFolder {
     uint32_t m_parent = 0;     // its folder number (the top: 0)
     uint32_t m_fileBegin = 0;  // its files' numbers
     uint32_t m_fileEnd = 0;
+    uint32_t m_attributes = 0;  // as stored, for the search's filter
+    uint64_t m_writeTime = 0;   // FILETIME value
 };
 
 struct CNameFile {
     uint64_t m_name = 0;
     uint32_t m_length = 0;
+    uint32_t m_attributes = 0;
     uint64_t m_size = 0;
     uint64_t m_at = 0;
+    uint64_t m_writeTime = 0;
 };
 
 class CNameGather;

@@ -714,7 +714,7 @@ bool CIndexPart::ReadBlock(uint32_t b, CCatalogRecords& catalog, CPartBlock& blo
         return false;
     auto add = [&](const CStreamEntry& record, bool isFolder) {
         block.m_entries.push_back({folder, isFolder, isFolder ? 0 : record.size, uint32_t(block.m_names.size()),
-                                   uint32_t(record.name.size())});
+                                   uint32_t(record.name.size()), record.attributes, record.lastWriteTime.Value()});
         block.m_names += record.name;
     };
     try {
