@@ -42,6 +42,8 @@ constexpr CGroupRow GROUPS[] = {
      "--counts belongs to the folders command"},
     {QdxOptionGroup::du, QDX_DU, ALL & ~QDX_DU, QdxOptionCheck::afterFile,
      "--depth, --top, --sort and -h belong to the du command"},
+    {QdxOptionGroup::longLines, QDX_FIND, ALL & ~QDX_FIND, QdxOptionCheck::afterFile,
+     "--long belongs to the find command"},
 };
 
 constexpr const char* DATE_RULE = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01 to 9999-12-31";
@@ -62,6 +64,7 @@ struct COptionRow {
 
 const COptionRow OPTIONS[] = {
     {"--library", nullptr, QdxOptionGroup::library, &CQdxArguments::library},
+    {"--long", nullptr, QdxOptionGroup::longLines, &CQdxArguments::longLines},
     {"--type", nullptr, QdxOptionGroup::findScope, nullptr, &CQdxArguments::type},
     {"--from", nullptr, QdxOptionGroup::findScope, nullptr, &CQdxArguments::from},
     {"--encoding", nullptr, QdxOptionGroup::exportFile, nullptr, &CQdxArguments::encoding},
@@ -178,6 +181,24 @@ bool ParseQdxArguments(int argc, char** argv, CQdxArguments& args, std::string& 
         MarkGiven(args, row->group);
     }
     return true;
+}
+
+std::vector<std::string> QdxOptionsTakenBy(QdxCatalogCommand command)
+{
+    auto taken = [command](QdxOptionGroup group) {
+        for (const CGroupRow& row : GROUPS)
+            if (row.group == group)
+                return (row.takenBy & command) != 0;
+        return false;
+    };
+    std::vector<std::string> names;
+    for (const COptionRow& row : OPTIONS)
+        if (taken(row.group))
+            names.emplace_back(row.name);
+    if (taken(QdxOptionGroup::matching))
+        for (const CMatchOptionInfo& option : MatchOptionList())
+            names.emplace_back(option.m_longFlag);
+    return names;
 }
 
 const char* QdxMisplacedOption(const CQdxArguments& args, QdxCatalogCommand command, QdxOptionCheck when)
