@@ -54,7 +54,7 @@ bool IsHit(const CNamePattern& pattern, const CSearchFilter& filter, std::u16str
 // everything below it, so the start and all below it are one run of folder numbers.
 std::optional<std::pair<uint32_t, uint32_t>> StartFolders(const CCatalogNames& names, std::u16string_view path)
 {
-    const std::vector<CNameFolder>& folders = names.Folders();
+    const std::vector<CIndexFolder>& folders = names.Folders();
     if (folders.empty())
         return std::nullopt;
     auto subtreeEnd = [&](uint32_t f) {
@@ -78,7 +78,7 @@ std::optional<std::pair<uint32_t, uint32_t>> StartFolders(const CCatalogNames& n
         const uint32_t end = subtreeEnd(f);
         uint32_t child = end;
         for (uint32_t g = f + 1; g < end; ++g) {
-            const CNameFolder& sub = folders[g];
+            const CIndexFolder& sub = folders[g];
             if (sub.m_parent == f && EqualsNoCase(names.NameAt(sub.m_name, sub.m_length), components[c])) {
                 child = g;
                 break;
@@ -90,7 +90,7 @@ std::optional<std::pair<uint32_t, uint32_t>> StartFolders(const CCatalogNames& n
         }
         if (c + 1 != components.size())
             return std::nullopt;
-        const CNameFolder& own = folders[f];
+        const CIndexFolder& own = folders[f];
         bool file = false;
         for (uint32_t i = own.m_fileBegin; i < own.m_fileEnd && !file; ++i) {
             const CNameFile& named = names.Files()[i];
@@ -152,7 +152,7 @@ public:
             outcome.m_problems.push_back({m_catalog.m_id, read.m_strMessage});
             return true;
         }
-        const std::vector<CNameFolder>& folders = names.Folders();
+        const std::vector<CIndexFolder>& folders = names.Folders();
         std::pair<uint32_t, uint32_t> range{0, uint32_t(folders.size())};
         if (m_request.m_from) {
             const auto start = StartFolders(names, *m_request.m_from);
@@ -169,11 +169,11 @@ private:
     bool FromNames(const CCatalogNames& names, uint32_t first, uint32_t end)
     {
         const std::vector<CNameFile>& files = names.Files();
-        const std::vector<CNameFolder>& folders = names.Folders();
+        const std::vector<CIndexFolder>& folders = names.Folders();
         const CSearchFilter& filter = m_request.m_filter;
         size_t tested = 0;
         for (uint32_t f = first; f < end; ++f) {
-            const CNameFolder& folder = folders[f];
+            const CIndexFolder& folder = folders[f];
             tested += 1 + folder.m_fileEnd - folder.m_fileBegin;
             if (tested >= 4096) {
                 tested = 0;
