@@ -11,6 +11,7 @@
 #include "Processors.h"
 #include "CaseFold.h"
 #include "FolderTreeTestOptions.h"
+#include "NameFold.h"
 #include "NameMatcher.h"
 #include "NameRegex.h"
 #include "RomajiQuery.h"
@@ -498,6 +499,31 @@ bool PreparePatterns(const CLibrarySearchRequest& request, unsigned threads, std
     return true;
 }
 
+// The keys every name a search can match must hold as stored. The plain wildcard pattern's
+// literal runs hold as they are. Ignoring case, only a unit that no other unit folds into
+// (a digit, "_", a kanji) stands for itself in a name: the others are taken as "?", which
+// cuts the runs, so "紅葉_2024" keeps its keys and "Report" has none. Width and kana fold
+// a voiced mark into the kana before it, and regex and romaji read the text their own way:
+// those read every block.
+std::vector<uint32_t> SearchKeys(const CLibrarySearchRequest& request)
+{
+    const CMatchOptions& options = request.m_options;
+    std::u16string pattern = MakeSearchPattern(request.m_strText);
+    if (options.m_bWidth || options.m_bKana || options.m_bRegex || options.m_bRomaji)
+        return {};
+    if (options.m_bIgnoreCase) {
+        const CNameFolder folder(true, false, false);
+        for (char16_t& u : pattern) {
+            if (u == u'*' || u == u'?')
+                continue;
+            const std::u16string folded = folder.Fold(std::u16string_view(&u, 1));
+            if (folded.size() != 1 || folder.UnitsFoldingTo(folded[0]) != std::u16string(1, u))
+                u = u'?';
+        }
+    }
+    return RequiredTrigrams(pattern);
+}
+
 // One catalog: from its fresh part when it has one (and the search starts at the top),
 // else from its file. False when the search is to stop.
 bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const CLibrarySearchRequest& request,
@@ -529,10 +555,8 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
     std::vector<CNamePattern> patterns;
     if (!PreparePatterns(request, threads, patterns, outcome))
         return outcome;
-    // Only the plain wildcard pattern says which bytes a name holds: a folded, regex or
-    // romaji search reads every block, and every entry is tested all the same.
-    const std::vector<uint32_t> keys =
-        request.m_options.Any() ? std::vector<uint32_t>() : RequiredTrigrams(patterns.front().Pattern());
+    // Every entry of the candidate blocks is tested with the real pattern all the same.
+    const std::vector<uint32_t> keys = SearchKeys(request);
     const std::string indexFolder = IndexFolder(request.m_strLibraryFolder);
     CManifest manifest;
     if (request.m_bUseIndex)

@@ -7,9 +7,10 @@
 // Where the name index (LibraryIndex.h) holds a fresh part for a catalog, the part answers:
 // its trigram lists pick the blocks of entries that can hold a hit, their records are read
 // from the catalog file, and every entry is tested against the real pattern and filter. The
-// keys are those of the plain wildcard pattern's literal runs; a pattern without a run of
-// three bytes (UTF-8), and any search with matching options (folded, regex, romaji names
-// need not hold the text's bytes), reads every block instead. A catalog without a fresh part
+// keys are those of the wildcard pattern's literal runs, ignoring case only the runs of units
+// no other unit folds into; a pattern without such a run of three bytes (UTF-8), and a
+// search folding width or kana or by regex or romaji (whose names need not hold the text's
+// bytes), reads every block instead. A catalog without a fresh part
 // (no index, a changed or damaged part), and every catalog of a search from a start folder,
 // is read from its file, in one pass. Both ways give exactly the same hits.
 

@@ -254,3 +254,44 @@ TEST(LibrarySearchOptions, AnExpressionThatGivesUpIsACatalogsProblem)
     EXPECT_EQ(outcome.m_problems[0].m_catalogId, 1);
     EXPECT_EQ(hits, (std::vector<CFlatHit>{{2, u"\\aaaa", false}}));
 }
+
+// A name found only through its option, alone among thousands that are not: the index may
+// not take the text's own bytes as keys where the option matches other bytes. Each case is
+// searched with the index and against the one-catalog search.
+TEST(LibrarySearchOptions, ANameFoundOnlyThroughItsOptionIsFoundWithTheIndex)
+{
+    CTempDir dir;
+    const std::u16string needles[] = {u"REPORT_2024.PDF", u"ｼｬｼﾝ.jpg", u"しゃしん.png", u"写真.gif", u"Kelvin.txt"};
+    testtree::CTestTree tree;
+    for (int i = 0; i < 6000; ++i) {
+        tree.AddFile(tree.Root(), u"file" + std::u16string(1, char16_t(u'a' + i % 26)) + u".dat");
+        if (i % 1500 == 700)
+            tree.AddFile(tree.Root(), needles[i / 1500]);
+    }
+    tree.AddFile(tree.Root(), needles[4]);
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(dir / "lib", error);
+    ASSERT_TRUE(library);
+    tree.Store(dir / "c.qdx");
+    ASSERT_TRUE(library->Add(dir / "c.qdx", {}, error));
+    const std::vector<CLibraryCatalog> catalogs = library->Catalogs(error);
+    ASSERT_TRUE(Reindex(library->Folder(), catalogs).m_problems.empty());
+    const CQuery queries[] = {
+        {.text = u"report_2024", .options = {.m_bIgnoreCase = true}},
+        {.text = u"rt_2024.pdf", .options = {.m_bIgnoreCase = true}},
+        {.text = u"\u212Aelvin", .options = {.m_bIgnoreCase = true}},  // KELVIN SIGN folds as k
+        {.text = u"シャシン", .options = {.m_bWidth = true}},
+        {.text = u"シャシン.png", .options = {.m_bKana = true}},
+        {.text = u"ｼｬｼﾝ.png", .options = {.m_bWidth = true, .m_bKana = true}},
+        {.text = u"REP.RT_2024", .options = {.m_bRegex = true}},
+        {.text = u"shashin", .options = {.m_bRomaji = true}},
+    };
+    for (const CQuery& query : queries) {
+        SCOPED_TRACE(Describe(query));
+        const std::optional<std::vector<CFlatHit>> expected = Reference(catalogs, query);
+        ASSERT_TRUE(expected);
+        ASSERT_FALSE(expected->empty());
+        for (const int threads : {1, 4})
+            EXPECT_EQ(Search(catalogs, library->Folder(), query, true, nullptr, threads), *expected) << threads;
+    }
+}
