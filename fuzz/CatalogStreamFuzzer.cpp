@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Each folder's parent comes before it; the folders' files are every file once.
         std::vector<std::pair<uint32_t, uint32_t>> ranges;
         for (size_t f = 0; f < names.Folders().size(); ++f) {
-            const CNameFolder& folder = names.Folders()[f];
+            const CIndexFolder& folder = names.Folders()[f];
             CHECK(f == 0 ? folder.m_parent == 0 : folder.m_parent < f);
             CHECK(folder.m_fileBegin <= folder.m_fileEnd);
             if (folder.m_fileEnd > folder.m_fileBegin)

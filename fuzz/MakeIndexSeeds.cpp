@@ -76,7 +76,7 @@ void SavePart(const std::string& dir, size_t i)
 
     // The catalog's names in the search's order: each folder, then its files.
     std::vector<std::u16string_view> expected;
-    for (const CNameFolder& folder : names.Folders()) {
+    for (const CIndexFolder& folder : names.Folders()) {
         expected.push_back(names.NameAt(folder.m_name, folder.m_length));
         for (uint32_t k = folder.m_fileBegin; k < folder.m_fileEnd; ++k)
             expected.push_back(names.NameAt(names.Files()[k].m_name, names.Files()[k].m_length));

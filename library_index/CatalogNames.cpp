@@ -14,7 +14,7 @@ constexpr int POLL_EVERY = 4096;
 class CNameGather final : public CCatalogEvents {
 public:
     // Gathers into folders, files and names (cleared here).
-    void Reset(const std::atomic<bool>* cancel, CProgressCounters* progress, std::vector<CNameFolder>& folders,
+    void Reset(const std::atomic<bool>* cancel, CProgressCounters* progress, std::vector<CIndexFolder>& folders,
                std::vector<CNameFile>& files, std::u16string& names)
     {
         m_pCancel = cancel;
@@ -34,18 +34,20 @@ public:
         Tick();
         const uint32_t parent = m_stack.empty() ? 0 : m_stack.back();
         m_stack.push_back(uint32_t(m_pFolders->size()));
-        m_pFolders->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, parent, 0, 0});
+        m_pFolders->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at, parent, 0, 0,
+                               entry.attributes, entry.lastWriteTime.Value()});
     }
 
     void File(const CStreamEntry& entry) override
     {
         Tick();
-        CNameFolder& own = (*m_pFolders)[m_stack.back()];
+        CIndexFolder& own = (*m_pFolders)[m_stack.back()];
         // A folder's files come together, after its subfolders.
         if (own.m_fileEnd == own.m_fileBegin)
             own.m_fileBegin = own.m_fileEnd = uint32_t(m_pFiles->size());
         ++own.m_fileEnd;
-        m_pFiles->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.size, entry.at});
+        m_pFiles->push_back({Store(entry.name), uint32_t(entry.name.size()), entry.attributes, entry.size, entry.at,
+                             entry.lastWriteTime.Value()});
     }
 
     void LeaveFolder() override { m_stack.pop_back(); }
@@ -71,7 +73,7 @@ private:
     const std::atomic<bool>* m_pCancel = nullptr;
     CProgressCounters* m_pProgress = nullptr;
     uint64_t m_nTicks = 0;
-    std::vector<CNameFolder>* m_pFolders = nullptr;
+    std::vector<CIndexFolder>* m_pFolders = nullptr;
     std::vector<CNameFile>* m_pFiles = nullptr;
     std::u16string* m_pNames = nullptr;
     std::vector<uint32_t> m_stack;

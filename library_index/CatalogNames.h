@@ -17,7 +17,7 @@ struct CProgressCounters;
 
 // The catalog's folders as the file gives their heads, in pre-order: the search's order of
 // folders. A folder's number is its place in that order.
-struct CNameFolder {
+struct CIndexFolder {
     uint64_t m_name = 0;  // in CCatalogNames' names
     uint32_t m_length = 0;
     uint64_t m_size = 0;
@@ -25,13 +25,17 @@ struct CNameFolder {
     uint32_t m_parent = 0;     // its folder number (the top: 0)
     uint32_t m_fileBegin = 0;  // its files' numbers
     uint32_t m_fileEnd = 0;
+    uint32_t m_attributes = 0;  // as stored, for the search's filter
+    uint64_t m_writeTime = 0;   // FILETIME value
 };
 
 struct CNameFile {
     uint64_t m_name = 0;
     uint32_t m_length = 0;
+    uint32_t m_attributes = 0;
     uint64_t m_size = 0;
     uint64_t m_at = 0;
+    uint64_t m_writeTime = 0;
 };
 
 class CNameGather;
@@ -49,7 +53,7 @@ public:
 
     // The entries: each folder in turn, then its files, are the entries in the search's order.
     size_t Size() const { return m_folders.size() + m_files.size(); }
-    const std::vector<CNameFolder>& Folders() const { return m_folders; }
+    const std::vector<CIndexFolder>& Folders() const { return m_folders; }
     const std::vector<CNameFile>& Files() const { return m_files; }
     std::u16string_view NameAt(uint64_t offset, uint32_t length) const
     {
@@ -61,7 +65,7 @@ public:
     std::u16string FolderPath(uint32_t f) const;
 
 private:
-    std::vector<CNameFolder> m_folders;
+    std::vector<CIndexFolder> m_folders;
     std::vector<CNameFile> m_files;
     std::u16string m_names;
     std::unique_ptr<CNameGather> m_pGather;  // kept for the next Read

@@ -374,7 +374,7 @@ struct CPartWriter::CScratch {
 // and the keys' words.
 void CPartWriter::CScratch::NoteEntries(const CCatalogNames& names)
 {
-    const std::vector<CNameFolder>& folders = names.Folders();
+    const std::vector<CIndexFolder>& folders = names.Folders();
     const std::vector<CNameFile>& files = names.Files();
     const size_t entries = names.Size();
     keys.Begin();
@@ -394,7 +394,7 @@ void CPartWriter::CScratch::NoteEntries(const CCatalogNames& names)
             keys.EndRange(b / 64);
     };
     for (uint32_t f = 0; f < folders.size(); ++f) {
-        const CNameFolder& folder = folders[f];
+        const CIndexFolder& folder = folders[f];
         const bool any = folder.m_fileEnd > folder.m_fileBegin;
         AppendU32(folderTable, folder.m_parent);
         AppendU64(folderTable, folder.m_at);
@@ -714,7 +714,7 @@ bool CIndexPart::ReadBlock(uint32_t b, CCatalogRecords& catalog, CPartBlock& blo
         return false;
     auto add = [&](const CStreamEntry& record, bool isFolder) {
         block.m_entries.push_back({folder, isFolder, isFolder ? 0 : record.size, uint32_t(block.m_names.size()),
-                                   uint32_t(record.name.size())});
+                                   uint32_t(record.name.size()), record.attributes, record.lastWriteTime.Value()});
         block.m_names += record.name;
     };
     try {

@@ -69,6 +69,8 @@ struct CPartEntry {
     uint64_t m_size = 0;
     uint32_t m_nameOffset = 0;  // in CPartBlock::m_names
     uint32_t m_nameLength = 0;
+    uint32_t m_attributes = 0;  // as stored, for the search's filter
+    uint64_t m_writeTime = 0;   // FILETIME value
 };
 
 struct CPartBlock {

@@ -9,7 +9,12 @@
 #include "LibraryIndex.h"
 #include "NameTrigrams.h"
 #include "Processors.h"
+#include "CaseFold.h"
 #include "FolderTreeTestOptions.h"
+#include "NameFold.h"
+#include "NameMatcher.h"
+#include "NameRegex.h"
+#include "RomajiQuery.h"
 #include "WildcardMatch.h"
 
 #include <algorithm>
@@ -31,14 +36,84 @@ constexpr size_t RUNS_AHEAD_PER_WORKER = 4;
 
 class CBlockRuns;
 
+// Whether an entry is a hit: its name by the pattern first (as the one-catalog search, which
+// looks at the record only for a name that matched), then its record by the filter.
+bool IsHit(const CNamePattern& pattern, const CSearchFilter& filter, std::u16string_view name, bool folder,
+           uint64_t size, uint32_t attributes, uint64_t writeTime)
+{
+    if (!pattern.Matches(name))
+        return false;
+    if (filter.IsEmpty())
+        return true;
+    return folder ? filter.AcceptsFolder(attributes, writeTime) : filter.AcceptsFile(name, size, attributes, writeTime);
+}
+
+// The folders [first, end) of names that make the search's start, by the path bar's rules:
+// each component names the first subfolder in list order that equals it without case, else
+// (only in last place) a file of the folder reached, which stands for that folder. Nothing
+// when the catalog does not hold it. A folder's subfolders follow it in pre-order, each with
+// everything below it, so the start and all below it are one run of folder numbers.
+std::optional<std::pair<uint32_t, uint32_t>> StartFolders(const CCatalogNames& names, std::u16string_view path)
+{
+    const std::vector<CIndexFolder>& folders = names.Folders();
+    if (folders.empty())
+        return std::nullopt;
+    auto subtreeEnd = [&](uint32_t f) {
+        uint32_t g = f + 1;
+        while (g < folders.size() && folders[g].m_parent >= f && folders[g].m_parent < g)
+            ++g;
+        return g;
+    };
+    std::vector<std::u16string_view> components;
+    for (size_t pos = 0; pos < path.size();) {
+        if (path[pos] == u'\\') {
+            ++pos;
+            continue;
+        }
+        const size_t end = std::min(path.find(u'\\', pos), path.size());
+        components.push_back(path.substr(pos, end - pos));
+        pos = end;
+    }
+    uint32_t f = 0;
+    for (size_t c = 0; c < components.size(); ++c) {
+        const uint32_t end = subtreeEnd(f);
+        uint32_t child = end;
+        for (uint32_t g = f + 1; g < end; ++g) {
+            const CIndexFolder& sub = folders[g];
+            if (sub.m_parent == f && EqualsNoCase(names.NameAt(sub.m_name, sub.m_length), components[c])) {
+                child = g;
+                break;
+            }
+        }
+        if (child != end) {
+            f = child;
+            continue;
+        }
+        if (c + 1 != components.size())
+            return std::nullopt;
+        const CIndexFolder& own = folders[f];
+        bool file = false;
+        for (uint32_t i = own.m_fileBegin; i < own.m_fileEnd && !file; ++i) {
+            const CNameFile& named = names.Files()[i];
+            file = EqualsNoCase(names.NameAt(named.m_name, named.m_length), components[c]);
+        }
+        if (!file)
+            return std::nullopt;
+    }
+    return std::make_pair(f, subtreeEnd(f));
+}
+
 // One catalog's search; knows how many hits it has handed on, so that a part found damaged
 // half-way can be replaced by the file without handing any hit on twice.
 class CCatalogSearch {
 public:
-    CCatalogSearch(const CLibraryCatalog& catalog, const CNamePattern& pattern, const CLibrarySearchRequest& request,
-                   const LibraryHitSink& sink, const std::atomic<bool>& cancel, CProgressCounters& progress)
-        : m_catalog(catalog), m_pattern(pattern), m_request(request), m_sink(sink), m_cancel(cancel),
-          m_progress(progress)
+    // patterns: one per thread that reads a part's blocks at once (a pattern that folds or
+    // runs an expression keeps scratch space); the first is this thread's.
+    CCatalogSearch(const CLibraryCatalog& catalog, const std::vector<CNamePattern>& patterns,
+                   const CLibrarySearchRequest& request, const LibraryHitSink& sink, const std::atomic<bool>& cancel,
+                   CProgressCounters& progress)
+        : m_catalog(catalog), m_patterns(patterns), m_pattern(patterns.front()), m_request(request), m_sink(sink),
+          m_cancel(cancel), m_progress(progress)
     {}
 
     enum class End { done, stopped, damaged };
@@ -50,6 +125,7 @@ public:
         m_pPart = &part;
         m_pRecords = &records;
         m_reader.pRecords = &records;
+        threads = std::min<unsigned>(threads, unsigned(m_patterns.size()));
         if (keys.empty() && threads > 1 && part.BlockCount() >= 2 * BLOCKS_PER_RUN)
             return EveryBlockInParallel(threads);
         std::vector<uint32_t> blocks;
@@ -77,11 +153,28 @@ public:
             outcome.m_problems.push_back({m_catalog.m_id, read.m_strMessage});
             return true;
         }
+        const std::vector<CIndexFolder>& folders = names.Folders();
+        std::pair<uint32_t, uint32_t> range{0, uint32_t(folders.size())};
+        if (m_request.m_from) {
+            const auto start = StartFolders(names, *m_request.m_from);
+            if (!start)
+                return true;  // not in this catalog: no hit here
+            range = *start;
+            ++outcome.m_catalogsWithFrom;
+        }
+        return FromNames(names, range.first, range.second);
+    }
+
+private:
+    // The folders [first, end) of names and their files, in the search's order.
+    bool FromNames(const CCatalogNames& names, uint32_t first, uint32_t end)
+    {
         const std::vector<CNameFile>& files = names.Files();
-        const std::vector<CNameFolder>& folders = names.Folders();
+        const std::vector<CIndexFolder>& folders = names.Folders();
+        const CSearchFilter& filter = m_request.m_filter;
         size_t tested = 0;
-        for (uint32_t f = 0; f < folders.size(); ++f) {
-            const CNameFolder& folder = folders[f];
+        for (uint32_t f = first; f < end; ++f) {
+            const CIndexFolder& folder = folders[f];
             tested += 1 + folder.m_fileEnd - folder.m_fileBegin;
             if (tested >= 4096) {
                 tested = 0;
@@ -89,20 +182,22 @@ public:
                     return false;
             }
             std::u16string path;  // the folder's, made at its first hit
-            if (Tested(true) && m_pattern.Matches(names.NameAt(folder.m_name, folder.m_length))) {
+            if (Tested(true) && IsHit(m_pattern, filter, names.NameAt(folder.m_name, folder.m_length), true, 0,
+                                      folder.m_attributes, folder.m_writeTime)) {
                 path = names.FolderPath(f);
-                if (!Hand({m_catalog.m_id, path, true, 0}))
+                if (!Hand({m_catalog.m_id, path, true, 0, folder.m_writeTime}))
                     return false;
             }
             if (!Tested(false))
                 continue;
             for (uint32_t i = folder.m_fileBegin; i < folder.m_fileEnd; ++i) {
-                const std::u16string_view name = names.NameAt(files[i].m_name, files[i].m_length);
-                if (!m_pattern.Matches(name))
+                const CNameFile& file = files[i];
+                const std::u16string_view name = names.NameAt(file.m_name, file.m_length);
+                if (!IsHit(m_pattern, filter, name, false, file.m_size, file.m_attributes, file.m_writeTime))
                     continue;
                 if (path.empty())
                     path = names.FolderPath(f);
-                if (!Hand({m_catalog.m_id, path + std::u16string(name), false, files[i].m_size}))
+                if (!Hand({m_catalog.m_id, path + std::u16string(name), false, file.m_size, file.m_writeTime}))
                     return false;
             }
         }
@@ -110,15 +205,15 @@ public:
         return true;
     }
 
-private:
     bool Tested(bool folder) const { return folder ? m_request.m_bTestFolders : m_request.m_bTestFiles; }
 
     // What a block's names are tested with: the records read from, the block's entries and the
     // path of the folder last asked for (hits come in runs of one folder's files). One per
     // thread that reads blocks.
     struct CBlockReader {
-        explicit CBlockReader(CCatalogRecords* records) : pRecords(records) {}
+        CBlockReader(CCatalogRecords* records, const CNamePattern& pattern) : pRecords(records), pattern(pattern) {}
         CCatalogRecords* pRecords;
+        const CNamePattern& pattern;
         CPartBlock block;
         bool bLastFolder = false;
         uint32_t lastFolder = 0;
@@ -134,9 +229,10 @@ private:
         const CPartBlock& block = reader.block;
         for (size_t i = 0; i < block.m_entries.size(); ++i) {
             const CPartEntry& e = block.m_entries[i];
-            if (!Tested(e.m_bFolder) || !m_pattern.Matches(block.Name(i)))
+            if (!Tested(e.m_bFolder) || !IsHit(reader.pattern, m_request.m_filter, block.Name(i), e.m_bFolder, e.m_size,
+                                               e.m_attributes, e.m_writeTime))
                 continue;
-            CLibraryHit hit{m_catalog.m_id, {}, e.m_bFolder, e.m_size};
+            CLibraryHit hit{m_catalog.m_id, {}, e.m_bFolder, e.m_size, e.m_writeTime};
             if (!FolderPath(e.m_folder, reader, hit.m_strPath))
                 return End::damaged;
             if (!e.m_bFolder)
@@ -174,8 +270,8 @@ private:
     // at most a window ahead of the one being handed on, so a pattern that takes nearly every
     // name holds few hits at a time.
     End EveryBlockInParallel(unsigned threads);
-    void ReadRuns(CBlockRuns& runs) const;  // a worker's loop
-    End HandRuns(CBlockRuns& runs);         // the calling thread's, in run order
+    void ReadRuns(CBlockRuns& runs, const CNamePattern& pattern) const;  // a worker's loop
+    End HandRuns(CBlockRuns& runs);                                      // the calling thread's, in run order
 
     bool Hand(const CLibraryHit& hit)
     {
@@ -198,6 +294,7 @@ public:
 
 private:
     const CLibraryCatalog& m_catalog;
+    const std::vector<CNamePattern>& m_patterns;
     const CNamePattern& m_pattern;
     const CLibrarySearchRequest& m_request;
     const LibraryHitSink& m_sink;
@@ -205,7 +302,7 @@ private:
     CProgressCounters& m_progress;
     const CIndexPart* m_pPart = nullptr;
     CCatalogRecords* m_pRecords = nullptr;
-    CBlockReader m_reader{nullptr};
+    CBlockReader m_reader{nullptr, m_pattern};
     uint64_t m_handed = 0;
     uint64_t m_skip = 0;
     int64_t m_hits = 0;
@@ -291,10 +388,10 @@ private:
     std::exception_ptr m_failure;
 };
 
-void CCatalogSearch::ReadRuns(CBlockRuns& runs) const
+void CCatalogSearch::ReadRuns(CBlockRuns& runs, const CNamePattern& pattern) const
 {
     CCatalogRecords records;
-    CBlockReader reader(&records);
+    CBlockReader reader(&records, pattern);
     const bool shared = records.Share(*m_pRecords);
     const uint32_t blockCount = m_pPart->BlockCount();
     size_t r = 0;
@@ -356,7 +453,8 @@ CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
     } join{runs, workers};
     for (unsigned i = 0; i < threads; ++i) {
         try {
-            workers.push_back(StartThread([this, &runs] { ReadRuns(runs); }));
+            const CNamePattern& pattern = m_patterns[i];
+            workers.push_back(StartThread([this, &runs, &pattern] { ReadRuns(runs, pattern); }));
         } catch (const std::system_error&) {
             break;  // fewer workers: the ones started share the runs
         }
@@ -374,14 +472,91 @@ CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
 }
 }  // namespace
 
+namespace {
+// The pattern of the request once per thread that may test names (a pattern that folds or
+// runs an expression keeps scratch space, so no two threads share one), or the error.
+bool PreparePatterns(const CLibrarySearchRequest& request, unsigned threads, std::vector<CNamePattern>& patterns,
+                     CLibrarySearchOutcome& outcome)
+{
+    std::optional<CRomajiDictionary> own;
+    CRomajiDictionary* romaji = request.m_pRomaji;
+    if (request.m_options.m_bRomaji && !romaji)
+        romaji = &own.emplace();  // read once for all the threads' patterns
+    for (unsigned i = 0; i < threads; ++i) {
+        if (i > 0 && !patterns.front().Test()) {
+            patterns.push_back(patterns.front());  // the wildcard rule keeps nothing
+            continue;
+        }
+        CPreparedPattern prepared = PrepareSearchPattern(request.m_strText, request.m_options, romaji);
+        if (!prepared.m_pattern) {
+            outcome.m_strError = std::move(prepared.m_strError);
+            return false;
+        }
+        if (i == 0)
+            outcome.m_strNotice = std::move(prepared.m_strNotice);
+        patterns.push_back(std::move(*prepared.m_pattern));
+    }
+    return true;
+}
+
+// The keys every name a search can match must hold as stored. The plain wildcard pattern's
+// literal runs hold as they are. Ignoring case, only a unit that no other unit folds into
+// (a digit, "_", a kanji) stands for itself in a name: the others are taken as "?", which
+// cuts the runs, so "紅葉_2024" keeps its keys and "Report" has none. Width and kana fold
+// a voiced mark into the kana before it, and regex and romaji read the text their own way:
+// those read every block.
+std::vector<uint32_t> SearchKeys(const CLibrarySearchRequest& request)
+{
+    const CMatchOptions& options = request.m_options;
+    std::u16string pattern = MakeSearchPattern(request.m_strText);
+    if (options.m_bWidth || options.m_bKana || options.m_bRegex || options.m_bRomaji)
+        return {};
+    if (options.m_bIgnoreCase) {
+        const CNameFolder folder(true, false, false);
+        for (char16_t& u : pattern) {
+            if (u == u'*' || u == u'?')
+                continue;
+            const std::u16string folded = folder.Fold(std::u16string_view(&u, 1));
+            if (folded.size() != 1 || folder.UnitsFoldingTo(folded[0]) != std::u16string(1, u))
+                u = u'?';
+        }
+    }
+    return RequiredTrigrams(pattern);
+}
+
+// One catalog: from its fresh part when it has one (and the search starts at the top),
+// else from its file. False when the search is to stop.
+bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const CLibrarySearchRequest& request,
+                   const std::string& indexFolder, const CManifest& manifest, const std::vector<uint32_t>& keys,
+                   unsigned threads, CLibrarySearchOutcome& outcome)
+{
+    CIndexPart part;
+    CCatalogRecords records;
+    if (request.m_bUseIndex && !request.m_from &&
+        OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part, &records)) {
+        const auto end = search.FromPart(part, records, keys, threads);
+        if (end != CCatalogSearch::End::damaged) {
+            ++outcome.m_indexedCatalogs;
+            return end != CCatalogSearch::End::stopped;
+        }
+        search.SkipHandedOn();
+    }
+    ++outcome.m_scannedCatalogs;
+    return search.FromFile(outcome);
+}
+}  // namespace
+
 CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
                                     const LibraryHitSink& sink, const std::atomic<bool>& cancel,
                                     CProgressCounters& progress)
 {
     CLibrarySearchOutcome outcome;
-    const CNamePattern pattern(MakeSearchPattern(request.m_strText));
-    const std::vector<uint32_t> keys = RequiredTrigrams(pattern.Pattern());
     const unsigned threads = request.m_nThreads > 0 ? unsigned(request.m_nThreads) : UsableProcessors();
+    std::vector<CNamePattern> patterns;
+    if (!PreparePatterns(request, threads, patterns, outcome))
+        return outcome;
+    // Every entry of the candidate blocks is tested with the real pattern all the same.
+    const std::vector<uint32_t> keys = SearchKeys(request);
     const std::string indexFolder = IndexFolder(request.m_strLibraryFolder);
     CManifest manifest;
     if (request.m_bUseIndex)
@@ -391,23 +566,13 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
             outcome.m_bCut = true;
             break;
         }
-        CCatalogSearch search(catalog, pattern, request, sink, cancel, progress);
-        CIndexPart part;
-        CCatalogRecords records;
+        CCatalogSearch search(catalog, patterns, request, sink, cancel, progress);
         bool goOn = true;
-        if (request.m_bUseIndex && OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part, &records)) {
-            const auto end = search.FromPart(part, records, keys, threads);
-            goOn = end != CCatalogSearch::End::stopped;
-            if (end == CCatalogSearch::End::damaged) {
-                search.SkipHandedOn();
-                goOn = search.FromFile(outcome);
-                ++outcome.m_scannedCatalogs;
-            } else {
-                ++outcome.m_indexedCatalogs;
-            }
-        } else {
-            goOn = search.FromFile(outcome);
-            ++outcome.m_scannedCatalogs;
+        try {
+            goOn = SearchCatalog(search, catalog, request, indexFolder, manifest, keys, threads, outcome);
+        } catch (const CNameMatchError& e) {
+            // As the one-catalog search: the name ends this catalog's search, with its message.
+            outcome.m_problems.push_back({catalog.m_id, MatchErrorMessage(e.Name())});
         }
         outcome.m_hits += search.Hits();
         if (!goOn) {

@@ -1,25 +1,33 @@
 #pragma once
-// The search across the catalogs of the library: the one-catalog search's wildcard rule and
-// order (MakeSearchPattern, CNamePattern, SearchFolder's order) applied to each catalog in
+// The search across the catalogs of the library: the one-catalog search (its pattern from
+// PrepareSearchPattern with the same matching options, its filter from BuildSearchFilter, its
+// start folder by the path bar's rules, SearchFolder's order) applied to each catalog in
 // turn, in the order given (the library's order by default).
 //
 // Where the name index (LibraryIndex.h) holds a fresh part for a catalog, the part answers:
 // its trigram lists pick the blocks of entries that can hold a hit, their records are read
-// from the catalog file, and every name is tested against the real pattern. A pattern
-// without a literal run of three bytes (UTF-8) reads every block instead. A catalog without
-// a fresh part (no index, a changed or damaged part) is read from its file, in one pass.
-// Both ways give exactly the same hits.
+// from the catalog file, and every entry is tested against the real pattern and filter. The
+// keys are those of the wildcard pattern's literal runs, ignoring case only the runs of units
+// no other unit folds into; a pattern without such a run of three bytes (UTF-8), and a
+// search folding width or kana or by regex or romaji (whose names need not hold the text's
+// bytes), reads every block instead. A catalog without a fresh part
+// (no index, a changed or damaged part), and every catalog of a search from a start folder,
+// is read from its file, in one pass. Both ways give exactly the same hits.
 
 #include "LibraryProblem.h"
+#include "MatchOptions.h"
 #include "ProgressCounters.h"
+#include "SearchFilter.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct CLibraryCatalog;
+class CRomajiDictionary;
 
 // One hit: which catalog, and where in it, as the one-catalog search's hit list shows it.
 struct CLibraryHit {
@@ -28,11 +36,20 @@ struct CLibraryHit {
     // folder, "\\" for the top folder.
     std::u16string m_strPath;
     bool m_bFolder = false;
-    uint64_t m_size = 0;  // a file's size (0 for a folder)
+    uint64_t m_size = 0;       // a file's size (0 for a folder)
+    uint64_t m_writeTime = 0;  // FILETIME value, as stored
 };
 
 struct CLibrarySearchRequest {
-    std::u16string m_strText;  // the search text; MakeSearchPattern is applied to it
+    std::u16string m_strText;  // the search text; PrepareSearchPattern is applied to it
+    CMatchOptions m_options;   // must pass CanCombine
+    // For a romaji search: the dictionary the program keeps (used on the calling thread
+    // only); without one, one is read for this search.
+    CRomajiDictionary* m_pRomaji = nullptr;
+    CSearchFilter m_filter;  // conditions every hit meets as well (none: the name search)
+    // Where the search starts inside each catalog, by the path bar's rules (ResolvePath): the
+    // folder it names, or the one holding the file it names. A catalog without it gives no hit.
+    std::optional<std::u16string> m_from;
     bool m_bTestFolders = true;
     bool m_bTestFiles = true;
     bool m_bUseIndex = true;  // false: every catalog is read from its file
@@ -43,10 +60,13 @@ struct CLibrarySearchRequest {
 };
 
 struct CLibrarySearchOutcome {
+    std::u16string m_strError;   // the text could not be made a pattern: nothing was searched
+    std::u16string m_strNotice;  // a pattern that does less than asked (PrepareSearchPattern's)
     int64_t m_hits = 0;
     std::vector<CLibraryProblem> m_problems;  // missing or damaged catalogs, in catalog order
     int64_t m_indexedCatalogs = 0;            // answered from the index
     int64_t m_scannedCatalogs = 0;            // read from their files
+    int64_t m_catalogsWithFrom = 0;           // of those read, the ones holding m_from
     bool m_bCut = false;                      // cancelled, or the sink asked to stop
 };
 
@@ -54,7 +74,9 @@ struct CLibrarySearchOutcome {
 using LibraryHitSink = std::function<bool(const CLibraryCatalog& catalog, const CLibraryHit& hit)>;
 
 // Searches catalogs in the order given. cancel is polled between blocks and between
-// catalogs; progress.m_found counts hits and m_loadedFiles the names tested. Runs on the
+// catalogs; progress.m_found counts hits and m_loadedFiles the names tested. A name the
+// pattern cannot be tested on (a regular expression over its limits) ends that catalog's
+// search with a problem, its hits so far handed on. Runs on the
 // calling thread (a viewer puts it into a CBackgroundJob), which alone hands hits to sink
 // and counts; a part read block by block with every core uses threads of its own meanwhile,
 // joined before the catalog's search returns.

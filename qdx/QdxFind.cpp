@@ -15,6 +15,7 @@
 
 namespace {
 constexpr const char* MATCH_USAGE = "--romaji and --regex cannot be used together";
+constexpr const char* LONG_USAGE = "--long belongs to a find in several catalogs (--library, or FILE TEXT MORE.qdx...)";
 
 // A hit's path, whether the hit keeps it as text or makes it when asked.
 template <typename Hit> std::u16string HitPath(const Hit& hit)
@@ -51,6 +52,8 @@ std::string EmptyExtensionProblem(const CSearchFilterText& filters)
 // there is none, and request is then filled.
 std::string CheckFind(const CQdxArguments& args, CFindRequest& request)
 {
+    if (args.longLines)
+        return LONG_USAGE;
     request.filter = BuildSearchFilter(args.filters);
     if (!request.filter.Ok())
         return QdxFilterProblem(request.filter);
@@ -65,6 +68,33 @@ std::string CheckFind(const CQdxArguments& args, CFindRequest& request)
         return "find needs FILE and TEXT";
     if (args.positional.size() == 2)
         request.text = Utf8ToUtf16(args.positional[1]);
+    if (request.text.empty() && !filtered)
+        return "the search text is empty";
+    const std::optional<SearchType> type = QdxSearchType(args.type);
+    if (!type)
+        return QdxValueUsage(QdxValued::type);
+    request.type = *type;
+    if (!CanCombine(args.match))
+        return MATCH_USAGE;
+    return {};
+}
+
+// The same for a find in several catalogs: TEXT is the only positional argument with
+// --library, the second (after the first FILE) without.
+std::string CheckFindInSeveral(const CQdxArguments& args, CFindRequest& request)
+{
+    request.filter = BuildSearchFilter(args.filters);
+    if (!request.filter.Ok())
+        return QdxFilterProblem(request.filter);
+    if (std::string problem = EmptyExtensionProblem(args.filters); !problem.empty())
+        return problem;
+    const bool filtered = !request.filter.m_filter.IsEmpty() || args.Given(QdxOptionGroup::filters);
+    if (args.library && args.positional.size() > 1)
+        return "find --library takes TEXT only";
+    if (args.library && args.positional.empty() && !filtered)
+        return "find --library needs TEXT";
+    if (!args.positional.empty())
+        request.text = Utf8ToUtf16(args.positional[args.library ? 0 : 1]);
     if (request.text.empty() && !filtered)
         return "the search text is empty";
     const std::optional<SearchType> type = QdxSearchType(args.type);
@@ -144,25 +174,21 @@ bool QdxFindsInSeveral(const CQdxArguments& args) { return args.library || args.
 
 int RunQdxFindInSeveral(CQdxSession& session, const CQdxArguments& args)
 {
-    if (args.from)
-        return session.Usage("--from belongs to a find in one FILE");
-    // The library's index answers the plain wildcard search only: rather than ignore them,
-    // these options are refused across several catalogs.
-    if (args.Given(QdxOptionGroup::filters) || args.match.Any())
-        return session.Usage("filters and matching options belong to a find in one FILE");
-    if (args.library && args.positional.size() != 1)
-        return session.Usage(args.positional.empty() ? "find --library needs TEXT" : "find --library takes TEXT only");
-    const std::optional<SearchType> type = QdxSearchType(args.type);
-    if (!type)
-        return session.Usage(QdxValueUsage(QdxValued::type));
+    CFindRequest request;
+    if (const std::string problem = CheckFindInSeveral(args, request); !problem.empty())
+        return session.Usage(problem);
     CQdxMultiFind find;
     find.m_bLibrary = args.library;
-    find.m_files = args.positional;
-    find.m_strText = args.positional[args.library ? 0 : 1];
-    find.m_files.erase(find.m_files.begin(), find.m_files.begin() + (args.library ? 1 : 0));
-    if (!args.library)
-        find.m_files.erase(find.m_files.begin() + 1);
-    find.m_bTestFolders = *type != SearchType::SEARCH_FILES;
-    find.m_bTestFiles = *type != SearchType::SEARCH_FOLDERS;
+    if (!args.library) {
+        find.m_files = args.positional;
+        find.m_files.erase(find.m_files.begin() + 1);  // TEXT
+    }
+    find.m_strText = request.text;
+    find.m_match = args.match;
+    find.m_filter = request.filter.m_filter;
+    find.m_from = args.from;
+    find.m_bTestFolders = request.TestFolders();
+    find.m_bTestFiles = request.TestFiles();
+    find.m_bLong = args.longLines;
     return RunQdxMultiFind(find, session.Out(), session.Err());
 }

@@ -3,11 +3,15 @@
 #include "ConnectedDisk.h"
 
 #include "BackgroundJob.h"
+#include "BrowseTexts.h"
 #include "CatalogLibrary.h"
+#include "FileListText.h"
 #include "LibraryIndex.h"
 #include "LibrarySearch.h"
 #include "NameCodec.h"
+#include "NameMatcher.h"
 #include "QdxCommandLine.h"
+#include "RomajiQuery.h"
 #include "TerminalText.h"
 #include "VolumeFacts.h"
 
@@ -24,10 +28,12 @@
 #include <system_error>
 
 const char* const QDX_LIBRARY_USAGE =
-    "  qdx find --library TEXT [--type files|folders|both]\n"
-    "  qdx find FILE TEXT MORE.qdx... [--type files|folders|both]\n"
+    "  qdx find --library TEXT [find's options] [--long]\n"
+    "  qdx find FILE TEXT MORE.qdx... [find's options] [--long]\n"
     "      the hits of every catalog of the library (or of the files), one catalog after\n"
-    "      another: LABEL TAB PATH, PATH as find prints it\n"
+    "      another, as find gives them in each (--from: PATH inside each catalog):\n"
+    "      LABEL TAB PATH, PATH as find prints it; --long adds TAB SIZE TAB DATE\n"
+    "      (a folder's SIZE empty)\n"
     "  qdx library list\n"
     "      LABEL TAB FILE TAB SAVED FOLDER TAB SAVED TAB FOLDERS TAB FILES TAB NOTE TAB STATE\n"
     "  qdx library add FILE... [--label LABEL] [--saved-folder DIR]\n"
@@ -472,15 +478,42 @@ std::u16string FileLabel(const std::string& path)
     return DecodeNativeName(name);
 }
 
+// A hit's line: LABEL TAB PATH, with --long TAB SIZE TAB DATE (no line end).
+void AppendHitLine(const CLibraryCatalog& c, const CLibraryHit& hit, bool wide, std::string& line)
+{
+    line = EncodeNativeName(c.m_strLabel);
+    line += '\t';
+    line += EncodeNativeName(hit.m_strPath);
+    if (!wide)
+        return;
+    line += '\t';
+    if (!hit.m_bFolder)
+        line += std::to_string(hit.m_size);
+    line += '\t';
+    line += EncodeNativeName(FormatFileDate(FILETIME::FromValue(hit.m_writeTime)));
+}
+
 int CLibraryCommand::Find(const CQdxMultiFind& find)
 {
-    if (find.m_strText.empty())
-        return Usage("the search text is empty");
     std::vector<CLibraryCatalog> catalogs;
     CLibrarySearchRequest request;
-    request.m_strText = Utf8ToUtf16(find.m_strText);
+    request.m_strText = find.m_strText;
+    request.m_options = find.m_match;
+    request.m_filter = find.m_filter;
+    if (find.m_from)
+        request.m_from = Utf8ToUtf16(*find.m_from);
     request.m_bTestFolders = find.m_bTestFolders;
     request.m_bTestFiles = find.m_bTestFiles;
+    // The pattern is made here first, for its error before any catalog is read and its
+    // notice before the hits; the search makes it again with the same dictionary.
+    std::optional<CRomajiDictionary> romaji;
+    if (find.m_match.m_bRomaji)
+        request.m_pRomaji = &romaji.emplace();
+    const CPreparedPattern prepared = PrepareSearchPattern(request.m_strText, request.m_options, request.m_pRomaji);
+    if (!prepared.m_pattern)
+        return Fail(prepared.m_strError);
+    if (!prepared.m_strNotice.empty())
+        Fail(prepared.m_strNotice);  // only a line: the search goes on
     if (find.m_bLibrary) {
         if (!OpenLibrary())
             return EXIT_ERROR;
@@ -512,9 +545,7 @@ int CLibraryCommand::Find(const CQdxMultiFind& find)
     const CLibrarySearchOutcome outcome = SearchLibrary(
         catalogs, request,
         [&](const CLibraryCatalog& c, const CLibraryHit& hit) {
-            line = EncodeNativeName(c.m_strLabel);
-            line += '\t';
-            line += EncodeNativeName(hit.m_strPath);
+            AppendHitLine(c, hit, find.m_bLong, line);
             if (m_bOutTerminal)
                 line = TerminalBytes(line);
             line += '\n';
@@ -533,6 +564,9 @@ int CLibraryCommand::Find(const CQdxMultiFind& find)
              u" 件はファイルから読みました (qdx library reindex で索引を更新できます)。");
     if (!outcome.m_problems.empty())
         return EXIT_ERROR;
+    // As find in one FILE says of a PATH it does not hold, when none of them holds it.
+    if (request.m_from && outcome.m_catalogsWithFrom == 0)
+        return Fail(TEXT_PATH_NOT_FOUND);
     return outcome.m_hits > 0 ? EXIT_OK : EXIT_NO_HITS;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 // The library from qdx: the list of catalogs (qdx library ...) and the search over several
-// catalogs (qdx find --library TEXT, qdx find FILE TEXT MORE.qdx ...). Each hit line is the
-// catalog's label, a tab, and the hit's path as the one-catalog find prints it.
+// catalogs (qdx find --library TEXT, qdx find FILE TEXT MORE.qdx ...), which takes every
+// option of the one-catalog find and gives, catalog by catalog, its hits in its order. Each
+// hit line is the catalog's label, a tab, and the hit's path as the one-catalog find prints
+// it; with --long a tab and the size in bytes (empty for a folder), a tab and the write time
+// as the file list shows it follow.
 //
 // The library is the one in CCatalogLibrary::DefaultFolder() ($XDG_DATA_HOME/quorrin).
 
+#include "MatchOptions.h"
+#include "SearchFilter.h"
 #include "VolumeFacts.h"
 
 #include <cstdio>
@@ -18,9 +23,13 @@ int RunQdxLibrary(int argc, char** argv, FILE* out, FILE* err);
 struct CQdxMultiFind {
     bool m_bLibrary = false;           // every catalog of the library; else m_files
     std::vector<std::string> m_files;  // labelled by their file names without ".qdx"
-    std::string m_strText;
+    std::u16string m_strText;          // empty only with a filter
+    CMatchOptions m_match;
+    CSearchFilter m_filter;
+    std::optional<std::string> m_from;  // PATH inside each catalog, as --from of one FILE
     bool m_bTestFolders = true;
     bool m_bTestFiles = true;
+    bool m_bLong = false;  // size and write time after the path
 };
 
 // Exit status: 0 with hits, 1 without, 2 when a catalog could not be read (after the hits of

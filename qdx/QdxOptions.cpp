@@ -44,6 +44,8 @@ constexpr CGroupRow GROUPS[] = {
      "--depth, --top, --sort and -h belong to the du command"},
     {QdxOptionGroup::verify, QDX_VERIFY, ALL & ~QDX_VERIFY, QdxOptionCheck::afterFile,
      "--quick and --summary belong to the verify command (and --summary to diff)"},
+    {QdxOptionGroup::longLines, QDX_FIND, ALL & ~QDX_FIND, QdxOptionCheck::afterFile,
+     "--long belongs to the find command"},
 };
 
 constexpr const char* DATE_RULE = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01 to 9999-12-31";
@@ -64,6 +66,7 @@ struct COptionRow {
 
 const COptionRow OPTIONS[] = {
     {"--library", nullptr, QdxOptionGroup::library, &CQdxArguments::library},
+    {"--long", nullptr, QdxOptionGroup::longLines, &CQdxArguments::longLines},
     {"--type", nullptr, QdxOptionGroup::findScope, nullptr, &CQdxArguments::type},
     {"--from", nullptr, QdxOptionGroup::findScope, nullptr, &CQdxArguments::from},
     {"--encoding", nullptr, QdxOptionGroup::exportFile, nullptr, &CQdxArguments::encoding},
@@ -182,6 +185,24 @@ bool ParseQdxArguments(int argc, char** argv, CQdxArguments& args, std::string& 
         MarkGiven(args, row->group);
     }
     return true;
+}
+
+std::vector<std::string> QdxOptionsTakenBy(QdxCatalogCommand command)
+{
+    auto taken = [command](QdxOptionGroup group) {
+        for (const CGroupRow& row : GROUPS)
+            if (row.group == group)
+                return (row.takenBy & command) != 0;
+        return false;
+    };
+    std::vector<std::string> names;
+    for (const COptionRow& row : OPTIONS)
+        if (taken(row.group))
+            names.emplace_back(row.name);
+    if (taken(QdxOptionGroup::matching))
+        for (const CMatchOptionInfo& option : MatchOptionList())
+            names.emplace_back(option.m_longFlag);
+    return names;
 }
 
 const char* QdxMisplacedOption(const CQdxArguments& args, QdxCatalogCommand command, QdxOptionCheck when)

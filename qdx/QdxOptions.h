@@ -36,7 +36,7 @@ enum QdxCatalogCommand : unsigned {
 bool QdxCatalogCommandNamed(std::string_view word, QdxCatalogCommand& command);
 
 // Options that are refused together, with one message.
-enum class QdxOptionGroup { library, findScope, filters, matching, exportFile, counts, du, verify };
+enum class QdxOptionGroup { library, findScope, filters, matching, exportFile, counts, du, verify, longLines };
 
 struct CQdxArguments {
     std::vector<std::string> positional;
@@ -48,6 +48,7 @@ struct CQdxArguments {
     CSearchFilterText filters;                    // find's --size, --newer, --older, --attr, --ext, as typed
     CMatchOptions match;
     bool library = false;      // find --library
+    bool longLines = false;    // find --long: each hit's size and write time too (several catalogs)
     unsigned groupsGiven = 0;  // bit 1 << QdxOptionGroup of each group given
 
     bool Given(QdxOptionGroup group) const { return (groupsGiven & (1u << unsigned(group))) != 0; }
@@ -57,6 +58,10 @@ struct CQdxArguments {
         return positional.size() == 2 ? std::optional<std::string>(positional[1]) : std::nullopt;
     }
 };
+
+// Every option command takes, as spelled first (the matching flags by their long names), in
+// the table's order: what a find in several catalogs must take as a find in one FILE does.
+std::vector<std::string> QdxOptionsTakenBy(QdxCatalogCommand command);
 
 // Reads argv[2...]; false with problem set for an unknown option or a missing value.
 bool ParseQdxArguments(int argc, char** argv, CQdxArguments& args, std::string& problem);

@@ -93,11 +93,27 @@ void RewritePart(const CLibrarySetup& s, const std::string& part, const std::fun
 
 const std::u16string TEXTS[] = {u"ab", u"a", u"日本", u"*"};
 
+// Folded, regex, romaji and filtered searches read the blocks their own way: none of them
+// may take a damaged part's word either.
+const CQuery QUERIES[] = {
+    {.text = u"AB", .options = {.m_bIgnoreCase = true}},
+    {.text = u"日本", .options = {.m_bWidth = true, .m_bKana = true}},
+    {.text = u"^a.*é$", .options = {.m_bRegex = true}},
+    {.text = u"nihon", .options = {.m_bRomaji = true}},
+    {.text = u"a", .filter = {.m_sizes = {u"+500"}}},
+    {.text = u"", .filter = {.m_extensions = {u"é"}}},
+};
+
 void ExpectSearchesMatchTheFiles(const CLibrarySetup& s, const std::string& what)
 {
     for (const std::u16string& text : TEXTS) {
         const auto expected = Reference(s.catalogs, text, true, true);
         EXPECT_EQ(Search(s.catalogs, s.library->Folder(), text, true, true, true), expected) << what;
+    }
+    for (const CQuery& query : QUERIES) {
+        const auto expected = Reference(s.catalogs, query);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(Search(s.catalogs, s.library->Folder(), query, true), *expected) << what << " " << Describe(query);
     }
 }
 

@@ -8,7 +8,12 @@
 #include "FolderInfo.h"
 #include "LibraryIndex.h"
 #include "LibrarySearch.h"
+#include "NameMatcher.h"
+#include "PathNavigation.h"
 #include "RandomText.h"
+#include "RomajiQuery.h"
+#include "SearchFilter.h"
+#include "SearchResult.h"
 #include "SearchEngine.h"
 #include "SearchResultList.h"
 #include "TestTree.h"
@@ -16,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +108,112 @@ inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs
     if (outcome)
         *outcome = out;
     return hits;
+}
+
+// A search with every option of the one-catalog search: the text, its matching options, the
+// filter's texts, where it starts, which names it tests.
+struct CQuery {
+    std::u16string text;
+    CMatchOptions options = {};
+    CSearchFilterText filter = {};
+    std::optional<std::u16string> from = std::nullopt;
+    bool folders = true;
+    bool files = true;
+};
+
+// One dictionary for every romaji search of the tests: reading it takes longer than a search.
+inline CRomajiDictionary& TestRomaji()
+{
+    static CRomajiDictionary romaji;
+    return romaji;
+}
+
+// What the one-catalog search gives for query in each catalog, one after the other (a
+// catalog without query.from gives none); nothing when the text cannot be a pattern.
+inline std::optional<std::vector<CFlatHit>> Reference(const std::vector<CLibraryCatalog>& catalogs, const CQuery& query)
+{
+    std::vector<CFlatHit> hits;
+    const std::atomic<bool> never{false};
+    const CFilterParse filter = BuildSearchFilter(query.filter);
+    EXPECT_TRUE(filter.Ok());
+    const CPreparedPattern prepared = PrepareSearchPattern(query.text, query.options, &TestRomaji());
+    if (!prepared.m_pattern)
+        return std::nullopt;
+    for (const CLibraryCatalog& c : catalogs) {
+        CCatalogLoad load = LoadCatalog(c.m_strPath);
+        if (load.m_status != LoadStatus::loaded || !load.m_pRoot)
+            continue;
+        CFolderInfo* start = load.m_pRoot.get();
+        if (query.from) {
+            CSearchResult target;
+            if (!ResolvePath(*load.m_pRoot, *query.from, target))
+                continue;
+            start = target.m_pFolder;
+        }
+        CSearchResultList results;
+        SearchFolder(*start, *prepared.m_pattern, query.folders, query.files, never, results, &filter.m_filter);
+        for (const CSearchResult& r : results)
+            hits.push_back({c.m_id, r.Path(), r.IsFolderHit()});
+    }
+    return hits;
+}
+
+inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs, const std::string& folder,
+                                    const CQuery& query, bool useIndex, CLibrarySearchOutcome* outcome = nullptr,
+                                    int threads = 0)
+{
+    std::vector<CFlatHit> hits;
+    CLibrarySearchRequest request;
+    request.m_nThreads = threads;
+    request.m_strText = query.text;
+    request.m_options = query.options;
+    request.m_pRomaji = &TestRomaji();
+    request.m_filter = BuildSearchFilter(query.filter).m_filter;
+    request.m_from = query.from;
+    request.m_bTestFolders = query.folders;
+    request.m_bTestFiles = query.files;
+    request.m_bUseIndex = useIndex;
+    request.m_strLibraryFolder = folder;
+    const std::atomic<bool> never{false};
+    CProgressCounters progress;
+    const CLibrarySearchOutcome out = SearchLibrary(
+        catalogs, request,
+        [&](const CLibraryCatalog& c, const CLibraryHit& h) {
+            hits.push_back({c.m_id, h.m_strPath, h.m_bFolder});
+            return true;
+        },
+        never, progress);
+    if (outcome)
+        *outcome = out;
+    return hits;
+}
+
+// The query as a line of a test's trace.
+inline std::string Describe(const CQuery& q)
+{
+    auto ascii = [](std::u16string_view text) {
+        std::string out;
+        for (const char16_t u : text)
+            out += u < 0x80 ? char(u) : '#';
+        return out;
+    };
+    std::string out = "\"" + ascii(q.text) + "\"";
+    for (const CMatchOptionInfo& o : MatchOptionList())
+        if (q.options.*o.m_pMember)
+            out += std::string(" ") + o.m_longFlag;
+    auto values = [&](const char* name, const std::vector<std::u16string>& list) {
+        for (const std::u16string& v : list)
+            out += std::string(" ") + name + " " + ascii(v);
+    };
+    values("--size", q.filter.m_sizes);
+    values("--newer", q.filter.m_newer);
+    values("--older", q.filter.m_older);
+    values("--attr", q.filter.m_attributes);
+    values("--ext", q.filter.m_extensions);
+    if (q.from)
+        out += " --from " + ascii(*q.from);
+    out += q.folders ? (q.files ? "" : " --type folders") : " --type files";
+    return out;
 }
 
 inline CIndexUpdateOutcome Reindex(const std::string& folder, const std::vector<CLibraryCatalog>& catalogs,

@@ -131,8 +131,9 @@ TEST(QdxLibrary, MistakesAreRefusedWithAMessage)
         {"library", "list", "--all"},
         {"find", "--library"},
         {"find", "--library", "a", "b"},
-        {"find", "--library", "a", "--from", "\\Docs"},
-        {"find", dir / "A.qdx", "a", dir / "B.qdx", "--from", "\\Docs"},
+        {"find", "--library", "a", "--regex", "--romaji"},
+        {"find", dir / "A.qdx", "a", dir / "B.qdx", "--size", "10X"},
+        {"find", dir / "A.qdx", "a", "--long"},
         {"info", "--library", dir / "A.qdx"},
     };
     for (const auto& args : cases) {

@@ -58,6 +58,16 @@ public:
         m_strOpenTitle = title;
         return PickOpenFile(owner, path);
     }
+    // Several files when m_openFilesAnswer holds some, else the one-file picker's answer.
+    bool PickOpenFiles(QWidget* owner, const QString& title, QStringList& paths) override
+    {
+        if (m_openFilesAnswer.isEmpty())
+            return IViewerPrompts::PickOpenFiles(owner, title, paths);
+        ++m_nOpenPicks;
+        m_strOpenTitle = title;
+        paths = m_openFilesAnswer;
+        return true;
+    }
     bool PickSaveFile(QWidget*, QString& path) override
     {
         ++m_nSavePicks;
@@ -79,7 +89,8 @@ public:
 
     std::vector<CMessage> m_messages;
     std::vector<BeepKind> m_beeps;
-    QString m_strOpenAnswer;  // empty: cancelled
+    QString m_strOpenAnswer;        // empty: cancelled
+    QStringList m_openFilesAnswer;  // empty: as m_strOpenAnswer
     QString m_strSaveAnswer;
     QString m_strFolderAnswer;
     int m_nOpenPicks = 0;

@@ -3,6 +3,7 @@
 #include "CommandIds.h"
 #include "DialogUnits.h"
 #include "FindFilterPanel.h"
+#include "MatchOptionBoxes.h"
 #include "NameMatcher.h"
 #include "ViewerPrompts.h"
 #include "ViewerProfile.h"
@@ -70,24 +71,11 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     }
     auto* match = new QGroupBox(QStringLiteral("一致の条件"), this);
     match->setGeometry(du.Rect(7, 89, 229, 50).adjusted(0, -2, 0, 0));
-    const auto options = MatchOptionList();
-    for (int i = 0; i < 5; ++i) {
+    m_pMatch = std::make_unique<CMatchOptionBoxes>(this, IDC_MATCH_IGNORE_CASE);
+    for (size_t i = 0; i < m_pMatch->Count(); ++i) {
         const CMatchBoxPlace& place = MATCH_PLACES[i];
-        m_pMatch[i] = new QCheckBox(QString::fromStdU16String(options[size_t(i)].m_label), this);
-        m_pMatch[i]->setObjectName(QString::number(IDC_MATCH_IGNORE_CASE + i));
-        m_pMatch[i]->setGeometry(du.Rect(place.x, place.y, place.w, 10).adjusted(0, -2, 12, 2));
+        m_pMatch->Box(i)->setGeometry(du.Rect(place.x, place.y, place.w, 10).adjusted(0, -2, 12, 2));
     }
-    // Romaji and a regular expression each read the text their own way: one at a time.
-    QCheckBox* romaji = MatchBox(IDC_MATCH_ROMAJI);
-    QCheckBox* regex = MatchBox(IDC_MATCH_REGEX);
-    connect(romaji, &QCheckBox::toggled, this, [regex](bool on) {
-        if (on)
-            regex->setChecked(false);
-    });
-    connect(regex, &QCheckBox::toggled, this, [romaji](bool on) {
-        if (on)
-            romaji->setChecked(false);
-    });
     auto* ok = new QPushButton(QStringLiteral("検索(ret)"), this);
     ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
@@ -109,6 +97,8 @@ CFindDlg::CFindDlg(IViewerPrompts& prompts, QWidget* parent) : QDialog(parent), 
     OnInitDialog();
 }
 
+CFindDlg::~CFindDlg() = default;
+
 void CFindDlg::ShowFilters(bool show)
 {
     const CDialogUnits du(font());
@@ -125,7 +115,8 @@ QRadioButton* CFindDlg::Radio(int id) const
 
 QCheckBox* CFindDlg::MatchBox(int id) const
 {
-    return id >= IDC_MATCH_IGNORE_CASE && id <= IDC_MATCH_REGEX ? m_pMatch[id - IDC_MATCH_IGNORE_CASE] : nullptr;
+    return id >= IDC_MATCH_IGNORE_CASE && id <= IDC_MATCH_REGEX ? m_pMatch->Box(size_t(id - IDC_MATCH_IGNORE_CASE))
+                                                                : nullptr;
 }
 
 void CFindDlg::OnInitDialog()
@@ -138,9 +129,7 @@ void CFindDlg::OnInitDialog()
         m_pRadios[type]->setChecked(true);
     if (target >= 0 && target <= 2)
         m_pRadios[3 + target]->setChecked(true);
-    const auto options = MatchOptionList();
-    for (size_t i = 0; i < options.size(); ++i)
-        m_pMatch[i]->setChecked(CViewerProfile::GetInt(SECTION, QString::fromLatin1(options[i].m_profileKey), 0) != 0);
+    m_pMatch->Load(SECTION);
     m_pName->setFocus();
 }
 
@@ -168,10 +157,7 @@ void CFindDlg::OnSearchButton()
                              QStringLiteral("検索対象が空欄です"), IViewerPrompts::Icon::ICON_NONE);
         return;
     }
-    m_matchOptions = CMatchOptions();
-    const auto options = MatchOptionList();
-    for (size_t i = 0; i < options.size(); ++i)
-        m_matchOptions.*options[i].m_pMember = m_pMatch[i]->isChecked();
+    m_matchOptions = m_pMatch->Options();
     CRomajiDictionary* romaji = m_matchOptions.m_bRomaji && m_romajiDictionary ? m_romajiDictionary() : nullptr;
     CPreparedPattern prepared = PrepareSearchPattern(m_strSearchText, m_matchOptions, romaji);
     if (!prepared.m_pattern) {
@@ -203,8 +189,5 @@ void CFindDlg::OnDestroy()
         if (m_pRadios[3 + i]->isChecked())
             CViewerProfile::WriteInt(SECTION, QStringLiteral("target"), i);
     }
-    const auto options = MatchOptionList();
-    for (size_t i = 0; i < options.size(); ++i)
-        CViewerProfile::WriteInt(SECTION, QString::fromLatin1(options[i].m_profileKey),
-                                 m_pMatch[i]->isChecked() ? 1 : 0);
+    m_pMatch->Store(SECTION);
 }

@@ -19,10 +19,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class CFindFilterPanel;
+class CMatchOptionBoxes;
 class CRomajiDictionary;
 class IViewerPrompts;
 class QCheckBox;
@@ -53,6 +55,7 @@ public:
     };
 
     CFindDlg(IViewerPrompts& prompts, QWidget* parent = nullptr);
+    ~CFindDlg() override;
 
     // OK (the button or Enter): reads the choices; an empty name without a condition gives
     // "検索対象が空欄です", a condition that cannot be read its message; the dialog stays
@@ -87,7 +90,7 @@ private:
     IViewerPrompts& m_prompts;
     QLineEdit* m_pName;
     QRadioButton* m_pRadios[6];
-    QCheckBox* m_pMatch[5];
+    std::unique_ptr<CMatchOptionBoxes> m_pMatch;
     bool m_bDestroyed = false;
     CFindFilterPanel* m_pFilterPanel;
     QPushButton* m_pFilterToggle;

@@ -1,8 +1,14 @@
 #include "LibrarySearchPanel.h"
 
 #include "CommandIds.h"
+#include "DialogUnits.h"
+#include "FindDlg.h"
+#include "FindFilterPanel.h"
 #include "LibraryHost.h"
 #include "LibrarySearchModel.h"
+#include "MatchOptionBoxes.h"
+#include "NameMatcher.h"
+#include "RomajiQuery.h"
 #include "ViewerPrompts.h"
 
 #include <QCheckBox>
@@ -19,6 +25,8 @@
 #include <system_error>
 
 namespace {
+const QString SECTION = QStringLiteral("Library find");
+
 QString Text(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
 // The result list opens the current hit on Enter, as a double click does.
@@ -47,6 +55,16 @@ CLibrarySearchPanel::CLibrarySearchPanel(ILibraryHost& host, IViewerPrompts& pro
     m_pText = new QLineEdit(this);
     m_pText->setObjectName(QStringLiteral("LibrarySearchText"));
     m_pText->setPlaceholderText(QStringLiteral("検索する名前 (* と ? が使えます)"));
+    m_pMatch = std::make_unique<CMatchOptionBoxes>(this, CFindDlg::IDC_MATCH_IGNORE_CASE);
+    m_pMatch->Load(SECTION);
+    m_pFilterToggle = new QPushButton(this);
+    m_pFilterToggle->setObjectName(QString::number(CFindFilterPanel::IDC_FILTER_TOGGLE));
+    m_pFilterToggle->setCheckable(true);
+    m_pFilterToggle->setToolTip(
+        QStringLiteral("サイズ・更新日・属性・拡張子で絞り込みます。閉じている間は使われません。"));
+    const CDialogUnits du(font());
+    m_pFilterPanel = new CFindFilterPanel(du, 0, this);
+    m_pFilterPanel->setFixedSize(du.Size(243, CFindFilterPanel::HEIGHT));
     m_pSelectedOnly = new QCheckBox(QStringLiteral("選択したカタログだけ"), this);
     m_pSelectedOnly->setObjectName(QStringLiteral("LibrarySelectedOnly"));
     m_pSearch = new QPushButton(QStringLiteral("検索"), this);
@@ -65,9 +83,12 @@ CLibrarySearchPanel::CLibrarySearchPanel(ILibraryHost& host, IViewerPrompts& pro
     m_pResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pResults->verticalHeader()->hide();
     m_pResults->verticalHeader()->setDefaultSectionSize(m_pResults->fontMetrics().height() + 4);
-    m_pResults->horizontalHeader()->setStretchLastSection(true);
+    m_pResults->horizontalHeader()->setSectionResizeMode(CLibrarySearchModel::COL_PATH, QHeaderView::Stretch);
     m_pResults->setWordWrap(false);
     m_pResults->setTextElideMode(Qt::ElideMiddle);  // a hit's file name stays in sight
+    // The search's order until a header is clicked.
+    m_pResults->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_pResults->setSortingEnabled(true);
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("LibrarySearchStatus"));
 
@@ -77,18 +98,29 @@ CLibrarySearchPanel::CLibrarySearchPanel(ILibraryHost& host, IViewerPrompts& pro
     row->addWidget(m_pSelectedOnly);
     row->addWidget(m_pSearch);
     row->addWidget(m_pCancel);
+    auto* options = new QHBoxLayout;
+    options->addWidget(new QLabel(QStringLiteral("一致の条件:"), this));
+    for (QCheckBox* box : m_pMatch->Boxes())
+        options->addWidget(box);
+    options->addStretch(1);
+    options->addWidget(m_pFilterToggle);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_pStatus, 1);
     bottom->addWidget(m_pOpen);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(row);
+    layout->addLayout(options);
+    layout->addWidget(m_pFilterPanel);
     layout->addWidget(m_pResults, 1);
     layout->addLayout(bottom);
 
     connect(m_pSearch, &QPushButton::clicked, this, &CLibrarySearchPanel::OnSearch);
     connect(m_pText, &QLineEdit::returnPressed, this, &CLibrarySearchPanel::OnSearch);
     connect(m_pCancel, &QPushButton::clicked, this, &CLibrarySearchPanel::OnCancel);
+    connect(m_pFilterToggle, &QPushButton::toggled, this, &CLibrarySearchPanel::ShowFilters);
+    for (QCheckBox* box : m_pMatch->Boxes())
+        connect(box, &QCheckBox::toggled, this, [this] { m_pMatch->Store(SECTION); });
     connect(m_pResults, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { OnOpenHit(index.row()); });
     results->m_onEnter = [this] { OnOpenHit(m_pResults->currentIndex().row()); };
     connect(m_pOpen, &QPushButton::clicked, this, [this] { OnOpenHit(m_pResults->currentIndex().row()); });
@@ -96,10 +128,18 @@ CLibrarySearchPanel::CLibrarySearchPanel(ILibraryHost& host, IViewerPrompts& pro
     connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { EnableControls(); });
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &CLibrarySearchPanel::OnTimer);
+    ShowFilters(false);
     EnableControls();
 }
 
 CLibrarySearchPanel::~CLibrarySearchPanel() { Stop(); }
+
+void CLibrarySearchPanel::ShowFilters(bool show)
+{
+    m_pFilterToggle->setChecked(show);
+    m_pFilterToggle->setText(show ? QStringLiteral("<< 詳細") : QStringLiteral("詳細 >>"));
+    m_pFilterPanel->setVisible(show);
+}
 
 void CLibrarySearchPanel::EnableControls()
 {
@@ -108,6 +148,10 @@ void CLibrarySearchPanel::EnableControls()
     m_pCancel->setEnabled(running && !m_bCancelled);
     m_pText->setEnabled(!running);
     m_pSelectedOnly->setEnabled(!running);
+    for (QCheckBox* box : m_pMatch->Boxes())
+        box->setEnabled(!running);
+    m_pFilterToggle->setEnabled(!running);
+    m_pFilterPanel->setEnabled(!running);
     m_pOpen->setEnabled(m_pModel->HitAt(m_pResults->currentIndex().row()) != nullptr);
 }
 
@@ -116,9 +160,29 @@ void CLibrarySearchPanel::OnSearch()
     if (IsSearchRunning())
         return;
     const QString text = m_pText->text();
-    if (text.isEmpty()) {
+    CSearchFilter filter;
+    if (m_pFilterToggle->isChecked()) {
+        const CFilterParse parse = m_pFilterPanel->Parse();
+        if (!parse.Ok()) {
+            m_prompts.MessageBox(this, Text(APP_TITLE), Text(FilterErrorMessage(parse)),
+                                 IViewerPrompts::Icon::ICON_EXCLAMATION);
+            return;
+        }
+        filter = parse.m_filter;
+    }
+    if (text.isEmpty() && filter.IsEmpty()) {
         m_prompts.MessageBox(this, Text(APP_TITLE), QStringLiteral("検索する名前を入力してください"),
                              IViewerPrompts::Icon::ICON_EXCLAMATION);
+        return;
+    }
+    const CMatchOptions options = m_pMatch->Options();
+    if (options.m_bRomaji && !m_pRomaji)
+        m_pRomaji = std::make_unique<CRomajiDictionary>();
+    // Made here only to be refused before any catalog is read; each job makes its own.
+    const CPreparedPattern prepared =
+        PrepareSearchPattern(text.toStdU16String(), options, options.m_bRomaji ? m_pRomaji.get() : nullptr);
+    if (!prepared.m_pattern) {
+        m_prompts.MessageBox(this, Text(APP_TITLE), Text(prepared.m_strError), IViewerPrompts::Icon::ICON_EXCLAMATION);
         return;
     }
     std::vector<CLibraryCatalog> catalogs = m_catalogs(m_pSelectedOnly->isChecked());
@@ -131,6 +195,9 @@ void CLibrarySearchPanel::OnSearch()
     }
     m_request = CLibrarySearchRequest();
     m_request.m_strText = text.toStdU16String();
+    m_request.m_options = options;
+    m_request.m_filter = filter;
+    m_request.m_pRomaji = options.m_bRomaji ? m_pRomaji.get() : nullptr;
     m_request.m_strLibraryFolder = m_strLibraryFolder;
     m_pModel->Reset({}, catalogs);
     m_queue = std::move(catalogs);
@@ -141,6 +208,7 @@ void CLibrarySearchPanel::OnSearch()
     m_bSearching = true;
     m_pStatus->setText(QStringLiteral("検索しています..."));
     m_pStatus->setToolTip(QString());
+    m_strNotice = prepared.m_strNotice;
     m_timer.start();
     EnableControls();
     StartNext();
@@ -222,7 +290,9 @@ void CLibrarySearchPanel::OnFinished(unsigned serial)
     const bool wasEmpty = m_pModel->rowCount() == 0;
     m_pModel->Append(std::move(result.m_hits));
     if (wasEmpty && m_pModel->rowCount() > 0) {
-        m_pResults->resizeColumnToContents(CLibrarySearchModel::COL_LABEL);
+        for (const int column :
+             {CLibrarySearchModel::COL_LABEL, CLibrarySearchModel::COL_SIZE, CLibrarySearchModel::COL_DATE})
+            m_pResults->resizeColumnToContents(column);
         m_pResults->setCurrentIndex(m_pModel->index(0, 0));
     }
     m_problems.insert(m_problems.end(), result.m_outcome.m_problems.begin(), result.m_outcome.m_problems.end());
@@ -250,6 +320,8 @@ QString CLibrarySearchPanel::SummaryText() const
     if (m_bCapped)
         text = QStringLiteral("見つかったものが多いため、最初の %1 件だけ表示しています")
                    .arg(QLocale().toString(qlonglong(MAX_SHOWN_HITS)));
+    if (!m_strNotice.empty())
+        text += QStringLiteral("\n") + Text(m_strNotice);
     // A catalog that could not be read is said by name; its hits are missing from the list.
     for (const CLibraryProblem& problem : m_problems) {
         QString label;

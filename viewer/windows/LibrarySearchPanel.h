@@ -1,8 +1,10 @@
 #pragma once
-// The search part of the library window: a search text (the one-catalog search's wildcard
-// rule), "選択したカタログだけ", 検索 / 中止, and the hits with the catalog's label in front.
-// Opening a hit (double click, Enter, 開く) asks the host to open that catalog in the main
-// window and jump to the hit.
+// The search part of the library window: a search text, "選択したカタログだけ", 検索 / 中止,
+// the same 一致の条件 boxes as 検索 (CMatchOptionBoxes, remembered in the profile section
+// "Library find", all off at first: case counts unless its box is ticked) and the same 詳細
+// part (CFindFilterPanel, blank whenever the window opens, counting only while open), and
+// the hits: label, path, size, date, sortable by each column. Opening a hit (double click,
+// Enter, 開く) asks the host to open that catalog in the main window and jump to the hit.
 //
 // The search runs catalog by catalog, each as a CBackgroundJob over a copy of that catalog's
 // entry: the worker collects the catalog's hits into its own result, which the panel takes
@@ -20,10 +22,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CFindFilterPanel;
 class CLibrarySearchModel;
+class CMatchOptionBoxes;
+class CRomajiDictionary;
 class ILibraryHost;
 class IViewerPrompts;
 class QCheckBox;
@@ -46,7 +52,9 @@ public:
     // Stops a running search and waits for its worker.
     ~CLibrarySearchPanel() override;
 
-    // 検索: starts a search of the text field over the catalogs; refused while one runs.
+    // 検索: starts a search of the text field over the catalogs; refused while one runs. An
+    // empty text without a condition, a condition that cannot be read and a text the options
+    // cannot search (an invalid regular expression) are refused with their message.
     void OnSearch();
     // 中止: the running search ends at its next check and shows the hits found so far.
     void OnCancel();
@@ -59,6 +67,13 @@ public:
 
     CLibrarySearchModel& Model() const { return *m_pModel; }
     QTableView* ResultView() const { return m_pResults; }
+    QLineEdit* TextEdit() const { return m_pText; }
+    const CMatchOptionBoxes& MatchBoxes() const { return *m_pMatch; }
+    CFindFilterPanel* FilterPanel() const { return m_pFilterPanel; }
+    // Opens or closes the 詳細 part.
+    void ShowFilters(bool show);
+    // What the running or last search asked for.
+    const CLibrarySearchRequest& Request() const { return m_request; }
 
 signals:
     // The search has ended and its hits are shown.
@@ -90,7 +105,12 @@ private:
     QPushButton* m_pOpen;
     QTableView* m_pResults;
     QLabel* m_pStatus;
+    std::unique_ptr<CMatchOptionBoxes> m_pMatch;
+    QPushButton* m_pFilterToggle;
+    CFindFilterPanel* m_pFilterPanel;
     CLibrarySearchModel* m_pModel;
+    // Read when a romaji search first needs it; used by one search's jobs at a time.
+    std::unique_ptr<CRomajiDictionary> m_pRomaji;
     QTimer m_timer{this};
     unsigned m_nSerial = 0;
     // The running search (user-interface thread only).
@@ -101,5 +121,6 @@ private:
     std::vector<CLibraryProblem> m_problems;
     bool m_bCancelled = false;
     bool m_bCapped = false;
+    std::u16string m_strNotice;     // what the pattern does less than asked (a missing dictionary)
     CBackgroundJob<CResult> m_job;  // last member: its destructor stops the worker first
 };

@@ -252,13 +252,7 @@ void CLibraryWindow::Reload()
         missing += c.m_bMissing ? 1 : 0;
     }
     m_pModel->Reset(std::move(catalogs));
-    if (first) {
-        // Columns as wide as their texts once; after that the user's widths stay.
-        m_pList->resizeColumnsToContents();
-        const int most = m_pList->fontMetrics().averageCharWidth() * 40;
-        for (int column = 0; column < m_pModel->columnCount(); ++column)
-            m_pList->setColumnWidth(column, std::min(m_pList->columnWidth(column), most));
-    }
+    FitColumns(first);
     for (int64_t id : selected) {
         const int row = m_pModel->RowOf(id);
         if (row >= 0)
@@ -273,6 +267,19 @@ void CLibraryWindow::Reload()
     m_pStatus->setText(status);
     EnableControls();
     UpdateIndexIfStale();
+}
+
+void CLibraryWindow::FitColumns(bool first)
+{
+    // As wide as their texts (at most 40 characters), whenever the rows change: a catalog
+    // added later is not cut short. A column the user made wider stays so.
+    const int most = m_pList->fontMetrics().averageCharWidth() * 40;
+    for (int column = 0; column < m_pModel->columnCount(); ++column) {
+        const int before = m_pList->columnWidth(column);
+        m_pList->resizeColumnToContents(column);
+        const int fit = std::min(m_pList->columnWidth(column), most);
+        m_pList->setColumnWidth(column, first ? fit : std::max(fit, before));
+    }
 }
 
 std::vector<CLibraryCatalog> CLibraryWindow::SelectedCatalogs() const
@@ -308,26 +315,35 @@ void CLibraryWindow::OnAdd()
 {
     if (!m_pLibrary)
         return;
-    QString picked;
-    if (!m_prompts.PickOpenFile(this, picked))
+    QStringList picked;
+    if (!m_prompts.PickOpenFiles(this, QStringLiteral("ライブラリに追加するカタログを選択"), picked))
         return;
-    std::string path;
-    if (!PickedPathBytes(picked, path)) {
-        ShowError(
-            u"ファイル名に文字として読めないバイトが含まれているため、ここからは追加できません。"
-            u"qdx library add で追加してください: " +
-            picked.toStdU16String());
-        return;
+    // Each file on its own: one that cannot be added is said, the others are added all the same.
+    std::vector<int64_t> added;
+    std::u16string errors;
+    for (const QString& file : picked) {
+        std::string path;
+        std::u16string error;
+        if (!PickedPathBytes(file, path)) {
+            error =
+                u"ファイル名に文字として読めないバイトが含まれているため、ここからは追加できません。"
+                u"qdx library add で追加してください: " +
+                file.toStdU16String();
+        } else if (const std::optional<CLibraryCatalog> catalog = m_pLibrary->Add(path, {}, error)) {
+            added.push_back(catalog->m_id);
+            continue;
+        }
+        errors += (errors.empty() ? u"" : u"\n") + error;
     }
-    std::u16string error;
-    const std::optional<CLibraryCatalog> added = m_pLibrary->Add(path, {}, error);
-    if (!added) {
-        ShowError(error);
-        return;
-    }
-    Reload();
-    if (const int row = m_pModel->RowOf(added->m_id); row >= 0)
-        m_pList->selectRow(row);
+    if (!added.empty())
+        Reload();
+    m_pList->clearSelection();
+    for (const int64_t id : added)
+        if (const int row = m_pModel->RowOf(id); row >= 0)
+            m_pList->selectionModel()->select(m_pModel->index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!errors.empty())
+        ShowError(errors);
 }
 
 void CLibraryWindow::OnRemove()

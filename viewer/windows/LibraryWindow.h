@@ -77,6 +77,8 @@ public:
     CLibrarySearchPanel* SearchPanel() const { return m_pSearch; }
     // The selected catalogs (all rows of the selection), in the list's order.
     std::vector<CLibraryCatalog> SelectedCatalogs() const;
+    // The list's columns to the width of their texts (first: as the window opens).
+    void FitColumns(bool first);
 
 signals:
     // The index update has ended (done, cancelled or failed) and its outcome is shown.

@@ -19,6 +19,18 @@ bool CQtViewerPrompts::PickOpenFile(QWidget* owner, const QString& title, QStrin
     return !path.isEmpty();
 }
 
+bool CQtViewerPrompts::PickOpenFiles(QWidget* owner, const QString& title, QStringList& paths)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("カタログ (*.qdx);;すべてのファイル (*)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    paths = dialog.selectedFiles();
+    return true;
+}
+
 bool CQtViewerPrompts::PickSaveFile(QWidget* owner, QString& path)
 {
     QFileDialog dialog(owner);

@@ -14,6 +14,7 @@ public:
     void Beep(BeepKind kind) override { m_messages.Beep(kind); }
     bool PickOpenFile(QWidget* owner, QString& path) override;
     bool PickOpenFile(QWidget* owner, const QString& title, QString& path) override;
+    bool PickOpenFiles(QWidget* owner, const QString& title, QStringList& paths) override;
     bool PickSaveFile(QWidget* owner, QString& path) override;
     bool PickFolder(QWidget* owner, const QString& title, QString& path) override;
 

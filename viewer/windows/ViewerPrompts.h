@@ -9,6 +9,7 @@
 #include "MessageSink.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,6 +29,16 @@ public:
     {
         (void)title;
         return PickOpenFile(owner, path);
+    }
+    // The open picker taking several files at once (the library's 追加...). False when
+    // cancelled; prompts that pick one file at a time give that one.
+    virtual bool PickOpenFiles(QWidget* owner, const QString& title, QStringList& paths)
+    {
+        QString path;
+        if (!PickOpenFile(owner, title, path))
+            return false;
+        paths = QStringList{path};
+        return true;
     }
     // The export save picker: initial name "*.txt", filter "*.txt", no default extension
     // and no overwrite question. False when cancelled.
