@@ -25,3 +25,9 @@ bool OpenFreshPart(const std::string& indexFolder, const CManifestEntry* entry, 
     }
     return true;
 }
+
+bool OpenPartsCatalog(const CManifestEntry& entry, const CLibraryCatalog& catalog, CCatalogRecords& records)
+{
+    CFileIdentity now;
+    return records.Open(catalog.m_strPath) && IdentityOfDescriptor(records.Descriptor(), now) && now == entry.m_catalog;
+}

@@ -15,3 +15,7 @@ struct CManifestEntry;
 // records read later are those of the file the part was built from.
 bool OpenFreshPart(const std::string& indexFolder, const CManifestEntry* entry, const CLibraryCatalog& catalog,
                    CIndexPart& part, CCatalogRecords* records = nullptr);
+// Opens the catalog of a part opened without records into records, when the open file is
+// still the one the part was built from; false otherwise (a file replaced since the part was
+// opened, or one that cannot be opened).
+bool OpenPartsCatalog(const CManifestEntry& entry, const CLibraryCatalog& catalog, CCatalogRecords& records);

@@ -120,22 +120,21 @@ public:
 
     // From the part, its entries read from records (the catalog it was built from): the
     // candidate blocks (all of them without keys), in order.
-    End FromPart(const CIndexPart& part, CCatalogRecords& records, const std::vector<uint32_t>& keys, unsigned threads)
+    // blocks: the candidate blocks, in order; null: every block of the part.
+    End FromPart(const CIndexPart& part, CCatalogRecords& records, const std::vector<uint32_t>* blocks,
+                 unsigned threads)
     {
         m_pPart = &part;
         m_pRecords = &records;
         m_reader.pRecords = &records;
         threads = std::min<unsigned>(threads, unsigned(m_patterns.size()));
-        if (keys.empty() && threads > 1 && part.BlockCount() >= 2 * BLOCKS_PER_RUN)
+        if (!blocks && threads > 1 && part.BlockCount() >= 2 * BLOCKS_PER_RUN)
             return EveryBlockInParallel(threads);
-        std::vector<uint32_t> blocks;
-        if (!keys.empty() && !part.CandidateBlocks(keys, blocks))
-            return End::damaged;
-        const uint32_t count = keys.empty() ? part.BlockCount() : uint32_t(blocks.size());
+        const uint32_t count = blocks ? uint32_t(blocks->size()) : part.BlockCount();
         for (uint32_t i = 0; i < count; ++i) {
             if (Cancelled(m_cancel))
                 return End::stopped;
-            const End end = SearchBlock(keys.empty() ? i : blocks[i]);
+            const End end = SearchBlock(blocks ? (*blocks)[i] : i);
             if (end != End::done)
                 return end;
         }
@@ -532,14 +531,26 @@ bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const
 {
     CIndexPart part;
     CCatalogRecords records;
-    if (request.m_bUseIndex && !request.m_from &&
-        OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part, &records)) {
-        const auto end = search.FromPart(part, records, keys, threads);
-        if (end != CCatalogSearch::End::damaged) {
+    const CManifestEntry* entry = manifest.Find(catalog.m_id);
+    // The part first, with the catalog file only stated: a part whose lists rule out every
+    // block answers without opening the catalog (most catalogs of a selective search).
+    // Records are read only from a catalog opened and found to be the file the part was
+    // built from.
+    if (request.m_bUseIndex && !request.m_from && OpenFreshPart(indexFolder, entry, catalog, part)) {
+        std::vector<uint32_t> blocks;
+        const bool listed = keys.empty() || part.CandidateBlocks(keys, blocks);
+        if (listed && !keys.empty() && blocks.empty()) {
             ++outcome.m_indexedCatalogs;
-            return end != CCatalogSearch::End::stopped;
+            return true;
         }
-        search.SkipHandedOn();
+        if (listed && OpenPartsCatalog(*entry, catalog, records)) {
+            const auto end = search.FromPart(part, records, keys.empty() ? nullptr : &blocks, threads);
+            if (end != CCatalogSearch::End::damaged) {
+                ++outcome.m_indexedCatalogs;
+                return end != CCatalogSearch::End::stopped;
+            }
+            search.SkipHandedOn();
+        }
     }
     ++outcome.m_scannedCatalogs;
     return search.FromFile(outcome);
