@@ -2,6 +2,7 @@
 // catalog is byte for byte what it was after every failure, no temporary stays, and the
 // exit status and the message say what happened.
 
+#include "RunningBrindlet.h"
 #include "RunProgram.h"
 #include "SaveJob.h"
 
@@ -204,68 +205,6 @@ TEST_F(SaveFailure, FileSizeLimitIsAnError)
     ExpectEarlierCatalogAlone();
 }
 
-// A Brindlet process whose standard output and error go to files.
-class CRunning {
-public:
-    CRunning(const std::vector<std::string>& args, const std::string& logDir) : m_strLog(logDir + "/log")
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, m_strLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, m_strLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        std::vector<char*> argv{const_cast<char*>(BRINDLET_PATH)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("DISPLAY=", 0) && std::string(*e).rfind("QT_QPA_PLATFORM=", 0))
-                env.push_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&m_pid, BRINDLET_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    // Waits until the process holds a file in folder: its result is being written.
-    bool WaitForFileIn(const std::string& folder) const
-    {
-        const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             std::chrono::steady_clock::now() < end;) {
-            if (DIR* d = opendir(fds.c_str())) {
-                while (dirent* e = readdir(d)) {
-                    char link[4096];
-                    const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), link, sizeof link);
-                    if (n > 0 && std::string(link, size_t(n)).rfind(folder + "/", 0) == 0 &&
-                        std::string(link, size_t(n)).find("/log") == std::string::npos) {
-                        closedir(d);
-                        return true;
-                    }
-                }
-                closedir(d);
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
-    }
-    // The exit status as a shell reports it: 128 + the signal for a process ended by one.
-    int Wait()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    std::string m_strLog;
-    pid_t m_pid = -1;
-};
-
 // Interrupted while the catalog is being made: the temporary goes, the earlier catalog stays,
 // and the status is the usual one for the signal.
 TEST_F(SaveFailure, InterruptedSavesKeepTheEarlierCatalog)
@@ -280,7 +219,7 @@ TEST_F(SaveFailure, InterruptedSavesKeepTheEarlierCatalog)
     for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
         WriteFileBytes(result, EARLIER);
         // One reading thread: the slower save leaves the signal more time on a busy machine.
-        CRunning brindlet({"/threads", "1", "/target", dir / "big", "/saveto", result}, logs.Path());
+        CRunningBrindlet brindlet({"/threads", "1", "/target", dir / "big", "/saveto", result}, logs / "log");
         ASSERT_GT(brindlet.Pid(), 0);
         ASSERT_TRUE(brindlet.WaitForFileIn(results));
         ::kill(brindlet.Pid(), sig);
@@ -298,8 +237,8 @@ TEST_F(SaveFailure, ConcurrentSavesLeaveOneCompleteCatalog)
     const int64_t entries = MakeSyntheticFolder(dir / "big", shape);
     CTempDir logs;
     for (int round = 0; round < 3; ++round) {
-        CRunning first({"/target", dir / "big", "/saveto", out}, logs.Path());
-        CRunning second({"/target", dir / "big", "/saveto", out}, logs.Path());
+        CRunningBrindlet first({"/target", dir / "big", "/saveto", out}, logs / "log");
+        CRunningBrindlet second({"/target", dir / "big", "/saveto", out}, logs / "log");
         EXPECT_EQ(first.Wait(), 0);
         EXPECT_EQ(second.Wait(), 0);
         const CCatalogHeader header = LoadCatalog(out).m_header;

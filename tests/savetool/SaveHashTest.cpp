@@ -3,6 +3,7 @@
 // of the process while it hashes leaves the earlier catalog byte for byte; and its progress
 // texts.
 
+#include "RunningBrindlet.h"
 #include "RunProgram.h"
 #include "SaveJob.h"
 
@@ -166,58 +167,6 @@ TEST_F(SaveHash, UnreadableFilesAreWarnedOfWithStatus2)
     EXPECT_EQ(plain.m_strErr, "");
 }
 
-// Brindlet with its output to a file, and the moment it holds a given file open.
-class CRunning {
-public:
-    CRunning(const std::vector<std::string>& args, const std::string& log)
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        std::vector<char*> argv{const_cast<char*>(BRINDLET_PATH)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("DISPLAY=", 0) && std::string(*e).rfind("QT_QPA_PLATFORM=", 0))
-                env.push_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&m_pid, BRINDLET_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    // Waits (at most a generous while, against a hang) until the process has path open.
-    bool WaitForOpen(const std::string& path) const
-    {
-        const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             std::chrono::steady_clock::now() < end;) {
-            std::error_code error;
-            for (const auto& entry : std::filesystem::directory_iterator(fds, error))
-                if (std::filesystem::read_symlink(entry.path(), error) == path)
-                    return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
-    }
-    int Wait() const
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
-
 // Stopped by a signal while it reads a file to hash, Brindlet leaves the earlier catalog as
 // it was and no temporary, and ends as the signal says.
 TEST_F(SaveHash, ASignalWhileHashingKeepsTheEarlierCatalog)
@@ -230,7 +179,7 @@ TEST_F(SaveHash, ASignalWhileHashingKeepsTheEarlierCatalog)
     ::close(fd);
     CTempDir logs;
     for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
-        CRunning brindlet({"/threads", "1", "/hash", "/target", target, "/saveto", out}, logs / "log");
+        CRunningBrindlet brindlet({"/threads", "1", "/hash", "/target", target, "/saveto", out}, logs / "log");
         ASSERT_GT(brindlet.Pid(), 0);
         ASSERT_TRUE(brindlet.WaitForOpen(big));
         ::kill(brindlet.Pid(), sig);
