@@ -45,35 +45,6 @@ struct CDuCatalog {
     std::string path;
 };
 
-// qdx with its standard output on a pseudo-terminal (the line ends as the terminal gives
-// them back, without their carriage returns).
-Outcome QdxOnATerminal(std::vector<std::string> args)
-{
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-        return {-1, "", "no pseudo-terminal"};
-    FILE* out = std::fopen(::ptsname(master), "w");
-    FILE* err = std::tmpfile();
-    args.insert(args.begin(), "qdx");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Outcome o;
-    o.status = RunQdx(int(args.size()), argv.data(), out, err);  // the program's own reading
-    std::fclose(out);
-    o.err = Slurp(err);
-    std::fclose(err);
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(master, buffer, sizeof buffer)) > 0)
-        o.out.append(buffer, size_t(n));
-    ::close(master);
-    std::erase(o.out, '\r');
-    return o;
-}
-
 TEST(QdxDu, TotalsDepthTopSortAndUnitsByEitherReading)
 {
     const CDuCatalog c;

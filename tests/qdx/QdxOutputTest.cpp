@@ -83,33 +83,6 @@ Outcome RunWithOutputOnAPipe(std::vector<std::string> args, const std::string& e
 
 const QdxReading READINGS[] = {QdxReading::streaming, QdxReading::tree};
 
-// qdx in this process with its standard output on a pseudo-terminal: the status, the error
-// and whatever reached the terminal.
-Outcome RunWithOutputOnATerminal(std::vector<std::string> args)
-{
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-        return {-1, "", "no pseudo-terminal"};
-    FILE* out = std::fopen(::ptsname(master), "w");
-    FILE* err = std::tmpfile();
-    args.insert(args.begin(), "qdx");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Outcome o;
-    o.status = RunQdx(int(args.size()), argv.data(), out, err);
-    std::fclose(out);
-    o.err = Slurp(err);
-    std::fclose(err);
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(master, buffer, sizeof buffer)) > 0)
-        o.out.append(buffer, size_t(n));
-    ::close(master);
-    return o;
-}
 }  // namespace
 
 // The catalog itself, a link to it and a second name of it: both lists refuse each, by
@@ -167,7 +140,7 @@ TEST(QdxOutput, DashSendsTheExportBytesToStandardOutput)
 TEST(QdxOutput, DashRefusesATerminal)
 {
     Catalog c;
-    const Outcome o = RunWithOutputOnATerminal({"files", c.path, "--encoding", "ansi", "-o", "-"});
+    const Outcome o = QdxOnATerminal({"files", c.path, "--encoding", "ansi", "-o", "-"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "qdx: -o - の出力は端末には書き出せません。パイプかファイルへリダイレクトしてください\n");
     EXPECT_EQ(o.out, "");
