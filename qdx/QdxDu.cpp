@@ -16,6 +16,7 @@
 #include "FolderLabel.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
+#include "QdxPathScope.h"
 #include "SearchResult.h"
 #include "TerminalText.h"
 #include "Treemap.h"
@@ -57,90 +58,36 @@ private:
     std::u16string m_pool;
 };
 
-// The path bar's way to a folder in a stream (as qdx's other streamed commands read it):
-// each component names the first subfolder in list order that equals it without case;
-// only a last component may name a file instead, which stands for the folder holding it
-// (known only once that folder's subfolders went by: the caller reads again for it).
-class CDuWalk final : public CCatalogEvents {
+// The totals of the folders down to the depth below the start folder, as a path scope
+// (QdxPathScope.h) hands them on: the start folder's path is made of the folders above it.
+class CDuTotals final : public IScopedEvents {
 public:
-    CDuWalk(std::u16string_view path, unsigned depth, CDuRows& rows) : m_nDepth(depth), m_rows(rows)
-    {
-        for (size_t pos = 0; pos < path.size();) {
-            if (path[pos] == u'\\') {
-                ++pos;
-                continue;
-            }
-            const size_t end = std::min(path.find(u'\\', pos), path.size());
-            m_components.emplace_back(path.substr(pos, end - pos));
-            pos = end;
-        }
-        m_taken.assign(m_components.size() + 1, false);
-    }
+    CDuTotals(unsigned depth, CDuRows& rows) : m_nDepth(depth), m_rows(rows) {}
 
-    bool Found() const { return m_bFound; }
-    bool NamesAFile() const { return m_bFile; }
-    std::u16string FolderPath() const
+    void EnterAbove(std::u16string_view name) override
     {
-        std::u16string path;
-        for (size_t i = 0; i + 1 < m_components.size(); ++i)
-            path += u'\\' + m_components[i];
-        return path;
+        m_above.push_back(m_strPath.size());
+        AppendFolder(name);
+    }
+    void LeaveAbove() override
+    {
+        m_strPath.resize(m_above.back());
+        m_above.pop_back();
     }
 
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t storedFiles) override
     {
-        const size_t level = m_open++;
-        if (m_bInside) {
-            Enter(entry.name, storedFiles);
-            return;
-        }
-        if (level > 0) {
-            if (m_chain != level || level > m_components.size() || m_taken[level - 1] ||
-                !EqualsNoCase(entry.name, m_components[level - 1]))
-                return;
-            m_taken[level - 1] = true;
-            m_strPath += entry.name;
-            m_strPath += u'\\';
-        } else {
-            m_strPath.assign(1, u'\\');
-        }
-        m_chain = level + 1;
-        m_taken[level] = false;
-        if (level == m_components.size()) {
-            m_bInside = true;
-            m_nStart = level;
-            m_stack.clear();
+        if (m_stack.empty()) {
+            AppendFolder(entry.name);  // the start folder's path is the chain's
             Enter({}, storedFiles);
+        } else {
+            Enter(entry.name, storedFiles);
         }
     }
 
-    void File(const CStreamEntry& entry) override
-    {
-        if (m_bInside) {
-            m_stack.back().bytes += entry.size;
-            return;
-        }
-        const size_t level = m_open - 1;
-        if (m_chain == m_open && level + 1 == m_components.size() && !m_taken[level] &&
-            EqualsNoCase(entry.name, m_components.back()))
-            m_bFile = true;
-    }
+    void File(const CStreamEntry& entry) override { m_stack.back().bytes += entry.size; }
 
-    void LeaveFolder() override
-    {
-        const size_t level = --m_open;
-        if (m_bInside) {
-            Leave();
-            if (level == m_nStart) {
-                m_bInside = false;
-                m_bFound = true;
-                m_chain = level;
-            }
-            return;
-        }
-        if (m_chain > level)
-            m_chain = level;
-    }
+    void LeaveFolder() override { Leave(); }
 
 private:
     struct CFrame {
@@ -181,18 +128,22 @@ private:
         }
     }
 
+    // The top folder's path is "\\", every other folder's its parent's, its name and "\\".
+    void AppendFolder(std::u16string_view name)
+    {
+        if (m_strPath.empty()) {
+            m_strPath.assign(1, u'\\');
+        } else {
+            m_strPath += name;
+            m_strPath += u'\\';
+        }
+    }
+
     const unsigned m_nDepth;
     CDuRows& m_rows;
-    std::vector<std::u16string> m_components;
-    std::vector<bool> m_taken;  // per level of the chain: a subfolder already took the name
     std::vector<CFrame> m_stack;
+    std::vector<size_t> m_above;  // the path's length before each folder above the start
     std::u16string m_strPath;
-    size_t m_open = 0;   // folders open
-    size_t m_chain = 0;  // how many of the open folders are the path's, from the top
-    size_t m_nStart = 0;
-    bool m_bInside = false;
-    bool m_bFound = false;
-    bool m_bFile = false;
 };
 
 // The same rows from a loaded folder, without recursion.
@@ -324,7 +275,8 @@ int StreamedDu(CQdxSession& session, const std::string& file, const CQdxArgument
     std::u16string within = args.Path() ? Utf8ToUtf16(*args.Path()) : std::u16string();
     for (;;) {
         rows = CDuRows();
-        CDuWalk walk(within, depth, rows);
+        CDuTotals totals(depth, rows);
+        CPathScope walk(within, totals);
         const CStreamOutcome read = StreamCatalog(file, walk);
         if (read.m_status != LoadStatus::loaded)
             return session.Fail(read.m_strMessage);

@@ -4,6 +4,7 @@
 #include "CatalogStream.h"
 #include "FolderLabel.h"
 #include "NameCodec.h"
+#include "QdxPathScope.h"
 #include "TerminalText.h"
 #include "BrowseTexts.h"
 
@@ -34,7 +35,7 @@ int64_t WrapAdd(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)
 // the depth), and at the end the segments are copied out in chain order. Memory: one link
 // per folder with hits. The folder list needs the file's order (a folder's line carries
 // its subtree's counts).
-class CStreamedFind final : public CCatalogEvents {
+class CStreamedFind final : public IScopedEvents {
 public:
     // encode: a name's bytes as a line of output shows them (no newline); whole: true when
     // a line must be made from its whole text at once (the terminal's escaping reads it
@@ -70,7 +71,7 @@ public:
 
     // A folder above the start folder, on the way down to it: only its name is kept, for
     // the paths of the hits below.
-    void EnterAbove(std::u16string_view name)
+    void EnterAbove(std::u16string_view name) override
     {
         if (m_bOverflowed)
             return;
@@ -78,7 +79,7 @@ public:
         AppendToPath(name);
         m_above.push_back(outer);
     }
-    void LeaveAbove()
+    void LeaveAbove() override
     {
         if (m_bOverflowed)
             return;
@@ -359,106 +360,6 @@ private:
     std::optional<CountDisplayMode> m_listMode;
     std::u16string m_listPath;  // the folder list's names down to the open folder
     CFolderInfo m_blank;
-};
-
-// The part of a streamed catalog below a path, by ResolvePath's rules: each component
-// names the first subfolder in list order that equals it without case, else - only in last
-// place - a file of the folder reached, which stands for that folder. Records outside are
-// read past without a look; the folders above the start only lend their names to paths.
-class CPathScope final : public CCatalogEvents {
-public:
-    CPathScope(std::u16string_view path, CStreamedFind& inner) : m_inner(inner)
-    {
-        for (size_t pos = 0; pos < path.size();) {
-            if (path[pos] == u'\\') {
-                ++pos;
-                continue;
-            }
-            const size_t end = std::min(path.find(u'\\', pos), path.size());
-            m_components.emplace_back(path.substr(pos, end - pos));
-            pos = end;
-        }
-        m_taken.assign(m_components.size() + 1, false);
-    }
-
-    // The path without its last component: for the second read when it named a file.
-    std::u16string FolderPath() const
-    {
-        std::u16string path;
-        for (size_t i = 0; i + 1 < m_components.size(); ++i) {
-            path += u'\\';
-            path += m_components[i];
-        }
-        return path;
-    }
-
-    bool Found() const { return m_bFound; }
-    bool NamesAFile() const { return m_bFile; }
-
-    void EnterFolder(const CStreamEntry& entry, int64_t storedFolders, int64_t storedFiles) override
-    {
-        const size_t level = m_depth++;
-        if (m_bInside) {
-            m_inner.EnterFolder(entry, storedFolders, storedFiles);
-            return;
-        }
-        if (level > 0) {
-            if (m_chain != level || level > m_components.size() || m_taken[level - 1] ||
-                !EqualsNoCase(entry.name, m_components[level - 1]))
-                return;
-            m_taken[level - 1] = true;
-        }
-        m_chain = level + 1;
-        m_taken[level] = false;
-        if (level == m_components.size()) {
-            m_bInside = true;
-            m_nStart = level;
-            m_inner.EnterFolder(entry, storedFolders, storedFiles);
-        } else {
-            m_inner.EnterAbove(entry.name);
-        }
-    }
-
-    void File(const CStreamEntry& entry) override
-    {
-        if (m_bInside) {
-            m_inner.File(entry);
-            return;
-        }
-        const size_t level = m_depth - 1;
-        if (m_chain == m_depth && level + 1 == m_components.size() && !m_taken[level] &&
-            EqualsNoCase(entry.name, m_components.back()))
-            m_bFile = true;
-    }
-
-    void LeaveFolder() override
-    {
-        const size_t level = --m_depth;
-        if (m_bInside) {
-            m_inner.LeaveFolder();
-            if (level == m_nStart) {
-                m_bInside = false;
-                m_bFound = true;
-                m_chain = level;
-            }
-            return;
-        }
-        if (m_chain > level) {
-            m_chain = level;
-            m_inner.LeaveAbove();
-        }
-    }
-
-private:
-    CStreamedFind& m_inner;
-    std::vector<std::u16string> m_components;
-    std::vector<bool> m_taken;  // per level of the chain: a subfolder already took the name
-    size_t m_depth = 0;         // folders open
-    size_t m_chain = 0;         // how many of the open folders are the path's, from the top
-    size_t m_nStart = 0;
-    bool m_bInside = false;
-    bool m_bFound = false;
-    bool m_bFile = false;
 };
 
 // A line's bytes as out shows them: the names' own bytes, or shown safely on a terminal.
