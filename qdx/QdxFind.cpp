@@ -4,10 +4,13 @@
 #include "NameMatcher.h"
 #include "QdxHits.h"
 #include "QdxLibrary.h"
+#include "QdxTestOptions.h"
 #include "SearchEngine.h"
 #include "SearchFilter.h"
 #include "SearchResult.h"
 #include "SearchResultList.h"
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <string>
@@ -114,6 +117,31 @@ void Notice(CQdxSession& session, const CPreparedPattern& prepared)
         session.Fail(u"qdx: " + prepared.m_strNotice);  // only a line: the search goes on
 }
 
+// A large catalog that the library lists with a fresh part: its index answers a selective
+// search without reading the whole file (the same hits in the same order, or nothing, and
+// the file is read). Small catalogs are read at once: the library would cost more.
+constexpr int64_t FIND_BY_INDEX_BYTES = int64_t(64) << 20;
+constexpr size_t FIND_BY_INDEX_HITS = 100000;  // more: the file's own read prints as it goes
+
+std::optional<std::vector<std::u16string>> ByIndex(const std::string& path, const CQdxArguments& args,
+                                                   const CFindRequest& find)
+{
+    struct stat st;
+    const int64_t least =
+        g_qdxTestOptions.m_nIndexedFindMinBytes >= 0 ? g_qdxTestOptions.m_nIndexedFindMinBytes : FIND_BY_INDEX_BYTES;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < least)
+        return std::nullopt;
+    CQdxMultiFind one;
+    one.m_files = {path};
+    one.m_strText = find.text;
+    one.m_match = args.match;
+    one.m_filter = find.filter.m_filter;
+    one.m_from = args.from;
+    one.m_bTestFolders = find.TestFolders();
+    one.m_bTestFiles = find.TestFiles();
+    return FindInOneCatalogByIndex(one, FIND_BY_INDEX_HITS);
+}
+
 int StreamedFind(CQdxSession& session, const CQdxArguments& args)
 {
     const std::string& path = args.positional[0];
@@ -123,6 +151,12 @@ int StreamedFind(CQdxSession& session, const CQdxArguments& args)
     const CPreparedPattern prepared = PrepareSearchPattern(find.text, args.match);
     if (!prepared.m_pattern)
         return session.FailAfterReading(path, u"qdx: " + prepared.m_strError);
+    if (const auto hits = ByIndex(path, args, find)) {
+        Notice(session, prepared);
+        for (const std::u16string& hit : *hits)
+            session.Line(hit);
+        return hits->empty() ? QDX_EXIT_NO_HITS : QDX_EXIT_OK;
+    }
     return StreamQdxHits(session, path,
                          {.pattern = *prepared.m_pattern,
                           .testFolders = find.TestFolders(),

@@ -11,9 +11,12 @@
 #include "NameCodec.h"
 #include "NameMatcher.h"
 #include "QdxCommandLine.h"
+#include "QdxTestOptions.h"
 #include "RomajiQuery.h"
 #include "TerminalText.h"
 #include "VolumeFacts.h"
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cinttypes>
@@ -582,4 +585,59 @@ int RunQdxMultiFind(const CQdxMultiFind& find, FILE* out, FILE* err)
 {
     CLibraryCommand command(out, err);
     return command.Find(find);
+}
+
+std::optional<std::vector<std::u16string>> FindInOneCatalogByIndex(const CQdxMultiFind& find, size_t limit)
+{
+    // Width, kana, romaji and expressions have no keys in the index: it would read every
+    // block, which the file does as well.
+    if (find.m_files.size() != 1 || find.m_from || find.m_match.m_bWidth || find.m_match.m_bKana ||
+        find.m_match.m_bRomaji || find.m_match.m_bRegex || find.m_strText.empty())
+        return std::nullopt;
+    const std::string folder = CCatalogLibrary::DefaultFolder();
+    struct stat st;
+    if (::stat((folder + "/library.sqlite").c_str(), &st) != 0)
+        return std::nullopt;  // no library: none is made for a find in one file
+    char* resolved = ::realpath(find.m_files[0].c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const std::string absolute(resolved);
+    std::free(resolved);
+    std::u16string error;
+    const auto library = CCatalogLibrary::Open(folder, error);
+    if (!library)
+        return std::nullopt;
+    std::vector<CLibraryCatalog> listed;
+    for (CLibraryCatalog& c : library->Catalogs(error))
+        if (c.m_strPath == absolute && !c.m_bMissing)
+            listed.push_back(std::move(c));
+    if (listed.size() != 1 || !error.empty())
+        return std::nullopt;
+    CLibrarySearchRequest request;
+    request.m_strText = find.m_strText;
+    request.m_options = find.m_match;
+    request.m_filter = find.m_filter;
+    request.m_bTestFolders = find.m_bTestFolders;
+    request.m_bTestFiles = find.m_bTestFiles;
+    request.m_strLibraryFolder = library->Folder();
+    std::vector<std::u16string> hits;
+    bool tooMany = false;
+    const std::atomic<bool> never{false};
+    CProgressCounters progress;
+    const CLibrarySearchOutcome outcome = SearchLibrary(
+        listed, request,
+        [&](const CLibraryCatalog&, const CLibraryHit& hit) {
+            if (hits.size() == limit) {
+                tooMany = true;
+                return false;
+            }
+            hits.push_back(hit.m_strPath);
+            return true;
+        },
+        never, progress);
+    if (tooMany || outcome.m_indexedCatalogs != 1 || !outcome.m_problems.empty())
+        return std::nullopt;
+    if (g_qdxTestOptions.m_pIndexedFinds)
+        ++*g_qdxTestOptions.m_pIndexedFinds;
+    return hits;
 }

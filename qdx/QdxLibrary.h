@@ -36,6 +36,14 @@ struct CQdxMultiFind {
 // the others) or on any other error.
 int RunQdxMultiFind(const CQdxMultiFind& find, FILE* out, FILE* err);
 
+// The hits of one catalog file (find.m_files[0]) as the library's index answers them, in the
+// one-catalog search's order: when the file is listed in the library and its part is fresh,
+// and the search is one the index narrows (the text's literal runs, with case or without).
+// Nothing when any of that does not hold, when the answer would hold more than limit hits,
+// or when anything went wrong: the caller then reads the catalog itself, as it always could.
+// The library is only read (no refresh, no index update, never created).
+std::optional<std::vector<std::u16string>> FindInOneCatalogByIndex(const CQdxMultiFind& find, size_t limit);
+
 struct CLibraryCatalog;
 // The STATE column of qdx library list: "missing" for a file not there at the last look,
 // "接続中 MOUNT" when the file system the catalog was saved from (by its UUID) is mounted now,

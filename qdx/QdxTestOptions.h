@@ -10,11 +10,18 @@
 // overflow at once), so tests reach the second pass on small catalogs.
 enum class QdxReading { streaming, tree, secondPass };
 
+#include <cstdint>
+
 struct CSystemPaths;
 
 struct CQdxTestOptions {
     QdxReading m_reading = QdxReading::streaming;  // streaming: as the program reads
     // Where verify looks for mounted disks (fixtures); null: the system's own places.
     const CSystemPaths* m_pSystemPaths = nullptr;
+    // The catalog size from which find in one FILE asks the library's index first; negative:
+    // the program's own (FIND_BY_INDEX_BYTES).
+    int64_t m_nIndexedFindMinBytes = -1;
+    // Counts the finds in one FILE that the index answered (null: nobody counts).
+    int* m_pIndexedFinds = nullptr;
 };
 extern CQdxTestOptions g_qdxTestOptions;
