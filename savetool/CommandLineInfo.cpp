@@ -135,6 +135,13 @@ void CMyCommandLineInfo::CheckComplete()
         std::fputs("保存先ファイル名が指定されていません。\n", m_pConsoleOut);
         ShowUsage();
     }
+    // The bare format has nowhere to keep hashes: asked for both, the user would get none.
+    if (m_bPlain && m_bHash) {
+        OpenConsole();
+        std::fputs("/plain と /hash は一緒に指定できません (/plain のカタログにはハッシュを記録できません)。\n",
+                   m_pConsoleOut);
+        ShowUsage();
+    }
 }
 
 void CMyCommandLineInfo::OpenConsole()

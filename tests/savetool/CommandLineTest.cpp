@@ -129,7 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "0"}, 1, "", true, -1},
         CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "two"}, 1, "", true, -1},
         CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "-3"}, 1, "", true, -1},
-        CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "2x"}, 1, "", true, -1}),
+        CommandLineCase{{"/target", "B", "/saveto", "OUT", "-threads", "2x"}, 1, "", true, -1},
+        CommandLineCase{{"/target", "B", "/saveto", "OUT", "/plain", "/hash"},
+                        1,
+                        "/plain と /hash は一緒に指定できません (/plain のカタログにはハッシュを記録できません)。\n",
+                        true,
+                        -1}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(CommandLineFixture, ArgumentsWithSpacesAreShownQuoted)
