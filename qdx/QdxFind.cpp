@@ -51,26 +51,23 @@ std::string EmptyExtensionProblem(const CSearchFilterText& filters)
     return {};
 }
 
-// The first usage problem of find's arguments, in the order they are looked at; empty when
-// there is none, and request is then filled.
-std::string CheckFind(const CQdxArguments& args, CFindRequest& request)
+// The filters' part of find's checks, for one catalog and several alike; filtered: whether a
+// filter was given, so that the text may be left out or empty (the filters alone choose,
+// even one that every entry passes: --newer 1601-01-01, the earliest time a catalog holds).
+std::string CheckFilters(const CQdxArguments& args, CFindRequest& request, bool& filtered)
 {
-    if (args.longLines)
-        return LONG_USAGE;
     request.filter = BuildSearchFilter(args.filters);
     if (!request.filter.Ok())
         return QdxFilterProblem(request.filter);
     if (std::string problem = EmptyExtensionProblem(args.filters); !problem.empty())
         return problem;
-    // With a filter the text may be left out or empty: the filters alone choose, even one
-    // that every entry passes (--newer 1601-01-01, the earliest time a catalog holds).
-    const bool filtered = !request.filter.m_filter.IsEmpty() || args.Given(QdxOptionGroup::filters);
-    if (args.positional.size() > 2)
-        return "too many arguments";
-    if (args.positional.size() < 2 && !filtered)
-        return "find needs FILE and TEXT";
-    if (args.positional.size() == 2)
-        request.text = Utf8ToUtf16(args.positional[1]);
+    filtered = !request.filter.m_filter.IsEmpty() || args.Given(QdxOptionGroup::filters);
+    return {};
+}
+
+// The checks after the text was taken, alike for one catalog and several.
+std::string CheckTextTypeAndMatching(const CQdxArguments& args, bool filtered, CFindRequest& request)
+{
     if (request.text.empty() && !filtered)
         return "the search text is empty";
     const std::optional<SearchType> type = QdxSearchType(args.type);
@@ -82,31 +79,38 @@ std::string CheckFind(const CQdxArguments& args, CFindRequest& request)
     return {};
 }
 
+// The first usage problem of find's arguments, in the order they are looked at; empty when
+// there is none, and request is then filled.
+std::string CheckFind(const CQdxArguments& args, CFindRequest& request)
+{
+    if (args.longLines)
+        return LONG_USAGE;
+    bool filtered = false;
+    if (std::string problem = CheckFilters(args, request, filtered); !problem.empty())
+        return problem;
+    if (args.positional.size() > 2)
+        return "too many arguments";
+    if (args.positional.size() < 2 && !filtered)
+        return "find needs FILE and TEXT";
+    if (args.positional.size() == 2)
+        request.text = Utf8ToUtf16(args.positional[1]);
+    return CheckTextTypeAndMatching(args, filtered, request);
+}
+
 // The same for a find in several catalogs: TEXT is the only positional argument with
 // --library, the second (after the first FILE) without.
 std::string CheckFindInSeveral(const CQdxArguments& args, CFindRequest& request)
 {
-    request.filter = BuildSearchFilter(args.filters);
-    if (!request.filter.Ok())
-        return QdxFilterProblem(request.filter);
-    if (std::string problem = EmptyExtensionProblem(args.filters); !problem.empty())
+    bool filtered = false;
+    if (std::string problem = CheckFilters(args, request, filtered); !problem.empty())
         return problem;
-    const bool filtered = !request.filter.m_filter.IsEmpty() || args.Given(QdxOptionGroup::filters);
     if (args.library && args.positional.size() > 1)
         return "find --library takes TEXT only";
     if (args.library && args.positional.empty() && !filtered)
         return "find --library needs TEXT";
     if (!args.positional.empty())
         request.text = Utf8ToUtf16(args.positional[args.library ? 0 : 1]);
-    if (request.text.empty() && !filtered)
-        return "the search text is empty";
-    const std::optional<SearchType> type = QdxSearchType(args.type);
-    if (!type)
-        return QdxValueUsage(QdxValued::type);
-    request.type = *type;
-    if (!CanCombine(args.match))
-        return MATCH_USAGE;
-    return {};
+    return CheckTextTypeAndMatching(args, filtered, request);
 }
 
 // A notice of find's pattern (such as a missing romaji dictionary): one line on standard
