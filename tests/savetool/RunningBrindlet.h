@@ -1,7 +1,10 @@
 #pragma once
-// A Brindlet process started by a test, its standard output and error appended to a log
+// Brindlet run by a test as a user without special rights, and a Brindlet process started by
+// a test, its standard output and error appended to a log
 // file, without a display (so it saves on the terminal): for tests that signal a save while
 // it runs and look at what it leaves.
+
+#include "RunProgram.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -88,3 +91,21 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+inline const char* const SETPRIV = "/usr/bin/setpriv";
+
+// Brindlet as a user without special rights: permissions bind it as they bind a user. As root
+// the run drops to nobody through setpriv; ran is false when it cannot (no setpriv).
+inline CProgramRun RunBrindletUnprivileged(const std::vector<std::string>& args, bool& ran)
+{
+    ran = true;
+    if (::geteuid() != 0)
+        return RunProgram(BRINDLET_PATH, args);
+    if (::access(SETPRIV, X_OK) != 0) {
+        ran = false;
+        return {};
+    }
+    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", "--", BRINDLET_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(SETPRIV, all);
+}

@@ -30,7 +30,6 @@ extern char** environ;
 namespace {
 
 constexpr uid_t NOBODY = 65534;
-const char* const SETPRIV = "/usr/bin/setpriv";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -61,21 +60,6 @@ protected:
             ASSERT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0);
         }
     }
-    // Brindlet as a user without special rights: permissions bind it as they bind a user.
-    // As root the run drops to nobody.
-    static CProgramRun RunUnprivileged(const std::vector<std::string>& args, bool& ran)
-    {
-        ran = true;
-        if (::geteuid() != 0)
-            return RunProgram(BRINDLET_PATH, args);
-        if (::access(SETPRIV, X_OK) != 0) {
-            ran = false;
-            return {};
-        }
-        std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", "--", BRINDLET_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(SETPRIV, all);
-    }
     void ExpectEarlierCatalogAlone() const
     {
         EXPECT_EQ(ReadFileBytes(out), EARLIER);
@@ -91,7 +75,7 @@ TEST_F(SaveFailure, UnreadableTargetFailsAndKeepsTheEarlierCatalog)
 {
     ASSERT_EQ(::chmod(target.c_str(), 0), 0);
     bool ran = false;
-    const CProgramRun run = RunUnprivileged({"/target", target, "/saveto", out}, ran);
+    const CProgramRun run = RunBrindletUnprivileged({"/target", target, "/saveto", out}, ran);
     ::chmod(target.c_str(), 0755);
     if (!ran)
         GTEST_SKIP() << "running as root and " << SETPRIV << " is missing: cannot drop privileges";
@@ -108,7 +92,7 @@ TEST_F(SaveFailure, UnreadableFoldersBelowAndChangedNamesAreReported)
     ::mkdir((target + "/closed").c_str(), 0);
     WriteFileBytes(target + "/two\nlines", "x");
     bool ran = false;
-    const CProgramRun run = RunUnprivileged({"/target", target, "/saveto", out}, ran);
+    const CProgramRun run = RunBrindletUnprivileged({"/target", target, "/saveto", out}, ran);
     ::chmod((target + "/closed").c_str(), 0755);
     if (!ran)
         GTEST_SKIP() << "running as root and " << SETPRIV << " is missing: cannot drop privileges";
@@ -152,7 +136,7 @@ TEST_F(SaveFailure, UnwritableResultsAreRefusedBeforeTheScan)
 
     ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
     bool ran = false;
-    const CProgramRun run = RunUnprivileged({"/target", target, "/saveto", out}, ran);
+    const CProgramRun run = RunBrindletUnprivileged({"/target", target, "/saveto", out}, ran);
     if (!ran)
         GTEST_SKIP() << "running as root and " << SETPRIV << " is missing: cannot drop privileges";
     EXPECT_EQ(run.m_nExit, 1);

@@ -29,8 +29,6 @@ extern char** environ;
 
 namespace {
 
-const char* const SETPRIV = "/usr/bin/setpriv";
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class CRecordingObserver : public ISaveJobObserver {
@@ -68,20 +66,6 @@ protected:
     {
         EXPECT_EQ(ReadFileBytes(out), EARLIER);
         EXPECT_EQ(SortedEntries(dir.Path()), (std::vector<std::string>{"out.qdx", "t"}));
-    }
-    // Brindlet as a user without special rights; as root the run drops to nobody.
-    static CProgramRun RunUnprivileged(const std::vector<std::string>& args, bool& ran)
-    {
-        ran = true;
-        if (::geteuid() != 0)
-            return RunProgram(BRINDLET_PATH, args);
-        if (::access(SETPRIV, X_OK) != 0) {
-            ran = false;
-            return {};
-        }
-        std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", "--", BRINDLET_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(SETPRIV, all);
     }
 
     static inline const std::string EARLIER = "an earlier catalog, not to be lost";
@@ -146,7 +130,7 @@ TEST_F(SaveHash, UnreadableFilesAreWarnedOfWithStatus2)
     ASSERT_EQ(::chmod((target + "/closed").c_str(), 0), 0);
     ::mkdir((target + "/shut").c_str(), 0);  // a folder that cannot be read, for the order of warnings
     bool ran = false;
-    const CProgramRun run = RunUnprivileged({"/target", target, "/hash", "/saveto", dir / "new.qdx"}, ran);
+    const CProgramRun run = RunBrindletUnprivileged({"/target", target, "/hash", "/saveto", dir / "new.qdx"}, ran);
     if (!ran)
         GTEST_SKIP() << "running as root and " << SETPRIV << " is missing: cannot drop privileges";
     EXPECT_EQ(run.m_nExit, 2) << run.m_strErr;
@@ -162,7 +146,7 @@ TEST_F(SaveHash, UnreadableFilesAreWarnedOfWithStatus2)
 
     // Without /hash the file is not read, so nothing is wrong with it.
     ::rmdir((target + "/shut").c_str());
-    const CProgramRun plain = RunUnprivileged({"/target", target, "/saveto", dir / "plain.qdx"}, ran);
+    const CProgramRun plain = RunBrindletUnprivileged({"/target", target, "/saveto", dir / "plain.qdx"}, ran);
     EXPECT_EQ(plain.m_nExit, 0) << plain.m_strErr;
     EXPECT_EQ(plain.m_strErr, "");
 }
