@@ -4,6 +4,8 @@
 // No names are decoded and nothing is written, so what Brindlet spends beyond it is its
 // own (names, records, the catalog).
 
+#include "Dirent64.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,20 +18,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
-bool IsDotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
-
-}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,8 @@
 // No names are decoded, no tree is built and nothing is written: what Brindlet spends beyond
 // it on the same processors is its own.
 
+#include "Dirent64.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,16 +27,6 @@
 #include <vector>
 
 namespace {
-
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
-bool IsDotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
 class CWalk {
 public:
