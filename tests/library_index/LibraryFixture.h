@@ -84,18 +84,11 @@ inline std::vector<CFlatHit> Reference(const std::vector<CLibraryCatalog>& catal
     return hits;
 }
 
-inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs, const std::string& folder,
-                                    std::u16string_view text, bool folders, bool files, bool useIndex,
-                                    CLibrarySearchOutcome* outcome = nullptr, int threads = 0)
+// The hits of a library search as the tests compare them, and its outcome when asked.
+inline std::vector<CFlatHit> Collect(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
+                                     CLibrarySearchOutcome* outcome)
 {
     std::vector<CFlatHit> hits;
-    CLibrarySearchRequest request;
-    request.m_nThreads = threads;
-    request.m_strText = std::u16string(text);
-    request.m_bTestFolders = folders;
-    request.m_bTestFiles = files;
-    request.m_bUseIndex = useIndex;
-    request.m_strLibraryFolder = folder;
     const std::atomic<bool> never{false};
     CProgressCounters progress;
     const CLibrarySearchOutcome out = SearchLibrary(
@@ -108,6 +101,20 @@ inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs
     if (outcome)
         *outcome = out;
     return hits;
+}
+
+inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs, const std::string& folder,
+                                    std::u16string_view text, bool folders, bool files, bool useIndex,
+                                    CLibrarySearchOutcome* outcome = nullptr, int threads = 0)
+{
+    CLibrarySearchRequest request;
+    request.m_nThreads = threads;
+    request.m_strText = std::u16string(text);
+    request.m_bTestFolders = folders;
+    request.m_bTestFiles = files;
+    request.m_bUseIndex = useIndex;
+    request.m_strLibraryFolder = folder;
+    return Collect(catalogs, request, outcome);
 }
 
 // A search with every option of the one-catalog search: the text, its matching options, the
@@ -162,7 +169,6 @@ inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs
                                     const CQuery& query, bool useIndex, CLibrarySearchOutcome* outcome = nullptr,
                                     int threads = 0)
 {
-    std::vector<CFlatHit> hits;
     CLibrarySearchRequest request;
     request.m_nThreads = threads;
     request.m_strText = query.text;
@@ -174,18 +180,7 @@ inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs
     request.m_bTestFiles = query.files;
     request.m_bUseIndex = useIndex;
     request.m_strLibraryFolder = folder;
-    const std::atomic<bool> never{false};
-    CProgressCounters progress;
-    const CLibrarySearchOutcome out = SearchLibrary(
-        catalogs, request,
-        [&](const CLibraryCatalog& c, const CLibraryHit& h) {
-            hits.push_back({c.m_id, h.m_strPath, h.m_bFolder});
-            return true;
-        },
-        never, progress);
-    if (outcome)
-        *outcome = out;
-    return hits;
+    return Collect(catalogs, request, outcome);
 }
 
 // The query as a line of a test's trace.
