@@ -16,7 +16,7 @@
 #include "FolderLabel.h"
 #include "NameCodec.h"
 #include "PathNavigation.h"
-#include "QdxPathScope.h"
+#include "StreamPathScope.h"
 #include "SearchResult.h"
 #include "TerminalText.h"
 #include "Treemap.h"

@@ -4,7 +4,7 @@
 #include "CatalogStream.h"
 #include "FolderLabel.h"
 #include "NameCodec.h"
-#include "QdxPathScope.h"
+#include "StreamPathScope.h"
 #include "TerminalText.h"
 #include "BrowseTexts.h"
 

@@ -15,7 +15,7 @@ import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
 SOURCE_DIRS = ["catalog/format", "foldertree", "catalog", "matching", "browse", "library", "library_index", "gui_common",
-               "savetool", "viewer/core", "compare", "viewer/windows", "qdx", "icons", "fuzz", "bench", "tests"]
+               "savetool", "viewer/core", "compare", "duplicates", "viewer/windows", "qdx", "icons", "fuzz", "bench", "tests"]
 # Folder -> folders it may include from (itself always). The core folders follow the data
 # path: the format, the tree and its scan, catalog files, then what reads them.
 ALLOWED = {
@@ -23,18 +23,20 @@ ALLOWED = {
     "foldertree": ["catalog/format"],
     "catalog": ["catalog/format", "foldertree"],
     "matching": ["catalog/format", "foldertree"],
-    "browse": ["catalog/format", "foldertree", "matching"],
+    "browse": ["catalog/format", "foldertree", "catalog", "matching"],
     "library": ["catalog/format", "foldertree"],
     "library_index": ["catalog/format", "foldertree", "catalog", "matching", "library"],
     "gui_common": [],
     "savetool": ["catalog/format", "foldertree", "catalog", "gui_common", "library"],
     "viewer/core": ["catalog/format", "foldertree", "catalog", "matching", "browse"],
     "compare": ["catalog/format", "foldertree", "catalog", "matching", "browse"],
+    "duplicates": ["catalog/format", "foldertree", "catalog", "matching", "browse"],
     "viewer/windows": ["catalog/format", "foldertree", "catalog", "matching", "browse", "viewer/core", "compare",
-                       "gui_common", "library", "library_index"],
-    "qdx": ["catalog/format", "foldertree", "catalog", "matching", "browse", "compare", "library", "library_index"],
+                       "duplicates", "gui_common", "library", "library_index"],
+    "qdx": ["catalog/format", "foldertree", "catalog", "matching", "browse", "compare", "duplicates", "library",
+            "library_index"],
 }
-CORE = ["catalog/format", "foldertree", "catalog", "matching", "browse", "viewer/core", "compare", "library",
+CORE = ["catalog/format", "foldertree", "catalog", "matching", "browse", "viewer/core", "compare", "duplicates", "library",
         "library_index", "qdx"]
 WIDGET_HEADER = re.compile(r"^Q(Widget|Dialog|MainWindow|Application|Menu|Action|PushButton|LineEdit|Label|TreeView|"
                            r"ListView|AbstractItemView|HeaderView|MessageBox|FileDialog|Layout|BoxLayout|GridLayout|"

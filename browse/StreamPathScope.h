@@ -1,6 +1,6 @@
 #pragma once
-// A path inside a streamed catalog, for qdx's commands that read a part of it without a tree
-// (find, files, folders, du).
+// A path inside a streamed catalog, for the readers of a part of it without a tree (qdx's
+// find, files, folders and du, the copies of a folder).
 
 #include "CaseFold.h"
 #include "CatalogStream.h"

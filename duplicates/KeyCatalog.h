@@ -1,0 +1,26 @@
+#pragma once
+// A catalog that a question about duplicates or copies is asked over, and what went wrong
+// with one: a file that is missing or damaged is named, and the answer for the others is
+// still given.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CKeyCatalog {
+    std::string m_strPath;      // the catalog file, as file-system bytes
+    std::u16string m_strLabel;  // how members and copies on it are named
+};
+
+struct CKeyProblem {
+    uint32_t m_catalog = 0;  // index into the catalogs asked
+    std::u16string m_strMessage;
+};
+
+// What the catalogs asked were found to be: the same catalog file listed twice (by the same
+// path, another path to it or under another label) is one catalog, never a copy of itself.
+struct CCatalogTaken {
+    // For each catalog asked: the index of the earlier one it is the same file as, or -1.
+    std::vector<int32_t> m_sameAs;
+    std::vector<CKeyProblem> m_problems;  // in the order of the catalogs
+};
