@@ -16,8 +16,8 @@
 // The bytes a group would free: its size times the members beyond one - for a probable
 // group with hashed members, times its unhashed members, since the hashed ones are counted
 // by the certain groups. Groups come largest first by that, then by size, then by their
-// first member's place; members by catalog (in the order asked) and, in a catalog, in the
-// order of its file records.
+// first member's place, then certain before probable before candidates; members by catalog
+// (in the order asked) and, in a catalog, in the order of its file records.
 //
 // Each catalog is read once from its file (the catalogs on as many threads as settings
 // allow), its hashes from its extension block; a second pass reads the paths of the members
