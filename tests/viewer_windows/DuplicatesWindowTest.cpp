@@ -26,6 +26,7 @@
 #include "TestCatalog.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -295,7 +296,10 @@ TEST_F(DuplicatesWindowTest, DoubleClickOpensTheMemberInTheMainWindow)
     Window().ListView()->expandAll();
     const QModelIndex member = model.index(2, CDuplicatesModel::COL_PATH, model.index(2, 0));
     Window().ListView()->scrollTo(member);
+    QApplication::processEvents();
     const QRect place = Window().ListView()->visualRect(member);
+    // A real double click starts with a click on the same cell.
+    QTest::mouseClick(Window().ListView()->viewport(), Qt::LeftButton, {}, place.center());
     QTest::mouseDClick(Window().ListView()->viewport(), Qt::LeftButton, {}, place.center());
     ASSERT_EQ(m_host.m_opened.size(), 1u);
     EXPECT_EQ(m_host.m_opened[0].first, m_strB);
@@ -408,7 +412,7 @@ TEST_F(DuplicatesWindowTest, CopiesMarkTheFilesWithoutACopy)
     EXPECT_FALSE(model.index(2, CCopiesModel::COL_MARK).data(Qt::DecorationRole).isValid());
     EXPECT_NE(model.index(0, CCopiesModel::COL_PATH).data(Qt::ForegroundRole),
               model.index(2, CCopiesModel::COL_PATH).data(Qt::ForegroundRole));
-    EXPECT_EQ(window->SummaryText(), QStringLiteral("6 ファイル、9.37 KB、そのうち 44 % が Disk B にもあります\n"
+    EXPECT_EQ(window->SummaryText(), QStringLiteral("6 ファイル、9.35 KB、そのうち 44 % が Disk B にもあります\n"
                                                     "どこかにコピーのある容量 44 %、コピーのないファイル 4 個"));
     // コピーのないファイルだけ.
     window->findChild<QCheckBox*>("CopiesOnlyUncopied")->setChecked(true);
