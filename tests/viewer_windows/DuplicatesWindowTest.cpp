@@ -18,10 +18,12 @@
 #include "DuplicatesWindow.h"
 #include "FileListText.h"
 #include "FileListView.h"
+#include "LeftView.h"
 #include "LibraryHost.h"
 #include "LibraryWindow.h"
 #include "MainFrame.h"
 #include "MainMenu.h"
+#include "MenuBuilder.h"
 #include "QuorrinDoc.h"
 #include "TestCatalog.h"
 
@@ -31,6 +33,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -425,6 +428,33 @@ TEST_F(DuplicatesWindowTest, CopiesMarkTheFilesWithoutACopy)
     const std::vector<int> selected = Frame().ListView()->SelectedRows();
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(Frame().ListView()->model()->index(selected[0], 0).data().toString(), "solo.dat");
+}
+
+// A folder of the open catalog, from the folder tree's menu: its files alone.
+TEST_F(DuplicatesWindowTest, CopiesOfTheFolderSelectedInTheTree)
+{
+    Load(m_strB);
+    SelectFolder({"Old"});
+    const std::unique_ptr<QMenu> menu = Frame().LeftView()->CreateContextMenu();
+    QAction* action = MenuBuilder::FindCommand(menu.get(), ID_FIND_COPIES);
+    ASSERT_TRUE(action);
+    Frame().UpdatePopupMenu(*menu, Frame().LeftView());
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    CCopiesWindow* window = m_pApp->CopiesWindow();
+    ASSERT_TRUE(window);
+    QSignalSpy finished(window, &CCopiesWindow::SearchFinished);
+    ASSERT_TRUE(window->IsSearchRunning() ? finished.wait(20000) : true);
+    const CCopiesModel& model = window->Model();
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.index(row, CCopiesModel::COL_PATH).data().toString() + "|" +
+                    model.index(row, CCopiesModel::COL_HOLDERS).data().toString();
+    // e.txt is empty, and so left out; t.doc's time is not Disk A's.
+    EXPECT_EQ(rows, (QStringList{"\\Old\\x.txt|Disk A (推定)", "\\Old\\big.bin|Disk A (推定)", "\\Old\\t.doc|"}));
+    EXPECT_EQ(window->SummaryText(), QStringLiteral("3 ファイル、6.64 KB、そのうち 63 % が Disk A にもあります\n"
+                                                    "どこかにコピーのある容量 63 %、コピーのないファイル 1 個"));
+    EXPECT_TRUE(window->windowTitle().contains("Disk B \\Old")) << window->windowTitle().toStdString();
 }
 
 // The menu entries: the file menu opens the duplicates window, the library window's button

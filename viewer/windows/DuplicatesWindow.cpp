@@ -376,12 +376,7 @@ void CDuplicatesWindow::OnFinished(unsigned serial)
         return;
     }
     m_pModel->Reset(std::move(result), std::move(catalogs));
-    m_pList->resizeColumnToContents(CDuplicatesModel::COL_KIND);
-    m_pList->resizeColumnToContents(CDuplicatesModel::COL_LABEL);
-    for (int column :
-         {int(CDuplicatesModel::COL_SIZE), int(CDuplicatesModel::COL_DATE), int(CDuplicatesModel::COL_COUNT),
-          int(CDuplicatesModel::COL_FREE), int(CDuplicatesModel::COL_CATALOGS)})
-        m_pList->resizeColumnToContents(column);
+    FitColumns();
     m_pStatus->setText(QStringLiteral("検索が終わりました"));
     m_pSummary->setText(SummaryText());
     const QString problems = ProblemText();
@@ -389,6 +384,25 @@ void CDuplicatesWindow::OnFinished(unsigned serial)
     m_pProblems->setVisible(!problems.isEmpty());
     EnableControls();
     emit SearchFinished();
+}
+
+void CDuplicatesWindow::FitColumns()
+{
+    // The group rows' columns by their texts; the members' label and date are not measured
+    // from rows (they show only once a group is opened): by the labels asked and a date's
+    // widest digits.
+    for (int column :
+         {int(CDuplicatesModel::COL_KIND), int(CDuplicatesModel::COL_SIZE), int(CDuplicatesModel::COL_COUNT),
+          int(CDuplicatesModel::COL_FREE), int(CDuplicatesModel::COL_CATALOGS)})
+        m_pList->resizeColumnToContents(column);
+    const QFontMetrics fm(m_pList->font());
+    const int margin = fm.averageCharWidth() * 2;
+    int label = fm.horizontalAdvance(m_pModel->headerData(CDuplicatesModel::COL_LABEL, Qt::Horizontal).toString());
+    for (const CKeyCatalog& c : m_pModel->Catalogs())
+        label = std::max(label, fm.horizontalAdvance(QString::fromStdU16String(c.m_strLabel)));
+    m_pList->setColumnWidth(CDuplicatesModel::COL_LABEL, std::min(label + margin, fm.averageCharWidth() * 30));
+    m_pList->setColumnWidth(CDuplicatesModel::COL_DATE,
+                            fm.horizontalAdvance(QStringLiteral("8888/88/88 88:88")) + margin);
 }
 
 QString CDuplicatesWindow::SummaryText() const

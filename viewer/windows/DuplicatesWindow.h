@@ -86,6 +86,7 @@ private:
     void OnFinished(unsigned serial);
     void OnTimer();
     void EnableControls();
+    void FitColumns();
     void ShowMessage(const QString& text);
     void RestoreSettings();
     void SaveSettings() const;
