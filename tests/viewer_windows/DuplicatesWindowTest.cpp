@@ -278,6 +278,8 @@ TEST_F(DuplicatesWindowTest, SortsBySizeAndCountAndBack)
     // Ties keep the order of the bytes to free.
     view->sortByColumn(CDuplicatesModel::COL_COUNT, Qt::DescendingOrder);
     EXPECT_EQ(Groups(), (QStringList{"推定 x.txt 3", "推定 big.bin 2", "確実 a.jpg 2"}));
+    view->sortByColumn(CDuplicatesModel::COL_PATH, Qt::DescendingOrder);
+    EXPECT_EQ(Groups(), (QStringList{"推定 x.txt 3", "推定 big.bin 2", "確実 a.jpg 2"}));
     view->sortByColumn(CDuplicatesModel::COL_FREE, Qt::DescendingOrder);
     EXPECT_EQ(Groups(), (QStringList{"推定 big.bin 2", "確実 a.jpg 2", "推定 x.txt 3"}));
     // The export numbers the groups in the order shown.
@@ -455,6 +457,54 @@ TEST_F(DuplicatesWindowTest, CopiesOfTheFolderSelectedInTheTree)
     EXPECT_EQ(window->SummaryText(), QStringLiteral("3 ファイル、6.64 KB、そのうち 63 % が Disk A にもあります\n"
                                                     "どこかにコピーのある容量 63 %、コピーのないファイル 1 個"));
     EXPECT_TRUE(window->windowTitle().contains("Disk B \\Old")) << window->windowTitle().toStdString();
+}
+
+// The open catalog is the subject by its file: a link to Disk A is Disk A (never a copy of
+// itself), a copy of its file outside the library is another disk holding the same files.
+TEST_F(DuplicatesWindowTest, CopiesOfACatalogByItsFile)
+{
+    const std::string link = m_dir / "link.qdx";
+    const std::string copy = m_dir / "a-copy.qdx";
+    std::filesystem::create_symlink(m_strA, link);
+    std::filesystem::copy_file(m_strA, copy);
+    const struct {
+        std::string open;
+        QString title;
+        QString holders;  // of \a.jpg
+    } cases[] = {
+        {link, "Disk A \\", ""},
+        {copy, "a-copy \\", "Disk A (確実)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        Load(c.open);
+        ASSERT_TRUE(Route(ID_FIND_COPIES));
+        CCopiesWindow* window = m_pApp->CopiesWindow();
+        QSignalSpy finished(window, &CCopiesWindow::SearchFinished);
+        ASSERT_TRUE(window->IsSearchRunning() ? finished.wait(20000) : true);
+        EXPECT_TRUE(window->windowTitle().endsWith(c.title)) << window->windowTitle().toStdString();
+        ASSERT_GT(window->Model().rowCount(), 0);
+        EXPECT_EQ(window->Model().index(0, CCopiesModel::COL_PATH).data().toString(), "\\a.jpg");
+        EXPECT_EQ(window->Model().index(0, CCopiesModel::COL_HOLDERS).data().toString(), c.holders);
+    }
+}
+
+TEST_F(DuplicatesWindowTest, OptionsAreRemembered)
+{
+    Control<QComboBox>(Window(), "DuplicatesRules")->setCurrentIndex(2);
+    Control<QLineEdit>(Window(), "DuplicatesMinSize")->setText("10k");
+    Control<QCheckBox>(Window(), "DuplicatesAnyTime")->setChecked(true);
+    Window().SetScope(CDuplicatesWindow::Scope::open);
+    Window().resize(700, 450);
+    Window().close();
+    m_tester.reset();
+    m_pWindow.reset();
+    EXPECT_EQ(Control<QComboBox>(Window(), "DuplicatesRules")->currentIndex(), 2);
+    EXPECT_EQ(Control<QLineEdit>(Window(), "DuplicatesMinSize")->text(), "10k");
+    EXPECT_TRUE(Control<QCheckBox>(Window(), "DuplicatesAnyTime")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(Window(), "DuplicatesAcross")->isChecked());
+    EXPECT_EQ(Window().CurrentScope(), CDuplicatesWindow::Scope::open);
+    EXPECT_EQ(Window().size(), QSize(700, 450));
 }
 
 // The menu entries: the file menu opens the duplicates window, the library window's button

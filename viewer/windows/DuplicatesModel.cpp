@@ -205,6 +205,12 @@ bool CDuplicatesModel::Before(uint32_t a, uint32_t b) const
 {
     const CDuplicateGroup& x = m_result.m_groups[a];
     const CDuplicateGroup& y = m_result.m_groups[b];
+    if (m_nSortColumn == COL_PATH) {
+        // By the name the group is known by, as stored (code point order).
+        const std::u16string_view p = m_result.MemberName(x.m_firstMember);
+        const std::u16string_view q = m_result.MemberName(y.m_firstMember);
+        return m_sortOrder == Qt::AscendingOrder ? p < q : q < p;
+    }
     const auto key = [this](const CDuplicateGroup& g) -> uint64_t {
         switch (Column(m_nSortColumn)) {
         case COL_KIND:

@@ -6,8 +6,9 @@
 //
 // The model owns the result and the catalogs it was asked over and reads rows straight from
 // the result's vectors: no row is copied. Groups come in the result's order (most bytes to
-// free first) until a column is sorted (a header click): then by that column's value, ties
-// in the result's order; members always in the result's order.
+// free first) until a column is sorted (a header click): then by that column's value (the
+// name column by the group's name; the label and date columns, which only members have, by
+// the bytes to free), ties in the result's order; members always in the result's order.
 
 #include "DuplicateFinder.h"
 #include "KeyCatalog.h"
