@@ -49,8 +49,3 @@ uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime);
 std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalogs, const std::vector<bool>& keep,
                                           const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
                                           const std::atomic<bool>& cancel, CProgressCounters& progress);
-
-// Runs work(i) for i in [0, count) on up to threads threads (0: the processors the process
-// may use), the calling thread among them; the first exception is thrown again once all
-// have ended.
-void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);
