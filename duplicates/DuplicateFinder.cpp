@@ -378,6 +378,8 @@ CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const 
         result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
         if (!keys[i].m_strProblem.empty())
             result.m_taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
+        if (!keys[i].m_strWarning.empty())
+            result.m_taken.m_warnings.push_back({uint32_t(i), keys[i].m_strWarning});
     }
     if (result.m_bCancelled || cancel.load())
         return Cancelled();

@@ -67,6 +67,7 @@ private:
 // damaged block) has unhashed files only.
 void TakeHashes(CBlockContents& block, CCatalogKeys& keys)
 {
+    keys.m_strWarning = BlockWarningText(block.m_verdict);
     if (block.m_verdict != BlockVerdict::intact || !block.m_extras.m_hashes)
         return;
     CContentHashes& hashes = *block.m_extras.m_hashes;

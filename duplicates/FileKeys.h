@@ -36,6 +36,7 @@ struct CCatalogKeys {
     std::vector<uint32_t> m_hashAt;  // per file record: index into m_hashes (for hashed files)
     uint64_t m_nFileRecords = 0;     // all of them, those without a key too
     std::u16string m_strProblem;     // why it could not be read; empty when it was
+    std::u16string m_strWarning;     // why its hashes are not used, when it has a block that cannot be
     bool m_bCancelled = false;
 
     const CContentHashes::Hash& HashOf(const CFileKey& key) const { return m_hashes[m_hashAt[key.File()]]; }

@@ -49,6 +49,8 @@ bool ParseDupes(int argc, char** argv, DupesArguments& args, std::string& proble
 
 // The lines of the groups, made on every processor a batch at a time (making a path walks
 // its folders, scattered in memory) and written in order.
+std::string Bytes(uint64_t n) { return QdxGrouped(n) + (n == 1 ? " byte" : " bytes"); }
+
 class CDupesPrinter {
 public:
     CDupesPrinter(const CDuplicateResult& result, const std::vector<CKeyCatalog>& catalogs, FILE* out, bool tsv)
@@ -93,8 +95,8 @@ private:
         const CDuplicateGroup& group = m_result.m_groups[g];
         const std::string kind = EncodeNativeName(MatchKindText(group.m_kind));
         if (!m_bTsv) {
-            text += kind + " " + QdxGrouped(group.m_members) + " files of " + QdxGrouped(group.m_size) + " bytes, " +
-                    QdxGrouped(group.m_bytesToFree) + " bytes to free\n";
+            text += kind + " " + QdxGrouped(group.m_members) + " files of " + Bytes(group.m_size) + ", " +
+                    Bytes(group.m_bytesToFree) + " to free\n";
         }
         for (uint32_t m = group.m_firstMember; m < group.m_firstMember + group.m_members; ++m) {
             if (m_bTsv)
@@ -158,8 +160,10 @@ int RunQdxDupes(int argc, char** argv, FILE* out, FILE* err, const char* helpHin
     const std::atomic<bool> never{false};
     CProgressCounters progress;
     const CDuplicateResult result = FindDuplicates(catalogs, options, never, progress);
-    for (const CKeyProblem& p : result.m_taken.m_problems)
-        std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    for (const auto* list : {&result.m_taken.m_problems, &result.m_taken.m_warnings}) {
+        for (const CKeyProblem& p : *list)
+            std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    }
     CDupesPrinter(result, catalogs, out, args.match.m_bTsv).Print();
     if (args.match.m_bSummary || IsTerminal(out))
         std::fprintf(err, "qdx dupes: %s groups, %s files, %s bytes to free\n",
