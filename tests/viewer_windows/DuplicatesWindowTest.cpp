@@ -487,6 +487,14 @@ TEST_F(DuplicatesWindowTest, CopiesOfACatalogByItsFile)
         EXPECT_EQ(window->Model().index(0, CCopiesModel::COL_PATH).data().toString(), "\\a.jpg");
         EXPECT_EQ(window->Model().index(0, CCopiesModel::COL_HOLDERS).data().toString(), c.holders);
     }
+    // A disk whose files are nowhere else says so in one line.
+    Load(ExampleCatalog());
+    ASSERT_TRUE(Route(ID_FIND_COPIES));
+    CCopiesWindow* window = m_pApp->CopiesWindow();
+    QSignalSpy finished(window, &CCopiesWindow::SearchFinished);
+    ASSERT_TRUE(window->IsSearchRunning() ? finished.wait(20000) : true);
+    EXPECT_EQ(window->SummaryText(), QStringLiteral("5 ファイル、5.87 KB、ほかのカタログにコピーはありません"));
+    EXPECT_EQ(window->Model().rowCount(), 5);
 }
 
 TEST_F(DuplicatesWindowTest, OptionsAreRemembered)

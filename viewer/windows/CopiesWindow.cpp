@@ -291,17 +291,15 @@ QString CCopiesWindow::SummaryText() const
     }
     const CCopiesResult::Folder& top = r.m_folders.front();
     QString text = QStringLiteral("%1 ファイル、%2").arg(Grouped(top.m_nFiles), Text(FormatReadableSize(top.m_nBytes)));
-    if (top.m_top.empty()) {
-        text += top.m_nFiles == 0 ? QString() : QStringLiteral("、ほかのカタログにコピーはありません");
-    } else {
-        QStringList shares;
-        for (const auto& [catalog, bytes] : top.m_top)
-            shares << QStringLiteral("%1 が %2 に")
-                          .arg(Percent(bytes, top.m_nBytes),
-                               catalog < catalogs.size() ? QString::fromStdU16String(catalogs[catalog].m_strLabel)
-                                                         : QString());
-        text += QStringLiteral("、そのうち %1もあります").arg(shares.join(QStringLiteral("、")));
-    }
+    if (top.m_top.empty())  // nothing here is anywhere else: the rest would only repeat it
+        return top.m_nFiles == 0 ? text : text + QStringLiteral("、ほかのカタログにコピーはありません");
+    QStringList shares;
+    for (const auto& [catalog, bytes] : top.m_top)
+        shares << QStringLiteral("%1 が %2 に")
+                      .arg(Percent(bytes, top.m_nBytes), catalog < catalogs.size()
+                                                             ? QString::fromStdU16String(catalogs[catalog].m_strLabel)
+                                                             : QString());
+    text += QStringLiteral("、そのうち %1もあります").arg(shares.join(QStringLiteral("、")));
     uint64_t uncopied = 0;
     for (const CCopiesResult::File& file : r.m_files)
         uncopied += file.m_holderCount == 0 ? 1 : 0;
