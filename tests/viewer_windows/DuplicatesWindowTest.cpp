@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -513,6 +514,14 @@ TEST_F(DuplicatesWindowTest, OptionsAreRemembered)
     EXPECT_FALSE(Control<QCheckBox>(Window(), "DuplicatesAcross")->isChecked());
     EXPECT_EQ(Window().CurrentScope(), CDuplicatesWindow::Scope::open);
     EXPECT_EQ(Window().size(), QSize(700, 450));
+    // A size kept from a larger screen is cut to this one's.
+    Window().resize(5000, 3000);
+    Window().close();
+    m_tester.reset();
+    m_pWindow.reset();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LT(Window().width(), area.width());
+    EXPECT_LT(Window().height(), area.height());
 }
 
 // The menu entries: the file menu opens the duplicates window, the library window's button

@@ -125,8 +125,7 @@ CCopiesWindow::CCopiesWindow(ILibraryHost& host, IViewerPrompts& prompts, std::s
     connect(&m_timer, &QTimer::timeout, this, &CCopiesWindow::OnTimer);
 
     const QFontMetrics fm(font());
-    resize(CViewerProfile::GetInt(SECTION, QStringLiteral("width"), fm.averageCharWidth() * 140),
-           CViewerProfile::GetInt(SECTION, QStringLiteral("height"), fm.height() * 34));
+    RestoreWindowSize(*this, SECTION, QSize(fm.averageCharWidth() * 140, fm.height() * 34));
     m_pOnlyUncopied->setChecked(CViewerProfile::GetInt(SECTION, QStringLiteral("only uncopied"), 0) != 0);
     EnableControls();
 }
@@ -140,8 +139,7 @@ CCopiesWindow::~CCopiesWindow()
 void CCopiesWindow::closeEvent(QCloseEvent* event)
 {
     StopSearch();
-    CViewerProfile::WriteInt(SECTION, QStringLiteral("width"), width());
-    CViewerProfile::WriteInt(SECTION, QStringLiteral("height"), height());
+    SaveWindowSize(*this, SECTION);
     CViewerProfile::WriteInt(SECTION, QStringLiteral("only uncopied"), m_pOnlyUncopied->isChecked() ? 1 : 0);
     QWidget::closeEvent(event);
 }

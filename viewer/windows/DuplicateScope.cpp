@@ -2,8 +2,12 @@
 
 #include "NativePath.h"
 #include "SearchFilter.h"
+#include "ViewerProfile.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -76,6 +80,25 @@ QString ProblemLines(const CCatalogTaken& taken, const std::vector<CKeyCatalog>&
         lines << QStringLiteral("%1: %2").arg(label, QString::fromStdU16String(problem.m_strMessage));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+void RestoreWindowSize(QWidget& window, const QString& section, QSize defaultSize)
+{
+    QSize size(CViewerProfile::GetInt(section, QStringLiteral("width"), defaultSize.width()),
+               CViewerProfile::GetInt(section, QStringLiteral("height"), defaultSize.height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Room for the frame the window manager puts around it.
+        const QRect area = screen->availableGeometry();
+        const int frame = window.fontMetrics().height() * 2;
+        size = size.boundedTo(QSize(area.width() - frame, area.height() - frame));
+    }
+    window.resize(size.expandedTo(QSize(1, 1)));
+}
+
+void SaveWindowSize(const QWidget& window, const QString& section)
+{
+    CViewerProfile::WriteInt(section, QStringLiteral("width"), window.width());
+    CViewerProfile::WriteInt(section, QStringLiteral("height"), window.height());
 }
 
 QString Grouped(uint64_t value)

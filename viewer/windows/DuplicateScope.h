@@ -7,11 +7,14 @@
 #include "CatalogLibrary.h"
 #include "KeyCatalog.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 // The library's entries as catalogs to ask, in the library's order; a missing file stays in
 // the list, so that it is named as not read.
@@ -33,6 +36,12 @@ QString MinimumSizeError(const QString& text);
 
 // One line per catalog that could not be read: "ラベル: 理由"; empty when none.
 QString ProblemLines(const CCatalogTaken& taken, const std::vector<CKeyCatalog>& catalogs);
+
+// The window's size as last closed (section's "width" and "height" in the profile), else
+// defaultSize; never larger than the screen's room, so a size kept from a larger screen
+// still shows the whole window. And the size kept at its close.
+void RestoreWindowSize(QWidget& window, const QString& section, QSize defaultSize);
+void SaveWindowSize(const QWidget& window, const QString& section);
 
 // 1234567 as "1,234,567", whatever the locale.
 QString Grouped(uint64_t value);

@@ -189,8 +189,7 @@ void CDuplicatesWindow::closeEvent(QCloseEvent* event)
 void CDuplicatesWindow::RestoreSettings()
 {
     const QFontMetrics fm(font());
-    resize(CViewerProfile::GetInt(SECTION, QStringLiteral("width"), fm.averageCharWidth() * 140),
-           CViewerProfile::GetInt(SECTION, QStringLiteral("height"), fm.height() * 34));
+    RestoreWindowSize(*this, SECTION, QSize(fm.averageCharWidth() * 140, fm.height() * 34));
     m_pMinSize->setText(CViewerProfile::GetString(SECTION, QStringLiteral("min size")));
     const int rules = CViewerProfile::GetInt(SECTION, QStringLiteral("rules"), 0);
     m_pRules->setCurrentIndex(rules >= 0 && rules < m_pRules->count() ? rules : 0);
@@ -208,8 +207,7 @@ void CDuplicatesWindow::RestoreSettings()
 
 void CDuplicatesWindow::SaveSettings() const
 {
-    CViewerProfile::WriteInt(SECTION, QStringLiteral("width"), width());
-    CViewerProfile::WriteInt(SECTION, QStringLiteral("height"), height());
+    SaveWindowSize(*this, SECTION);
     CViewerProfile::WriteString(SECTION, QStringLiteral("min size"), m_pMinSize->text());
     CViewerProfile::WriteInt(SECTION, QStringLiteral("rules"), m_pRules->currentIndex());
     CViewerProfile::WriteInt(SECTION, QStringLiteral("any time"), m_pAnyTime->isChecked() ? 1 : 0);
