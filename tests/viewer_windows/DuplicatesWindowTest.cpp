@@ -420,9 +420,19 @@ TEST_F(DuplicatesWindowTest, CopiesMarkTheFilesWithoutACopy)
               model.index(2, CCopiesModel::COL_PATH).data(Qt::ForegroundRole));
     EXPECT_EQ(window->SummaryText(), QStringLiteral("6 ファイル、9.35 KB、そのうち 44 % が Disk B にもあります\n"
                                                     "どこかにコピーのある容量 44 %、コピーのないファイル 4 個"));
-    // コピーのないファイルだけ.
+    // The export: mark, path, size, time, copies, their catalogs.
+    const QString date = Q(FormatFileDate(FILETIME::FromValue(T)));
+    QStringList lines;
+    model.ForEachExportLine([&](const std::u16string& line) { lines << Q(line); });
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[2], "\t\\x.txt\t300\t" + date + "\t1\tDisk B (推定)");
+    EXPECT_EQ(lines[5], "コピーなし\t\\solo.dat\t777\t" + date + "\t0\t");
+    // コピーのないファイルだけ, in the list and its export.
     window->findChild<QCheckBox*>("CopiesOnlyUncopied")->setChecked(true);
     ASSERT_EQ(model.rowCount(), 4);
+    lines.clear();
+    model.ForEachExportLine([&](const std::u16string& line) { lines << Q(line); });
+    EXPECT_EQ(lines.size(), 4);
     EXPECT_EQ(model.index(3, CCopiesModel::COL_PATH).data().toString(), "\\solo.dat");
     // A double click shows the file in the main window.
     m_pApp->Doc().JumpToPath(u"\\");
