@@ -1,0 +1,331 @@
+// What must hold whatever the rest of the answer: one catalog file under several names is
+// one catalog; a catalog that cannot be read is named and the others are answered; a
+// damaged extension block leaves its files unhashed; the copies' path by the path bar's
+// rules; the top holders' order; a cancel before the start.
+#include "CatalogSet.h"
+#include "CopyFinder.h"
+#include "DuplicateFinder.h"
+#include "NameCodec.h"
+#include "ProgressCounters.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace dupestest;
+
+namespace {
+
+constexpr uint64_t T = 133000000000000000ull;
+
+MFile File(std::u16string name, uint64_t size, HashState state = HashState::hashed, uint8_t hash = 1)
+{
+    return {std::move(name), size, T, FILE_ATTRIBUTE_NORMAL, state, hash};
+}
+
+// \a.txt and \Docs\b.txt, one content; and a catalog with \a.txt of that content.
+MTree TwoOfOne(BlockKind block = BlockKind::hashes)
+{
+    return {{u"", {{u"Docs", {}, {File(u"b.txt", 100)}}}, {File(u"a.txt", 100)}}, block};
+}
+MTree OneOfThem() { return {{u"", {}, {File(u"a.txt", 100)}}, BlockKind::hashes}; }
+
+MListing Stored(MTree tree, std::u16string label = u"disk")
+{
+    return {Listing::stored, 0, std::move(tree), std::move(label)};
+}
+MListing NameFor(Listing how, uint32_t of, std::u16string label = u"disk") { return {how, of, {}, std::move(label)}; }
+
+// "kind catalog:path ..." per group; a hashed member's path ends in "*".
+std::vector<std::string> Groups(const CDuplicateResult& result)
+{
+    std::vector<std::string> lines;
+    for (const CDuplicateGroup& g : result.m_groups) {
+        std::string line = EncodeNativeName(MatchKindText(g.m_kind));
+        for (uint32_t m = g.m_firstMember; m < g.m_firstMember + g.m_members; ++m)
+            line += " " + std::to_string(result.MemberCatalog(m)) + ":" + EncodeNativeName(result.MemberPath(m)) +
+                    (result.MemberHashed(m) ? "*" : "");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// "path <- catalog:kind ..." per file, in the result's order.
+std::vector<std::string> Copies(const CCopiesResult& result)
+{
+    std::vector<std::string> lines;
+    for (const CCopiesResult::File& f : result.m_files) {
+        std::string line = EncodeNativeName(result.FilePath(f)) + " <-";
+        for (uint32_t h = f.m_firstHolder; h < f.m_firstHolder + f.m_holderCount; ++h)
+            line += " " + std::to_string(result.m_holders[h].m_catalog) + ":" +
+                    EncodeNativeName(MatchKindText(result.m_holders[h].m_kind));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// "path files bytes elsewhere catalog:bytes ..." per folder.
+std::vector<std::string> Folders(const CCopiesResult& result)
+{
+    std::vector<std::string> lines;
+    for (const CCopiesResult::Folder& f : result.m_folders) {
+        std::string line = EncodeNativeName(f.m_strPath) + " " + std::to_string(f.m_nFiles) + " " +
+                           std::to_string(f.m_nBytes) + " " + std::to_string(f.m_nBytesElsewhere);
+        for (const auto& [catalog, bytes] : f.m_top)
+            line += " " + std::to_string(catalog) + ":" + std::to_string(bytes);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class MustHold : public ::testing::Test {
+protected:
+    void Ask(std::vector<MListing> listings)
+    {
+        m_set.m_listings = std::move(listings);
+        m_catalogs = StoreSet(m_set, m_dir);
+    }
+    CDuplicateResult Duplicates(MatchRules rules = MatchRules::usual, bool across = false, unsigned threads = 1)
+    {
+        CDuplicateOptions options;
+        options.m_match.m_rules = rules;
+        options.m_match.m_nThreads = threads;
+        options.m_bAcross = across;
+        return FindDuplicates(m_catalogs, options, m_cancel, m_progress);
+    }
+    CCopiesResult CopiesOf(uint32_t subject, std::u16string path = {}, MatchRules rules = MatchRules::usual,
+                           unsigned threads = 1)
+    {
+        CCopiesQuestion q;
+        q.m_subject = subject;
+        q.m_strPath = std::move(path);
+        q.m_match.m_rules = rules;
+        q.m_match.m_nThreads = threads;
+        return FindCopies(m_catalogs, q, m_cancel, m_progress);
+    }
+
+    CTempDir m_dir;
+    MCatalogSet m_set;
+    std::vector<CKeyCatalog> m_catalogs;
+    std::atomic<bool> m_cancel{false};
+    CProgressCounters m_progress;
+};
+
+}  // namespace
+
+TEST_F(MustHold, OneCatalogFileUnderSeveralNamesIsOneCatalog)
+{
+    const struct {
+        const char* what;
+        std::vector<MListing> listings;
+        bool across;
+        std::vector<int32_t> sameAs;
+        std::vector<std::string> groups;
+        uint32_t subject;
+        std::vector<std::string> copies;
+    } cases[] = {
+        {"the same path twice",
+         {Stored(TwoOfOne()), NameFor(Listing::samePath, 0)},
+         false,
+         {-1, 0},
+         {"確実 0:\\a.txt* 0:\\Docs\\b.txt*"},
+         1,
+         {"\\a.txt <-", "\\Docs\\b.txt <-"}},
+        {"a symbolic link to it",
+         {Stored(TwoOfOne()), NameFor(Listing::symlink, 0), Stored(OneOfThem())},
+         false,
+         {-1, 0, -1},
+         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 2:\\a.txt*"},
+         1,
+         {"\\a.txt <- 2:確実", "\\Docs\\b.txt <- 2:確実"}},
+        {"a hard link to it",
+         {Stored(TwoOfOne()), NameFor(Listing::hardLink, 0), Stored(OneOfThem())},
+         false,
+         {-1, 0, -1},
+         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 2:\\a.txt*"},
+         0,
+         {"\\a.txt <- 2:確実", "\\Docs\\b.txt <- 2:確実"}},
+        {"the link before the file",
+         {NameFor(Listing::symlink, 2), Stored(OneOfThem()), Stored(TwoOfOne())},
+         false,
+         {-1, -1, 0},
+         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 1:\\a.txt*"},
+         2,
+         {"\\a.txt <- 1:確実", "\\Docs\\b.txt <- 1:確実"}},
+        {"another label, across catalogs only",
+         {Stored(TwoOfOne(), u"A"), NameFor(Listing::samePath, 0, u"B")},
+         true,
+         {-1, 0},
+         {},
+         0,
+         {"\\a.txt <-", "\\Docs\\b.txt <-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        m_set.m_listings = c.listings;
+        m_catalogs = StoreSet(m_set, dir);
+        const CDuplicateResult dupes = Duplicates(MatchRules::usual, c.across);
+        EXPECT_EQ(dupes.m_taken.m_sameAs, c.sameAs);
+        EXPECT_TRUE(dupes.m_taken.m_problems.empty());
+        EXPECT_EQ(Groups(dupes), c.groups);
+        const CCopiesResult copies = CopiesOf(c.subject);
+        EXPECT_EQ(copies.m_taken.m_sameAs, c.sameAs);
+        EXPECT_TRUE(copies.m_bFound);
+        EXPECT_EQ(Copies(copies), c.copies);
+    }
+}
+
+TEST_F(MustHold, ACatalogThatCannotBeReadIsNamedAndTheOthersAnswered)
+{
+    const struct {
+        const char* what;
+        Listing how;
+    } cases[] = {{"missing", Listing::missing}, {"cut short", Listing::cutShort}, {"a text", Listing::text}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        m_set.m_listings = {Stored(TwoOfOne()), {c.how, 0, TwoOfOne(), u"bad"}, Stored(OneOfThem())};
+        m_catalogs = StoreSet(m_set, dir);
+        const CDuplicateResult dupes = Duplicates();
+        ASSERT_EQ(dupes.m_taken.m_problems.size(), 1u);
+        EXPECT_EQ(dupes.m_taken.m_problems[0].m_catalog, 1u);
+        EXPECT_FALSE(dupes.m_taken.m_problems[0].m_strMessage.empty());
+        EXPECT_EQ(Groups(dupes), std::vector<std::string>{"確実 0:\\a.txt* 0:\\Docs\\b.txt* 2:\\a.txt*"});
+
+        const CCopiesResult copies = CopiesOf(0);
+        ASSERT_EQ(copies.m_taken.m_problems.size(), 1u);
+        EXPECT_EQ(copies.m_taken.m_problems[0].m_catalog, 1u);
+        EXPECT_EQ(Copies(copies), (std::vector<std::string>{"\\a.txt <- 2:確実", "\\Docs\\b.txt <- 2:確実"}));
+
+        // Asked about itself: named, and nothing else.
+        const CCopiesResult itself = CopiesOf(1);
+        ASSERT_FALSE(itself.m_taken.m_problems.empty());
+        EXPECT_EQ(itself.m_taken.m_problems[0].m_catalog, 1u);
+        EXPECT_FALSE(itself.m_taken.m_problems[0].m_strMessage.empty());
+        EXPECT_FALSE(itself.m_bFound);
+        EXPECT_TRUE(itself.m_folders.empty());
+        EXPECT_TRUE(itself.m_files.empty());
+    }
+}
+
+// The hash section unusable: the catalog's files are read as unhashed, and it is no problem.
+TEST_F(MustHold, ADamagedExtensionBlockLeavesItsFilesUnhashed)
+{
+    const struct {
+        BlockKind block;
+        MatchRules rules;
+        std::vector<std::string> groups;
+        std::vector<std::string> copies;
+    } cases[] = {
+        {BlockKind::hashes,
+         MatchRules::usual,
+         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 1:\\a.txt*"},
+         {"\\a.txt <- 1:確実", "\\Docs\\b.txt <- 1:確実"}},
+        {BlockKind::damagedHashes,
+         MatchRules::usual,
+         {"推定 0:\\a.txt 1:\\a.txt*"},
+         {"\\a.txt <- 1:推定", "\\Docs\\b.txt <-"}},
+        {BlockKind::damagedHashes, MatchRules::content, {}, {"\\a.txt <-", "\\Docs\\b.txt <-"}},
+        {BlockKind::factsOnly,
+         MatchRules::usual,
+         {"推定 0:\\a.txt 1:\\a.txt*"},
+         {"\\a.txt <- 1:推定", "\\Docs\\b.txt <-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.block));
+        SCOPED_TRACE(int(c.rules));
+        CTempDir dir;
+        m_set.m_listings = {Stored(TwoOfOne(c.block)), Stored(OneOfThem())};
+        m_catalogs = StoreSet(m_set, dir);
+        const CDuplicateResult dupes = Duplicates(c.rules);
+        EXPECT_TRUE(dupes.m_taken.m_problems.empty());
+        EXPECT_EQ(Groups(dupes), c.groups);
+        const CCopiesResult copies = CopiesOf(0, {}, c.rules);
+        EXPECT_TRUE(copies.m_taken.m_problems.empty());
+        EXPECT_EQ(Copies(copies), c.copies);
+    }
+}
+
+// \c.txt, \Photos\b.jpg, \Photos\2019\a.jpg, none hashed; another catalog holds b.jpg and
+// c.txt.
+TEST_F(MustHold, TheCopiesPathFollowsThePathBarsRules)
+{
+    MTree subject{
+        {u"",
+         {{u"Photos", {{u"2019", {}, {File(u"a.jpg", 100, HashState::none)}}}, {File(u"b.jpg", 200, HashState::none)}}},
+         {File(u"c.txt", 300, HashState::none)}},
+        BlockKind::bare};
+    MTree other{{u"", {}, {File(u"b.jpg", 200, HashState::none), File(u"c.txt", 300, HashState::none)}},
+                BlockKind::bare};
+    Ask({Stored(subject), Stored(other)});
+    const std::vector<std::string> whole{"\\c.txt <- 1:推定", "\\Photos\\b.jpg <- 1:推定", "\\Photos\\2019\\a.jpg <-"};
+    const struct {
+        const char16_t* path;
+        bool found;
+        bool file;
+        std::optional<std::vector<std::string>> folders;  // nothing: not looked at
+        std::vector<std::string> copies;
+    } cases[] = {
+        {u"", true, false,
+         std::vector<std::string>{"\\ 3 600 500 1:500", "\\Photos 2 300 200 1:200", "\\Photos\\2019 1 100 0"}, whole},
+        {u"\\", true, false, std::nullopt, whole},
+        {u"\\Photos",
+         true,
+         false,
+         std::vector<std::string>{"\\Photos 2 300 200 1:200", "\\Photos\\2019 1 100 0"},
+         {"\\Photos\\b.jpg <- 1:推定", "\\Photos\\2019\\a.jpg <-"}},
+        {u"\\Photos\\2019",
+         true,
+         false,
+         std::vector<std::string>{"\\Photos\\2019 1 100 0"},
+         {"\\Photos\\2019\\a.jpg <-"}},
+        {u"\\photos\\2019\\",
+         true,
+         false,
+         std::vector<std::string>{"\\Photos\\2019 1 100 0"},
+         {"\\Photos\\2019\\a.jpg <-"}},
+        {u"\\Photos\\b.jpg", true, true, std::nullopt, {"\\Photos\\b.jpg <- 1:推定"}},
+        {u"\\PHOTOS\\B.JPG", true, true, std::nullopt, {"\\Photos\\b.jpg <- 1:推定"}},
+        {u"\\Photos\\nothing", false, false, std::vector<std::string>{}, {}},
+        {u"\\nothing\\2019", false, false, std::vector<std::string>{}, {}},
+        {u"\\c.txt\\x", false, false, std::vector<std::string>{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeNativeName(c.path));
+        for (const unsigned threads : {1u, 8u}) {
+            const CCopiesResult copies = CopiesOf(0, c.path, MatchRules::usual, threads);
+            EXPECT_EQ(copies.m_bFound, c.found);
+            EXPECT_EQ(copies.m_bNamesAFile, c.file);
+            if (c.folders) {
+                EXPECT_EQ(Folders(copies), *c.folders);
+            }
+            EXPECT_EQ(Copies(copies), c.copies);
+        }
+    }
+}
+
+// The catalogs holding the most bytes of a folder, at most three: of equal bytes, the one
+// asked first comes first, with any number of threads.
+TEST_F(MustHold, TopHoldersComeMostBytesFirstThenInTheOrderAsked)
+{
+    auto tree = [](std::vector<MFile> files) { return MTree{{u"", {}, std::move(files)}, BlockKind::bare}; };
+    const MFile p1 = File(u"p1", 100, HashState::none);
+    const MFile p2 = File(u"p2", 100, HashState::none);
+    const MFile p3 = File(u"p3", 50, HashState::none);
+    const MFile p4 = File(u"p4", 10, HashState::none);
+    Ask({Stored(tree({p1, p2, p3, p4})), Stored(tree({p4})), Stored(tree({p2})), Stored(tree({p1})),
+         Stored(tree({p3, p4}))});
+    for (const unsigned threads : {1u, 8u}) {
+        const CCopiesResult copies = CopiesOf(0, {}, MatchRules::usual, threads);
+        EXPECT_EQ(Folders(copies), std::vector<std::string>{"\\ 4 260 260 2:100 3:100 4:60"});
+    }
+}
+
+TEST_F(MustHold, ACancelBeforeTheStartIsSaid)
+{
+    Ask({Stored(TwoOfOne()), Stored(OneOfThem())});
+    m_cancel = true;
+    EXPECT_TRUE(Duplicates().m_bCancelled);
+    EXPECT_TRUE(CopiesOf(0).m_bCancelled);
+}

@@ -1,0 +1,143 @@
+// The duplicates and the copies of random catalog sets against the brute-force oracle, under
+// every rule with and without any time, across and a few least sizes; with one thread and
+// with eight, which must give the same answer. A failure names its seed and its question.
+#include "CatalogSet.h"
+#include "NameCodec.h"
+#include "Oracle.h"
+#include "ProgressCounters.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+
+using namespace dupestest;
+
+namespace {
+
+constexpr uint32_t SEEDS = 300;
+constexpr MatchRules RULES[] = {MatchRules::usual, MatchRules::content, MatchRules::nameSize, MatchRules::size};
+constexpr uint64_t MIN_SIZES[] = {0, 1, 2, 4096};
+
+void Paths(const MFolder& folder, const std::u16string& path, std::vector<std::u16string>& folders,
+           std::vector<std::u16string>& files)
+{
+    for (const MFile& f : folder.m_files)
+        files.push_back(path + u"\\" + f.m_name);
+    for (const MFolder& sub : folder.m_folders) {
+        folders.push_back(path + u"\\" + sub.m_name);
+        Paths(sub, path + u"\\" + sub.m_name, folders, files);
+    }
+}
+
+class CQuestions {
+public:
+    CQuestions(uint32_t seed, const MCatalogSet& set) : m_engine(seed * 7919u + 1), m_set(set) {}
+
+    CMatchSettings Match(MatchRules rules)
+    {
+        CMatchSettings match;
+        match.m_rules = rules;
+        match.m_bAnyTime = Below(2) == 1;
+        match.m_minSize = MIN_SIZES[Below(4)];
+        return match;
+    }
+    bool Across() { return Below(2) == 1; }
+
+    // A subject that can be read, and a path in it: the whole catalog, a folder (its case
+    // sometimes changed), a file, or nothing there.
+    CCopiesQuestion Copies(MatchRules rules)
+    {
+        std::vector<uint32_t> readable;
+        for (uint32_t i = 0; i < m_set.m_listings.size(); ++i)
+            if (!m_set.IsProblem(i))
+                readable.push_back(i);
+        CCopiesQuestion q;
+        q.m_subject = readable[Below(uint32_t(readable.size()))];
+        q.m_match = Match(rules);
+        std::vector<std::u16string> folders;
+        std::vector<std::u16string> files;
+        Paths(m_set.TreeOf(q.m_subject).m_root, u"", folders, files);
+        const uint32_t r = Below(10);
+        if (r < 3 && !folders.empty())
+            q.m_strPath = folders[Below(uint32_t(folders.size()))];
+        else if (r < 5 && !files.empty())
+            q.m_strPath = files[Below(uint32_t(files.size()))];
+        else if (r < 6)
+            q.m_strPath = u"\\Docs\\nothing";
+        if (Below(3) == 0)
+            for (char16_t& c : q.m_strPath)
+                if (c < 0x80 && std::isalpha(int(c)))
+                    c = char16_t(std::toupper(int(c)));
+        return q;
+    }
+
+private:
+    uint32_t Below(uint32_t n) { return uint32_t(m_engine() % n); }
+
+    std::mt19937 m_engine;
+    const MCatalogSet& m_set;
+};
+
+// Runs the question with one thread and with eight; the text of the first.
+template <typename Ask> std::string BothThreadCounts(unsigned& threads, Ask ask)
+{
+    threads = 1;
+    const std::string one = ask();
+    threads = 8;
+    const std::string eight = ask();
+    EXPECT_EQ(one, eight) << "eight threads answer otherwise than one";
+    return one;
+}
+
+}  // namespace
+
+TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
+{
+    int failures = 0;
+    const std::atomic<bool> cancel{false};
+    for (uint32_t seed = 1; seed <= SEEDS && failures < 3; ++seed) {
+        CTempDir dir;
+        const MCatalogSet set = RandomSet(seed);
+        const std::vector<CKeyCatalog> catalogs = StoreSet(set, dir);
+        const COracle oracle(set);
+        CQuestions questions(seed, set);
+        for (const MatchRules rules : RULES) {
+            CDuplicateOptions options;
+            options.m_match = questions.Match(rules);
+            options.m_bAcross = questions.Across();
+            std::string faults;
+            const std::string actual = BothThreadCounts(options.m_match.m_nThreads, [&] {
+                CProgressCounters progress;
+                const CDuplicateResult result = FindDuplicates(catalogs, options, cancel, progress);
+                faults = oracle.GroupFaults(result, options.m_match);
+                return DuplicatesText(result, rules);
+            });
+            const std::string expected = oracle.Duplicates(options);
+            if (actual != expected || !faults.empty()) {
+                ++failures;
+                ADD_FAILURE() << "seed " << seed << ", duplicates, " << DescribeMatch(options.m_match)
+                              << (options.m_bAcross ? ", across" : "") << "\n"
+                              << DescribeSet(set) << "expected:\n"
+                              << expected << "actual:\n"
+                              << actual << faults;
+            }
+
+            CCopiesQuestion question = questions.Copies(rules);
+            const std::string copies = BothThreadCounts(question.m_match.m_nThreads, [&] {
+                CProgressCounters progress;
+                return CopiesText(FindCopies(catalogs, question, cancel, progress), rules);
+            });
+            const std::string expectedCopies = oracle.Copies(question);
+            if (copies != expectedCopies) {
+                ++failures;
+                ADD_FAILURE() << "seed " << seed << ", copies of " << question.m_subject << " under \""
+                              << EncodeNativeName(question.m_strPath) << "\", " << DescribeMatch(question.m_match)
+                              << "\n"
+                              << DescribeSet(set) << "expected:\n"
+                              << expectedCopies << "actual:\n"
+                              << copies;
+            }
+        }
+    }
+}
