@@ -34,6 +34,25 @@ uint32_t MCatalogSet::FirstOf(uint32_t i) const
     return i;
 }
 
+namespace {
+
+void AddRecords(const MFolder& folder, const std::u16string& path, std::vector<MRecord>& out)
+{
+    for (const MFolder& sub : folder.m_folders)
+        AddRecords(sub, (path == u"\\" ? path : path + u"\\") + sub.m_name, out);
+    for (const MFile& file : folder.m_files)
+        out.push_back({path, &file});
+}
+
+}  // namespace
+
+std::vector<MRecord> RecordOrder(const MFolder& root)
+{
+    std::vector<MRecord> records;
+    AddRecords(root, u"\\", records);
+    return records;
+}
+
 CContentHashes::Hash HashOf(uint8_t which)
 {
     CContentHashes::Hash hash{};
@@ -54,17 +73,15 @@ void AddToTree(testtree::CTestTree& tree, CFolderInfo& folder, const MFolder& mo
         tree.AddFile(folder, file.m_name, file.m_size, file.m_time).m_findData.dwFileAttributes = file.m_attributes;
 }
 
-// The hash states in the catalog's order of file records: a folder's files after
-// everything below its subfolders.
-void AddHashes(const MFolder& folder, CContentHashes& hashes)
+CContentHashes HashesOf(const MFolder& root)
 {
-    for (const MFolder& sub : folder.m_folders)
-        AddHashes(sub, hashes);
-    for (const MFile& file : folder.m_files) {
-        hashes.m_states.push_back(file.m_state);
-        if (file.m_state == HashState::hashed)
-            hashes.m_hashes.push_back(HashOf(file.m_hash));
+    CContentHashes hashes;
+    for (const MRecord& r : RecordOrder(root)) {
+        hashes.m_states.push_back(r.m_pFile->m_state);
+        if (r.m_pFile->m_state == HashState::hashed)
+            hashes.m_hashes.push_back(HashOf(r.m_pFile->m_hash));
     }
+    return hashes;
 }
 
 std::string TreeBytes(const MTree& model, const CTempDir& dir)
@@ -88,7 +105,7 @@ void StoreTree(const MTree& model, const std::string& path, const CTempDir& dir)
     CCatalogExtras extras;
     extras.m_facts.emplace().Set(std::string(VOLUME_LABEL), "test");
     if (model.m_block != BlockKind::factsOnly)
-        AddHashes(model.m_root, extras.m_hashes.emplace());
+        extras.m_hashes = HashesOf(model.m_root);
     std::vector<uint8_t> bytes;
     {
         CArchive ar(bytes);

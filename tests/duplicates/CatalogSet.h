@@ -74,6 +74,14 @@ struct MCatalogSet {
     const MTree& TreeOf(uint32_t i) const { return m_listings[FileOf(i)].m_tree; }
 };
 
+// A catalog's files in its order of file records (a folder's files after everything below
+// its subfolders), each with its folder's path ("\\" for the top).
+struct MRecord {
+    std::u16string m_folder;
+    const MFile* m_pFile = nullptr;
+};
+std::vector<MRecord> RecordOrder(const MFolder& root);
+
 // The 128-bit hash a model file's m_hash stands for. 1, 2 and 3 agree pairwise in one half
 // of the bytes, so a comparison of half the hash is caught.
 CContentHashes::Hash HashOf(uint8_t which);

@@ -173,13 +173,11 @@ bool Hashed(const MFile& file, const MTree& tree)
     return tree.m_block == BlockKind::hashes && file.m_state == HashState::hashed;
 }
 
-void AddRecords(const MFolder& folder, const std::u16string& path, const MTree& tree, uint32_t catalog,
-                std::vector<EFile>& out)
+void AddRecords(const MTree& tree, uint32_t catalog, std::vector<EFile>& out)
 {
-    for (const MFolder& sub : folder.m_folders)
-        AddRecords(sub, Join(path, sub.m_name), tree, catalog, out);
-    for (const MFile& file : folder.m_files)
-        out.push_back({catalog, uint32_t(out.size()), Join(path, file.m_name), &file, Hashed(file, tree)});
+    for (const MRecord& r : RecordOrder(tree.m_root))
+        out.push_back(
+            {catalog, uint32_t(out.size()), Join(r.m_folder, r.m_pFile->m_name), r.m_pFile, Hashed(*r.m_pFile, tree)});
 }
 
 bool SameContent(const EFile& a, const EFile& b)
@@ -293,7 +291,7 @@ std::vector<EFile> CountedFiles(const MCatalogSet& set, const CMatchSettings& ma
         if (set.IsProblem(i) || set.FirstOf(i) != i)
             continue;
         std::vector<EFile> all;
-        AddRecords(set.TreeOf(i).m_root, u"\\", set.TreeOf(i), i, all);
+        AddRecords(set.TreeOf(i), i, all);
         for (EFile& f : all)
             if (Counts(*f.m_pFile, match))
                 files.push_back(std::move(f));
@@ -449,7 +447,7 @@ public:
             if (c == subject || set.IsProblem(c) || set.FirstOf(c) != c)
                 continue;
             std::vector<EFile> all;
-            AddRecords(set.TreeOf(c).m_root, u"\\", set.TreeOf(c), c, all);
+            AddRecords(set.TreeOf(c), c, all);
             std::erase_if(all, [&](const EFile& f) { return !Counts(*f.m_pFile, m_match); });
             m_others.emplace_back(c, std::move(all));
         }

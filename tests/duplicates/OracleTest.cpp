@@ -2,6 +2,7 @@
 // every rule with and without any time, across and a few least sizes; with one thread and
 // with eight, which must give the same answer. A failure names its seed and its question.
 #include "CatalogSet.h"
+#include "CatalogStream.h"
 #include "NameCodec.h"
 #include "Oracle.h"
 #include "ProgressCounters.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <random>
 
 using namespace dupestest;
@@ -83,7 +85,7 @@ private:
 template <typename Ask> std::string BothThreadCounts(unsigned& threads, Ask ask)
 {
     threads = 1;
-    const std::string one = ask();
+    std::string one = ask();
     threads = 8;
     const std::string eight = ask();
     EXPECT_EQ(one, eight) << "eight threads answer otherwise than one";
@@ -94,9 +96,13 @@ template <typename Ask> std::string BothThreadCounts(unsigned& threads, Ask ask)
 
 TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
 {
+    // DUPES_ORACLE_SEED=N runs seed N alone, to look at a failure again.
+    const char* only = std::getenv("DUPES_ORACLE_SEED");
+    const uint32_t first = only ? uint32_t(std::strtoul(only, nullptr, 10)) : 1;
+    const uint32_t last = only ? first : SEEDS;
     int failures = 0;
     const std::atomic<bool> cancel{false};
-    for (uint32_t seed = 1; seed <= SEEDS && failures < 3; ++seed) {
+    for (uint32_t seed = first; seed <= last && failures < 3; ++seed) {
         CTempDir dir;
         const MCatalogSet set = RandomSet(seed);
         const std::vector<CKeyCatalog> catalogs = StoreSet(set, dir);
@@ -137,6 +143,71 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
                               << DescribeSet(set) << "expected:\n"
                               << expectedCopies << "actual:\n"
                               << copies;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The file records as a streamed read hands them on: "\folder|name|size|time|attributes".
+class CFileRecords final : public CCatalogEvents {
+public:
+    void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
+    {
+        m_path.push_back(m_path.empty()
+                             ? u"\\"
+                             : (m_path.back() == u"\\" ? u"\\" : m_path.back() + u"\\") + std::u16string(entry.name));
+    }
+    void File(const CStreamEntry& entry) override
+    {
+        m_records.push_back(
+            Record(m_path.back(), entry.name, entry.size, entry.lastWriteTime.Value(), entry.attributes));
+    }
+    void LeaveFolder() override { m_path.pop_back(); }
+
+    static std::string Record(std::u16string_view folder, std::u16string_view name, uint64_t size, uint64_t time,
+                              uint32_t attributes)
+    {
+        return EncodeNativeName(folder) + "|" + EncodeNativeName(name) + "|" + std::to_string(size) + "|" +
+               std::to_string(time) + "|" + std::to_string(attributes);
+    }
+
+    std::vector<std::u16string> m_path;
+    std::vector<std::string> m_records;
+};
+
+}  // namespace
+
+// The oracle's order of file records and hashes is the stored catalog's.
+TEST(DuplicatesOracle, RandomSetsAreStoredAsModelled)
+{
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        CTempDir dir;
+        const MCatalogSet set = RandomSet(seed);
+        const std::vector<CKeyCatalog> catalogs = StoreSet(set, dir);
+        for (uint32_t i = 0; i < catalogs.size(); ++i) {
+            CFileRecords records;
+            const CStreamOutcome outcome = StreamCatalog(catalogs[i].m_strPath, records, ExtrasWanted::hashes);
+            if (set.IsProblem(i)) {
+                EXPECT_NE(outcome.m_status, LoadStatus::loaded);
+                continue;
+            }
+            ASSERT_EQ(outcome.m_status, LoadStatus::loaded);
+            const MTree& tree = set.TreeOf(i);
+            std::vector<std::string> expected;
+            for (const MRecord& r : RecordOrder(tree.m_root))
+                expected.push_back(CFileRecords::Record(r.m_folder, r.m_pFile->m_name, r.m_pFile->m_size,
+                                                        r.m_pFile->m_time, r.m_pFile->m_attributes));
+            EXPECT_EQ(records.m_records, expected);
+            const BlockVerdict verdict = tree.m_block == BlockKind::bare            ? BlockVerdict::absent
+                                         : tree.m_block == BlockKind::damagedHashes ? BlockVerdict::damaged
+                                                                                    : BlockVerdict::intact;
+            EXPECT_EQ(outcome.m_block.m_verdict, verdict);
+            EXPECT_EQ(outcome.m_block.m_extras.m_hashes.has_value(), tree.m_block == BlockKind::hashes);
+            if (tree.m_block == BlockKind::hashes) {
+                EXPECT_EQ(outcome.m_block.m_extras.m_hashes->m_states.size(), expected.size());
             }
         }
     }
