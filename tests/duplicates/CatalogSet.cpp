@@ -21,7 +21,9 @@ bool MCatalogSet::IsProblem(uint32_t i) const
 uint32_t MCatalogSet::FileOf(uint32_t i) const
 {
     const Listing how = m_listings[i].m_how;
-    return how == Listing::samePath || how == Listing::symlink || how == Listing::hardLink ? m_listings[i].m_of : i;
+    return how == Listing::samePath || how == Listing::respelled || how == Listing::symlink || how == Listing::hardLink
+               ? m_listings[i].m_of
+               : i;
 }
 
 uint32_t MCatalogSet::FirstOf(uint32_t i) const
@@ -136,6 +138,9 @@ std::vector<CKeyCatalog> StoreSet(const MCatalogSet& set, const CTempDir& dir)
         case Listing::samePath:
             path = OwnPath(dir, l.m_of);
             break;
+        case Listing::respelled:
+            path = dir.Path() + "/./c" + std::to_string(l.m_of) + ".qdx";
+            break;
         case Listing::symlink:
             path = dir / ("link" + std::to_string(i) + ".qdx");
             if (::symlink(OwnPath(dir, l.m_of).c_str(), path.c_str()) != 0)
@@ -151,6 +156,9 @@ std::vector<CKeyCatalog> StoreSet(const MCatalogSet& set, const CTempDir& dir)
             WriteFileBytes(path, tree.substr(0, tree.size() / 2));
             break;
         }
+        case Listing::emptyFile:
+            WriteFileBytes(path, "");
+            break;
         case Listing::text:
             WriteFileBytes(path,
                            "# これはカタログではありません\nfolder: \\Photos\nfiles: 12\n"
@@ -273,18 +281,21 @@ MCatalogSet RandomSet(uint32_t seed)
         set.m_listings.push_back({Listing::stored, 0, RandomTree(rnd, mode), {}});
     // Another name for a catalog, somewhere in the list (before its own file too).
     if (rnd.Chance(35)) {
-        const Listing how = rnd.Pick({Listing::samePath, Listing::symlink, Listing::hardLink});
+        const Listing how = rnd.Pick({Listing::samePath, Listing::respelled, Listing::symlink, Listing::hardLink});
         const uint32_t at = rnd.Below(uint32_t(set.m_listings.size()) + 1);
         const uint32_t of = rnd.Below(stored);
         set.m_listings.insert(set.m_listings.begin() + at, {how, of + (of >= at ? 1 : 0), {}, {}});
     }
     if (rnd.Chance(20)) {
-        const Listing how = rnd.Pick({Listing::missing, Listing::cutShort, Listing::text});
+        const Listing how = rnd.Pick({Listing::missing, Listing::cutShort, Listing::text, Listing::emptyFile});
         const uint32_t at = rnd.Below(uint32_t(set.m_listings.size()) + 1);
         for (MListing& l : set.m_listings)
             if (l.m_how != Listing::stored && l.m_of >= at)
                 ++l.m_of;
-        set.m_listings.insert(set.m_listings.begin() + at, {how, 0, RandomTree(rnd, 1), {}});
+        MTree tree = RandomTree(rnd, 1);
+        if (how == Listing::emptyFile)
+            tree = {};
+        set.m_listings.insert(set.m_listings.begin() + at, {how, 0, std::move(tree), {}});
     }
     for (uint32_t i = 0; i < set.m_listings.size(); ++i)
         set.m_listings[i].m_label = u"disk" + std::u16string(1, char16_t(u'A' + i));
@@ -300,6 +311,10 @@ const char* ListingName(Listing how)
         return "stored";
     case Listing::samePath:
         return "same path as";
+    case Listing::respelled:
+        return "path written otherwise to";
+    case Listing::emptyFile:
+        return "empty file";
     case Listing::symlink:
         return "symlink to";
     case Listing::hardLink:
@@ -332,7 +347,7 @@ std::string DescribeSet(const MCatalogSet& set)
     for (uint32_t i = 0; i < set.m_listings.size(); ++i) {
         const MListing& l = set.m_listings[i];
         out += "catalog " + std::to_string(i) + ": " + ListingName(l.m_how);
-        if (l.m_how == Listing::samePath || l.m_how == Listing::symlink || l.m_how == Listing::hardLink)
+        if (set.FileOf(i) != i)
             out += " " + std::to_string(l.m_of);
         if (l.m_how == Listing::stored)
             out += " block " + std::to_string(int(l.m_tree.m_block));

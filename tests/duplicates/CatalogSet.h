@@ -47,13 +47,15 @@ struct MTree {
 
 // How a catalog is named in the question.
 enum class Listing : uint8_t {
-    stored,    // its own file: m_tree
-    samePath,  // listing m_of's path again
-    symlink,   // a symbolic link to listing m_of's file
-    hardLink,  // a hard link to it
-    missing,   // a path where there is no file
-    cutShort,  // a catalog cut inside its tree
-    text,      // a text file named .qdx
+    stored,     // its own file: m_tree
+    samePath,   // listing m_of's path again
+    respelled,  // listing m_of's path written another way ("dir/./c.qdx")
+    symlink,    // a symbolic link to listing m_of's file
+    hardLink,   // a hard link to it
+    missing,    // a path where there is no file
+    cutShort,   // a catalog cut inside its tree
+    text,       // a text file named .qdx
+    emptyFile,  // a file of no bytes: an empty catalog, no problem
 };
 
 struct MListing {

@@ -36,6 +36,18 @@ class CQuestions {
 public:
     CQuestions(uint32_t seed, const MCatalogSet& set) : m_engine(seed * 7919u + 1), m_set(set) {}
 
+    // Every rule meets every setting of time, across and least size over sixteen seeds.
+    static CDuplicateOptions Duplicates(MatchRules rules, uint32_t seed)
+    {
+        const uint32_t combo = (seed + 5 * uint32_t(rules)) % 16;
+        CDuplicateOptions options;
+        options.m_match.m_rules = rules;
+        options.m_match.m_bAnyTime = combo & 1;
+        options.m_bAcross = combo & 2;
+        options.m_match.m_minSize = MIN_SIZES[combo >> 2];
+        return options;
+    }
+
     CMatchSettings Match(MatchRules rules)
     {
         CMatchSettings match;
@@ -44,7 +56,6 @@ public:
         match.m_minSize = MIN_SIZES[Below(4)];
         return match;
     }
-    bool Across() { return Below(2) == 1; }
 
     // A subject that can be read, and a path in it: the whole catalog, a folder (its case
     // sometimes changed), a file, or nothing there.
@@ -52,7 +63,7 @@ public:
     {
         std::vector<uint32_t> readable;
         for (uint32_t i = 0; i < m_set.m_listings.size(); ++i)
-            if (!m_set.IsProblem(i))
+            if (!m_set.IsProblem(i) && m_set.m_listings[i].m_how != Listing::emptyFile)
                 readable.push_back(i);
         CCopiesQuestion q;
         q.m_subject = readable[Below(uint32_t(readable.size()))];
@@ -109,9 +120,7 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
         const COracle oracle(set);
         CQuestions questions(seed, set);
         for (const MatchRules rules : RULES) {
-            CDuplicateOptions options;
-            options.m_match = questions.Match(rules);
-            options.m_bAcross = questions.Across();
+            CDuplicateOptions options = CQuestions::Duplicates(rules, seed);
             std::string faults;
             const std::string actual = BothThreadCounts(options.m_match.m_nThreads, [&] {
                 CProgressCounters progress;
