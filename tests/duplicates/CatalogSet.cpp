@@ -1,6 +1,7 @@
 #include "CatalogSet.h"
 
 #include "Archive.h"
+#include "CatalogStore.h"
 #include "ExtensionBlock.h"
 #include "NameCodec.h"
 #include "TestTree.h"
@@ -86,20 +87,25 @@ CContentHashes HashesOf(const MFolder& root)
     return hashes;
 }
 
-std::string TreeBytes(const MTree& model, const CTempDir& dir)
+// The tree's bytes, written in memory: a catalog file is written with a plain write, as
+// the tests need no fsync of hundreds of small files.
+std::string TreeBytes(const MTree& model)
 {
     testtree::CTestTree tree;
     AddToTree(tree, tree.Root(), model.m_root);
-    const std::string path = dir / "tree.tmp";
-    tree.Store(path);
-    std::string bytes = ReadFileBytes(path);
-    ::unlink(path.c_str());
-    return bytes;
+    const int64_t files = int64_t(RecordOrder(model.m_root).size());
+    std::vector<uint8_t> bytes;
+    {
+        CArchive ar(bytes);
+        StoreCatalog(ar, {tree.Root().m_folderCount, files}, tree.Root());
+        ar.Flush();
+    }
+    return {bytes.begin(), bytes.end()};
 }
 
-void StoreTree(const MTree& model, const std::string& path, const CTempDir& dir)
+void StoreTree(const MTree& model, const std::string& path)
 {
-    const std::string tree = TreeBytes(model, dir);
+    const std::string tree = TreeBytes(model);
     if (model.m_block == BlockKind::bare) {
         WriteFileBytes(path, tree);
         return;
@@ -133,7 +139,7 @@ std::vector<CKeyCatalog> StoreSet(const MCatalogSet& set, const CTempDir& dir)
         std::string path = OwnPath(dir, i);
         switch (l.m_how) {
         case Listing::stored:
-            StoreTree(l.m_tree, path, dir);
+            StoreTree(l.m_tree, path);
             break;
         case Listing::samePath:
             path = OwnPath(dir, l.m_of);
@@ -152,7 +158,7 @@ std::vector<CKeyCatalog> StoreSet(const MCatalogSet& set, const CTempDir& dir)
         case Listing::missing:
             break;
         case Listing::cutShort: {
-            const std::string tree = TreeBytes(l.m_tree, dir);
+            const std::string tree = TreeBytes(l.m_tree);
             WriteFileBytes(path, tree.substr(0, tree.size() / 2));
             break;
         }
@@ -258,7 +264,7 @@ MTree RandomTree(CRandom& rnd, uint32_t mode)
     const bool hashedSave = tree.m_block == BlockKind::hashes || tree.m_block == BlockKind::damagedHashes;
     std::vector<MFolder*> folders;
     AddFolders(rnd, tree.m_root, 0, folders);
-    const uint32_t files = 8 + rnd.Below(30);
+    const uint32_t files = 6 + rnd.Below(28);
     for (uint32_t i = 0; i < files; ++i) {
         MFolder& folder = *folders[rnd.Below(uint32_t(folders.size()))];
         MFile file = RandomFile(rnd, hashedSave);

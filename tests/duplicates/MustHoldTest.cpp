@@ -50,17 +50,19 @@ std::vector<std::string> Groups(const CDuplicateResult& result)
     return lines;
 }
 
-// "path <- catalog:kind ..." per file, in the result's order.
+// "path <- catalog:kind ..." per file, folder by folder.
 std::vector<std::string> Copies(const CCopiesResult& result)
 {
     std::vector<std::string> lines;
-    for (const CCopiesResult::File& f : result.m_files) {
-        std::string line = EncodeNativeName(result.FilePath(f)) + " <-";
-        for (uint32_t h = f.m_firstHolder; h < f.m_firstHolder + f.m_holderCount; ++h)
-            line += " " + std::to_string(result.m_holders[h].m_catalog) + ":" +
-                    EncodeNativeName(MatchKindText(result.m_holders[h].m_kind));
-        lines.push_back(line);
-    }
+    for (const CCopiesResult::Folder& folder : result.m_folders)
+        for (uint32_t i = folder.m_firstFile; i < folder.m_firstFile + folder.m_fileCount; ++i) {
+            const CCopiesResult::File& f = result.m_files[i];
+            std::string line = EncodeNativeName(result.FilePath(f)) + " <-";
+            for (uint32_t h = f.m_firstHolder; h < f.m_firstHolder + f.m_holderCount; ++h)
+                line += " " + std::to_string(result.m_holders[h].m_catalog) + ":" +
+                        EncodeNativeName(MatchKindText(result.m_holders[h].m_kind));
+            lines.push_back(line);
+        }
     return lines;
 }
 
@@ -128,35 +130,35 @@ TEST_F(MustHold, OneCatalogFileUnderSeveralNamesIsOneCatalog)
          {Stored(TwoOfOne()), NameFor(Listing::samePath, 0)},
          false,
          {-1, 0},
-         {"確実 0:\\a.txt* 0:\\Docs\\b.txt*"},
+         {"確実 0:\\Docs\\b.txt* 0:\\a.txt*"},
          1,
          {"\\a.txt <-", "\\Docs\\b.txt <-"}},
         {"a symbolic link to it",
          {Stored(TwoOfOne()), NameFor(Listing::symlink, 0), Stored(OneOfThem())},
          false,
          {-1, 0, -1},
-         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 2:\\a.txt*"},
+         {"確実 0:\\Docs\\b.txt* 0:\\a.txt* 2:\\a.txt*"},
          1,
          {"\\a.txt <- 2:確実", "\\Docs\\b.txt <- 2:確実"}},
         {"its path written otherwise",
          {Stored(TwoOfOne()), Stored(OneOfThem()), NameFor(Listing::respelled, 0)},
          false,
          {-1, -1, 0},
-         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 1:\\a.txt*"},
+         {"確実 0:\\Docs\\b.txt* 0:\\a.txt* 1:\\a.txt*"},
          2,
          {"\\a.txt <- 1:確実", "\\Docs\\b.txt <- 1:確実"}},
         {"a hard link to it",
          {Stored(TwoOfOne()), NameFor(Listing::hardLink, 0), Stored(OneOfThem())},
          false,
          {-1, 0, -1},
-         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 2:\\a.txt*"},
+         {"確実 0:\\Docs\\b.txt* 0:\\a.txt* 2:\\a.txt*"},
          0,
          {"\\a.txt <- 2:確実", "\\Docs\\b.txt <- 2:確実"}},
         {"the link before the file",
          {NameFor(Listing::symlink, 2), Stored(OneOfThem()), Stored(TwoOfOne())},
          false,
          {-1, -1, 0},
-         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 1:\\a.txt*"},
+         {"確実 0:\\Docs\\b.txt* 0:\\a.txt* 1:\\a.txt*"},
          2,
          {"\\a.txt <- 1:確実", "\\Docs\\b.txt <- 1:確実"}},
         {"another label, across catalogs only",
@@ -198,7 +200,7 @@ TEST_F(MustHold, ACatalogThatCannotBeReadIsNamedAndTheOthersAnswered)
         ASSERT_EQ(dupes.m_taken.m_problems.size(), 1u);
         EXPECT_EQ(dupes.m_taken.m_problems[0].m_catalog, 1u);
         EXPECT_FALSE(dupes.m_taken.m_problems[0].m_strMessage.empty());
-        EXPECT_EQ(Groups(dupes), std::vector<std::string>{"確実 0:\\a.txt* 0:\\Docs\\b.txt* 2:\\a.txt*"});
+        EXPECT_EQ(Groups(dupes), std::vector<std::string>{"確実 0:\\Docs\\b.txt* 0:\\a.txt* 2:\\a.txt*"});
 
         const CCopiesResult copies = CopiesOf(0);
         ASSERT_EQ(copies.m_taken.m_problems.size(), 1u);
@@ -227,7 +229,7 @@ TEST_F(MustHold, ADamagedExtensionBlockLeavesItsFilesUnhashed)
     } cases[] = {
         {BlockKind::hashes,
          MatchRules::usual,
-         {"確実 0:\\a.txt* 0:\\Docs\\b.txt* 1:\\a.txt*"},
+         {"確実 0:\\Docs\\b.txt* 0:\\a.txt* 1:\\a.txt*"},
          {"\\a.txt <- 1:確実", "\\Docs\\b.txt <- 1:確実"}},
         {BlockKind::damagedHashes,
          MatchRules::usual,
@@ -254,49 +256,43 @@ TEST_F(MustHold, ADamagedExtensionBlockLeavesItsFilesUnhashed)
     }
 }
 
-// \c.txt, \Photos\b.jpg, \Photos\2019\a.jpg, none hashed; another catalog holds b.jpg and
-// c.txt.
+// \c.txt, \Photos\b.jpg, \Photos\2019\a.jpg, B.JPG, e.txt (empty) and E.txt, none hashed;
+// another catalog holds b.jpg and c.txt. A name in last place is a file of the folder
+// reached (the first one equal to it without case), never one further down.
 TEST_F(MustHold, TheCopiesPathFollowsThePathBarsRules)
 {
-    MTree subject{
-        {u"",
-         {{u"Photos", {{u"2019", {}, {File(u"a.jpg", 100, HashState::none)}}}, {File(u"b.jpg", 200, HashState::none)}}},
-         {File(u"c.txt", 300, HashState::none)}},
-        BlockKind::bare};
-    MTree other{{u"", {}, {File(u"b.jpg", 200, HashState::none), File(u"c.txt", 300, HashState::none)}},
-                BlockKind::bare};
+    auto file = [](std::u16string name, uint64_t size) { return File(std::move(name), size, HashState::none); };
+    MFolder y2019{u"2019", {}, {file(u"a.jpg", 100), file(u"B.JPG", 50), file(u"e.txt", 0), file(u"E.txt", 10)}};
+    MTree subject{{u"", {{u"Photos", {y2019}, {file(u"b.jpg", 200)}}}, {file(u"c.txt", 300)}}, BlockKind::bare};
+    MTree other{{u"", {}, {file(u"b.jpg", 200), file(u"c.txt", 300)}}, BlockKind::bare};
     Ask({Stored(subject), Stored(other)});
-    const std::vector<std::string> whole{"\\c.txt <- 1:推定", "\\Photos\\b.jpg <- 1:推定", "\\Photos\\2019\\a.jpg <-"};
+    const std::vector<std::string> in2019{"\\Photos\\2019\\a.jpg <-", "\\Photos\\2019\\B.JPG <-",
+                                          "\\Photos\\2019\\E.txt <-"};
+    std::vector<std::string> inPhotos{"\\Photos\\b.jpg <- 1:推定"};
+    inPhotos.insert(inPhotos.end(), in2019.begin(), in2019.end());
+    std::vector<std::string> whole{"\\c.txt <- 1:推定"};
+    whole.insert(whole.end(), inPhotos.begin(), inPhotos.end());
+    using Lines = std::vector<std::string>;
     const struct {
         const char16_t* path;
         bool found;
         bool file;
-        std::optional<std::vector<std::string>> folders;  // nothing: not looked at
-        std::vector<std::string> copies;
+        std::optional<Lines> folders;  // nothing: not looked at
+        Lines copies;
     } cases[] = {
-        {u"", true, false,
-         std::vector<std::string>{"\\ 3 600 500 1:500", "\\Photos 2 300 200 1:200", "\\Photos\\2019 1 100 0"}, whole},
+        {u"", true, false, Lines{"\\ 5 660 500 1:500", "\\Photos\\ 4 360 200 1:200", "\\Photos\\2019\\ 3 160 0"},
+         whole},
         {u"\\", true, false, std::nullopt, whole},
-        {u"\\Photos",
-         true,
-         false,
-         std::vector<std::string>{"\\Photos 2 300 200 1:200", "\\Photos\\2019 1 100 0"},
-         {"\\Photos\\b.jpg <- 1:推定", "\\Photos\\2019\\a.jpg <-"}},
-        {u"\\Photos\\2019",
-         true,
-         false,
-         std::vector<std::string>{"\\Photos\\2019 1 100 0"},
-         {"\\Photos\\2019\\a.jpg <-"}},
-        {u"\\photos\\2019\\",
-         true,
-         false,
-         std::vector<std::string>{"\\Photos\\2019 1 100 0"},
-         {"\\Photos\\2019\\a.jpg <-"}},
+        {u"\\Photos", true, false, Lines{"\\Photos\\ 4 360 200 1:200", "\\Photos\\2019\\ 3 160 0"}, inPhotos},
+        {u"\\Photos\\2019", true, false, Lines{"\\Photos\\2019\\ 3 160 0"}, in2019},
+        {u"\\photos\\2019\\", true, false, Lines{"\\Photos\\2019\\ 3 160 0"}, in2019},
         {u"\\Photos\\b.jpg", true, true, std::nullopt, {"\\Photos\\b.jpg <- 1:推定"}},
         {u"\\PHOTOS\\B.JPG", true, true, std::nullopt, {"\\Photos\\b.jpg <- 1:推定"}},
-        {u"\\Photos\\nothing", false, false, std::vector<std::string>{}, {}},
-        {u"\\nothing\\2019", false, false, std::vector<std::string>{}, {}},
-        {u"\\c.txt\\x", false, false, std::vector<std::string>{}, {}},
+        {u"\\Photos\\2019\\b.jpg", true, true, std::nullopt, {"\\Photos\\2019\\B.JPG <-"}},
+        {u"\\Photos\\2019\\e.txt", true, true, std::nullopt, {}},  // an empty file, left out
+        {u"\\Photos\\nothing", false, false, Lines{}, {}},
+        {u"\\nothing\\2019", false, false, Lines{}, {}},
+        {u"\\c.txt\\x", false, false, Lines{}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(EncodeNativeName(c.path));

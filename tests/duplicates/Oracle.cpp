@@ -113,6 +113,10 @@ std::string Render(const XCopies& c, MatchRules rules)
     out += std::string(c.m_bFound ? "found" : "not found") + (c.m_bNamesAFile ? ", a file" : "") +
            (c.m_bCancelled ? ", cancelled" : "") + "\n";
     for (const XFolder& f : c.m_folders) {
+        // For a path naming a file, which folders below its own are listed, empty, is
+        // not said.
+        if (c.m_bNamesAFile && &f != &c.m_folders.front() && f.m_files.empty() && f.m_nFiles == 0)
+            continue;
         out += "folder " + Utf8(f.m_path) + " parent " + std::to_string(f.m_parent) + " files " +
                std::to_string(f.m_nFiles) + " bytes " + std::to_string(f.m_nBytes) + " elsewhere " +
                std::to_string(f.m_nElsewhere) + " top";
@@ -438,6 +442,9 @@ EScope Resolve(const MFolder& root, std::u16string_view path)
     return scope;
 }
 
+// A folder's path as the one-catalog find prints it: "\\Photos\\2019\\", "\\" for the top.
+std::u16string FolderText(const std::u16string& path) { return Join(path, u""); }
+
 class CCopiesModel {
 public:
     CCopiesModel(const MCatalogSet& set, const CCopiesQuestion& q) : m_match(q.m_match)
@@ -460,7 +467,7 @@ public:
                                            std::vector<XFolder>& out) const
     {
         const size_t at = out.size();
-        out.push_back({path, parent, {}, 0, 0, 0, {}});
+        out.push_back({FolderText(path), parent, {}, 0, 0, 0, {}});
         std::map<uint32_t, uint64_t> top;
         for (const MFile& file : folder.m_files)
             AddFile(file, path, out[at], top);
@@ -479,7 +486,7 @@ public:
     // The folder of a named file, holding that file alone.
     void AddNamedFile(const MFile& file, const std::u16string& folderPath, std::vector<XFolder>& out) const
     {
-        out.push_back({folderPath, -1, {}, 0, 0, 0, {}});
+        out.push_back({FolderText(folderPath), -1, {}, 0, 0, 0, {}});
         std::map<uint32_t, uint64_t> top;
         AddFile(file, folderPath, out[0], top);
         Finish(out[0], top);
@@ -539,6 +546,9 @@ std::string COracle::Copies(const CCopiesQuestion& question) const
     const EScope scope = Resolve(m_set.TreeOf(question.m_subject).m_root, question.m_strPath);
     x.m_bFound = scope.m_bFound;
     x.m_bNamesAFile = scope.m_pFile != nullptr;
+    // Nothing to look for elsewhere: the others are not read, so none of them is named.
+    if (!scope.m_bFound)
+        x.m_taken.m_problems.clear();
     const CCopiesModel model(m_set, question);
     if (scope.m_pFile)
         model.AddNamedFile(*scope.m_pFile, scope.m_strPath, x.m_folders);

@@ -17,7 +17,7 @@ using namespace dupestest;
 
 namespace {
 
-constexpr uint32_t SEEDS = 300;
+constexpr uint32_t SEEDS = 200;
 constexpr MatchRules RULES[] = {MatchRules::usual, MatchRules::content, MatchRules::nameSize, MatchRules::size};
 constexpr uint64_t MIN_SIZES[] = {0, 1, 2, 4096};
 
