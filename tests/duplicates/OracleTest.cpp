@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <random>
 
 using namespace dupestest;
@@ -92,6 +93,36 @@ private:
     const MCatalogSet& m_set;
 };
 
+// What the expected answers held over all seeds: the sets must keep meeting every kind of
+// group and copy, and every kind of question, or the comparison proves little.
+class CCoverage {
+public:
+    void Note(const std::string& expected)
+    {
+        for (const char* what : {"group certain", "group probable", "group candidate", ":certain", ":probable",
+                                 ":candidate", "found, a file", "not found", "problem ", " hashed"})
+            if (expected.find(what) != std::string::npos)
+                ++m_seen[what];
+        // The first line, "same as: -1 0 ...", names an earlier catalog for one listed twice.
+        const std::string sameAs = expected.substr(0, expected.find('\n'));
+        for (size_t at = sameAs.find(' '); at != std::string::npos; at = sameAs.find(' ', at + 1))
+            if (at + 1 < sameAs.size() && std::isdigit(static_cast<unsigned char>(sameAs[at + 1])))
+                ++m_seen["listed twice"];
+    }
+    std::string Missing() const
+    {
+        std::string missing;
+        for (const char* what : {"group certain", "group probable", "group candidate", ":certain", ":probable",
+                                 ":candidate", "found, a file", "not found", "problem ", " hashed", "listed twice"})
+            if (m_seen.count(what) == 0)
+                missing += std::string(what) + "; ";
+        return missing;
+    }
+
+private:
+    std::map<std::string, int> m_seen;
+};
+
 // Runs the question with one thread and with eight; the text of the first.
 template <typename Ask> std::string BothThreadCounts(unsigned& threads, Ask ask)
 {
@@ -112,6 +143,7 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
     const uint32_t first = only ? uint32_t(std::strtoul(only, nullptr, 10)) : 1;
     const uint32_t last = only ? first : SEEDS;
     int failures = 0;
+    CCoverage coverage;
     const std::atomic<bool> cancel{false};
     for (uint32_t seed = first; seed <= last && failures < 3; ++seed) {
         CTempDir dir;
@@ -129,6 +161,7 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
                 return DuplicatesText(result, rules);
             });
             const std::string expected = oracle.Duplicates(options);
+            coverage.Note(expected);
             if (actual != expected || !faults.empty()) {
                 ++failures;
                 ADD_FAILURE() << "seed " << seed << ", duplicates, " << DescribeMatch(options.m_match)
@@ -144,6 +177,7 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
                 return CopiesText(FindCopies(catalogs, question, cancel, progress), rules);
             });
             const std::string expectedCopies = oracle.Copies(question);
+            coverage.Note(expectedCopies);
             if (copies != expectedCopies) {
                 ++failures;
                 ADD_FAILURE() << "seed " << seed << ", copies of " << question.m_subject << " under \""
@@ -154,6 +188,9 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
                               << copies;
             }
         }
+    }
+    if (!only) {
+        EXPECT_EQ(coverage.Missing(), "") << "the random sets no longer meet these";
     }
 }
 
