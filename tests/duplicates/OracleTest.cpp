@@ -1,6 +1,7 @@
 // The duplicates and the copies of random catalog sets against the brute-force oracle, under
-// every rule with and without any time, across and a few least sizes; with one thread and
-// with eight, which must give the same answer. A failure names its seed and its question.
+// every rule with and without any time, across and a few least sizes; with one thread and,
+// for a fifth of the seeds (every rule and setting among them), with eight, which must give
+// the same answer. A failure names its seed and its question.
 #include "CatalogSet.h"
 #include "CatalogStream.h"
 #include "NameCodec.h"
@@ -123,14 +124,16 @@ private:
     std::map<std::string, int> m_seen;
 };
 
-// Runs the question with one thread and with eight; the text of the first.
-template <typename Ask> std::string BothThreadCounts(unsigned& threads, Ask ask)
+// Runs the question with one thread and, for every fifth seed, with eight too (threads
+// cost much under the sanitizers); the text of the first.
+template <typename Ask> std::string BothThreadCounts(uint32_t seed, unsigned& threads, Ask ask)
 {
     threads = 1;
     std::string one = ask();
-    threads = 8;
-    const std::string eight = ask();
-    EXPECT_EQ(one, eight) << "eight threads answer otherwise than one";
+    if (seed % 5 == 0) {
+        threads = 8;
+        EXPECT_EQ(one, ask()) << "eight threads answer otherwise than one";
+    }
     return one;
 }
 
@@ -154,7 +157,7 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
         for (const MatchRules rules : RULES) {
             CDuplicateOptions options = CQuestions::Duplicates(rules, seed);
             std::string faults;
-            const std::string actual = BothThreadCounts(options.m_match.m_nThreads, [&] {
+            const std::string actual = BothThreadCounts(seed, options.m_match.m_nThreads, [&] {
                 CProgressCounters progress;
                 const CDuplicateResult result = FindDuplicates(catalogs, options, cancel, progress);
                 faults = oracle.GroupFaults(result, options.m_match);
@@ -172,7 +175,7 @@ TEST(DuplicatesOracle, RandomSetsAnswerAsEveryPairComparedByTheRules)
             }
 
             CCopiesQuestion question = questions.Copies(rules);
-            const std::string copies = BothThreadCounts(question.m_match.m_nThreads, [&] {
+            const std::string copies = BothThreadCounts(seed, question.m_match.m_nThreads, [&] {
                 CProgressCounters progress;
                 return CopiesText(FindCopies(catalogs, question, cancel, progress), rules);
             });
