@@ -175,6 +175,8 @@ bool ReadSubject(const CKeyCatalog& catalog, const CCopiesQuestion& question, co
     result.m_bFound = result.m_bFound || outcome.m_bEmpty;
     if (!result.m_bFound)
         return false;
+    if (const std::u16string_view warning = BlockWarningText(outcome.m_block.m_verdict); !warning.empty())
+        result.m_taken.m_warnings.push_back({question.m_subject, std::u16string(warning)});
     if (outcome.m_block.m_verdict == BlockVerdict::intact && outcome.m_block.m_extras.m_hashes) {
         CContentHashes& h = *outcome.m_block.m_extras.m_hashes;
         uint32_t next = 0;
@@ -362,6 +364,8 @@ CCopiesResult FindCopies(const std::vector<CKeyCatalog>& catalogs, const CCopies
         result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
         if (!keys[i].m_strProblem.empty())
             result.m_taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
+        if (!keys[i].m_strWarning.empty())
+            result.m_taken.m_warnings.push_back({uint32_t(i), keys[i].m_strWarning});
     }
     if (result.m_bCancelled || cancel.load()) {
         CCopiesResult cancelled;

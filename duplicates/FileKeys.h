@@ -36,6 +36,7 @@ struct CCatalogKeys {
     std::vector<uint32_t> m_hashAt;  // per file record: index into m_hashes (for hashed files)
     uint64_t m_nFileRecords = 0;     // all of them, those without a key too
     std::u16string m_strProblem;     // why it could not be read; empty when it was
+    std::u16string m_strWarning;     // why its hashes are not used, when it has a block that cannot be
     bool m_bCancelled = false;
 
     const CContentHashes::Hash& HashOf(const CFileKey& key) const { return m_hashes[m_hashAt[key.File()]]; }
@@ -49,8 +50,3 @@ uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime);
 std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalogs, const std::vector<bool>& keep,
                                           const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
                                           const std::atomic<bool>& cancel, CProgressCounters& progress);
-
-// Runs work(i) for i in [0, count) on up to threads threads (0: the processors the process
-// may use), the calling thread among them; the first exception is thrown again once all
-// have ended.
-void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);

@@ -212,8 +212,10 @@ int RunQdxCopies(int argc, char** argv, FILE* out, FILE* err, const char* helpHi
     const std::atomic<bool> never{false};
     CProgressCounters progress;
     const CCopiesResult result = FindCopies(catalogs, question, never, progress);
-    for (const CKeyProblem& p : result.m_taken.m_problems)
-        std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    for (const auto* list : {&result.m_taken.m_problems, &result.m_taken.m_warnings}) {
+        for (const CKeyProblem& p : *list)
+            std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    }
     if (!result.m_taken.m_problems.empty() && result.m_taken.m_problems.front().m_catalog == 0)
         return EXIT_ERROR;
     if (!result.m_bFound) {
