@@ -5,6 +5,7 @@
 #include "CatalogSet.h"
 #include "CopyFinder.h"
 #include "DuplicateFinder.h"
+#include "ExtensionBlock.h"
 #include "NameCodec.h"
 #include "ProgressCounters.h"
 
@@ -249,9 +250,17 @@ TEST_F(MustHold, ADamagedExtensionBlockLeavesItsFilesUnhashed)
         m_catalogs = StoreSet(m_set, dir);
         const CDuplicateResult dupes = Duplicates(c.rules);
         EXPECT_TRUE(dupes.m_taken.m_problems.empty());
+        // The damaged block is said once, for its catalog.
+        const bool damaged = c.block == BlockKind::damagedHashes;
+        ASSERT_EQ(dupes.m_taken.m_warnings.size(), damaged ? 1u : 0u);
+        if (damaged) {
+            EXPECT_EQ(dupes.m_taken.m_warnings[0].m_catalog, 0u);
+            EXPECT_EQ(dupes.m_taken.m_warnings[0].m_strMessage, BlockWarningText(BlockVerdict::damaged));
+        }
         EXPECT_EQ(Groups(dupes), c.groups);
         const CCopiesResult copies = CopiesOf(0, {}, c.rules);
         EXPECT_TRUE(copies.m_taken.m_problems.empty());
+        EXPECT_EQ(copies.m_taken.m_warnings.size(), damaged ? 1u : 0u);
         EXPECT_EQ(Copies(copies), c.copies);
     }
 }

@@ -29,6 +29,7 @@ struct XGroup {
 struct XTaken {
     std::vector<int32_t> m_sameAs;
     std::vector<std::pair<uint32_t, bool>> m_problems;  // the catalog, and whether it has a message
+    std::vector<std::pair<uint32_t, bool>> m_warnings;  // likewise, in catalog order
 };
 struct XDuplicates {
     XTaken m_taken;
@@ -87,6 +88,8 @@ void RenderTaken(const XTaken& taken, std::string& out)
     out += "\n";
     for (const auto& [catalog, message] : taken.m_problems)
         out += "problem " + std::to_string(catalog) + (message ? "" : " without a message") + "\n";
+    for (const auto& [catalog, message] : taken.m_warnings)
+        out += "warning " + std::to_string(catalog) + (message ? "" : " without a message") + "\n";
 }
 
 std::string Render(const XDuplicates& d, MatchRules rules)
@@ -142,6 +145,10 @@ XTaken TakenOf(const CCatalogTaken& taken)
     x.m_sameAs = taken.m_sameAs;
     for (const CKeyProblem& p : taken.m_problems)
         x.m_problems.emplace_back(p.m_catalog, !p.m_strMessage.empty());
+    // Which catalog's warning comes first (the subject's, for the copies) is not said.
+    for (const CKeyProblem& w : taken.m_warnings)
+        x.m_warnings.emplace_back(w.m_catalog, !w.m_strMessage.empty());
+    std::sort(x.m_warnings.begin(), x.m_warnings.end());
     return x;
 }
 
@@ -275,7 +282,8 @@ std::vector<EGroup> ExpectedGroups(const std::vector<EFile>& files, const CMatch
     return groups;
 }
 
-XTaken ExpectedTaken(const MCatalogSet& set)
+// read(i): whether the question reads listing i (a first listing that is no problem).
+template <typename Read> XTaken ExpectedTaken(const MCatalogSet& set, Read read)
 {
     XTaken taken;
     for (uint32_t i = 0; i < set.m_listings.size(); ++i) {
@@ -283,6 +291,8 @@ XTaken ExpectedTaken(const MCatalogSet& set)
         taken.m_sameAs.push_back(first == i ? -1 : int32_t(first));
         if (set.IsProblem(i))
             taken.m_problems.emplace_back(i, true);
+        else if (read(i) && set.TreeOf(i).m_block == BlockKind::damagedHashes)
+            taken.m_warnings.emplace_back(i, true);
     }
     return taken;
 }
@@ -326,7 +336,7 @@ std::string COracle::Duplicates(const CDuplicateOptions& options) const
                std::make_tuple(~b.m_free, ~sb, b.m_members[0], b.m_kind);
     });
     XDuplicates x;
-    x.m_taken = ExpectedTaken(m_set);
+    x.m_taken = ExpectedTaken(m_set, [&](uint32_t i) { return m_set.FirstOf(i) == i; });
     for (const EGroup& g : groups) {
         XGroup& out = x.m_groups.emplace_back();
         out.m_kind = g.m_kind;
@@ -540,10 +550,16 @@ private:
 std::string COracle::Copies(const CCopiesQuestion& question) const
 {
     XCopies x;
-    x.m_taken = ExpectedTaken(m_set);
+    const EScope scope = m_set.IsProblem(question.m_subject)
+                             ? EScope{}
+                             : Resolve(m_set.TreeOf(question.m_subject).m_root, question.m_strPath);
+    // The subject and the others are read for their warnings when the path is found.
+    const uint32_t subject = m_set.FirstOf(question.m_subject);
+    x.m_taken = ExpectedTaken(m_set, [&](uint32_t i) {
+        return scope.m_bFound && (i == question.m_subject || (m_set.FirstOf(i) == i && i != subject));
+    });
     if (m_set.IsProblem(question.m_subject))
         return Render(x, question.m_match.m_rules);
-    const EScope scope = Resolve(m_set.TreeOf(question.m_subject).m_root, question.m_strPath);
     x.m_bFound = scope.m_bFound;
     x.m_bNamesAFile = scope.m_pFile != nullptr;
     // Nothing to look for elsewhere: the others are not read, so none of them is named.

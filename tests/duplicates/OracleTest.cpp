@@ -101,7 +101,7 @@ public:
     void Note(const std::string& expected)
     {
         for (const char* what : {"group certain", "group probable", "group candidate", ":certain", ":probable",
-                                 ":candidate", "found, a file", "not found", "problem ", " hashed"})
+                                 ":candidate", "found, a file", "not found", "problem ", "warning ", " hashed"})
             if (expected.find(what) != std::string::npos)
                 ++m_seen[what];
         // The first line, "same as: -1 0 ...", names an earlier catalog for one listed twice.
@@ -113,8 +113,9 @@ public:
     std::string Missing() const
     {
         std::string missing;
-        for (const char* what : {"group certain", "group probable", "group candidate", ":certain", ":probable",
-                                 ":candidate", "found, a file", "not found", "problem ", " hashed", "listed twice"})
+        for (const char* what :
+             {"group certain", "group probable", "group candidate", ":certain", ":probable", ":candidate",
+              "found, a file", "not found", "problem ", "warning ", " hashed", "listed twice"})
             if (m_seen.count(what) == 0)
                 missing += std::string(what) + "; ";
         return missing;
