@@ -81,7 +81,7 @@ std::vector<std::string> Folders(const CCopiesResult& result)
     return lines;
 }
 
-class MustHold : public ::testing::Test {
+class DuplicatesMustHold : public ::testing::Test {
 protected:
     void Ask(std::vector<MListing> listings)
     {
@@ -116,7 +116,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MustHold, OneCatalogFileUnderSeveralNamesIsOneCatalog)
+TEST_F(DuplicatesMustHold, OneCatalogFileUnderSeveralNamesIsOneCatalog)
 {
     const struct {
         const char* what;
@@ -186,7 +186,7 @@ TEST_F(MustHold, OneCatalogFileUnderSeveralNamesIsOneCatalog)
     }
 }
 
-TEST_F(MustHold, ACatalogThatCannotBeReadIsNamedAndTheOthersAnswered)
+TEST_F(DuplicatesMustHold, ACatalogThatCannotBeReadIsNamedAndTheOthersAnswered)
 {
     const struct {
         const char* what;
@@ -220,7 +220,7 @@ TEST_F(MustHold, ACatalogThatCannotBeReadIsNamedAndTheOthersAnswered)
 }
 
 // The hash section unusable: the catalog's files are read as unhashed, and it is no problem.
-TEST_F(MustHold, ADamagedExtensionBlockLeavesItsFilesUnhashed)
+TEST_F(DuplicatesMustHold, ADamagedExtensionBlockLeavesItsFilesUnhashed)
 {
     const struct {
         BlockKind block;
@@ -268,7 +268,7 @@ TEST_F(MustHold, ADamagedExtensionBlockLeavesItsFilesUnhashed)
 // \c.txt, \Photos\b.jpg, \Photos\2019\a.jpg, B.JPG, e.txt (empty) and E.txt, none hashed;
 // another catalog holds b.jpg and c.txt. A name in last place is a file of the folder
 // reached (the first one equal to it without case), never one further down.
-TEST_F(MustHold, TheCopiesPathFollowsThePathBarsRules)
+TEST_F(DuplicatesMustHold, TheCopiesPathFollowsThePathBarsRules)
 {
     auto file = [](std::u16string name, uint64_t size) { return File(std::move(name), size, HashState::none); };
     MFolder y2019{u"2019", {}, {file(u"a.jpg", 100), file(u"B.JPG", 50), file(u"e.txt", 0), file(u"E.txt", 10)}};
@@ -319,7 +319,7 @@ TEST_F(MustHold, TheCopiesPathFollowsThePathBarsRules)
 
 // The catalogs holding the most bytes of a folder, at most three: of equal bytes, the one
 // asked first comes first, with any number of threads.
-TEST_F(MustHold, TopHoldersComeMostBytesFirstThenInTheOrderAsked)
+TEST_F(DuplicatesMustHold, TopHoldersComeMostBytesFirstThenInTheOrderAsked)
 {
     auto tree = [](std::vector<MFile> files) { return MTree{{u"", {}, std::move(files)}, BlockKind::bare}; };
     const MFile p1 = File(u"p1", 100, HashState::none);
@@ -334,7 +334,7 @@ TEST_F(MustHold, TopHoldersComeMostBytesFirstThenInTheOrderAsked)
     }
 }
 
-TEST_F(MustHold, ACancelBeforeTheStartIsSaid)
+TEST_F(DuplicatesMustHold, ACancelBeforeTheStartIsSaid)
 {
     Ask({Stored(TwoOfOne()), Stored(OneOfThem())});
     m_cancel = true;

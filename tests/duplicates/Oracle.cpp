@@ -163,10 +163,9 @@ std::u16string Join(std::u16string_view folder, std::u16string_view name)
     return path;
 }
 
-// A file of a catalog as the rules see it.
+// A file of a catalog as the rules see it; a catalog's come in its order of file records.
 struct EFile {
     uint32_t m_catalog = 0;
-    uint32_t m_record = 0;  // in the catalog's order of file records
     std::u16string m_path;
     const MFile* m_pFile = nullptr;
     bool m_bHashed = false;
@@ -187,8 +186,7 @@ bool Hashed(const MFile& file, const MTree& tree)
 void AddRecords(const MTree& tree, uint32_t catalog, std::vector<EFile>& out)
 {
     for (const MRecord& r : RecordOrder(tree.m_root))
-        out.push_back(
-            {catalog, uint32_t(out.size()), Join(r.m_folder, r.m_pFile->m_name), r.m_pFile, Hashed(*r.m_pFile, tree)});
+        out.push_back({catalog, Join(r.m_folder, r.m_pFile->m_name), r.m_pFile, Hashed(*r.m_pFile, tree)});
 }
 
 bool SameContent(const EFile& a, const EFile& b)
@@ -282,7 +280,8 @@ std::vector<EGroup> ExpectedGroups(const std::vector<EFile>& files, const CMatch
     return groups;
 }
 
-// read(i): whether the question reads listing i (a first listing that is no problem).
+// What the catalogs asked are taken as; read(i): whether the question reads listing i, so
+// that a damaged block of it is warned of.
 template <typename Read> XTaken ExpectedTaken(const MCatalogSet& set, Read read)
 {
     XTaken taken;
@@ -508,7 +507,7 @@ private:
     {
         if (!Counts(file, m_match))
             return;
-        const EFile subject{0, 0, Join(folderPath, file.m_name), &file, Hashed(file, *m_pTree)};
+        const EFile subject{0, Join(folderPath, file.m_name), &file, Hashed(file, *m_pTree)};
         XFile x{subject.m_path, file.m_size, file.m_time, subject.m_bHashed, {}};
         for (const auto& [catalog, files] : m_others) {
             std::optional<MatchKind> best;

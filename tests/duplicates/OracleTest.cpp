@@ -19,7 +19,13 @@ using namespace dupestest;
 
 namespace {
 
+// The sanitizers make every call many times slower: fewer seeds there, still every rule
+// with every setting (sixteen seeds hold them all).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t SEEDS = 48;
+#else
 constexpr uint32_t SEEDS = 200;
+#endif
 constexpr MatchRules RULES[] = {MatchRules::usual, MatchRules::content, MatchRules::nameSize, MatchRules::size};
 constexpr uint64_t MIN_SIZES[] = {0, 1, 2, 4096};
 
