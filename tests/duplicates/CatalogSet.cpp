@@ -62,7 +62,6 @@ CContentHashes::Hash HashOf(uint8_t which)
     hash.fill(0x5A);
     hash[0] = uint8_t(which >> 1);
     hash[15] = uint8_t(which & 1);
-    hash[7] = uint8_t(which >> 2);
     return hash;
 }
 
@@ -184,12 +183,14 @@ namespace {
 
 constexpr uint64_t T0 = 133000000000000000ull;
 
-// Small pools: names that differ only in case, a name with a folder's name, sizes beyond
-// 32 bits, times a second and ten minutes apart.
-const std::u16string NAMES[] = {u"a.txt", u"A.txt", u"b.jpg", u"写真.png", u"Docs", u"c"};
+// Small pools: names that differ only in case, a name with a folder's name, one beyond
+// U+FFFF and one holding a byte that is no UTF-8 (a lone surrogate); sizes and times that
+// differ in their high 32 bits only, times a second and ten minutes apart.
+const std::u16string NAMES[] = {u"a.txt", u"A.txt", u"b.jpg",          u"写真.png",
+                                u"Docs",  u"c",     u"\U0001F600.png", std::u16string{u'n', char16_t(0xDC80)}};
 const std::u16string FOLDER_NAMES[] = {u"Docs", u"docs", u"写真", u"a.txt", u"Old"};
-const uint64_t SIZES[] = {0, 1, 7, 4096, 5000000000ull};
-const uint64_t TIMES[] = {T0, T0 + 10000000, T0 + 6000000000ull};
+const uint64_t SIZES[] = {0, 1, 7, 4096, (1ull << 32) + 4096, 5000000000ull};
+const uint64_t TIMES[] = {T0, T0 + 10000000, T0 + 6000000000ull, T0 + (1ull << 32)};
 
 class CRandom {
 public:
@@ -246,7 +247,7 @@ MFile RandomFile(CRandom& rnd, bool hashedSave)
     return file;
 }
 
-MTree RandomTree(CRandom& rnd, uint32_t mode)
+MTree RandomTree(CRandom& rnd, uint32_t mode, uint32_t files)
 {
     MTree tree;
     // mode 0: every catalog hashed; 1: none; else mixed.
@@ -264,7 +265,6 @@ MTree RandomTree(CRandom& rnd, uint32_t mode)
     const bool hashedSave = tree.m_block == BlockKind::hashes || tree.m_block == BlockKind::damagedHashes;
     std::vector<MFolder*> folders;
     AddFolders(rnd, tree.m_root, 0, folders);
-    const uint32_t files = 6 + rnd.Below(28);
     for (uint32_t i = 0; i < files; ++i) {
         MFolder& folder = *folders[rnd.Below(uint32_t(folders.size()))];
         MFile file = RandomFile(rnd, hashedSave);
@@ -282,9 +282,12 @@ MCatalogSet RandomSet(uint32_t seed)
     CRandom rnd(seed);
     const uint32_t mode = seed % 3;
     MCatalogSet set;
-    const uint32_t stored = 2 + rnd.Below(3);
+    // Now and then more catalogs than threads, of a few files each.
+    const bool many = seed % 7 == 0;
+    const uint32_t stored = many ? 9 + rnd.Below(3) : 2 + rnd.Below(3);
     for (uint32_t i = 0; i < stored; ++i)
-        set.m_listings.push_back({Listing::stored, 0, RandomTree(rnd, mode), {}});
+        set.m_listings.push_back(
+            {Listing::stored, 0, RandomTree(rnd, mode, many ? 2 + rnd.Below(8) : 6 + rnd.Below(28)), {}});
     // Another name for a catalog, somewhere in the list (before its own file too).
     if (rnd.Chance(35)) {
         const Listing how = rnd.Pick({Listing::samePath, Listing::respelled, Listing::symlink, Listing::hardLink});
@@ -298,7 +301,7 @@ MCatalogSet RandomSet(uint32_t seed)
         for (MListing& l : set.m_listings)
             if (l.m_how != Listing::stored && l.m_of >= at)
                 ++l.m_of;
-        MTree tree = RandomTree(rnd, 1);
+        MTree tree = RandomTree(rnd, 1, 6 + rnd.Below(10));
         if (how == Listing::emptyFile)
             tree = {};
         set.m_listings.insert(set.m_listings.begin() + at, {how, 0, std::move(tree), {}});
