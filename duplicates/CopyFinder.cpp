@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
-#include <unordered_set>
 
 namespace {
 
@@ -19,6 +18,15 @@ struct CSubjectFile {
     uint32_t m_entry = 0;               // into the result's files
     uint32_t m_hashIndex = UINT32_MAX;  // into the subject's hashes
 };
+
+// The first eight bytes of a hash, as a key of a set.
+uint64_t HashWord(const CContentHashes::Hash& hash)
+{
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i)
+        word = word << 8 | hash[size_t(i)];
+    return word;
+}
 
 struct CSubject {
     std::vector<CSubjectFile> m_files;
@@ -352,14 +360,30 @@ CCopiesResult FindCopies(const std::vector<CKeyCatalog>& catalogs, const CCopies
     if (question.m_subject >= catalogs.size() ||
         !ReadSubject(catalogs[question.m_subject], question, cancel, progress, result, subject))
         return result;
-    std::unordered_set<uint64_t> sizes;
-    for (const CSubjectFile& f : subject.m_files)
-        sizes.insert(f.m_key.m_size);
+    // Only what can match a file of the subject is kept of the others: its sizes while
+    // reading, then its sizes with its name keys, or with its hashes.
+    std::vector<uint64_t> sizes, named, hashed;
+    for (const CSubjectFile& f : subject.m_files) {
+        sizes.push_back(f.m_key.m_size);
+        named.push_back(CKeySet::Pair(f.m_key.m_size, f.m_key.m_nameKey));
+        if (f.m_key.Hashed())
+            hashed.push_back(CKeySet::Pair(f.m_key.m_size, HashWord(subject.m_hashes[f.m_hashIndex])));
+    }
+    const CKeySet sizeSet(std::move(sizes)), nameSet(std::move(named)), hashSet(std::move(hashed));
+    CKeyFilter filter;
+    filter.m_pSizes = &sizeSet;
+    const MatchRules rules = question.m_match.m_rules;
+    if (rules != MatchRules::size) {
+        filter.m_keep = [&](const CCatalogKeys& c, const CFileKey& k) {
+            return (rules != MatchRules::content && nameSet.Contains(CKeySet::Pair(k.m_size, k.m_nameKey))) ||
+                   (k.Hashed() && rules != MatchRules::nameSize &&
+                    hashSet.Contains(CKeySet::Pair(k.m_size, HashWord(c.HashOf(k)))));
+        };
+    }
     std::vector<bool> keep(catalogs.size());
     for (size_t i = 0; i < catalogs.size(); ++i)
         keep[i] = root(i) == i && root(i) != root(question.m_subject);
-    std::vector<CCatalogKeys> keys = ReadCatalogKeys(
-        catalogs, keep, question.m_match, [&](uint64_t size) { return sizes.count(size) != 0; }, cancel, progress);
+    std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, question.m_match, filter, cancel, progress);
     for (size_t i = 0; i < keys.size(); ++i) {
         result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
         if (!keys[i].m_strProblem.empty())

@@ -373,7 +373,7 @@ CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const 
     std::vector<bool> keep(catalogs.size());
     for (size_t i = 0; i < catalogs.size(); ++i)
         keep[i] = result.m_taken.m_sameAs[i] < 0;
-    std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, options.m_match, {}, cancel, progress);
+    std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, options.m_match, CKeyFilter{}, cancel, progress);
     for (size_t i = 0; i < keys.size(); ++i) {
         result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
         if (!keys[i].m_strProblem.empty())

@@ -6,6 +6,7 @@
 
 #include "DuplicateRules.h"
 #include "KeyCatalog.h"
+#include "KeySet.h"
 #include "CatalogExtras.h"
 
 #include <atomic>
@@ -45,8 +46,15 @@ struct CCatalogKeys {
 // The hash that stands for a name and, unless anyTime, a write time.
 uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime);
 
+// Which keys a reader keeps, when not all: sizes (a file of another size gets no key), then,
+// once the catalog's hashes are known, keep for each key left.
+struct CKeyFilter {
+    const CKeySet* m_pSizes = nullptr;
+    std::function<bool(const CCatalogKeys&, const CFileKey&)> m_keep;
+};
+
 // The keys of catalogs[i] for every i with keep(i), read at once on settings' threads.
-// keepSize (optional): only files of a size it accepts get a key. progress: m_loadedFiles.
+// progress: m_loadedFiles.
 std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalogs, const std::vector<bool>& keep,
-                                          const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
+                                          const CMatchSettings& settings, const CKeyFilter& filter,
                                           const std::atomic<bool>& cancel, CProgressCounters& progress);
