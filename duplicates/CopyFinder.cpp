@@ -79,6 +79,10 @@ public:
     void LeaveAbove() override {}
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
+        if (m_onlyFile && !m_open.empty()) {  // below the named file's folder: nothing to list
+            m_open.push_back(m_open.back());
+            return;
+        }
         CCopiesResult::Folder folder;
         if (m_open.empty()) {
             folder.m_strPath = u"\\" + m_above;
@@ -103,12 +107,16 @@ public:
             if (m_cancel.load(std::memory_order_relaxed))
                 throw CCancelledException();
         }
+        // The named file is the folder's own first one of that name, whatever its size: the
+        // files of its subfolders come first in the catalog and must not take its place.
+        if (m_onlyFile) {
+            if (m_bTaken || m_open.size() != 1 || !EqualsNoCase(entry.name, *m_onlyFile))
+                return;
+            m_bTaken = true;
+        }
         if ((entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
             entry.size < m_settings.m_minSize)
             return;
-        if (m_onlyFile && (m_bTaken || !EqualsNoCase(entry.name, *m_onlyFile)))
-            return;
-        m_bTaken = true;
         CCopiesResult::Folder& folder = m_result.m_folders[m_open.back()];
         if (folder.m_fileCount == 0)
             folder.m_firstFile = uint32_t(m_result.m_files.size());
@@ -177,6 +185,11 @@ bool ReadSubject(const CKeyCatalog& catalog, const CCopiesQuestion& question, co
         return false;
     }
     if (outcome.m_status != LoadStatus::loaded) {
+        // What was read before the damage is no answer.
+        result.m_folders.clear();
+        result.m_files.clear();
+        result.m_text.clear();
+        result.m_bFound = false;
         result.m_taken.m_problems.push_back({question.m_subject, outcome.m_strMessage});
         return false;
     }
