@@ -1,14 +1,21 @@
 // The programs on a real X display (Xvfb, 1280 x 800, a plain window manager), as a person
 // sees them: the main window with a catalog open, a sorted file list, the space map of a
-// real tree, the save dialog during a save. Each picture is checked by what can be measured on it, and saved for the
+// real tree, the duplicates and copies windows over a small library, the save dialog during
+// a save. Each picture is checked by what can be measured on it, and saved for the
 // documentation (scripts/screenshots.sh copies them into docs/).
 
 #include "Archive.h"
 #include "AtomicFile.h"
 #include "BrindletDlg.h"
+#include "CatalogExtras.h"
 #include "CatalogStore.h"
 #include "CatalogLibrary.h"
 #include "CommandIds.h"
+#include "ContentHasher.h"
+#include "CopiesModel.h"
+#include "CopiesWindow.h"
+#include "DuplicatesModel.h"
+#include "DuplicatesWindow.h"
 #include "FindDlg.h"
 #include "FolderInfo.h"
 #include "LibrarySearchPanel.h"
@@ -46,7 +53,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 extern std::string g_strPictureFolder;
 
@@ -267,11 +278,15 @@ TEST_F(Screenshots, TheLibraryWindowWithHitsAcrossCatalogs)
     SavePicture("quorrin-library.png");
 }
 
-// A real folder scanned and stored as a catalog, as Brindlet would save it.
-void StoreScannedFolder(const std::string& folder, const std::string& path)
+// A real folder scanned and stored as a catalog, as Brindlet would save it (with /hash when
+// hashed).
+void StoreScannedFolder(const std::string& folder, const std::string& path, bool hashed = false)
 {
     CFolderInfo root;
     ScanFolder(root, folder);
+    CCatalogExtras extras;
+    if (hashed)
+        extras.m_hashes = HashContents(root, folder);
     int64_t files = 0;
     std::vector<const CFolderInfo*> stack{&root};
     while (!stack.empty()) {
@@ -283,9 +298,126 @@ void StoreScannedFolder(const std::string& folder, const std::string& path)
     }
     CAtomicFile file(path);
     CArchive ar(file.Descriptor(), CArchive::store, path, 1 << 16);
-    StoreCatalog(ar, {root.m_folderCount, files}, root);
+    StoreCatalog(ar, {root.m_folderCount, files}, root, hashed ? &extras : nullptr);
     ar.Flush();
     file.Commit();
+}
+
+// Three disks of photos and documents: a hashed one, its hashed backup with some files
+// renamed and some missing, and an old unhashed copy; in the library by their labels.
+void MakeDisksWithCopies(const CTempDir& dir)
+{
+    namespace fs = std::filesystem;
+    const auto write = [](const std::string& path, size_t size, char fill) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::string bytes(size, fill);
+        bytes[0] = char(size);
+        WriteFileBytes(path, bytes);
+        // One write time for the copies, as a copy keeping times leaves them.
+        const timespec times[2] = {{time_t(1700000000 + size % 97), 0}, {time_t(1700000000 + size % 97), 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    const struct {
+        const char* m_path;
+        size_t m_size;
+        char m_fill;
+    } photos[] = {{"2023/旅行/IMG_0101.jpg", 412000, 'a'}, {"2023/旅行/IMG_0102.jpg", 388000, 'b'},
+                  {"2023/旅行/IMG_0103.jpg", 401000, 'c'}, {"2023/家族/IMG_0201.jpg", 522000, 'd'},
+                  {"2023/家族/IMG_0202.jpg", 298000, 'e'}, {"2023/家族/動画_0203.mp4", 2400000, 'f'},
+                  {"書類/見積書.pdf", 81000, 'g'},         {"書類/見積書 (コピー).pdf", 81000, 'g'},
+                  {"書類/議事録.docx", 23000, 'h'}};
+    for (const auto& photo : photos)
+        write(dir / ("photos/" + std::string(photo.m_path)), photo.m_size, photo.m_fill);
+    for (const auto& photo : photos) {
+        std::string to = photo.m_path;
+        if (to.find("0102") != std::string::npos)
+            to = "2023/旅行/海.jpg";  // renamed: found by its content alone
+        if (to.find("家族") == std::string::npos)
+            write(dir / ("backup/" + to), photo.m_size, photo.m_fill);
+    }
+    for (const auto& photo : photos)
+        if (std::string(photo.m_path).find("書類") != std::string::npos)
+            write(dir / ("old/昔の書類/" + fs::path(photo.m_path).filename().string()), photo.m_size, photo.m_fill);
+    StoreScannedFolder(dir / "photos", dir / "photos.qdx", true);
+    StoreScannedFolder(dir / "backup", dir / "backup.qdx", true);
+    StoreScannedFolder(dir / "old", dir / "old.qdx");
+    std::u16string error;
+    auto library = CCatalogLibrary::Open(CCatalogLibrary::DefaultFolder(), error);
+    ASSERT_TRUE(library);
+    for (const auto& [file, label] :
+         {std::pair{"photos.qdx", u"写真 2023"}, {"backup.qdx", u"Backup A"}, {"old.qdx", u"古いディスク"}}) {
+        CLibraryAddOptions options;
+        options.label = label;
+        ASSERT_TRUE(library->Add(dir / file, options, error));
+    }
+}
+
+QPalette DarkPalette()
+{
+    QPalette dark = QApplication::palette();
+    for (const auto& [role, color] : {std::pair{QPalette::Window, QColor(0x2B, 0x2D, 0x30)},
+                                      {QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8)},
+                                      {QPalette::Base, QColor(0x1F, 0x21, 0x24)},
+                                      {QPalette::AlternateBase, QColor(0x27, 0x29, 0x2C)},
+                                      {QPalette::Text, QColor(0xE8, 0xE8, 0xE8)},
+                                      {QPalette::Button, QColor(0x35, 0x37, 0x3A)},
+                                      {QPalette::ButtonText, QColor(0xE8, 0xE8, 0xE8)},
+                                      {QPalette::Highlight, QColor(0x3D, 0x7E, 0xD6)}})
+        dark.setColor(role, color);
+    return dark;
+}
+
+// The duplicates window over the library: certain and probable groups, each column's text in
+// full; then the copies of the open disk's photos on the others, in light and dark.
+TEST_F(Screenshots, TheDuplicatesAndCopiesWindows)
+{
+    MakeDisksWithCopies(m_dir);
+    StartViewer();
+    m_pApp->MainFrame()->RouteCommand(ID_FILE_DUPLICATES);
+    CDuplicatesWindow* dupes = m_pApp->DuplicatesWindow();
+    ASSERT_NE(dupes, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dupes));
+    ASSERT_TRUE(dupes->StartSearch());
+    ASSERT_TRUE(QTest::qWaitFor([dupes] { return !dupes->IsSearchRunning(); }, 20000));
+    QTreeView* groups = dupes->ListView();
+    ASSERT_GE(groups->model()->rowCount(), 4);
+    groups->expandAll();
+    for (int column : {int(CDuplicatesModel::COL_KIND), int(CDuplicatesModel::COL_SIZE),
+                       int(CDuplicatesModel::COL_COUNT), int(CDuplicatesModel::COL_FREE)})
+        ExpectColumnShowsItsText(*groups, column, 20);
+    // The members' label and date too, shown only once their group is opened.
+    const QFontMetrics metrics(groups->font());
+    for (int row = 0; row < groups->model()->rowCount(); ++row) {
+        const QModelIndex group = groups->model()->index(row, 0);
+        for (int member = 0; member < groups->model()->rowCount(group); ++member)
+            for (int column : {int(CDuplicatesModel::COL_LABEL), int(CDuplicatesModel::COL_DATE)}) {
+                const QString text = groups->model()->index(member, column, group).data().toString();
+                EXPECT_LT(metrics.horizontalAdvance(text), groups->header()->sectionSize(column)) << text.toStdString();
+            }
+    }
+    ExpectFitsTheScreen(*dupes);
+    dupes->raise();
+    dupes->activateWindow();
+    SavePicture("quorrin-duplicates.png");
+    dupes->close();
+
+    Open(m_dir / "photos.qdx");
+    ASSERT_TRUE(m_pApp->MainFrame()->RouteCommand(ID_FIND_COPIES));
+    CCopiesWindow* copies = m_pApp->CopiesWindow();
+    ASSERT_NE(copies, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(copies));
+    ASSERT_TRUE(QTest::qWaitFor([copies] { return !copies->IsSearchRunning(); }, 20000));
+    ASSERT_GT(copies->ListView()->model()->rowCount(), 5);
+    ExpectColumnShowsItsText(*copies->ListView(), CCopiesModel::COL_MARK, 20);
+    ExpectColumnShowsItsText(*copies->ListView(), CCopiesModel::COL_SIZE, 20);
+    ExpectFitsTheScreen(*copies);
+    copies->raise();
+    copies->activateWindow();
+    SavePicture("quorrin-copies.png");
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    SavePicture("quorrin-copies-dark.png");
+    QApplication::setPalette(light);
 }
 
 // The space map beside the three panes, on the catalog of /usr: the map drawn with its

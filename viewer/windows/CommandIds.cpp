@@ -29,6 +29,10 @@ std::u16string_view CommandPrompt(uint32_t id)
         return u"ディスクにある実物のあるフォルダを開く\nフォルダを開く";
     case ID_FILE_VERIFY:
         return u"開いているカタログを保存元のディスクの今の中身と照合し、違いを表示する\n照合";
+    case ID_FILE_DUPLICATES:
+        return u"ライブラリのカタログから、同じ内容と思われるファイルを探す\n重複ファイル";
+    case ID_FIND_COPIES:
+        return u"このフォルダのファイルが、ライブラリのほかのカタログにもあるか調べる\nコピーを調べる";
     case ID_LIBRARY:
         return u"カタログのライブラリを開き、すべてのカタログから検索する\nライブラリ";
     case ID_VIEW_SPACE_MAP:

@@ -44,6 +44,8 @@ enum : uint32_t {
     ID_FILE_VERIFY = 32873,          // the open catalog against its disk as it is now
     ID_OPEN_ON_DISK = 32874,         // the selected entry's real file or folder, opened by the desktop
     ID_OPEN_FOLDER_ON_DISK = 32875,  // the real folder that holds it
+    ID_FILE_DUPLICATES = 32876,      // the duplicates window
+    ID_FIND_COPIES = 32877,          // the copies of the current folder's files on the other catalogs
     // Controls.
     IDC_PATH_EDIT = 1013,
     IDC_PATH_JUMP = 1014,

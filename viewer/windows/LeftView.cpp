@@ -256,6 +256,7 @@ std::unique_ptr<QMenu> CLeftView::CreateContextMenu()
     menu->addSeparator();
     MenuBuilder::AddCommand(menu.get(), ID_FIND, QStringLiteral("検索(&F)\tCtrl+F"), run);
     MenuBuilder::AddCommand(menu.get(), ID_EDIT_COPY, QStringLiteral("パスのコピー(&C)\tCtrl+C"), run);
+    MenuBuilder::AddCommand(menu.get(), ID_FIND_COPIES, QStringLiteral("コピーを調べる(&K)..."), run);
     QMenu* files = MenuBuilder::AddPopup(menu.get(), QStringLiteral("ファイル一覧のエクスポート(サブフォルダ含む)"));
     MenuBuilder::AddCommand(files, ID_TREE_FILELIST_CLIPBOARD, QStringLiteral("クリップボードにコピー"), run);
     MenuBuilder::AddCommand(files, ID_TREE_FILELIST_ANSI, QStringLiteral("ファイル出力(ANSI)"), run);

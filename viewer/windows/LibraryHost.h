@@ -12,4 +12,7 @@ public:
     // load has finished, jumps to hitPath (as the search shows it: "\\Docs\\a.txt"). When
     // that catalog is the one loaded, jumps at once.
     virtual void OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath) = 0;
+    // Shows the duplicates window over the catalogs selected in the library window (the
+    // library window's 重複ファイル... button). An owner without that window does nothing.
+    virtual void ShowDuplicatesOfSelection() {}
 };

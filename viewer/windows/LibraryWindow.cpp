@@ -1,6 +1,7 @@
 #include "LibraryWindow.h"
 
 #include "CommandIds.h"
+#include "LibraryHost.h"
 #include "LibraryModel.h"
 #include "LibrarySearchPanel.h"
 #include "NativePath.h"
@@ -114,6 +115,8 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     m_pWatchMenu = new QMenu(m_pWatch);
     m_pWatch->setMenu(m_pWatchMenu);
     m_pRefresh = MakeButton(this, QStringLiteral("最新の状態にする"), "LibraryRefresh");
+    m_pDuplicates = MakeButton(this, QStringLiteral("重複ファイル..."), "LibraryDuplicates");
+    m_pDuplicates->setToolTip(QStringLiteral("選択したカタログから、同じ内容と思われるファイルを探します"));
     m_pUpdateIndex = MakeButton(this, QStringLiteral("索引を更新"), "LibraryUpdateIndex");
     m_pCancelIndex = MakeButton(this, QStringLiteral("中止"), "LibraryIndexCancel");
     m_pIndexProgress = new QProgressBar(this);
@@ -135,8 +138,8 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
         this);
 
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_pAdd, m_pRemove, m_pEditLabel, m_pEditNote, m_pResave, m_pWatch, m_pRefresh})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pAdd, m_pRemove, m_pEditLabel, m_pEditNote, m_pResave, m_pWatch,
+                                                      m_pRefresh, m_pDuplicates})
         buttons->addWidget(w);
     buttons->addStretch();
     buttons->addWidget(m_pUpdateIndex);
@@ -168,6 +171,7 @@ CLibraryWindow::CLibraryWindow(ILibraryHost& host, IViewerPrompts& prompts, std:
     connect(m_pWatchMenu, &QMenu::aboutToShow, this, &CLibraryWindow::FillWatchMenu);
     connect(m_pRefresh, &QPushButton::clicked, this, &CLibraryWindow::OnRefresh);
     connect(m_pUpdateIndex, &QPushButton::clicked, this, &CLibraryWindow::OnUpdateIndex);
+    connect(m_pDuplicates, &QPushButton::clicked, this, [this] { m_host.ShowDuplicatesOfSelection(); });
     connect(m_pCancelIndex, &QPushButton::clicked, this, &CLibraryWindow::OnCancelIndex);
     connect(m_pList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { EnableControls(); });
     connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { EnableControls(); });
@@ -307,6 +311,7 @@ void CLibraryWindow::EnableControls()
     m_pResave->setEnabled(oneSelected && CanResave(SelectedCatalogs()));
     m_pWatch->setEnabled(open);
     m_pRefresh->setEnabled(open);
+    m_pDuplicates->setEnabled(hasSelection);
     m_pUpdateIndex->setEnabled(open && !indexing && m_pModel->rowCount() > 0);
     m_pCancelIndex->setEnabled(indexing && !m_indexJob.IsCancelRequested());
 }

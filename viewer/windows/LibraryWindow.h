@@ -1,7 +1,8 @@
 #pragma once
 // The library window: the list of catalogs (label, saved folder, date, counts, note, the
 // catalog file, a mark for a missing one) with 追加..., 削除, ラベルを編集, メモを編集, 監視フォルダ,
-// 最新の状態にする and 索引を更新, and below it the search across the library
+// 最新の状態にする, 重複ファイル... (the duplicates window over the selected catalogs, shown by the
+// host) and 索引を更新, and below it the search across the library
 // (CLibrarySearchPanel).
 //
 // The window opens the library (CCatalogLibrary) in its folder on the user-interface thread
@@ -120,6 +121,7 @@ private:
     QToolButton* m_pWatch;
     QMenu* m_pWatchMenu;
     QPushButton* m_pRefresh;
+    QPushButton* m_pDuplicates;
     QPushButton* m_pUpdateIndex;
     QPushButton* m_pCancelIndex;
     QProgressBar* m_pIndexProgress;

@@ -25,6 +25,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     AddCommand(m_pFileMenu, ID_FILE_COMPARE, QStringLiteral("カタログと比較(&D)..."), run);
     AddCommand(m_pFileMenu, ID_FILE_VERIFY, QStringLiteral("ディスクと照合(&V)..."), run);
     AddCommand(m_pFileMenu, ID_LIBRARY, QStringLiteral("ライブラリ(&L)...\tCtrl+L"), run);
+    AddCommand(m_pFileMenu, ID_FILE_DUPLICATES, QStringLiteral("重複ファイル(&U)..."), run);
     m_pFileMenu->addSeparator();
     m_recent.push_back(AddCommand(m_pFileMenu, ID_FILE_MRU_FILE1, QStringLiteral("最近使ったファイル"), run));
     m_pRecentEnd = m_pFileMenu->addSeparator();
@@ -42,6 +43,7 @@ CMainMenu::CMainMenu(QMainWindow& window, std::function<bool(uint32_t)> route, s
     AddCommand(folders, ID_MAIN_FOLDERLIST_CLIPBOARD, QStringLiteral("クリップボードにコピー"), run);
     AddCommand(folders, ID_MAIN_FOLDERLIST_ANSI, QStringLiteral("ファイル出力(ANSI)"), run);
     AddCommand(folders, ID_MAIN_FOLDERLIST_UTF16, QStringLiteral("ファイル出力(UTF-16 LE)"), run);
+    AddCommand(edit, ID_FIND_COPIES, QStringLiteral("コピーを調べる(&K)..."), run);
     QMenu* counts = AddPopup(edit, QStringLiteral("ファイル数、サイズを表示"));
     for (QAction* a : {AddCommand(counts, ID_COUNTS_WITH_SUBFOLDERS, QStringLiteral("サブフォルダを含む"), run),
                        AddCommand(counts, ID_COUNTS_WITHOUT_SUBFOLDERS, QStringLiteral("サブフォルダを含まない"), run)})

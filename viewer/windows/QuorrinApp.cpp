@@ -3,8 +3,11 @@
 #include "AboutDlg.h"
 #include "CommandIds.h"
 #include "CompareCommand.h"
+#include "CopiesWindow.h"
+#include "DuplicatesWindow.h"
 #include "DocumentCommands.h"
 #include "FileListView.h"
+#include "FolderInfo.h"
 #include "LeftView.h"
 #include "CatalogLibrary.h"
 #include "LibraryWindow.h"
@@ -163,6 +166,10 @@ CQuorrinApp::CQuorrinApp(IViewerPrompts& prompts, IClipboard& clipboard)
     });
     OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     OnCommand(ID_LIBRARY, [this] { OnLibrary(); });
+    OnCommand(ID_FILE_DUPLICATES, [this] { ShowDuplicates(); });
+    OnCommand(ID_FIND_COPIES, [this] { OnFindCopies(); });
+    OnUpdateCommand(ID_FIND_COPIES,
+                    [this](CCmdUI& ui) { ui.Enable(m_pDoc->GetState() == CQuorrinDoc::State::ready && !IsBusy()); });
 }
 
 CQuorrinApp::~CQuorrinApp()
@@ -171,6 +178,8 @@ CQuorrinApp::~CQuorrinApp()
     // The library window's jobs stop before anything else goes. The progress dialogs may be
     // children of the frame: they go first. The comparison reads the tree, so it ends before
     // the tree goes.
+    m_pDuplicatesWindow.reset();
+    m_pCopiesWindow.reset();
     m_pLibraryWindow.reset();
     m_pCompare.reset();
     m_pSearch.reset();
@@ -302,6 +311,11 @@ void CQuorrinApp::OnFrameClosing()
         m_pLibraryWindow->StopJobs();
         m_pLibraryWindow->close();
     }
+    // Closing stops their searches and waits for them.
+    if (m_pDuplicatesWindow)
+        m_pDuplicatesWindow->close();
+    if (m_pCopiesWindow)
+        m_pCopiesWindow->close();
     m_pReadStatusDlg->StopTimer();
     m_pReadStatusDlg->hide();
 }
@@ -350,6 +364,55 @@ void CQuorrinApp::OnLibrary()
     }
     m_pLibraryWindow->raise();
     m_pLibraryWindow->activateWindow();
+}
+
+void CQuorrinApp::ShowOverFrame(QWidget& window, bool first)
+{
+    if (first && m_pFrame) {
+        QRect place(QPoint(), window.size());
+        place.moveCenter(m_pFrame->geometry().center());
+        window.move(place.topLeft());
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+CDuplicatesWindow& CQuorrinApp::ShowDuplicates()
+{
+    const bool first = !m_pDuplicatesWindow;
+    if (first) {
+        CDuplicatesWindow::CSources sources;
+        sources.m_strLibraryFolder = CCatalogLibrary::DefaultFolder();
+        sources.m_selected = [this] {
+            return m_pLibraryWindow ? m_pLibraryWindow->SelectedCatalogs() : std::vector<CLibraryCatalog>();
+        };
+        sources.m_openCatalog = [this] {
+            return m_pDoc->GetState() == CQuorrinDoc::State::ready ? m_pDoc->m_strLoadPath : std::string();
+        };
+        m_pDuplicatesWindow = std::make_unique<CDuplicatesWindow>(*this, m_prompts, std::move(sources));
+    }
+    ShowOverFrame(*m_pDuplicatesWindow, first);
+    return *m_pDuplicatesWindow;
+}
+
+void CQuorrinApp::ShowDuplicatesOfSelection()
+{
+    if (!m_bClosing)
+        ShowDuplicates().SetScope(CDuplicatesWindow::Scope::selected);
+}
+
+void CQuorrinApp::OnFindCopies()
+{
+    if (m_pDoc->GetState() != CQuorrinDoc::State::ready || IsBusy())
+        return;
+    // The folder as the path bar names it; the top folder is the whole catalog.
+    const std::u16string folder = m_pDoc->m_pCurrentFolder ? m_pDoc->m_pCurrentFolder->GetFullPath() : std::u16string();
+    const bool first = !m_pCopiesWindow;
+    if (first)
+        m_pCopiesWindow = std::make_unique<CCopiesWindow>(*this, m_prompts, CCatalogLibrary::DefaultFolder());
+    ShowOverFrame(*m_pCopiesWindow, first);
+    m_pCopiesWindow->Ask(m_pDoc->m_strLoadPath, folder);
 }
 
 void CQuorrinApp::OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath)

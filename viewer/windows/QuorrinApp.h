@@ -26,6 +26,8 @@
 #include <vector>
 
 class CCompareCommand;
+class CCopiesWindow;
+class CDuplicatesWindow;
 class CDocumentCommands;
 class CLibraryWindow;
 class CMainFrame;
@@ -79,6 +81,10 @@ public:
     QString WindowTitle() const;
     // The library window (ID_LIBRARY); null until first opened.
     CLibraryWindow* LibraryWindow() const { return m_pLibraryWindow.get(); }
+    // The duplicates window (ID_FILE_DUPLICATES) and the copies window (ID_FIND_COPIES);
+    // null until first opened.
+    CDuplicatesWindow* DuplicatesWindow() const { return m_pDuplicatesWindow.get(); }
+    CCopiesWindow* CopiesWindow() const { return m_pCopiesWindow.get(); }
     // ViewerWindowsTestOptions.h.
     void SetTestOptions(CViewerWindowsTestOptions options) { m_testOptions = std::move(options); }
 
@@ -86,6 +92,7 @@ public:
     // While a load runs the hit waits for its end (the last one asked for); while a search
     // holds the document it is refused with the error beep.
     void OpenLibraryHit(const std::string& catalogPath, const std::u16string& hitPath) override;
+    void ShowDuplicatesOfSelection() override;
 
     // ---- IFrameHost ----
     bool IsBusy() const override;
@@ -109,6 +116,12 @@ private:
     // ID_LIBRARY: shows the library window, made and opened on first use in the user's
     // library folder (CCatalogLibrary::DefaultFolder()).
     void OnLibrary();
+    // ID_FILE_DUPLICATES: shows the duplicates window, made on first use.
+    CDuplicatesWindow& ShowDuplicates();
+    // ID_FIND_COPIES: the copies of the current folder's files, in the copies window.
+    void OnFindCopies();
+    // A window of its own over the middle of the main window, shown and brought up.
+    void ShowOverFrame(QWidget& window, bool first);
     // After a load: the jump a library hit asked for.
     void JumpAfterLoad();
     void DispatchCommand(uint32_t id);
@@ -128,7 +141,9 @@ private:
     std::unique_ptr<CCompareCommand> m_pCompare;  // reads the document's tree while it runs
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<CLibraryWindow> m_pLibraryWindow;  // a window of its own, not the frame's child
-    std::optional<std::u16string> m_pendingJump;       // a library hit, jumped to when its load ends
+    std::unique_ptr<CDuplicatesWindow> m_pDuplicatesWindow;
+    std::unique_ptr<CCopiesWindow> m_pCopiesWindow;
+    std::optional<std::u16string> m_pendingJump;  // a library hit, jumped to when its load ends
     // A library hit asked for while a load ran: catalog path and hit, opened after that load.
     std::optional<std::pair<std::string, std::u16string>> m_queuedHit;
     std::deque<std::string> m_dropped;
