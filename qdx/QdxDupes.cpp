@@ -150,6 +150,12 @@ int RunQdxDupes(int argc, char** argv, FILE* out, FILE* err, const char* helpHin
         if (!listed)
             return EXIT_ERROR;
         catalogs = std::move(*listed);
+        if (catalogs.empty()) {
+            // Not an error, but no group either: say why there is none.
+            std::fprintf(err, "qdx: %s\n",
+                         errText(u"ライブラリにカタログがありません (qdx library add FILE で追加できます)。").c_str());
+            return EXIT_NO_GROUPS;
+        }
     } else {
         for (const std::string& file : args.files)
             catalogs.push_back(QdxFileCatalog(file));

@@ -353,6 +353,7 @@ std::vector<Case> Cases()
         {"ls-long", {"ls", M, "--long"}},
         {"find-several-missing", {"find", M, "*.doc", "$DIR/missing.qdx"}},
         {"library-find-empty", {"find", "--library", "*.doc"}},
+        {"library-dupes-empty", {"dupes", "--library"}},
         {"library-list-empty", {"library", "list"}},
         {"library-add", {"library", "add", M, OLD, NEW}},
         {"library-add-label", {"library", "add", E, "--label", "Blank"}},
