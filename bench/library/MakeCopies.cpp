@@ -268,12 +268,13 @@ struct CSourceTree {
     std::vector<const CFileInfo*> m_files;
 };
 
-CFileAttrs Varied(CFileAttrs a, const CFileInfo& own, bool renamed, bool retimed, uint64_t shift)
+// A copy of a: under its own name when renamed, later by seconds when retimed.
+CFileAttrs Varied(CFileAttrs a, const CFileInfo& own, bool renamed, bool retimed, uint64_t seconds)
 {
     if (renamed)
         a.m_name = std::u16string(own.m_findData.cFileName());
     if (retimed)
-        a.m_time += (1 + shift) * 3600 * SECOND;
+        a.m_time += seconds * SECOND;
     return a;
 }
 
@@ -290,6 +291,7 @@ struct CLibraryRun {
     const CLibraryPlan* m_plan = nullptr;
     std::vector<std::vector<CSubjectCopy>> m_subjectCopies;  // by library catalog
     std::vector<CFileAttrs> m_subject;                       // what each copy takes, by subject file
+    std::vector<bool> m_subjectHashedThere;                  // a hashed file of the library holds that content
     CExpected m_expected;
     int64_t m_total = 0;
 };
@@ -316,7 +318,9 @@ void MakeLibraryCatalog(CLibraryRun& run, int j, std::deque<CSourceTree>& window
             return AttrsOf(own);
         }
         const CFileInfo& original = *window[size_t(place.m_origin - firstHeld)].m_files[k];
-        return Varied(AttrsOf(original), own, plan.Renamed(j, k), plan.Retimed(j, k), uint64_t(j - place.m_origin));
+        // Hours after the original, by the copy's place: no two copies of one group agree.
+        return Varied(AttrsOf(original), own, plan.Renamed(j, k), plan.Retimed(j, k),
+                      uint64_t(1 + j - place.m_origin) * 3600);
     };
     auto root = CopyTree(*window.back().m_root, attrs);
     char name[32];
@@ -327,6 +331,11 @@ void MakeLibraryCatalog(CLibraryRun& run, int j, std::deque<CSourceTree>& window
         CFileAttrs& to = run.m_subject[copy.m_file];
         to = AttrsOf(*files[copy.m_from]);
         to.m_content = contents[copy.m_from];
+        bool hashed = plan.Hashed(j);
+        const CLibraryPlan::CPlace place = plan.Place(j, copy.m_from);
+        for (int c = place.m_origin; place.m_bGrouped && c <= place.m_last; ++c)
+            hashed = hashed || plan.Hashed(c);
+        run.m_subjectHashedThere[copy.m_file] = hashed;
     }
     const CCatalogHeader header = HeaderFor(*root);
     run.m_total += header.m_folderTotal + header.m_fileTotal;
@@ -363,6 +372,7 @@ int MakeLibrary(const std::string& dir, int count, int64_t entries, const std::s
     }();
     const size_t subjectFiles = RecordOrder(*SubjectSource(subjectEntries, seed)).size();
     run.m_subject.resize(subjectFiles);
+    run.m_subjectHashedThere.assign(subjectFiles, false);
     std::vector<bool> isCopy(subjectFiles, false);
     uint64_t subjectCopies = 0;
     for (size_t b = 0; b < subjectFiles && libraryFiles > 0; ++b) {
@@ -381,6 +391,9 @@ int MakeLibrary(const std::string& dir, int count, int64_t entries, const std::s
 
     const auto source = SubjectSource(subjectEntries, seed);
     std::vector<uint64_t> contents(subjectFiles);
+    // Found elsewhere by the usual rules: by name, size and time on the catalog it copies,
+    // else by its hash where a hashed file holds the content.
+    uint64_t expectedCopies = 0;
     auto attrs = [&](size_t b, const CFileInfo& own) {
         if (!isCopy[b]) {
             contents[b] = Mix(seed, b, 7);
@@ -388,7 +401,10 @@ int MakeLibrary(const std::string& dir, int count, int64_t entries, const std::s
         }
         contents[b] = run.m_subject[b].m_content;
         const uint64_t h = Mix(seed, b, 8);
-        return Varied(run.m_subject[b], own, h % 8 == 0, (h >> 3) % 8 == 0, 0);
+        const bool renamed = h % 8 == 0, retimed = (h >> 3) % 8 == 0;
+        expectedCopies += run.m_subject[b].m_size > 0 && ((!renamed && !retimed) || run.m_subjectHashedThere[b]);
+        // A minute later: never the time of another copy of the library's, which are hours apart.
+        return Varied(run.m_subject[b], own, renamed, retimed, 60);
     };
     auto subject = CopyTree(*source, attrs);
     Store(subjectPath, *subject, &contents, seed);
@@ -396,9 +412,11 @@ int MakeLibrary(const std::string& dir, int count, int64_t entries, const std::s
     const long long subjectTotal = header.m_folderTotal + header.m_fileTotal;
     const CExpected& e = run.m_expected;
     const unsigned long long groups = e.m_certain + e.m_probable;
-    std::printf("%lld entries in %d catalogs (%d hashed); subject %lld entries, %llu of %zu files copies\n",
-                (long long)run.m_total, count, count / 4, subjectTotal, (unsigned long long)subjectCopies,
-                subjectFiles);
+    std::printf(
+        "%lld entries in %d catalogs (%d hashed); subject %lld entries, %llu of %zu files copies, "
+        "%llu expected found elsewhere\n",
+        (long long)run.m_total, count, count / 4, subjectTotal, (unsigned long long)subjectCopies, subjectFiles,
+        (unsigned long long)expectedCopies);
     std::printf(
         "planted %llu groups of %llu files; expected %llu groups (%llu certain, %llu probable), "
         "%llu members, %llu bytes to free\n",
