@@ -50,7 +50,7 @@ public:
     // A folder under the path (the path's own folder first), in list order: a folder, its own
     // files (m_files[m_firstFile ..], in their stored order), then its subfolders likewise.
     struct Folder {
-        std::u16string m_strPath;  // as the one-catalog find prints it; "\" for the top
+        std::u16string m_strPath;  // as the one-catalog find prints a folder: "\Photos\2019\"; "\" for the top
         int32_t m_parent = -1;     // into m_folders; -1 for the first
         uint32_t m_firstFile = 0;
         uint32_t m_fileCount = 0;  // its own

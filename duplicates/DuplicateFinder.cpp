@@ -1,5 +1,362 @@
 #include "DuplicateFinder.h"
 
+#include "FileKeys.h"
+#include "MemberPaths.h"
+#include "ProgressCounters.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <tuple>
+
+namespace {
+
+// Files go to buckets by their size, so that a bucket holds every file of its sizes and is
+// grouped on its own, on any thread, in memory a processor's cache can hold.
+constexpr unsigned BUCKET_BITS = 12;
+constexpr size_t BUCKETS = size_t{1} << BUCKET_BITS;
+
+size_t BucketOf(uint64_t size) { return size_t((size * 0x9E3779B97F4A7C15ULL) >> (64 - BUCKET_BITS)); }
+
+// A member as the grouping knows it: its catalog and file record, with CFileKey::HASHED.
+struct CDraftMember {
+    uint32_t m_catalog = 0;
+    uint32_t m_file = 0;
+
+    uint32_t File() const { return m_file & ~CFileKey::HASHED; }
+    bool Hashed() const { return (m_file & CFileKey::HASHED) != 0; }
+    bool operator<(const CDraftMember& other) const
+    {
+        return std::pair(m_catalog, File()) < std::pair(other.m_catalog, other.File());
+    }
+};
+
+struct CDraft {
+    MatchKind m_kind = MatchKind::certain;
+    uint64_t m_size = 0;
+    size_t m_first = 0;  // into the drafts' members
+    uint32_t m_count = 0;
+};
+
+struct CDrafts {
+    std::vector<CDraft> m_groups;
+    std::vector<CDraftMember> m_members;
+
+    void Add(MatchKind kind, uint64_t size, const CFileKey* begin, const CFileKey* end)
+    {
+        const size_t first = m_members.size();
+        for (const CFileKey* k = begin; k != end; ++k)
+            m_members.push_back({k->m_catalog, k->m_file});
+        std::sort(m_members.begin() + std::ptrdiff_t(first), m_members.end());
+        m_groups.push_back({kind, size, first, uint32_t(end - begin)});
+    }
+};
+
+// All keys of all catalogs in one array by bucket. The array's pages are touched only as
+// keys arrive, and each catalog's own keys are freed once placed, so the two copies never
+// both stand in full.
+class CBucketedKeys {
+public:
+    explicit CBucketedKeys(std::vector<CCatalogKeys>& catalogs, unsigned threads)
+    {
+        std::vector<std::vector<size_t>> counts(catalogs.size());
+        ForEachInParallel(catalogs.size(), threads, [&](size_t c) {
+            counts[c].assign(BUCKETS, 0);
+            for (const CFileKey& key : catalogs[c].m_keys)
+                ++counts[c][BucketOf(key.m_size)];
+        });
+        m_starts.assign(BUCKETS + 1, 0);
+        std::vector<std::vector<size_t>> places(catalogs.size(), std::vector<size_t>(BUCKETS));
+        size_t at = 0;
+        for (size_t b = 0; b < BUCKETS; ++b) {
+            m_starts[b] = at;
+            for (size_t c = 0; c < catalogs.size(); ++c) {
+                places[c][b] = at;
+                at += counts[c][b];
+            }
+        }
+        m_starts[BUCKETS] = at;
+        m_keys.reset(static_cast<CFileKey*>(std::malloc(std::max<size_t>(at, 1) * sizeof(CFileKey))));
+        if (!m_keys)
+            throw std::bad_alloc();
+        ForEachInParallel(catalogs.size(), threads, [&](size_t c) {
+            std::vector<size_t>& place = places[c];
+            for (const CFileKey& key : catalogs[c].m_keys)
+                std::memcpy(&m_keys.get()[place[BucketOf(key.m_size)]++], &key, sizeof key);
+            std::vector<CFileKey>().swap(catalogs[c].m_keys);
+        });
+    }
+
+    CFileKey* Begin(size_t bucket) { return m_keys.get() + m_starts[bucket]; }
+    CFileKey* End(size_t bucket) { return m_keys.get() + m_starts[bucket + 1]; }
+
+private:
+    struct CFree {
+        void operator()(CFileKey* p) const { std::free(p); }
+    };
+    std::unique_ptr<CFileKey, CFree> m_keys;
+    std::vector<size_t> m_starts;
+};
+
+class CGrouping {
+public:
+    CGrouping(const std::vector<CCatalogKeys>& catalogs, MatchRules rules) : m_catalogs(catalogs), m_rules(rules) {}
+
+    // The groups of one bucket's keys, which it sorts.
+    void Group(CFileKey* begin, CFileKey* end, CDrafts& out)
+    {
+        std::sort(begin, end, [](const CFileKey& a, const CFileKey& b) {
+            return std::tie(a.m_size, a.m_nameKey, a.m_catalog, a.m_file) <
+                   std::tie(b.m_size, b.m_nameKey, b.m_catalog, b.m_file);
+        });
+        for (CFileKey* run = begin; run != end;) {
+            CFileKey* runEnd = run + 1;
+            while (runEnd != end && runEnd->m_size == run->m_size)
+                ++runEnd;
+            if (runEnd - run >= 2)
+                GroupOneSize(run, runEnd, out);
+            run = runEnd;
+        }
+    }
+
+private:
+    void GroupOneSize(CFileKey* begin, CFileKey* end, CDrafts& out)
+    {
+        const uint64_t size = begin->m_size;
+        if (m_rules == MatchRules::size) {
+            out.Add(MatchKind::candidate, size, begin, end);
+            return;
+        }
+        if (m_rules == MatchRules::usual || m_rules == MatchRules::content)
+            GroupByContent(begin, end, out);
+        if (m_rules == MatchRules::content)
+            return;
+        // The keys are in name order within the size: each run of one name key is a group.
+        for (CFileKey* run = begin; run != end;) {
+            CFileKey* runEnd = run + 1;
+            bool unhashed = !run->Hashed();
+            while (runEnd != end && runEnd->m_nameKey == run->m_nameKey) {
+                unhashed = unhashed || !runEnd->Hashed();
+                ++runEnd;
+            }
+            if (runEnd - run >= 2 && (unhashed || m_rules == MatchRules::nameSize))
+                out.Add(MatchKind::probable, size, run, runEnd);
+            run = runEnd;
+        }
+    }
+
+    void GroupByContent(const CFileKey* begin, const CFileKey* end, CDrafts& out)
+    {
+        m_hashed.clear();
+        for (const CFileKey* k = begin; k != end; ++k) {
+            if (k->Hashed())
+                m_hashed.push_back(*k);
+        }
+        if (m_hashed.size() < 2)
+            return;
+        auto hashOf = [this](const CFileKey& k) -> const CContentHashes::Hash& {
+            return m_catalogs[k.m_catalog].HashOf(k);
+        };
+        std::sort(m_hashed.begin(), m_hashed.end(),
+                  [&](const CFileKey& a, const CFileKey& b) { return hashOf(a) < hashOf(b); });
+        for (auto run = m_hashed.begin(); run != m_hashed.end();) {
+            auto runEnd = run + 1;
+            while (runEnd != m_hashed.end() && hashOf(*runEnd) == hashOf(*run))
+                ++runEnd;
+            if (runEnd - run >= 2)
+                out.Add(MatchKind::certain, begin->m_size, &*run, &*run + (runEnd - run));
+            run = runEnd;
+        }
+    }
+
+    const std::vector<CCatalogKeys>& m_catalogs;
+    MatchRules m_rules;
+    std::vector<CFileKey> m_hashed;
+};
+
+// Every bucket grouped, each thread with its own scratch space.
+std::vector<CDrafts> GroupAll(std::vector<CCatalogKeys>& catalogs, const CDuplicateOptions& options,
+                              const std::atomic<bool>& cancel)
+{
+    CBucketedKeys keys(catalogs, options.m_match.m_nThreads);
+    std::vector<CDrafts> drafts(BUCKETS);
+    constexpr size_t BUCKETS_PER_TASK = 32;
+    ForEachInParallel(BUCKETS / BUCKETS_PER_TASK, options.m_match.m_nThreads, [&](size_t task) {
+        CGrouping grouping(catalogs, options.m_match.m_rules);
+        for (size_t b = task * BUCKETS_PER_TASK; b < (task + 1) * BUCKETS_PER_TASK; ++b) {
+            if (cancel.load(std::memory_order_relaxed))
+                return;
+            grouping.Group(keys.Begin(b), keys.End(b), drafts[b]);
+        }
+    });
+    return drafts;
+}
+
+// The paths of every member, read again catalog by catalog.
+std::vector<CMemberPaths> ReadPaths(const std::vector<CKeyCatalog>& catalogs, const std::vector<CCatalogKeys>& keys,
+                                    const std::vector<CDrafts>& drafts, unsigned threads,
+                                    const std::atomic<bool>& cancel, CProgressCounters& progress)
+{
+    std::vector<std::vector<uint32_t>> wanted(catalogs.size());
+    for (const CDrafts& d : drafts) {
+        for (const CDraftMember& m : d.m_members)
+            wanted[m.m_catalog].push_back(m.File());
+    }
+    std::vector<CMemberPaths> paths(catalogs.size());
+    ForEachInParallel(catalogs.size(), threads, [&](size_t c) {
+        std::vector<uint32_t>& files = wanted[c];
+        if (files.empty())
+            return;
+        std::sort(files.begin(), files.end());
+        files.erase(std::unique(files.begin(), files.end()), files.end());
+        paths[c] = ReadMemberPaths(catalogs[c], files, keys[c].m_nFileRecords, cancel, progress);
+        std::vector<uint32_t>().swap(files);
+    });
+    return paths;
+}
+
+// A group as it is kept until the result's members are laid out.
+struct CFormed {
+    MatchKind m_kind = MatchKind::certain;
+    uint64_t m_size = 0;
+    uint64_t m_bytesToFree = 0;
+    uint32_t m_catalogs = 0;
+    std::vector<CDraftMember> m_members;  // by catalog and file record
+};
+
+class CAssembly {
+public:
+    CAssembly(const std::vector<CMemberPaths>& paths, const CDuplicateOptions& options)
+        : m_paths(paths), m_options(options)
+    {}
+
+    const CMemberPaths::Entry* EntryOf(const CDraftMember& m) const
+    {
+        const auto& entries = m_paths[m.m_catalog].m_entries;
+        auto it = std::lower_bound(entries.begin(), entries.end(), m.File(),
+                                   [](const CMemberPaths::Entry& e, uint32_t file) { return e.m_file < file; });
+        return it != entries.end() && it->m_file == m.File() ? &*it : nullptr;
+    }
+    std::u16string_view NameOf(const CDraftMember& m, const CMemberPaths::Entry& e) const
+    {
+        return {m_paths[m.m_catalog].m_text.data() + e.m_nameAt, e.m_nameLength};
+    }
+
+    // One draft as zero or more groups: members of an unread catalog go, and a probable
+    // group whose names (or times) differ after all - two keys that hashed alike - splits.
+    void Take(MatchKind kind, uint64_t size, const CDraftMember* begin, const CDraftMember* end,
+              std::vector<CFormed>& out) const
+    {
+        std::vector<CDraftMember> members;
+        for (const CDraftMember* m = begin; m != end; ++m) {
+            if (EntryOf(*m))
+                members.push_back(*m);
+        }
+        if (kind != MatchKind::probable) {
+            Add(kind, size, std::move(members), out);
+            return;
+        }
+        auto sameAs = [&](const CDraftMember& a, const CDraftMember& b) {
+            const CMemberPaths::Entry& ea = *EntryOf(a);
+            const CMemberPaths::Entry& eb = *EntryOf(b);
+            return NameOf(a, ea) == NameOf(b, eb) && (m_options.m_match.m_bAnyTime || ea.m_writeTime == eb.m_writeTime);
+        };
+        while (!members.empty()) {
+            std::vector<CDraftMember> same;
+            std::vector<CDraftMember> rest;
+            for (const CDraftMember& m : members)
+                (sameAs(members.front(), m) ? same : rest).push_back(m);
+            Add(kind, size, std::move(same), out);
+            members = std::move(rest);
+        }
+    }
+
+private:
+    void Add(MatchKind kind, uint64_t size, std::vector<CDraftMember> members, std::vector<CFormed>& out) const
+    {
+        if (members.size() < 2)
+            return;
+        uint64_t unhashed = 0;
+        uint32_t catalogs = 0;
+        for (size_t i = 0; i < members.size(); ++i) {
+            unhashed += members[i].Hashed() ? 0 : 1;
+            catalogs += i == 0 || members[i].m_catalog != members[i - 1].m_catalog ? 1 : 0;
+        }
+        if (kind == MatchKind::probable && m_options.m_match.m_rules == MatchRules::usual && unhashed == 0)
+            return;
+        if (m_options.m_bAcross && catalogs < 2)
+            return;
+        // A probable group's hashed members are counted by the certain groups already.
+        const bool hashedCounted =
+            kind == MatchKind::probable && m_options.m_match.m_rules == MatchRules::usual && unhashed < members.size();
+        const uint64_t spare = hashedCounted ? unhashed : members.size() - 1;
+        out.push_back({kind, size, size * spare, catalogs, std::move(members)});
+    }
+
+    const std::vector<CMemberPaths>& m_paths;
+    const CDuplicateOptions& m_options;
+};
+
+void LayOut(std::vector<CFormed>& formed, std::vector<CMemberPaths>& paths, CDuplicateResult& result)
+{
+    std::sort(formed.begin(), formed.end(), [](const CFormed& a, const CFormed& b) {
+        if (a.m_bytesToFree != b.m_bytesToFree)
+            return a.m_bytesToFree > b.m_bytesToFree;
+        if (a.m_size != b.m_size)
+            return a.m_size > b.m_size;
+        if (a.m_members.front() < b.m_members.front() || b.m_members.front() < a.m_members.front())
+            return a.m_members.front() < b.m_members.front();
+        return a.m_kind < b.m_kind;
+    });
+    // Each catalog's folders and names, one after another in the result's text.
+    std::vector<uint64_t> textAt(paths.size());
+    std::vector<uint32_t> folderAt(paths.size());
+    size_t textUnits = 0;
+    for (const CMemberPaths& p : paths)
+        textUnits += p.m_text.size();
+    result.m_text.reserve(textUnits);
+    for (size_t c = 0; c < paths.size(); ++c) {
+        textAt[c] = result.m_text.size();
+        folderAt[c] = uint32_t(result.m_folders.size());
+        result.m_text += paths[c].m_text;
+        std::u16string().swap(paths[c].m_text);
+        for (const CMemberPaths::Folder& f : paths[c].m_folders)
+            result.m_folders.push_back({textAt[c] + f.m_at, f.m_length});
+    }
+    size_t members = 0;
+    for (const CFormed& f : formed)
+        members += f.m_members.size();
+    result.m_members.reserve(members);
+    result.m_groups.reserve(formed.size());
+    for (CFormed& f : formed) {
+        result.m_groups.push_back({f.m_kind, f.m_size, f.m_bytesToFree, uint32_t(result.m_members.size()),
+                                   uint32_t(f.m_members.size()), f.m_catalogs});
+        result.m_nMembers += f.m_members.size();
+        result.m_nBytesToFree += f.m_bytesToFree;
+        for (const CDraftMember& m : f.m_members) {
+            const auto& entries = paths[m.m_catalog].m_entries;
+            const auto e =
+                std::lower_bound(entries.begin(), entries.end(), m.File(),
+                                 [](const CMemberPaths::Entry& x, uint32_t file) { return x.m_file < file; });
+            result.m_members.push_back({m.m_catalog, folderAt[m.m_catalog] + e->m_folder,
+                                        textAt[m.m_catalog] + e->m_nameAt, e->m_nameLength, m.Hashed(),
+                                        e->m_writeTime});
+        }
+        std::vector<CDraftMember>().swap(f.m_members);
+    }
+}
+
+CDuplicateResult Cancelled()
+{
+    CDuplicateResult result;
+    result.m_bCancelled = true;
+    return result;
+}
+
+}  // namespace
+
 std::u16string CDuplicateResult::MemberPath(size_t member) const
 {
     const Member& m = m_members[member];
@@ -17,8 +374,44 @@ std::u16string_view CDuplicateResult::MemberName(size_t member) const
     return {m_text.data() + m.m_nameAt, m.m_nameLength};
 }
 
-CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>&, const CDuplicateOptions&, const std::atomic<bool>&,
-                                CProgressCounters&)
+CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const CDuplicateOptions& options,
+                                const std::atomic<bool>& cancel, CProgressCounters& progress)
 {
-    return {};
+    CDuplicateResult result;
+    result.m_taken.m_sameAs = SameCatalogs(catalogs);
+    std::vector<bool> keep(catalogs.size());
+    for (size_t i = 0; i < catalogs.size(); ++i)
+        keep[i] = result.m_taken.m_sameAs[i] < 0;
+    std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, options.m_match, {}, cancel, progress);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
+        if (!keys[i].m_strProblem.empty())
+            result.m_taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
+    }
+    if (result.m_bCancelled || cancel.load())
+        return Cancelled();
+    std::vector<CDrafts> drafts = GroupAll(keys, options, cancel);
+    for (CCatalogKeys& k : keys) {
+        std::vector<CContentHashes::Hash>().swap(k.m_hashes);
+        std::vector<uint32_t>().swap(k.m_hashAt);
+    }
+    std::vector<CMemberPaths> paths = ReadPaths(catalogs, keys, drafts, options.m_match.m_nThreads, cancel, progress);
+    if (cancel.load())
+        return Cancelled();
+    for (size_t c = 0; c < paths.size(); ++c) {
+        if (!paths[c].m_strProblem.empty())
+            result.m_taken.m_problems.push_back({uint32_t(c), paths[c].m_strProblem});
+    }
+    std::sort(result.m_taken.m_problems.begin(), result.m_taken.m_problems.end(),
+              [](const CKeyProblem& a, const CKeyProblem& b) { return a.m_catalog < b.m_catalog; });
+    std::vector<CFormed> formed;
+    const CAssembly assembly(paths, options);
+    for (CDrafts& d : drafts) {
+        for (const CDraft& g : d.m_groups)
+            assembly.Take(g.m_kind, g.m_size, &d.m_members[g.m_first], &d.m_members[g.m_first] + g.m_count, formed);
+        d = {};
+    }
+    progress.m_found.store(int64_t(formed.size()), std::memory_order_relaxed);
+    LayOut(formed, paths, result);
+    return result;
 }

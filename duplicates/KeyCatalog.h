@@ -24,3 +24,8 @@ struct CCatalogTaken {
     std::vector<int32_t> m_sameAs;
     std::vector<CKeyProblem> m_problems;  // in the order of the catalogs
 };
+
+// The same catalog file named twice: for each catalog the index of the earlier one it is,
+// or -1 (by the identity of the file each path names; a path that cannot be stated is its
+// own).
+std::vector<int32_t> SameCatalogs(const std::vector<CKeyCatalog>& catalogs);

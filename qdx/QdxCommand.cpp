@@ -2,6 +2,7 @@
 
 #include "QdxCatalogCommands.h"
 #include "QdxDiff.h"
+#include "QdxDupes.h"
 #include "QdxLibrary.h"
 #include "QdxOptions.h"
 #include "QdxSession.h"
@@ -55,6 +56,28 @@ constexpr const char* USAGE =
     "      stderr and what is below it left out. Progress on a terminal; counts on stderr\n"
     "      on a terminal or with --summary. Exit status 0 no difference, 1 differences,\n"
     "      2 an error (also when nothing differs but a folder could not be read).\n"
+    "  qdx dupes --library | FILE... [--min-size N] [--by content|name-size|size]\n"
+    "            [--any-time] [--across] [--format text|tsv] [--summary]\n"
+    "      files believed to hold the same content, in groups, most bytes to free first.\n"
+    "      確実 (certain): both saved with hashes (Brindlet /hash), same size and hash.\n"
+    "      推定 (probable): same name, size and write time (--any-time: any time), where\n"
+    "      either file has no hash. 候補: same size only (--by size). The default takes\n"
+    "      content where both files are hashed and name-size otherwise; --by content or\n"
+    "      --by name-size takes one rule alone. Empty files are left out unless\n"
+    "      --min-size 0 (N as --size takes it, without a sign). --across: only groups on\n"
+    "      two catalogs or more. A group's line (kind, files, size, bytes to free), then\n"
+    "      LABEL TAB PATH for each file; --format tsv: group, kind, size, label, path,\n"
+    "      time. Exit status 0 groups, 1 none, 2 an error (a catalog that could not be\n"
+    "      read is named; the others are still answered).\n"
+    "  qdx copies FILE [PATH] [--with A.qdx B.qdx ...] [--fewer-than N | --only-here]\n"
+    "             [--min-size N] [--by ...] [--any-time] [--format text|tsv] [--summary]\n"
+    "      each file under PATH with the number of other catalogs (the library's, or\n"
+    "      those after --with) holding the same content by dupes' rules, and their labels\n"
+    "      and kinds, below a line per folder: its files, bytes and how much of it is on\n"
+    "      which catalog. --fewer-than N: only files with fewer copies (--only-here: no\n"
+    "      copy at all, what is lost with this disk). --format tsv: copies, path, size,\n"
+    "      time, then label and kind of each copy. Exit status 0 files listed, 1 none,\n"
+    "      2 an error.\n"
     "\n"
     "MATCHING, each off unless given (TEXT is then a wildcard pattern, case counts):\n"
     "  -i, --ignore-case  upper and lower case alike (Unicode case folding)\n"
@@ -167,6 +190,10 @@ int Run(CQdxSession& session, int argc, char** argv)
     const std::string command = argv[1];
     if (command == "diff")
         return RunQdxDiff(argc, argv, session.Out(), session.Err(), QDX_HELP_HINT);
+    if (command == "dupes")
+        return RunQdxDupes(argc, argv, session.Out(), session.Err(), QDX_HELP_HINT);
+    if (command == "copies")
+        return RunQdxCopies(argc, argv, session.Out(), session.Err(), QDX_HELP_HINT);
     if (command == "library")
         return RunQdxLibrary(argc, argv, session.Out(), session.Err());
     QdxCatalogCommand oneCatalog;

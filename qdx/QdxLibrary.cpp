@@ -89,6 +89,20 @@ public:
 
     int Run(int argc, char** argv);
     int Find(const CQdxMultiFind& find);
+    // The list, opened and refreshed; nothing after a message.
+    std::optional<std::vector<CLibraryCatalog>> Catalogs()
+    {
+        if (!OpenLibrary())
+            return std::nullopt;
+        RefreshList();
+        std::u16string error;
+        std::vector<CLibraryCatalog> catalogs = m_pLibrary->Catalogs(error);
+        if (!error.empty()) {
+            Fail(error);
+            return std::nullopt;
+        }
+        return catalogs;
+    }
 
 private:
     int Usage(const std::string& problem)
@@ -585,6 +599,12 @@ int RunQdxMultiFind(const CQdxMultiFind& find, FILE* out, FILE* err)
 {
     CLibraryCommand command(out, err);
     return command.Find(find);
+}
+
+std::optional<std::vector<CLibraryCatalog>> ReadLibraryCatalogs(FILE* err)
+{
+    CLibraryCommand command(stdout, err);
+    return command.Catalogs();
 }
 
 std::optional<std::vector<std::u16string>> FindInOneCatalogByIndex(const CQdxMultiFind& find, size_t limit)

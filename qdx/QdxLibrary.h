@@ -45,6 +45,11 @@ int RunQdxMultiFind(const CQdxMultiFind& find, FILE* out, FILE* err);
 std::optional<std::vector<std::u16string>> FindInOneCatalogByIndex(const CQdxMultiFind& find, size_t limit);
 
 struct CLibraryCatalog;
+// The library's catalogs for a question over all of them (dupes, copies): the library opened
+// and brought in line with the files as find --library does (its warnings on err), in the
+// list's order. Nothing, with the message on err, when it cannot be opened or read.
+std::optional<std::vector<CLibraryCatalog>> ReadLibraryCatalogs(FILE* err);
+
 // The STATE column of qdx library list: "missing" for a file not there at the last look,
 // "接続中 MOUNT" when the file system the catalog was saved from (by its UUID) is mounted now,
 // else empty. The mount point as bytes; a terminal's escaping is the caller's.

@@ -1,0 +1,173 @@
+#include "FileKeys.h"
+
+#include "ArchiveException.h"
+#include "CatalogStream.h"
+#include "Processors.h"
+#include "ProgressCounters.h"
+
+#include <sys/stat.h>
+#include <xxhash.h>
+
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Counts into the job's counters in batches, so the threads do not share a line per file.
+constexpr uint32_t COUNT_BATCH = 1U << 16;
+
+class CKeyEvents final : public CCatalogEvents {
+public:
+    CKeyEvents(uint32_t catalog, const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
+               const std::atomic<bool>& cancel, CProgressCounters& progress, std::vector<CFileKey>& keys)
+        : m_catalog(catalog), m_settings(settings), m_keepSize(keepSize), m_cancel(cancel), m_progress(progress),
+          m_keys(keys)
+    {}
+    ~CKeyEvents() override { Count(); }
+    CKeyEvents(const CKeyEvents&) = delete;
+    CKeyEvents& operator=(const CKeyEvents&) = delete;
+
+    uint32_t Files() const { return m_nFiles; }
+
+    void EnterFolder(const CStreamEntry&, int64_t, int64_t) override {}
+    void LeaveFolder() override {}
+    void File(const CStreamEntry& entry) override
+    {
+        const uint32_t file = m_nFiles++;
+        if (++m_nUncounted == COUNT_BATCH) {
+            Count();
+            if (m_cancel.load(std::memory_order_relaxed))
+                throw CCancelledException();
+        }
+        if ((entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+            entry.size < m_settings.m_minSize || (m_keepSize && !m_keepSize(entry.size)))
+            return;
+        m_keys.push_back(
+            {entry.size, NameKey(entry.name, entry.lastWriteTime.Value(), m_settings.m_bAnyTime), m_catalog, file});
+    }
+
+private:
+    void Count()
+    {
+        m_progress.m_loadedFiles.fetch_add(m_nUncounted, std::memory_order_relaxed);
+        m_nUncounted = 0;
+    }
+
+    uint32_t m_catalog;
+    const CMatchSettings& m_settings;
+    const std::function<bool(uint64_t)>& m_keepSize;
+    const std::atomic<bool>& m_cancel;
+    CProgressCounters& m_progress;
+    std::vector<CFileKey>& m_keys;
+    uint32_t m_nFiles = 0;
+    uint32_t m_nUncounted = 0;
+};
+
+// The hashes of an intact block, placed by file record; a catalog without them (or with a
+// damaged block) has unhashed files only.
+void TakeHashes(CBlockContents& block, CCatalogKeys& keys)
+{
+    if (block.m_verdict != BlockVerdict::intact || !block.m_extras.m_hashes)
+        return;
+    CContentHashes& hashes = *block.m_extras.m_hashes;
+    keys.m_hashAt.assign(hashes.m_states.size(), UINT32_MAX);
+    uint32_t next = 0;
+    for (size_t i = 0; i < hashes.m_states.size(); ++i) {
+        if (hashes.m_states[i] == HashState::hashed && next < hashes.m_hashes.size())
+            keys.m_hashAt[i] = next++;
+    }
+    keys.m_hashes = std::move(hashes.m_hashes);
+    for (CFileKey& key : keys.m_keys) {
+        if (key.m_file < keys.m_hashAt.size() && keys.m_hashAt[key.m_file] != UINT32_MAX)
+            key.m_file |= CFileKey::HASHED;
+    }
+}
+
+CCatalogKeys ReadOne(const CKeyCatalog& catalog, uint32_t index, const CMatchSettings& settings,
+                     const std::function<bool(uint64_t)>& keepSize, const std::atomic<bool>& cancel,
+                     CProgressCounters& progress)
+{
+    CCatalogKeys keys;
+    // No file record is shorter than this: reserved beyond what is used stays untouched, so
+    // it costs address space only, and the keys are never copied while they grow.
+    constexpr uint64_t SHORTEST_RECORD = 24;
+    struct stat st {};
+    if (::stat(catalog.m_strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        keys.m_keys.reserve(size_t(uint64_t(st.st_size) / SHORTEST_RECORD + 16));
+    CStreamOutcome outcome;
+    {
+        CKeyEvents events(index, settings, keepSize, cancel, progress, keys.m_keys);
+        outcome = StreamCatalog(catalog.m_strPath, events, ExtrasWanted::hashes);
+        keys.m_nFileRecords = events.Files();
+    }
+    if (outcome.m_status == LoadStatus::cancelled || cancel.load(std::memory_order_relaxed)) {
+        keys = {};
+        keys.m_bCancelled = true;
+        return keys;
+    }
+    if (outcome.m_status != LoadStatus::loaded) {
+        keys = {};
+        keys.m_strProblem = outcome.m_strMessage;
+        return keys;
+    }
+    TakeHashes(outcome.m_block, keys);
+    return keys;
+}
+
+}  // namespace
+
+uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime)
+{
+    return XXH3_64bits_withSeed(name.data(), name.size() * sizeof(char16_t), anyTime ? 0 : writeTime);
+}
+
+std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalogs, const std::vector<bool>& keep,
+                                          const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
+                                          const std::atomic<bool>& cancel, CProgressCounters& progress)
+{
+    std::vector<CCatalogKeys> all(catalogs.size());
+    // The largest files first would balance better; the order asked is good enough while
+    // catalogs outnumber threads, and the tail is one catalog's read.
+    ForEachInParallel(catalogs.size(), settings.m_nThreads, [&](size_t i) {
+        if (keep[i] && !cancel.load(std::memory_order_relaxed))
+            all[i] = ReadOne(catalogs[i], uint32_t(i), settings, keepSize, cancel, progress);
+        else if (keep[i])
+            all[i].m_bCancelled = true;
+    });
+    return all;
+}
+
+void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work)
+{
+    const size_t n = std::min<size_t>(count, threads != 0 ? threads : UsableProcessors());
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto run = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next.store(count, std::memory_order_relaxed);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(n > 0 ? n - 1 : 0);
+    try {
+        for (size_t t = 1; t < n; ++t)
+            helpers.emplace_back(run);
+    } catch (...) {
+        // Fewer threads than hoped: the ones started and this one do the work.
+    }
+    run();
+    for (std::thread& t : helpers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
