@@ -104,12 +104,12 @@ library_cases all
 library_cases pinned
 rss_dupes=$(peak_kb "$qdx" dupes --library)
 rss_copies=$(peak_kb "$qdx" copies "$work/subject.qdx")
-echo "qdx dupes --library --summary:"
-"$qdx" dupes --library --summary | sed 's/^/  /' || true
-echo "qdx dupes --library --across --summary:"
-"$qdx" dupes --library --across --summary | sed 's/^/  /' || true
-"$qdx" copies "$work/subject.qdx" --format tsv >"$work/copies.tsv" 2>/dev/null || true
-echo "qdx copies of the subject: $(wc -l <"$work/copies.tsv") lines of tsv"
+# The counts (--summary's line is on standard error), against what was planted.
+echo "planted: $(sed -n 2p "$work/generated" | sed "s/^planted //")"
+echo "found:   $("$qdx" dupes --library --summary 2>&1 >/dev/null || true)"
+echo "         --across: $("$qdx" dupes --library --across --summary 2>&1 >/dev/null || true)"
+echo "subject: $(sed -n 1p "$work/generated" | sed 's/.*subject //')"
+echo "found:   $("$qdx" copies "$work/subject.qdx" --summary 2>&1 >/dev/null || true)"
 
 python3 - "$entries" "$cores" "$pin" "$rss_dupes" "$rss_copies" \
   "$all_read" "$all_read_cpu" "$all_dupes" "$all_dupes_cpu" "$all_across" "$all_copies" "$all_copies_cpu" \
@@ -169,16 +169,16 @@ jdupes_ms=$(median_ms "$work/tree.json" jdupes)
 rdfind_ms=$(median_ms "$work/tree.json" rdfind)
 
 # The groups each finds: content groups of the fully hashed catalog against the tools'.
-qdx_summary=$("$qdx" dupes --by content --summary "$catalog" || true)
+qdx_summary=$("$qdx" dupes --by content --summary "$catalog" 2>&1 >/dev/null || true)
 jdupes -r "$tree" >"$work/jdupes.txt" || true
 jdupes_groups=$(awk '/^$/ { inside = 0; next } !inside { n++; inside = 1 } END { print n + 0 }' "$work/jdupes.txt")
 jdupes_files=$(grep -c . "$work/jdupes.txt" || true)
 rdfind -dryrun true -outputname "$work/rdfind.txt" "$tree" >/dev/null
 rdfind_groups=$(grep -c '^DUPTYPE_FIRST_OCCURRENCE' "$work/rdfind.txt" || true)
 rdfind_files=$(grep -c '^DUPTYPE_' "$work/rdfind.txt" || true)
-echo "qdx dupes --by content --summary:"
-sed 's/^/  /' <<<"$qdx_summary"
-echo "jdupes: $jdupes_groups groups of $jdupes_files files; rdfind: $rdfind_groups groups of $rdfind_files files"
+echo "planted: $(sed 's/.*planted //' "$work/tree.made")"
+echo "found:   $qdx_summary (--by content); jdupes: $jdupes_groups groups of $jdupes_files files;" \
+  "rdfind: $rdfind_groups groups of $rdfind_files files"
 
 python3 - "$save_ms" "$dupes_ms" "$jdupes_ms" "$rdfind_ms" <<'PY'
 import sys
