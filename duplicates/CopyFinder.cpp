@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
-#include <unordered_set>
 
 namespace {
 
@@ -19,6 +18,15 @@ struct CSubjectFile {
     uint32_t m_entry = 0;               // into the result's files
     uint32_t m_hashIndex = UINT32_MAX;  // into the subject's hashes
 };
+
+// The first eight bytes of a hash, as a key of a set.
+uint64_t HashWord(const CContentHashes::Hash& hash)
+{
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i)
+        word = word << 8 | hash[size_t(i)];
+    return word;
+}
 
 struct CSubject {
     std::vector<CSubjectFile> m_files;
@@ -71,6 +79,10 @@ public:
     void LeaveAbove() override {}
     void EnterFolder(const CStreamEntry& entry, int64_t, int64_t) override
     {
+        if (m_onlyFile && !m_open.empty()) {  // below the named file's folder: nothing to list
+            m_open.push_back(m_open.back());
+            return;
+        }
         CCopiesResult::Folder folder;
         if (m_open.empty()) {
             folder.m_strPath = u"\\" + m_above;
@@ -95,12 +107,16 @@ public:
             if (m_cancel.load(std::memory_order_relaxed))
                 throw CCancelledException();
         }
+        // The named file is the folder's own first one of that name, whatever its size: the
+        // files of its subfolders come first in the catalog and must not take its place.
+        if (m_onlyFile) {
+            if (m_bTaken || m_open.size() != 1 || !EqualsNoCase(entry.name, *m_onlyFile))
+                return;
+            m_bTaken = true;
+        }
         if ((entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
             entry.size < m_settings.m_minSize)
             return;
-        if (m_onlyFile && (m_bTaken || !EqualsNoCase(entry.name, *m_onlyFile)))
-            return;
-        m_bTaken = true;
         CCopiesResult::Folder& folder = m_result.m_folders[m_open.back()];
         if (folder.m_fileCount == 0)
             folder.m_firstFile = uint32_t(m_result.m_files.size());
@@ -169,12 +185,19 @@ bool ReadSubject(const CKeyCatalog& catalog, const CCopiesQuestion& question, co
         return false;
     }
     if (outcome.m_status != LoadStatus::loaded) {
+        // What was read before the damage is no answer.
+        result.m_folders.clear();
+        result.m_files.clear();
+        result.m_text.clear();
+        result.m_bFound = false;
         result.m_taken.m_problems.push_back({question.m_subject, outcome.m_strMessage});
         return false;
     }
     result.m_bFound = result.m_bFound || outcome.m_bEmpty;
     if (!result.m_bFound)
         return false;
+    if (const std::u16string_view warning = BlockWarningText(outcome.m_block.m_verdict); !warning.empty())
+        result.m_taken.m_warnings.push_back({question.m_subject, std::u16string(warning)});
     if (outcome.m_block.m_verdict == BlockVerdict::intact && outcome.m_block.m_extras.m_hashes) {
         CContentHashes& h = *outcome.m_block.m_extras.m_hashes;
         uint32_t next = 0;
@@ -350,18 +373,36 @@ CCopiesResult FindCopies(const std::vector<CKeyCatalog>& catalogs, const CCopies
     if (question.m_subject >= catalogs.size() ||
         !ReadSubject(catalogs[question.m_subject], question, cancel, progress, result, subject))
         return result;
-    std::unordered_set<uint64_t> sizes;
-    for (const CSubjectFile& f : subject.m_files)
-        sizes.insert(f.m_key.m_size);
+    // Only what can match a file of the subject is kept of the others: its sizes while
+    // reading, then its sizes with its name keys, or with its hashes.
+    std::vector<uint64_t> sizes, named, hashed;
+    for (const CSubjectFile& f : subject.m_files) {
+        sizes.push_back(f.m_key.m_size);
+        named.push_back(CKeySet::Pair(f.m_key.m_size, f.m_key.m_nameKey));
+        if (f.m_key.Hashed())
+            hashed.push_back(CKeySet::Pair(f.m_key.m_size, HashWord(subject.m_hashes[f.m_hashIndex])));
+    }
+    const CKeySet sizeSet(std::move(sizes)), nameSet(std::move(named)), hashSet(std::move(hashed));
+    CKeyFilter filter;
+    filter.m_pSizes = &sizeSet;
+    const MatchRules rules = question.m_match.m_rules;
+    if (rules != MatchRules::size) {
+        filter.m_keep = [&](const CCatalogKeys& c, const CFileKey& k) {
+            return (rules != MatchRules::content && nameSet.Contains(CKeySet::Pair(k.m_size, k.m_nameKey))) ||
+                   (k.Hashed() && rules != MatchRules::nameSize &&
+                    hashSet.Contains(CKeySet::Pair(k.m_size, HashWord(c.HashOf(k)))));
+        };
+    }
     std::vector<bool> keep(catalogs.size());
     for (size_t i = 0; i < catalogs.size(); ++i)
         keep[i] = root(i) == i && root(i) != root(question.m_subject);
-    std::vector<CCatalogKeys> keys = ReadCatalogKeys(
-        catalogs, keep, question.m_match, [&](uint64_t size) { return sizes.count(size) != 0; }, cancel, progress);
+    std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, question.m_match, filter, cancel, progress);
     for (size_t i = 0; i < keys.size(); ++i) {
         result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
         if (!keys[i].m_strProblem.empty())
             result.m_taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
+        if (!keys[i].m_strWarning.empty())
+            result.m_taken.m_warnings.push_back({uint32_t(i), keys[i].m_strWarning});
     }
     if (result.m_bCancelled || cancel.load()) {
         CCopiesResult cancelled;

@@ -2,6 +2,7 @@
 
 #include "FileKeys.h"
 #include "MemberPaths.h"
+#include "ParallelFor.h"
 #include "ProgressCounters.h"
 
 #include <algorithm>
@@ -217,13 +218,19 @@ std::vector<CMemberPaths> ReadPaths(const std::vector<CKeyCatalog>& catalogs, co
     return paths;
 }
 
-// A group as it is kept until the result's members are laid out.
-struct CFormed {
+// The groups as they are kept until the result's members are laid out: one array of
+// members for all.
+struct CFormedGroup {
     MatchKind m_kind = MatchKind::certain;
     uint64_t m_size = 0;
     uint64_t m_bytesToFree = 0;
     uint32_t m_catalogs = 0;
-    std::vector<CDraftMember> m_members;  // by catalog and file record
+    size_t m_first = 0;
+    uint32_t m_count = 0;
+};
+struct CFormed {
+    std::vector<CFormedGroup> m_groups;
+    std::vector<CDraftMember> m_members;  // by catalog and file record in each group
 };
 
 class CAssembly {
@@ -232,49 +239,39 @@ public:
         : m_paths(paths), m_options(options)
     {}
 
-    const CMemberPaths::Entry* EntryOf(const CDraftMember& m) const
+    // One draft as zero or more groups: members of a catalog not read again go, and a
+    // probable group whose names (or times) differ after all - two keys that hashed alike -
+    // splits.
+    void Take(MatchKind kind, uint64_t size, const CDraftMember* begin, const CDraftMember* end, CFormed& out)
     {
-        const auto& entries = m_paths[m.m_catalog].m_entries;
-        auto it = std::lower_bound(entries.begin(), entries.end(), m.File(),
-                                   [](const CMemberPaths::Entry& e, uint32_t file) { return e.m_file < file; });
-        return it != entries.end() && it->m_file == m.File() ? &*it : nullptr;
-    }
-    std::u16string_view NameOf(const CDraftMember& m, const CMemberPaths::Entry& e) const
-    {
-        return {m_paths[m.m_catalog].m_text.data() + e.m_nameAt, e.m_nameLength};
-    }
-
-    // One draft as zero or more groups: members of an unread catalog go, and a probable
-    // group whose names (or times) differ after all - two keys that hashed alike - splits.
-    void Take(MatchKind kind, uint64_t size, const CDraftMember* begin, const CDraftMember* end,
-              std::vector<CFormed>& out) const
-    {
-        std::vector<CDraftMember> members;
+        m_members.clear();
         for (const CDraftMember* m = begin; m != end; ++m) {
-            if (EntryOf(*m))
-                members.push_back(*m);
+            if (m_paths[m->m_catalog].Find(m->File()))
+                m_members.push_back(*m);
         }
         if (kind != MatchKind::probable) {
-            Add(kind, size, std::move(members), out);
+            Add(kind, size, m_members, out);
             return;
         }
-        auto sameAs = [&](const CDraftMember& a, const CDraftMember& b) {
-            const CMemberPaths::Entry& ea = *EntryOf(a);
-            const CMemberPaths::Entry& eb = *EntryOf(b);
-            return NameOf(a, ea) == NameOf(b, eb) && (m_options.m_match.m_bAnyTime || ea.m_writeTime == eb.m_writeTime);
+        auto same = [&](const CDraftMember& a, const CDraftMember& b) {
+            const CMemberPaths& pa = m_paths[a.m_catalog];
+            const CMemberPaths& pb = m_paths[b.m_catalog];
+            const CMemberPaths::Entry& ea = *pa.Find(a.File());
+            const CMemberPaths::Entry& eb = *pb.Find(b.File());
+            return pa.Name(ea) == pb.Name(eb) && (m_options.m_match.m_bAnyTime || ea.m_writeTime == eb.m_writeTime);
         };
-        while (!members.empty()) {
-            std::vector<CDraftMember> same;
-            std::vector<CDraftMember> rest;
-            for (const CDraftMember& m : members)
-                (sameAs(members.front(), m) ? same : rest).push_back(m);
-            Add(kind, size, std::move(same), out);
-            members = std::move(rest);
+        while (!m_members.empty()) {
+            m_same.clear();
+            m_rest.clear();
+            for (const CDraftMember& m : m_members)
+                (same(m_members.front(), m) ? m_same : m_rest).push_back(m);
+            Add(kind, size, m_same, out);
+            m_members.swap(m_rest);
         }
     }
 
 private:
-    void Add(MatchKind kind, uint64_t size, std::vector<CDraftMember> members, std::vector<CFormed>& out) const
+    void Add(MatchKind kind, uint64_t size, const std::vector<CDraftMember>& members, CFormed& out) const
     {
         if (members.size() < 2)
             return;
@@ -284,68 +281,69 @@ private:
             unhashed += members[i].Hashed() ? 0 : 1;
             catalogs += i == 0 || members[i].m_catalog != members[i - 1].m_catalog ? 1 : 0;
         }
-        if (kind == MatchKind::probable && m_options.m_match.m_rules == MatchRules::usual && unhashed == 0)
+        const bool usual = m_options.m_match.m_rules == MatchRules::usual;
+        if (kind == MatchKind::probable && usual && unhashed == 0)
             return;
         if (m_options.m_bAcross && catalogs < 2)
             return;
         // A probable group's hashed members are counted by the certain groups already.
-        const bool hashedCounted =
-            kind == MatchKind::probable && m_options.m_match.m_rules == MatchRules::usual && unhashed < members.size();
+        const bool hashedCounted = kind == MatchKind::probable && usual && unhashed < members.size();
         const uint64_t spare = hashedCounted ? unhashed : members.size() - 1;
-        out.push_back({kind, size, size * spare, catalogs, std::move(members)});
+        out.m_groups.push_back({kind, size, size * spare, catalogs, out.m_members.size(), uint32_t(members.size())});
+        out.m_members.insert(out.m_members.end(), members.begin(), members.end());
     }
 
     const std::vector<CMemberPaths>& m_paths;
     const CDuplicateOptions& m_options;
+    std::vector<CDraftMember> m_members;
+    std::vector<CDraftMember> m_same;
+    std::vector<CDraftMember> m_rest;
 };
 
-void LayOut(std::vector<CFormed>& formed, std::vector<CMemberPaths>& paths, CDuplicateResult& result)
+// Every part's groups in the result's order, their members as entries of the paths.
+void LayOut(std::vector<CFormed>& parts, std::vector<CMemberPaths>& paths, CDuplicateResult& result)
 {
-    std::sort(formed.begin(), formed.end(), [](const CFormed& a, const CFormed& b) {
+    struct CRef {
+        const CFormedGroup* m_group;
+        const CDraftMember* m_first;
+    };
+    std::vector<CRef> order;
+    size_t members = 0;
+    for (const CFormed& part : parts) {
+        for (const CFormedGroup& g : part.m_groups)
+            order.push_back({&g, &part.m_members[g.m_first]});
+        members += part.m_members.size();
+    }
+    std::sort(order.begin(), order.end(), [](const CRef& x, const CRef& y) {
+        const CFormedGroup& a = *x.m_group;
+        const CFormedGroup& b = *y.m_group;
         if (a.m_bytesToFree != b.m_bytesToFree)
             return a.m_bytesToFree > b.m_bytesToFree;
         if (a.m_size != b.m_size)
             return a.m_size > b.m_size;
-        if (a.m_members.front() < b.m_members.front() || b.m_members.front() < a.m_members.front())
-            return a.m_members.front() < b.m_members.front();
+        if (*x.m_first < *y.m_first || *y.m_first < *x.m_first)
+            return *x.m_first < *y.m_first;
         return a.m_kind < b.m_kind;
     });
-    // Each catalog's folders and names, one after another in the result's text.
-    std::vector<uint64_t> textAt(paths.size());
-    std::vector<uint32_t> folderAt(paths.size());
-    size_t textUnits = 0;
-    for (const CMemberPaths& p : paths)
-        textUnits += p.m_text.size();
-    result.m_text.reserve(textUnits);
-    for (size_t c = 0; c < paths.size(); ++c) {
-        textAt[c] = result.m_text.size();
-        folderAt[c] = uint32_t(result.m_folders.size());
-        result.m_text += paths[c].m_text;
-        std::u16string().swap(paths[c].m_text);
-        for (const CMemberPaths::Folder& f : paths[c].m_folders)
-            result.m_folders.push_back({textAt[c] + f.m_at, f.m_length});
-    }
-    size_t members = 0;
-    for (const CFormed& f : formed)
-        members += f.m_members.size();
     result.m_members.reserve(members);
-    result.m_groups.reserve(formed.size());
-    for (CFormed& f : formed) {
-        result.m_groups.push_back({f.m_kind, f.m_size, f.m_bytesToFree, uint32_t(result.m_members.size()),
-                                   uint32_t(f.m_members.size()), f.m_catalogs});
-        result.m_nMembers += f.m_members.size();
-        result.m_nBytesToFree += f.m_bytesToFree;
-        for (const CDraftMember& m : f.m_members) {
-            const auto& entries = paths[m.m_catalog].m_entries;
-            const auto e =
-                std::lower_bound(entries.begin(), entries.end(), m.File(),
-                                 [](const CMemberPaths::Entry& x, uint32_t file) { return x.m_file < file; });
-            result.m_members.push_back({m.m_catalog, folderAt[m.m_catalog] + e->m_folder,
-                                        textAt[m.m_catalog] + e->m_nameAt, e->m_nameLength, m.Hashed(),
-                                        e->m_writeTime});
+    result.m_groups.reserve(order.size());
+    for (const CRef& ref : order) {
+        const CFormedGroup& g = *ref.m_group;
+        result.m_groups.push_back(
+            {g.m_kind, g.m_size, g.m_bytesToFree, uint32_t(result.m_members.size()), g.m_count, g.m_catalogs});
+        result.m_nMembers += g.m_count;
+        result.m_nBytesToFree += g.m_bytesToFree;
+        for (const CDraftMember* m = ref.m_first; m != ref.m_first + g.m_count; ++m) {
+            const CMemberPaths& p = paths[m->m_catalog];
+            const uint32_t entry = uint32_t(p.Find(m->File()) - p.m_entries.data());
+            result.m_members.push_back({m->m_catalog, entry | (m->Hashed() ? CDuplicateResult::HASHED : 0)});
         }
-        std::vector<CDraftMember>().swap(f.m_members);
     }
+    order = {};
+    parts = {};
+    for (CMemberPaths& p : paths)
+        std::vector<uint32_t>().swap(p.m_entryOf);
+    result.m_paths = std::move(paths);
 }
 
 CDuplicateResult Cancelled()
@@ -359,19 +357,12 @@ CDuplicateResult Cancelled()
 
 std::u16string CDuplicateResult::MemberPath(size_t member) const
 {
-    const Member& m = m_members[member];
-    const Folder& f = m_folders[m.m_folder];
-    std::u16string path(m_text, f.m_at, f.m_length);
-    if (path.empty() || path.back() != u'\\')
-        path += u'\\';
-    path.append(m_text, m.m_nameAt, m.m_nameLength);
-    return path;
+    return m_paths[m_members[member].m_catalog].Path(EntryOf(member));
 }
 
 std::u16string_view CDuplicateResult::MemberName(size_t member) const
 {
-    const Member& m = m_members[member];
-    return {m_text.data() + m.m_nameAt, m.m_nameLength};
+    return m_paths[m_members[member].m_catalog].Name(EntryOf(member));
 }
 
 CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const CDuplicateOptions& options,
@@ -382,11 +373,13 @@ CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const 
     std::vector<bool> keep(catalogs.size());
     for (size_t i = 0; i < catalogs.size(); ++i)
         keep[i] = result.m_taken.m_sameAs[i] < 0;
-    std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, options.m_match, {}, cancel, progress);
+    std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, options.m_match, CKeyFilter{}, cancel, progress);
     for (size_t i = 0; i < keys.size(); ++i) {
         result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
         if (!keys[i].m_strProblem.empty())
             result.m_taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
+        if (!keys[i].m_strWarning.empty())
+            result.m_taken.m_warnings.push_back({uint32_t(i), keys[i].m_strWarning});
     }
     if (result.m_bCancelled || cancel.load())
         return Cancelled();
@@ -404,14 +397,23 @@ CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const 
     }
     std::sort(result.m_taken.m_problems.begin(), result.m_taken.m_problems.end(),
               [](const CKeyProblem& a, const CKeyProblem& b) { return a.m_catalog < b.m_catalog; });
-    std::vector<CFormed> formed;
-    const CAssembly assembly(paths, options);
-    for (CDrafts& d : drafts) {
-        for (const CDraft& g : d.m_groups)
-            assembly.Take(g.m_kind, g.m_size, &d.m_members[g.m_first], &d.m_members[g.m_first] + g.m_count, formed);
-        d = {};
-    }
-    progress.m_found.store(int64_t(formed.size()), std::memory_order_relaxed);
-    LayOut(formed, paths, result);
+    // Each task's buckets assembled on their own, as they were grouped.
+    constexpr size_t BUCKETS_PER_PART = 64;
+    std::vector<CFormed> parts(BUCKETS / BUCKETS_PER_PART);
+    ForEachInParallel(parts.size(), options.m_match.m_nThreads, [&](size_t part) {
+        CAssembly assembly(paths, options);
+        for (size_t b = part * BUCKETS_PER_PART; b < (part + 1) * BUCKETS_PER_PART; ++b) {
+            CDrafts& d = drafts[b];
+            for (const CDraft& g : d.m_groups)
+                assembly.Take(g.m_kind, g.m_size, &d.m_members[g.m_first], &d.m_members[g.m_first] + g.m_count,
+                              parts[part]);
+            d = {};
+        }
+    });
+    size_t groups = 0;
+    for (const CFormed& part : parts)
+        groups += part.m_groups.size();
+    progress.m_found.store(int64_t(groups), std::memory_order_relaxed);
+    LayOut(parts, paths, result);
     return result;
 }

@@ -25,6 +25,7 @@
 
 #include "DuplicateRules.h"
 #include "KeyCatalog.h"
+#include "MemberPaths.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,28 +59,28 @@ public:
 
     size_t MemberCount() const { return m_members.size(); }
     uint32_t MemberCatalog(size_t member) const { return m_members[member].m_catalog; }
-    uint64_t MemberWriteTime(size_t member) const { return m_members[member].m_writeTime; }  // FILETIME's value
-    bool MemberHashed(size_t member) const { return m_members[member].m_bHashed; }
+    uint64_t MemberWriteTime(size_t member) const { return EntryOf(member).m_writeTime; }  // FILETIME's value
+    bool MemberHashed(size_t member) const { return (m_members[member].m_entry & HASHED) != 0; }
     // The member's path as the one-catalog find prints it ("\Docs\a.txt"), and its name.
     std::u16string MemberPath(size_t member) const;
     std::u16string_view MemberName(size_t member) const;
 
-    // For the finder only.
+    // For the finder only: a member is an entry of its catalog's paths, which each file of
+    // the groups has once however many groups it is in.
+    static constexpr uint32_t HASHED = 0x80000000U;
     struct Member {
         uint32_t m_catalog = 0;
-        uint32_t m_folder = 0;  // into m_folders
-        uint64_t m_nameAt = 0;  // into m_text
-        uint32_t m_nameLength = 0;
-        bool m_bHashed = false;
-        uint64_t m_writeTime = 0;
-    };
-    struct Folder {
-        uint64_t m_at = 0;  // into m_text: the folder's path, "\" for the top
-        uint32_t m_length = 0;
+        uint32_t m_entry = 0;  // into m_paths[m_catalog].m_entries, and HASHED
     };
     std::vector<Member> m_members;
-    std::vector<Folder> m_folders;
-    std::u16string m_text;
+    std::vector<CMemberPaths> m_paths;  // by catalog
+
+private:
+    const CMemberPaths::Entry& EntryOf(size_t member) const
+    {
+        const Member& m = m_members[member];
+        return m_paths[m.m_catalog].m_entries[m.m_entry & ~HASHED];
+    }
 };
 
 // The groups over catalogs. progress: m_loadedFiles counts the file records read (both

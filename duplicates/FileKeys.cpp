@@ -1,16 +1,14 @@
 #include "FileKeys.h"
 
+#include "ParallelFor.h"
+
 #include "ArchiveException.h"
 #include "CatalogStream.h"
-#include "Processors.h"
 #include "ProgressCounters.h"
 
 #include <sys/stat.h>
 #include <xxhash.h>
 
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -20,9 +18,9 @@ constexpr uint32_t COUNT_BATCH = 1U << 16;
 
 class CKeyEvents final : public CCatalogEvents {
 public:
-    CKeyEvents(uint32_t catalog, const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
-               const std::atomic<bool>& cancel, CProgressCounters& progress, std::vector<CFileKey>& keys)
-        : m_catalog(catalog), m_settings(settings), m_keepSize(keepSize), m_cancel(cancel), m_progress(progress),
+    CKeyEvents(uint32_t catalog, const CMatchSettings& settings, const CKeySet* sizes, const std::atomic<bool>& cancel,
+               CProgressCounters& progress, std::vector<CFileKey>& keys)
+        : m_catalog(catalog), m_settings(settings), m_pSizes(sizes), m_cancel(cancel), m_progress(progress),
           m_keys(keys)
     {}
     ~CKeyEvents() override { Count(); }
@@ -42,7 +40,7 @@ public:
                 throw CCancelledException();
         }
         if ((entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-            entry.size < m_settings.m_minSize || (m_keepSize && !m_keepSize(entry.size)))
+            entry.size < m_settings.m_minSize || (m_pSizes && !m_pSizes->Contains(entry.size)))
             return;
         m_keys.push_back(
             {entry.size, NameKey(entry.name, entry.lastWriteTime.Value(), m_settings.m_bAnyTime), m_catalog, file});
@@ -57,7 +55,7 @@ private:
 
     uint32_t m_catalog;
     const CMatchSettings& m_settings;
-    const std::function<bool(uint64_t)>& m_keepSize;
+    const CKeySet* m_pSizes;
     const std::atomic<bool>& m_cancel;
     CProgressCounters& m_progress;
     std::vector<CFileKey>& m_keys;
@@ -69,6 +67,7 @@ private:
 // damaged block) has unhashed files only.
 void TakeHashes(CBlockContents& block, CCatalogKeys& keys)
 {
+    keys.m_strWarning = BlockWarningText(block.m_verdict);
     if (block.m_verdict != BlockVerdict::intact || !block.m_extras.m_hashes)
         return;
     CContentHashes& hashes = *block.m_extras.m_hashes;
@@ -86,8 +85,7 @@ void TakeHashes(CBlockContents& block, CCatalogKeys& keys)
 }
 
 CCatalogKeys ReadOne(const CKeyCatalog& catalog, uint32_t index, const CMatchSettings& settings,
-                     const std::function<bool(uint64_t)>& keepSize, const std::atomic<bool>& cancel,
-                     CProgressCounters& progress)
+                     const CKeyFilter& filter, const std::atomic<bool>& cancel, CProgressCounters& progress)
 {
     CCatalogKeys keys;
     // No file record is shorter than this: reserved beyond what is used stays untouched, so
@@ -98,7 +96,7 @@ CCatalogKeys ReadOne(const CKeyCatalog& catalog, uint32_t index, const CMatchSet
         keys.m_keys.reserve(size_t(uint64_t(st.st_size) / SHORTEST_RECORD + 16));
     CStreamOutcome outcome;
     {
-        CKeyEvents events(index, settings, keepSize, cancel, progress, keys.m_keys);
+        CKeyEvents events(index, settings, filter.m_pSizes, cancel, progress, keys.m_keys);
         outcome = StreamCatalog(catalog.m_strPath, events, ExtrasWanted::hashes);
         keys.m_nFileRecords = events.Files();
     }
@@ -113,6 +111,11 @@ CCatalogKeys ReadOne(const CKeyCatalog& catalog, uint32_t index, const CMatchSet
         return keys;
     }
     TakeHashes(outcome.m_block, keys);
+    if (filter.m_keep) {
+        std::erase_if(keys.m_keys, [&](const CFileKey& key) { return !filter.m_keep(keys, key); });
+        // What is left is small next to what was reserved; the rest goes back now.
+        keys.m_keys.shrink_to_fit();
+    }
     return keys;
 }
 
@@ -124,7 +127,7 @@ uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime)
 }
 
 std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalogs, const std::vector<bool>& keep,
-                                          const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
+                                          const CMatchSettings& settings, const CKeyFilter& filter,
                                           const std::atomic<bool>& cancel, CProgressCounters& progress)
 {
     std::vector<CCatalogKeys> all(catalogs.size());
@@ -132,42 +135,9 @@ std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalo
     // catalogs outnumber threads, and the tail is one catalog's read.
     ForEachInParallel(catalogs.size(), settings.m_nThreads, [&](size_t i) {
         if (keep[i] && !cancel.load(std::memory_order_relaxed))
-            all[i] = ReadOne(catalogs[i], uint32_t(i), settings, keepSize, cancel, progress);
+            all[i] = ReadOne(catalogs[i], uint32_t(i), settings, filter, cancel, progress);
         else if (keep[i])
             all[i].m_bCancelled = true;
     });
     return all;
-}
-
-void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work)
-{
-    const size_t n = std::min<size_t>(count, threads != 0 ? threads : UsableProcessors());
-    std::atomic<size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto run = [&] {
-        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                const std::lock_guard lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next.store(count, std::memory_order_relaxed);
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(n > 0 ? n - 1 : 0);
-    try {
-        for (size_t t = 1; t < n; ++t)
-            helpers.emplace_back(run);
-    } catch (...) {
-        // Fewer threads than hoped: the ones started and this one do the work.
-    }
-    run();
-    for (std::thread& t : helpers)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
 }

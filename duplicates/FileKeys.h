@@ -6,6 +6,7 @@
 
 #include "DuplicateRules.h"
 #include "KeyCatalog.h"
+#include "KeySet.h"
 #include "CatalogExtras.h"
 
 #include <atomic>
@@ -36,6 +37,7 @@ struct CCatalogKeys {
     std::vector<uint32_t> m_hashAt;  // per file record: index into m_hashes (for hashed files)
     uint64_t m_nFileRecords = 0;     // all of them, those without a key too
     std::u16string m_strProblem;     // why it could not be read; empty when it was
+    std::u16string m_strWarning;     // why its hashes are not used, when it has a block that cannot be
     bool m_bCancelled = false;
 
     const CContentHashes::Hash& HashOf(const CFileKey& key) const { return m_hashes[m_hashAt[key.File()]]; }
@@ -44,13 +46,15 @@ struct CCatalogKeys {
 // The hash that stands for a name and, unless anyTime, a write time.
 uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime);
 
-// The keys of catalogs[i] for every i with keep(i), read at once on settings' threads.
-// keepSize (optional): only files of a size it accepts get a key. progress: m_loadedFiles.
-std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalogs, const std::vector<bool>& keep,
-                                          const CMatchSettings& settings, const std::function<bool(uint64_t)>& keepSize,
-                                          const std::atomic<bool>& cancel, CProgressCounters& progress);
+// Which keys a reader keeps, when not all: sizes (a file of another size gets no key), then,
+// once the catalog's hashes are known, keep for each key left.
+struct CKeyFilter {
+    const CKeySet* m_pSizes = nullptr;
+    std::function<bool(const CCatalogKeys&, const CFileKey&)> m_keep;
+};
 
-// Runs work(i) for i in [0, count) on up to threads threads (0: the processors the process
-// may use), the calling thread among them; the first exception is thrown again once all
-// have ended.
-void ForEachInParallel(size_t count, unsigned threads, const std::function<void(size_t)>& work);
+// The keys of catalogs[i] for every i with keep(i), read at once on settings' threads.
+// progress: m_loadedFiles.
+std::vector<CCatalogKeys> ReadCatalogKeys(const std::vector<CKeyCatalog>& catalogs, const std::vector<bool>& keep,
+                                          const CMatchSettings& settings, const CKeyFilter& filter,
+                                          const std::atomic<bool>& cancel, CProgressCounters& progress);

@@ -23,6 +23,9 @@ struct CCatalogTaken {
     // For each catalog asked: the index of the earlier one it is the same file as, or -1.
     std::vector<int32_t> m_sameAs;
     std::vector<CKeyProblem> m_problems;  // in the order of the catalogs
+    // Catalogs read whose extension block is damaged or newer: their files count as not
+    // hashed (the block's warning as the viewer gives it).
+    std::vector<CKeyProblem> m_warnings;
 };
 
 // The same catalog file named twice: for each catalog the index of the earlier one it is,

@@ -15,19 +15,31 @@ struct CMemberPaths {
     struct Entry {
         uint32_t m_file = 0;    // its place among the file records
         uint32_t m_folder = 0;  // into m_folders
-        uint64_t m_nameAt = 0;  // into m_text
+        uint32_t m_nameAt = 0;  // into m_text
         uint32_t m_nameLength = 0;
         uint64_t m_writeTime = 0;
     };
+    // The folders holding a member and those above them, each by its name and parent.
     struct Folder {
-        uint64_t m_at = 0;  // into m_text
-        uint32_t m_length = 0;
+        uint32_t m_parent = UINT32_MAX;  // into m_folders; none for the top
+        uint32_t m_nameAt = 0;
+        uint32_t m_nameLength = 0;
     };
-    std::vector<Entry> m_entries;  // in the order of files asked (ascending)
+    std::vector<Entry> m_entries;     // in the order of files asked (ascending)
+    std::vector<uint32_t> m_entryOf;  // per file record: its entry, or none (dropped once not needed)
     std::vector<Folder> m_folders;
     std::u16string m_text;
     std::u16string m_strProblem;
     bool m_bCancelled = false;
+
+    // "\Docs\a.txt"; "\a.txt" in the top folder.
+    std::u16string Path(const Entry& entry) const;
+    std::u16string_view Name(const Entry& entry) const { return {m_text.data() + entry.m_nameAt, entry.m_nameLength}; }
+    // The entry of file, or null.
+    const Entry* Find(uint32_t file) const
+    {
+        return file < m_entryOf.size() && m_entryOf[file] != UINT32_MAX ? &m_entries[m_entryOf[file]] : nullptr;
+    }
 };
 
 // files: ascending places. expectedFiles: the catalog's file records at the first read; a

@@ -169,6 +169,45 @@ private:
     std::string m_line;
 };
 
+void PrintSummary(const CCopiesResult& result, FILE* err)
+{
+    uint64_t alone = 0;
+    uint64_t aloneBytes = 0;
+    for (const CCopiesResult::File& f : result.m_files) {
+        alone += f.m_holderCount == 0 ? 1 : 0;
+        aloneBytes += f.m_holderCount == 0 ? f.m_size : 0;
+    }
+    const uint64_t files = result.m_folders.empty() ? 0 : result.m_folders.front().m_nFiles;
+    std::fprintf(err, "qdx copies: %s files, %s with no copy elsewhere (%s bytes)\n", QdxGrouped(files).c_str(),
+                 QdxGrouped(alone).c_str(), QdxGrouped(aloneBytes).c_str());
+}
+
+// The subject first, then where to look: the files after --with, or the library's catalogs
+// (the subject labelled as the library labels it, when it is listed there). Nothing after a
+// message on err.
+std::optional<std::vector<CKeyCatalog>> CatalogsAsked(const CopiesArguments& args, FILE* err)
+{
+    std::vector<CKeyCatalog> catalogs{QdxFileCatalog(args.positional[0])};
+    if (args.with) {
+        for (const std::string& file : *args.with)
+            catalogs.push_back(QdxFileCatalog(file));
+        return catalogs;
+    }
+    auto listed = QdxLibraryCatalogs(err);
+    if (!listed)
+        return std::nullopt;
+    for (CKeyCatalog& c : *listed)
+        catalogs.push_back(std::move(c));
+    const std::vector<int32_t> same = SameCatalogs(catalogs);
+    for (size_t i = 1; i < catalogs.size(); ++i) {
+        if (same[i] == 0) {
+            catalogs[0].m_strLabel = catalogs[i].m_strLabel;
+            break;
+        }
+    }
+    return catalogs;
+}
+
 }  // namespace
 
 int RunQdxCopies(int argc, char** argv, FILE* out, FILE* err, const char* helpHint)
@@ -184,26 +223,10 @@ int RunQdxCopies(int argc, char** argv, FILE* out, FILE* err, const char* helpHi
         std::fprintf(err, "qdx: %s\n%s", errText(Utf8ToUtf16(problem)).c_str(), helpHint);
         return EXIT_ERROR;
     }
-    // The subject first; the others after it, as listed.
-    std::vector<CKeyCatalog> catalogs{QdxFileCatalog(args.positional[0])};
-    if (args.with) {
-        for (const std::string& file : *args.with)
-            catalogs.push_back(QdxFileCatalog(file));
-    } else {
-        auto listed = QdxLibraryCatalogs(err);
-        if (!listed)
-            return EXIT_ERROR;
-        for (CKeyCatalog& c : *listed)
-            catalogs.push_back(std::move(c));
-    }
-    // The subject's label as the library gives it, when it is listed there.
-    const std::vector<int32_t> same = SameCatalogs(catalogs);
-    for (size_t i = 1; i < catalogs.size(); ++i) {
-        if (same[i] == 0)
-            catalogs[0].m_strLabel = catalogs[i].m_strLabel;
-        if (same[i] == 0)
-            break;
-    }
+    const auto asked = CatalogsAsked(args, err);
+    if (!asked)
+        return EXIT_ERROR;
+    const std::vector<CKeyCatalog>& catalogs = *asked;
     CCopiesQuestion question;
     question.m_subject = 0;
     if (args.positional.size() == 2)
@@ -212,8 +235,10 @@ int RunQdxCopies(int argc, char** argv, FILE* out, FILE* err, const char* helpHi
     const std::atomic<bool> never{false};
     CProgressCounters progress;
     const CCopiesResult result = FindCopies(catalogs, question, never, progress);
-    for (const CKeyProblem& p : result.m_taken.m_problems)
-        std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    for (const auto* list : {&result.m_taken.m_problems, &result.m_taken.m_warnings}) {
+        for (const CKeyProblem& p : *list)
+            std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    }
     if (!result.m_taken.m_problems.empty() && result.m_taken.m_problems.front().m_catalog == 0)
         return EXIT_ERROR;
     if (!result.m_bFound) {
@@ -221,17 +246,8 @@ int RunQdxCopies(int argc, char** argv, FILE* out, FILE* err, const char* helpHi
         return EXIT_ERROR;
     }
     const uint64_t listed = CCopiesPrinter(result, catalogs, out, args.match.m_bTsv, args.fewerThan).Print();
-    if (args.match.m_bSummary || IsTerminal(out)) {
-        uint64_t alone = 0;
-        uint64_t aloneBytes = 0;
-        for (const CCopiesResult::File& f : result.m_files) {
-            alone += f.m_holderCount == 0 ? 1 : 0;
-            aloneBytes += f.m_holderCount == 0 ? f.m_size : 0;
-        }
-        const uint64_t files = result.m_folders.empty() ? 0 : result.m_folders.front().m_nFiles;
-        std::fprintf(err, "qdx copies: %s files, %s with no copy elsewhere (%s bytes)\n", QdxGrouped(files).c_str(),
-                     QdxGrouped(alone).c_str(), QdxGrouped(aloneBytes).c_str());
-    }
+    if (args.match.m_bSummary || IsTerminal(out))
+        PrintSummary(result, err);
     if (!result.m_taken.m_problems.empty())
         return EXIT_ERROR;
     return listed > 0 ? EXIT_LISTED : EXIT_NONE_LISTED;

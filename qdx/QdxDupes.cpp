@@ -3,6 +3,7 @@
 #include "DuplicateFinder.h"
 #include "FileListText.h"
 #include "NameCodec.h"
+#include "ParallelFor.h"
 #include "ProgressCounters.h"
 #include "QdxCommandLine.h"
 #include "QdxMatchArguments.h"
@@ -46,6 +47,10 @@ bool ParseDupes(int argc, char** argv, DupesArguments& args, std::string& proble
     return problem.empty();
 }
 
+// The lines of the groups, made on every processor a batch at a time (making a path walks
+// its folders, scattered in memory) and written in order.
+std::string Bytes(uint64_t n) { return QdxGrouped(n) + (n == 1 ? " byte" : " bytes"); }
+
 class CDupesPrinter {
 public:
     CDupesPrinter(const CDuplicateResult& result, const std::vector<CKeyCatalog>& catalogs, FILE* out, bool tsv)
@@ -54,49 +59,74 @@ public:
 
     void Print()
     {
-        for (size_t g = 0; g < m_result.m_groups.size(); ++g) {
-            const CDuplicateGroup& group = m_result.m_groups[g];
-            const std::string kind = EncodeNativeName(MatchKindText(group.m_kind));
-            if (!m_bTsv) {
-                m_line = kind + " " + QdxGrouped(group.m_members) + " files of " + QdxGrouped(group.m_size) +
-                         " bytes, " + QdxGrouped(group.m_bytesToFree) + " bytes to free\n";
-                Write();
+        constexpr size_t BATCH_MEMBERS = 1 << 16;
+        constexpr size_t SLICES = 64;
+        const std::vector<CDuplicateGroup>& groups = m_result.m_groups;
+        std::vector<std::string> texts(SLICES);
+        for (size_t first = 0; first < groups.size();) {
+            // A batch of whole groups, cut into slices of about as many members each.
+            size_t last = first;
+            size_t members = 0;
+            while (last < groups.size() && members < BATCH_MEMBERS)
+                members += groups[last++].m_members;
+            std::vector<size_t> cuts{first};
+            size_t counted = 0;
+            for (size_t g = first; g < last; ++g) {
+                counted += groups[g].m_members;
+                if (counted * SLICES >= members * cuts.size() && g + 1 < last)
+                    cuts.push_back(g + 1);
             }
-            for (uint32_t m = group.m_firstMember; m < group.m_firstMember + group.m_members; ++m) {
-                m_line.clear();
-                if (m_bTsv)
-                    m_line = std::to_string(g + 1) + '\t' + kind + '\t' + std::to_string(group.m_size) + '\t';
-                AppendName(m_catalogs[m_result.MemberCatalog(m)].m_strLabel);
-                m_line += '\t';
-                AppendName(m_result.MemberPath(m));
-                if (m_bTsv) {
-                    m_line += '\t';
-                    m_line += EncodeNativeName(FormatFileDate(FILETIME::FromValue(m_result.MemberWriteTime(m))));
-                }
-                m_line += '\n';
-                Write();
-            }
-            if (!m_bTsv) {
-                m_line = "\n";
-                Write();
-            }
+            cuts.push_back(last);
+            ForEachInParallel(cuts.size() - 1, 0, [&](size_t slice) {
+                std::string& text = texts[slice];
+                text.clear();
+                for (size_t g = cuts[slice]; g < cuts[slice + 1]; ++g)
+                    AppendGroup(g, text);
+            });
+            for (size_t slice = 0; slice + 1 < cuts.size(); ++slice)
+                std::fwrite(texts[slice].data(), 1, texts[slice].size(), m_out);
+            first = last;
         }
     }
 
 private:
-    void AppendName(std::u16string_view name)
+    void AppendGroup(size_t g, std::string& text) const
     {
-        const std::string bytes = EncodeNativeName(name);
-        m_line += m_bTerminal ? TerminalBytes(bytes) : bytes;
+        const CDuplicateGroup& group = m_result.m_groups[g];
+        const std::string kind = EncodeNativeName(MatchKindText(group.m_kind));
+        if (!m_bTsv) {
+            text += kind + " " + QdxGrouped(group.m_members) + " files of " + Bytes(group.m_size) + ", " +
+                    Bytes(group.m_bytesToFree) + " to free\n";
+        }
+        for (uint32_t m = group.m_firstMember; m < group.m_firstMember + group.m_members; ++m) {
+            if (m_bTsv)
+                text += std::to_string(g + 1) + '\t' + kind + '\t' + std::to_string(group.m_size) + '\t';
+            AppendName(m_catalogs[m_result.MemberCatalog(m)].m_strLabel, text);
+            text += '\t';
+            AppendName(m_result.MemberPath(m), text);
+            if (m_bTsv) {
+                text += '\t';
+                text += EncodeNativeName(FormatFileDate(FILETIME::FromValue(m_result.MemberWriteTime(m))));
+            }
+            text += '\n';
+        }
+        if (!m_bTsv)
+            text += '\n';
     }
-    void Write() { std::fwrite(m_line.data(), 1, m_line.size(), m_out); }
+
+    void AppendName(std::u16string_view name, std::string& text) const
+    {
+        if (m_bTerminal)
+            text += TerminalBytes(EncodeNativeName(name));
+        else
+            AppendEncodedNativeName(name, text);
+    }
 
     const CDuplicateResult& m_result;
     const std::vector<CKeyCatalog>& m_catalogs;
     FILE* m_out;
     const bool m_bTerminal;
     const bool m_bTsv;
-    std::string m_line;
 };
 
 }  // namespace
@@ -130,8 +160,10 @@ int RunQdxDupes(int argc, char** argv, FILE* out, FILE* err, const char* helpHin
     const std::atomic<bool> never{false};
     CProgressCounters progress;
     const CDuplicateResult result = FindDuplicates(catalogs, options, never, progress);
-    for (const CKeyProblem& p : result.m_taken.m_problems)
-        std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    for (const auto* list : {&result.m_taken.m_problems, &result.m_taken.m_warnings}) {
+        for (const CKeyProblem& p : *list)
+            std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+    }
     CDupesPrinter(result, catalogs, out, args.match.m_bTsv).Print();
     if (args.match.m_bSummary || IsTerminal(out))
         std::fprintf(err, "qdx dupes: %s groups, %s files, %s bytes to free\n",

@@ -18,7 +18,8 @@
 
 namespace {
 constexpr const char* MATCH_USAGE = "--romaji and --regex cannot be used together";
-constexpr const char* LONG_USAGE = "--long belongs to a find in several catalogs (--library, or FILE TEXT MORE.qdx...)";
+constexpr const char* LONG_USAGE =
+    "--long and --format belong to a find in several catalogs (--library, or FILE TEXT MORE.qdx...)";
 
 // A hit's path, whether the hit keeps it as text or makes it when asked.
 template <typename Hit> std::u16string HitPath(const Hit& hit)
@@ -83,7 +84,7 @@ std::string CheckTextTypeAndMatching(const CQdxArguments& args, bool filtered, C
 // there is none, and request is then filled.
 std::string CheckFind(const CQdxArguments& args, CFindRequest& request)
 {
-    if (args.longLines)
+    if (args.longLines || args.format)
         return LONG_USAGE;
     bool filtered = false;
     if (std::string problem = CheckFilters(args, request, filtered); !problem.empty())
@@ -110,6 +111,8 @@ std::string CheckFindInSeveral(const CQdxArguments& args, CFindRequest& request)
         return "find --library needs TEXT";
     if (!args.positional.empty())
         request.text = Utf8ToUtf16(args.positional[args.library ? 0 : 1]);
+    if (!QdxTsvLines(args.format))
+        return QdxValueUsage(QdxValued::format);
     return CheckTextTypeAndMatching(args, filtered, request);
 }
 
@@ -227,6 +230,6 @@ int RunQdxFindInSeveral(CQdxSession& session, const CQdxArguments& args)
     find.m_from = args.from;
     find.m_bTestFolders = request.TestFolders();
     find.m_bTestFiles = request.TestFiles();
-    find.m_bLong = args.longLines;
+    find.m_bLong = args.longLines || QdxTsvLines(args.format).value_or(false);
     return RunQdxMultiFind(find, session.Out(), session.Err());
 }

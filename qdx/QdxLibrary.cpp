@@ -31,11 +31,11 @@
 #include <system_error>
 
 const char* const QDX_LIBRARY_USAGE =
-    "  qdx find --library TEXT [find's options] [--long]\n"
-    "  qdx find FILE TEXT MORE.qdx... [find's options] [--long]\n"
+    "  qdx find --library TEXT [find's options] [--long | --format text|tsv]\n"
+    "  qdx find FILE TEXT MORE.qdx... [find's options] [--long | --format text|tsv]\n"
     "      the hits of every catalog of the library (or of the files), one catalog after\n"
     "      another, as find gives them in each (--from: PATH inside each catalog):\n"
-    "      LABEL TAB PATH, PATH as find prints it; --long adds TAB SIZE TAB DATE\n"
+    "      LABEL TAB PATH, PATH as find prints it; --long (--format tsv) adds TAB SIZE TAB DATE\n"
     "      (a folder's SIZE empty)\n"
     "  qdx library list\n"
     "      LABEL TAB FILE TAB SAVED FOLDER TAB SAVED TAB FOLDERS TAB FILES TAB NOTE TAB STATE\n"

@@ -45,7 +45,7 @@ constexpr CGroupRow GROUPS[] = {
     {QdxOptionGroup::verify, QDX_VERIFY, ALL & ~QDX_VERIFY, QdxOptionCheck::afterFile,
      "--quick and --summary belong to the verify command (and --summary to diff)"},
     {QdxOptionGroup::longLines, QDX_FIND, ALL & ~QDX_FIND, QdxOptionCheck::afterFile,
-     "--long belongs to the find command"},
+     "--long and --format belong to the find command (and --format to diff, dupes and copies)"},
 };
 
 constexpr const char* DATE_RULE = "takes a date YYYY-MM-DD [HH:MM[:SS]] that exists, from 1601-01-01 to 9999-12-31";
@@ -67,6 +67,7 @@ struct COptionRow {
 const COptionRow OPTIONS[] = {
     {"--library", nullptr, QdxOptionGroup::library, &CQdxArguments::library},
     {"--long", nullptr, QdxOptionGroup::longLines, &CQdxArguments::longLines},
+    {"--format", nullptr, QdxOptionGroup::longLines, nullptr, &CQdxArguments::format},
     {"--type", nullptr, QdxOptionGroup::findScope, nullptr, &CQdxArguments::type},
     {"--from", nullptr, QdxOptionGroup::findScope, nullptr, &CQdxArguments::from},
     {"--encoding", nullptr, QdxOptionGroup::exportFile, nullptr, &CQdxArguments::encoding},
@@ -102,6 +103,7 @@ constexpr struct {
     {QdxValued::sort, {"size", "name", "count"}, "--sort takes size, name or count"},
     {QdxValued::depth, {}, "--depth takes a number of levels from 0"},
     {QdxValued::top, {}, "--top takes a number of lines from 1"},
+    {QdxValued::format, {"text", "tsv"}, "--format takes text or tsv"},
 };
 
 const COptionRow* OptionNamed(std::string_view name)
@@ -230,6 +232,12 @@ std::optional<CountDisplayMode> QdxCounts(const std::optional<std::string>& valu
     constexpr CountDisplayMode MODES[] = {CountDisplayMode::off, CountDisplayMode::withSubfolders,
                                           CountDisplayMode::withoutSubfolders};
     return Pick(MODES, QdxValued::counts, value, 0);
+}
+
+std::optional<bool> QdxTsvLines(const std::optional<std::string>& value)
+{
+    constexpr bool LINES[] = {false, true};
+    return Pick(LINES, QdxValued::format, value, 0);
 }
 
 std::optional<QdxDuSort> QdxSortOrder(const std::optional<std::string>& value)

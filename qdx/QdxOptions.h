@@ -42,6 +42,7 @@ struct CQdxArguments {
     std::vector<std::string> positional;
     std::optional<std::string> type, from, encoding, counts, output;
     std::optional<std::string> depth, top, sort;  // du's, as typed
+    std::optional<std::string> format;            // find's in several catalogs: text, or tsv as --long
     bool readable = false;                        // du -h
     bool quick = false;                           // verify --quick
     bool summary = false;                         // verify --summary
@@ -82,11 +83,14 @@ std::optional<CountDisplayMode> QdxCounts(const std::optional<std::string>& valu
 // du --sort: by bytes (largest first), by path, by files (most first).
 enum class QdxDuSort { size, name, count };
 std::optional<QdxDuSort> QdxSortOrder(const std::optional<std::string>& value);
+// find's --format in several catalogs: whether each hit's size and time follow (tsv), as
+// with --long.
+std::optional<bool> QdxTsvLines(const std::optional<std::string>& value);
 // du's --depth (from 0; default 1) and --top (from 1; default all, as 0): std::nullopt
 // for anything but decimal digits in range (the usage is then QdxValueUsage).
 std::optional<unsigned> QdxDepth(const std::optional<std::string>& value);
 std::optional<unsigned> QdxTop(const std::optional<std::string>& value);
-enum class QdxValued { type, encoding, counts, sort, depth, top };
+enum class QdxValued { type, encoding, counts, sort, depth, top, format };
 const char* QdxValueUsage(QdxValued option);
 
 // Why find's filter options were refused, in the usage's words (empty when they were not).

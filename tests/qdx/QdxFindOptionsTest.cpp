@@ -67,7 +67,7 @@ TEST(QdxFindOptions, SeveralCatalogsTakeEveryOptionOfTheOneCatalogFind)
     ASSERT_EQ(Qdx({"library", "add", dir / "A.qdx", dir / "B.qdx"}).status, 0);
     int compared = 0;
     for (const std::string& option : QdxOptionsTakenBy(QDX_FIND)) {
-        if (option == "--library" || option == "--long")
+        if (option == "--library" || option == "--long" || option == "--format")
             continue;  // what makes a find one across several catalogs
         const auto samples = SAMPLES.find(option);
         ASSERT_NE(samples, SAMPLES.end()) << option << " has no sample here";
@@ -108,8 +108,13 @@ TEST(QdxFindOptions, LongAddsSizeAndWriteTime)
               "B\t\\docs\\old report.pdf\t1200\t2022/06/18 04:27\n");
     const Outcome folders = Qdx({"find", dir / "A.qdx", "docs", dir / "B.qdx", "-i", "--long", "--type", "folders"});
     EXPECT_EQ(folders.out, "A\t\\Docs\\\t\t1601/01/01 00:00\nB\t\\docs\\\t\t1601/01/01 00:00\n");
+    // --format tsv is the same lines, for scripts that ask every command for tsv.
+    const Outcome tsv = Qdx({"find", dir / "A.qdx", "report", dir / "B.qdx", "-i", "--format", "tsv"});
+    EXPECT_EQ(tsv.out, o.out);
     // In one FILE there is no label to line up with: refused, not ignored.
-    const Outcome one = Qdx({"find", dir / "A.qdx", "report", "--long"});
-    EXPECT_EQ(one.status, 2);
-    EXPECT_NE(one.err.find("--long belongs to a find in several catalogs"), std::string::npos) << one.err;
+    for (const char* option : {"--long", "--format=tsv"}) {
+        const Outcome one = Qdx({"find", dir / "A.qdx", "report", option});
+        EXPECT_EQ(one.status, 2);
+        EXPECT_NE(one.err.find("--format belong to a find in several catalogs"), std::string::npos) << one.err;
+    }
 }

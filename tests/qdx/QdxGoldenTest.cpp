@@ -152,6 +152,8 @@ std::string Transcript(const Outcome& o, const std::string& written)
 std::vector<Case> Cases()
 {
     const std::string M = "$DIR/main.qdx", E = "$DIR/empty.qdx", OLD = "$DIR/old.qdx", NEW = "$DIR/new.qdx";
+    // The main catalog hashed (six of its files), and a copy of that file: another catalog.
+    const std::string H = "$DIR/facts.qdx", H2 = "$DIR/hashed-copy.qdx";
     return {
         // The usage.
         {"help", {"--help"}},
@@ -313,6 +315,32 @@ std::vector<Case> Cases()
         {"diff-one", {"diff", OLD}},
         {"diff-three", {"diff", OLD, NEW, M}},
         {"diff-missing", {"diff", OLD, "$DIR/missing.qdx"}},
+        // duplicates and copies over catalog files
+        {"dupes", {"dupes", M, H, OLD, NEW}},
+        {"dupes-tsv", {"dupes", M, H, "--format", "tsv", "--summary"}},
+        {"dupes-content", {"dupes", H, H2, "--by", "content", "--min-size", "1M"}},
+        {"dupes-usual-hashed", {"dupes", H, H2, M}},
+        {"dupes-name-size", {"dupes", H, H2, "--by=name-size", "--across", "--min-size", "100"}},
+        {"dupes-size", {"dupes", OLD, NEW, "--by", "size", "--min-size", "0"}},
+        {"dupes-one-catalog-twice", {"dupes", M, "$DIR/./main.qdx", "--summary"}},
+        {"dupes-missing", {"dupes", M, "$DIR/missing.qdx", H, "--min-size", "1M"}},
+        {"dupes-damaged-block", {"dupes", "$DIR/damaged.qdx", H2, "--min-size", "1M"}},
+        {"dupes-nothing", {"dupes"}},
+        {"dupes-both", {"dupes", "--library", M}},
+        {"dupes-by-bad", {"dupes", M, H, "--by", "hash"}},
+        {"dupes-min-size-bad", {"dupes", M, H, "--min-size", "+1k"}},
+        {"dupes-unknown", {"dupes", M, H, "--moved"}},
+        {"copies", {"copies", M, "--with", H, OLD}},
+        {"copies-only-here", {"copies", H, "--only-here", "--with", M, "--min-size", "0"}},
+        {"copies-path", {"copies", H, "\\docs", "--with", H2, M, "--summary"}},
+        {"copies-file", {"copies", M, "\\Docs\\b.doc", "--with", H}},
+        {"copies-tsv", {"copies", H, "--with", H2, M, "--format", "tsv", "--fewer-than", "3"}},
+        {"copies-path-missing", {"copies", M, "\\nowhere", "--with", H}},
+        {"copies-missing", {"copies", "$DIR/missing.qdx", "--with", H}},
+        {"copies-elsewhere-missing", {"copies", M, "--with", "$DIR/missing.qdx", H}},
+        {"copies-no-file", {"copies"}},
+        {"copies-with-nothing", {"copies", M, "--with"}},
+        {"copies-fewer-bad", {"copies", M, "--with", H, "--fewer-than", "-1"}},
         // several catalogs and the library
         {"find-several", {"find", M, "*.doc", OLD, NEW}},
         {"find-several-type", {"find", M, "*o*", NEW, "--type", "folders"}},
@@ -343,6 +371,10 @@ std::vector<Case> Cases()
         {"library-find-romaji", {"find", "--library", "shashin", "--romaji", "--type", "files"}},
         {"library-find-filter-only", {"find", "--library", "--ext", "doc", "--newer", "1601-01-01"}},
         {"library-find-long", {"find", "--library", "*o*", "--long"}},
+        {"library-find-tsv", {"find", "--library", "*.doc", "--format", "tsv"}},
+        {"library-find-format-bad", {"find", "--library", "*.doc", "--format=csv"}},
+        {"find-format-one-file", {"find", M, "a", "--format", "tsv"}},
+        {"other-format", {"ls", M, "--format", "tsv"}},
         {"library-find-from-nowhere", {"find", "--library", "a", "--from", "\\NoSuchFolder"}},
         {"library-find-regex-bad", {"find", "--library", "(", "--regex"}},
         {"library-find-bad-size", {"find", "--library", "a", "--size", "10X"}},
@@ -374,6 +406,8 @@ std::vector<Case> Cases()
         {"library-reindex-all", {"library", "reindex", "--all"}},
         {"library-reindex-extra", {"library", "reindex", "now"}},
         {"library-list-last", {"library", "list"}},
+        {"library-dupes", {"dupes", "--library", "--min-size", "0"}},
+        {"library-copies", {"copies", OLD, "--min-size", "0"}},
         {"library-option-elsewhere", {"info", "--library", M}},
         {"library-option-ls", {"ls", M, "--library"}},
         // a bad command line
@@ -445,6 +479,7 @@ void RunCases()
     StoreComparedPair(dir / "old.qdx", dir / "new.qdx", u"IMG_0001.JPG");
     StoreCatalogWithFacts(dir / "main.qdx", dir / "facts.qdx", false);
     StoreCatalogWithFacts(dir / "main.qdx", dir / "damaged.qdx", true);
+    std::filesystem::copy_file(dir / "facts.qdx", dir / "hashed-copy.qdx");
     for (const char* name : {"main.qdx", "empty.qdx", "old.qdx", "new.qdx"})
         FixTime(dir / name);
     std::filesystem::create_directory(dir / "shelf");
