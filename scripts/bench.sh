@@ -16,6 +16,9 @@
 #             the scripts of those features (scripts/bench-*.sh), when present; the
 #             library's only with --library (it generates 20 million names); the
 #             treemap's builds its own release with the windows (build/bench-treemap)
+#   dupes     qdx dupes and copies over a generated library with planted duplicates, and a
+#             real tree's catalog against jdupes and rdfind (scripts/bench-dupes.sh); only
+#             with --library, after the library's
 #
 # Usage: scripts/bench.sh [--large] [--library] [--only SECTION]...
 # Environment: BUILD_DIR (default build/bench: a Release build without the windows, made
@@ -258,6 +261,10 @@ done
 if [ "$library" = 1 ] && [ -f scripts/bench-library.sh ] && wanted library; then
   echo "== library"
   bash scripts/bench-library.sh || true
+fi
+if [ "$library" = 1 ] && [ -f scripts/bench-dupes.sh ] && wanted dupes; then
+  echo "== dupes"
+  bash scripts/bench-dupes.sh || true
 fi
 
 echo
