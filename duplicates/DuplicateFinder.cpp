@@ -300,45 +300,74 @@ private:
     std::vector<CDraftMember> m_rest;
 };
 
-// Every part's groups in the result's order, their members as entries of the paths.
-void LayOut(std::vector<CFormed>& parts, std::vector<CMemberPaths>& paths, CDuplicateResult& result)
+// Every part's groups in the result's order, their members as entries of the paths. The
+// order is sorted by value (no pointer followed while sorting), and the groups and members
+// are laid out on every processor, each group where the counts before it put it.
+void LayOut(std::vector<CFormed>& parts, std::vector<CMemberPaths>& paths, unsigned threads, CDuplicateResult& result)
 {
-    struct CRef {
-        const CFormedGroup* m_group;
-        const CDraftMember* m_first;
-    };
-    std::vector<CRef> order;
-    size_t members = 0;
-    for (const CFormed& part : parts) {
-        for (const CFormedGroup& g : part.m_groups)
-            order.push_back({&g, &part.m_members[g.m_first]});
-        members += part.m_members.size();
-    }
-    std::sort(order.begin(), order.end(), [](const CRef& x, const CRef& y) {
-        const CFormedGroup& a = *x.m_group;
-        const CFormedGroup& b = *y.m_group;
-        if (a.m_bytesToFree != b.m_bytesToFree)
-            return a.m_bytesToFree > b.m_bytesToFree;
-        if (a.m_size != b.m_size)
-            return a.m_size > b.m_size;
-        if (*x.m_first < *y.m_first || *y.m_first < *x.m_first)
-            return *x.m_first < *y.m_first;
-        return a.m_kind < b.m_kind;
-    });
-    result.m_members.reserve(members);
-    result.m_groups.reserve(order.size());
-    for (const CRef& ref : order) {
-        const CFormedGroup& g = *ref.m_group;
-        result.m_groups.push_back(
-            {g.m_kind, g.m_size, g.m_bytesToFree, uint32_t(result.m_members.size()), g.m_count, g.m_catalogs});
-        result.m_nMembers += g.m_count;
-        result.m_nBytesToFree += g.m_bytesToFree;
-        for (const CDraftMember* m = ref.m_first; m != ref.m_first + g.m_count; ++m) {
-            const CMemberPaths& p = paths[m->m_catalog];
-            const uint32_t entry = uint32_t(p.Find(m->File()) - p.m_entries.data());
-            result.m_members.push_back({m->m_catalog, entry | (m->Hashed() ? CDuplicateResult::HASHED : 0)});
+    struct CSortKey {
+        uint64_t m_bytesToFree;
+        uint64_t m_size;
+        uint32_t m_catalog;  // of the first member
+        uint32_t m_file;
+        uint32_t m_group;  // in its part
+        uint16_t m_part;
+        MatchKind m_kind;
+
+        bool operator<(const CSortKey& o) const
+        {
+            if (m_bytesToFree != o.m_bytesToFree)
+                return m_bytesToFree > o.m_bytesToFree;
+            if (m_size != o.m_size)
+                return m_size > o.m_size;
+            return std::tie(m_catalog, m_file, m_kind) < std::tie(o.m_catalog, o.m_file, o.m_kind);
         }
+    };
+    std::vector<size_t> partStarts;  // where each part's keys go
+    size_t groups = 0;
+    for (const CFormed& part : parts) {
+        partStarts.push_back(groups);
+        groups += part.m_groups.size();
     }
+    std::vector<CSortKey> order(groups);
+    ForEachInParallel(parts.size(), threads, [&](size_t p) {
+        for (size_t g = 0; g < parts[p].m_groups.size(); ++g) {
+            const CFormedGroup& group = parts[p].m_groups[g];
+            const CDraftMember& first = parts[p].m_members[group.m_first];
+            order[partStarts[p] + g] = {group.m_bytesToFree, group.m_size, first.m_catalog, first.File(),
+                                        uint32_t(g),         uint16_t(p),  group.m_kind};
+        }
+    });
+    SortInParallel(order, threads, std::less<>());
+    auto groupOf = [&](const CSortKey& key) -> const CFormedGroup& { return parts[key.m_part].m_groups[key.m_group]; };
+    // Where each group's members begin: a sum over the order, the one step on one thread.
+    result.m_groups.resize(groups);
+    uint32_t members = 0;
+    for (size_t i = 0; i < groups; ++i) {
+        result.m_groups[i].m_firstMember = members;
+        members += groupOf(order[i]).m_count;
+    }
+    result.m_members.resize(members);
+    constexpr size_t GROUPS_PER_TASK = 4096;
+    ForEachInParallel((groups + GROUPS_PER_TASK - 1) / GROUPS_PER_TASK, threads, [&](size_t task) {
+        const size_t end = std::min(groups, (task + 1) * GROUPS_PER_TASK);
+        for (size_t i = task * GROUPS_PER_TASK; i < end; ++i) {
+            const CFormed& part = parts[order[i].m_part];
+            const CFormedGroup& g = groupOf(order[i]);
+            CDuplicateGroup& out = result.m_groups[i];
+            out = {g.m_kind, g.m_size, g.m_bytesToFree, out.m_firstMember, g.m_count, g.m_catalogs};
+            CDuplicateResult::Member* member = &result.m_members[out.m_firstMember];
+            for (size_t m = g.m_first; m < g.m_first + g.m_count; ++m) {
+                const CDraftMember& d = part.m_members[m];
+                const CMemberPaths& p = paths[d.m_catalog];
+                const uint32_t entry = uint32_t(p.Find(d.File()) - p.m_entries.data());
+                *member++ = {d.m_catalog, entry | (d.Hashed() ? CDuplicateResult::HASHED : 0)};
+            }
+        }
+    });
+    result.m_nMembers = members;
+    for (const CDuplicateGroup& g : result.m_groups)
+        result.m_nBytesToFree += g.m_bytesToFree;
     order = {};
     parts = {};
     for (CMemberPaths& p : paths)
@@ -414,6 +443,6 @@ CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const 
     for (const CFormed& part : parts)
         groups += part.m_groups.size();
     progress.m_found.store(int64_t(groups), std::memory_order_relaxed);
-    LayOut(parts, paths, result);
+    LayOut(parts, paths, options.m_match.m_nThreads, result);
     return result;
 }

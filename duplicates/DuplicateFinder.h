@@ -64,6 +64,11 @@ public:
     // The member's path as the one-catalog find prints it ("\Docs\a.txt"), and its name.
     std::u16string MemberPath(size_t member) const;
     std::u16string_view MemberName(size_t member) const;
+    // The path's parts, each to be put after a backslash (CMemberPaths::ForEachPart).
+    template <typename Part> void ForEachMemberPathPart(size_t member, Part&& part) const
+    {
+        m_paths[m_members[member].m_catalog].ForEachPart(EntryOf(member), part);
+    }
 
     // For the finder only: a member is an entry of its catalog's paths, which each file of
     // the groups has once however many groups it is in.

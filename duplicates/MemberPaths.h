@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,30 @@ struct CMemberPaths {
 
     // "\Docs\a.txt"; "\a.txt" in the top folder.
     std::u16string Path(const Entry& entry) const;
+    // The same path's parts, each to be put after a backslash: the folders below the top
+    // from the top down, then the name. For a writer that makes no string of it first.
+    template <typename Part> void ForEachPart(const Entry& entry, Part&& part) const
+    {
+        uint32_t chain[64];
+        size_t depth = 0;
+        std::vector<uint32_t> deeper;  // only for a path more than 64 folders deep
+        for (uint32_t f = entry.m_folder; m_folders[f].m_parent != UINT32_MAX; f = m_folders[f].m_parent) {
+            if (depth < std::size(chain))
+                chain[depth++] = f;
+            else
+                deeper.push_back(f);
+        }
+        for (size_t i = deeper.size(); i-- > 0;)
+            part(Name(m_folders[deeper[i]]));
+        for (size_t i = depth; i-- > 0;)
+            part(Name(m_folders[chain[i]]));
+        part(Name(entry));
+    }
     std::u16string_view Name(const Entry& entry) const { return {m_text.data() + entry.m_nameAt, entry.m_nameLength}; }
+    std::u16string_view Name(const Folder& folder) const
+    {
+        return {m_text.data() + folder.m_nameAt, folder.m_nameLength};
+    }
     // The entry of file, or null.
     const Entry* Find(uint32_t file) const
     {

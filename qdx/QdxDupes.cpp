@@ -54,8 +54,15 @@ std::string Bytes(uint64_t n) { return QdxGrouped(n) + (n == 1 ? " byte" : " byt
 class CDupesPrinter {
 public:
     CDupesPrinter(const CDuplicateResult& result, const std::vector<CKeyCatalog>& catalogs, FILE* out, bool tsv)
-        : m_result(result), m_catalogs(catalogs), m_out(out), m_bTerminal(IsTerminal(out)), m_bTsv(tsv)
-    {}
+        : m_result(result), m_out(out), m_bTerminal(IsTerminal(out)), m_bTsv(tsv)
+    {
+        for (const CKeyCatalog& c : catalogs) {
+            const std::string bytes = EncodeNativeName(c.m_strLabel);
+            m_labels.push_back(m_bTerminal ? TerminalBytes(bytes) : bytes);
+        }
+        for (const MatchKind kind : {MatchKind::certain, MatchKind::probable, MatchKind::candidate})
+            m_kinds.push_back(EncodeNativeName(MatchKindText(kind)));
+    }
 
     void Print()
     {
@@ -93,17 +100,25 @@ private:
     void AppendGroup(size_t g, std::string& text) const
     {
         const CDuplicateGroup& group = m_result.m_groups[g];
-        const std::string kind = EncodeNativeName(MatchKindText(group.m_kind));
+        const std::string& kind = m_kinds[size_t(group.m_kind)];
         if (!m_bTsv) {
             text += kind + " " + QdxGrouped(group.m_members) + " files of " + Bytes(group.m_size) + ", " +
                     Bytes(group.m_bytesToFree) + " to free\n";
         }
+        const std::string lead = std::to_string(g + 1) + '\t' + kind + '\t' + std::to_string(group.m_size) + '\t';
         for (uint32_t m = group.m_firstMember; m < group.m_firstMember + group.m_members; ++m) {
             if (m_bTsv)
-                text += std::to_string(g + 1) + '\t' + kind + '\t' + std::to_string(group.m_size) + '\t';
-            AppendName(m_catalogs[m_result.MemberCatalog(m)].m_strLabel, text);
+                text += lead;
+            text += m_labels[m_result.MemberCatalog(m)];
             text += '\t';
-            AppendName(m_result.MemberPath(m), text);
+            if (m_bTerminal) {
+                text += TerminalBytes(EncodeNativeName(m_result.MemberPath(m)));
+            } else {
+                m_result.ForEachMemberPathPart(m, [&](std::u16string_view part) {
+                    text += '\\';
+                    AppendEncodedNativeName(part, text);
+                });
+            }
             if (m_bTsv) {
                 text += '\t';
                 text += EncodeNativeName(FormatFileDate(FILETIME::FromValue(m_result.MemberWriteTime(m))));
@@ -114,16 +129,9 @@ private:
             text += '\n';
     }
 
-    void AppendName(std::u16string_view name, std::string& text) const
-    {
-        if (m_bTerminal)
-            text += TerminalBytes(EncodeNativeName(name));
-        else
-            AppendEncodedNativeName(name, text);
-    }
-
     const CDuplicateResult& m_result;
-    const std::vector<CKeyCatalog>& m_catalogs;
+    std::vector<std::string> m_labels;  // by catalog, as shown
+    std::vector<std::string> m_kinds;   // by MatchKind
     FILE* m_out;
     const bool m_bTerminal;
     const bool m_bTsv;
