@@ -28,6 +28,32 @@
 
 namespace {
 
+// The units a unit of the text stands for in a name, ignoring case: every unit that folds as
+// it does (which the one-catalog search's folding, FoldCase, makes equal), or nothing for a
+// surrogate or a unit that does not fold to one unit. Listed once per unit (the table is read
+// whole each time).
+class CCaseVariants {
+public:
+    std::u16string operator()(char16_t u)
+    {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            return {};
+        const auto known = m_known.find(u);
+        if (known != m_known.end())
+            return known->second;
+        const std::u16string folded = m_folder.Fold(std::u16string_view(&u, 1));
+        std::u16string units = folded.size() == 1 ? m_folder.UnitsFoldingTo(folded[0]) : std::u16string();
+        if (units.find(u) == std::u16string::npos)
+            units.clear();  // the list does not hold the unit itself: not to be trusted
+        return m_known[u] = units;
+    }
+
+private:
+    CNameFolder m_folder{true, false, false};
+    std::map<char16_t, std::u16string> m_known;
+};
+
+
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
 // A run of blocks is what a worker takes at a time (512 entries each); runs are taken at most
@@ -500,62 +526,6 @@ bool PreparePatterns(const CLibrarySearchRequest& request, CRomajiDictionary* ro
     return true;
 }
 
-// The units a unit of the text stands for in a name, ignoring case: every unit that folds as
-// it does (which the one-catalog search's folding, FoldCase, makes equal), or nothing for a
-// surrogate or a unit that does not fold to one unit. Listed once per unit (the table is read
-// whole each time).
-class CCaseVariants {
-public:
-    std::u16string operator()(char16_t u)
-    {
-        if (u >= 0xD800 && u <= 0xDFFF)
-            return {};
-        const auto known = m_known.find(u);
-        if (known != m_known.end())
-            return known->second;
-        const std::u16string folded = m_folder.Fold(std::u16string_view(&u, 1));
-        std::u16string units = folded.size() == 1 ? m_folder.UnitsFoldingTo(folded[0]) : std::u16string();
-        if (units.find(u) == std::u16string::npos)
-            units.clear();  // the list does not hold the unit itself: not to be trusted
-        return m_known[u] = units;
-    }
-
-private:
-    CNameFolder m_folder{true, false, false};
-    std::map<char16_t, std::u16string> m_known;
-};
-
-std::u16string Itself(char16_t u) { return std::u16string(1, u); }
-
-// What every name a search can match must hold as stored, and what the filter's extensions
-// add. The wildcard pattern's literal runs hold as they are, or ignoring case in any of
-// their units' cases. A regular expression's literal text (romaji's is the expression
-// C/Migemo makes: a list of words, each its own alternative) holds the same way, except that
-// ignoring case only a unit with no other case counts (PCRE2 folds case by its own table).
-// Width and kana fold a voiced mark into the kana before it, so their names need not hold the
-// text's units at all: those read every block the extensions leave.
-CKeyQuery SearchQuery(const CLibrarySearchRequest& request, CRomajiDictionary* romaji)
-{
-    const CMatchOptions& options = request.m_options;
-    CCaseVariants caseVariants;
-    const UnitVariants anyCase = [&caseVariants](char16_t u) { return caseVariants(u); };
-    const UnitVariants& variants = options.m_bIgnoreCase ? anyCase : UnitVariants(Itself);
-    CKeyQuery name;
-    if (request.m_strText.empty() || options.m_bWidth || options.m_bKana) {
-        // every block
-    } else if (options.m_bRomaji && romaji) {
-        name = RegexQuery(romaji->ToRegex(request.m_strText).m_strRegex, variants);
-    } else if (options.m_bRegex) {
-        name = RegexQuery(request.m_strText, variants);
-    } else if (!options.m_bRomaji) {
-        name = WildcardQuery(MakeSearchPattern(request.m_strText), variants);
-    }
-    const std::vector<std::u16string>& extensions = request.m_filter.Extensions();
-    if (extensions.empty())
-        return name;
-    return CKeyQuery::All({std::move(name), ExtensionQuery(extensions, anyCase)});
-}
-
 // Whether the filter sets a size or a date, which a block's summary can rule out.
 bool AsksSpans(const CSearchFilter& filter)
 {
@@ -634,6 +604,41 @@ bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const
 }
 }  // namespace
 
+UnitVariants AnyCaseVariants()
+{
+    auto variants = std::make_shared<CCaseVariants>();
+    return [variants](char16_t u) { return (*variants)(u); };
+}
+
+// What every name a search can match must hold as stored, and what the filter's extensions
+// add. The wildcard pattern's literal runs hold as they are, or ignoring case in any of
+// their units' cases. A regular expression's literal text (romaji's is the expression
+// C/Migemo makes: a list of words, each its own alternative) holds the same way, except that
+// ignoring case only a unit with no other case counts (PCRE2 folds case by its own table).
+// Width and kana fold a voiced mark into the kana before it, so their names need not hold the
+// text's units at all: those read every block the extensions leave.
+CKeyQuery LibrarySearchQuery(const CLibrarySearchRequest& request, CRomajiDictionary* romaji)
+{
+    const CMatchOptions& options = request.m_options;
+    const UnitVariants anyCase = AnyCaseVariants();
+    const UnitVariants itself = [](char16_t u) { return std::u16string(1, u); };
+    const UnitVariants& variants = options.m_bIgnoreCase ? anyCase : itself;
+    CKeyQuery name;
+    if (request.m_strText.empty() || options.m_bWidth || options.m_bKana) {
+        // every block
+    } else if (options.m_bRomaji && romaji) {
+        name = RegexQuery(romaji->ToRegex(request.m_strText).m_strRegex, variants);
+    } else if (options.m_bRegex) {
+        name = RegexQuery(request.m_strText, variants);
+    } else if (!options.m_bRomaji) {
+        name = WildcardQuery(MakeSearchPattern(request.m_strText), variants);
+    }
+    const std::vector<std::u16string>& extensions = request.m_filter.Extensions();
+    if (extensions.empty())
+        return name;
+    return CKeyQuery::All({std::move(name), ExtensionQuery(extensions, anyCase)});
+}
+
 CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
                                     const LibraryHitSink& sink, const std::atomic<bool>& cancel,
                                     CProgressCounters& progress)
@@ -648,7 +653,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
     if (!PreparePatterns(request, romaji, threads, patterns, outcome))
         return outcome;
     // Every entry of the candidate blocks is tested with the real pattern all the same.
-    const CKeyQuery query = request.m_bUseIndex ? SearchQuery(request, romaji) : CKeyQuery();
+    const CKeyQuery query = request.m_bUseIndex ? LibrarySearchQuery(request, romaji) : CKeyQuery();
     const std::string indexFolder = IndexFolder(request.m_strLibraryFolder);
     CManifest manifest;
     if (request.m_bUseIndex)

@@ -16,6 +16,7 @@
 
 #include "LibraryProblem.h"
 #include "MatchOptions.h"
+#include "NameTrigrams.h"
 #include "ProgressCounters.h"
 #include "SearchFilter.h"
 
@@ -83,3 +84,12 @@ using LibraryHitSink = std::function<bool(const CLibraryCatalog& catalog, const 
 CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
                                     const LibraryHitSink& sink, const std::atomic<bool>& cancel,
                                     CProgressCounters& progress);
+
+// What the name index asks of each part for request: the keys of its text as the options
+// read it, and of the filter's extensions (a query of every block when nothing narrows). romaji: the
+// dictionary for a romaji search. Every entry of the blocks it leaves is tested all the same.
+CKeyQuery LibrarySearchQuery(const CLibrarySearchRequest& request, CRomajiDictionary* romaji);
+
+// The units a unit of the search's text stands for in a name when case is ignored, for the
+// index's queries: every unit folding as it does; none for a surrogate.
+UnitVariants AnyCaseVariants();

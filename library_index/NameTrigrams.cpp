@@ -336,14 +336,33 @@ private:
         return Alternated(pieces);
     }
 
+    // The items of one alternative. The exact texts of a stretch of items are joined as they
+    // come, so that a literal run after an item of unknown text is asked for whole.
     CRegexPiece Sequence()
     {
-        CRegexPiece whole = CRegexPiece::Empty();
+        CRegexPiece run = CRegexPiece::Empty();
+        std::vector<CKeyQuery> parts;
+        bool holding = false;
         while (!End() && !At(u'|') && !At(u')') && !m_bFailed) {
             const CRegexPiece atom = Atom();
-            whole = Concatenated(whole, Quantified(atom));
+            const CRegexPiece item = Quantified(atom);
+            if (item.m_bExact && run.m_texts.size() * item.m_texts.size() <= MOST_TEXTS) {
+                run = Concatenated(run, item);
+                continue;
+            }
+            holding = true;
+            parts.push_back(run.Query());
+            if (item.m_bExact) {
+                run = item;
+                continue;
+            }
+            parts.push_back(item.Query());
+            run = CRegexPiece::Empty();
         }
-        return whole;
+        if (!holding)
+            return run;
+        parts.push_back(run.Query());
+        return CRegexPiece::Holding(CKeyQuery::All(std::move(parts)));
     }
 
     // One unit (or a pair) as written: itself when it stands for itself alone.
