@@ -53,7 +53,6 @@ private:
     std::map<char16_t, std::u16string> m_known;
 };
 
-
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
 // A run of blocks is what a worker takes at a time (512 entries each); runs are taken at most
@@ -572,8 +571,8 @@ bool PickBlocks(const CIndexPart& part, const CKeyQuery& query, const CLibrarySe
 // One catalog: from its fresh part when it has one (and the search starts at the top),
 // else from its file. False when the search is to stop.
 bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const CLibrarySearchRequest& request,
-                   const std::string& indexFolder, const CManifest& manifest, const CKeyQuery& query,
-                   unsigned threads, CLibrarySearchOutcome& outcome)
+                   const std::string& indexFolder, const CManifest& manifest, const CKeyQuery& query, unsigned threads,
+                   CLibrarySearchOutcome& outcome)
 {
     CIndexPart part;
     CCatalogRecords records;

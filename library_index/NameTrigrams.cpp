@@ -169,6 +169,7 @@ bool Spellings(const std::vector<std::u16string>& classes, size_t first, size_t 
 CKeyQuery AnySpelling(const std::vector<std::u16string>& spellings)
 {
     std::vector<CKeyQuery> parts;
+    parts.reserve(spellings.size());
     for (const std::u16string& s : spellings)
         parts.push_back(CKeyQuery::Keys(LiteralKeys(s)));
     return CKeyQuery::Any(std::move(parts));
@@ -249,6 +250,7 @@ struct CRegexPiece {
         if (!m_bExact)
             return m_query;
         std::vector<CKeyQuery> parts;
+        parts.reserve(m_texts.size());
         for (const std::u16string& text : m_texts)
             parts.push_back(CKeyQuery::Keys(LiteralKeys(text)));
         return CKeyQuery::Any(std::move(parts));
@@ -287,6 +289,7 @@ CRegexPiece Alternated(std::vector<CRegexPiece>& pieces)
         return CRegexPiece::Texts(std::move(all));
     }
     std::vector<CKeyQuery> parts;
+    parts.reserve(pieces.size());
     for (const CRegexPiece& p : pieces)
         parts.push_back(p.Query());
     return CRegexPiece::Holding(CKeyQuery::Any(std::move(parts)));
@@ -297,6 +300,14 @@ bool IsHex(char16_t u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F')
 bool IsDigit(char16_t u) { return u >= '0' && u <= '9'; }
 uint32_t HexValue(char16_t u) { return u <= '9' ? uint32_t(u - '0') : uint32_t((u | 0x20) - 'a' + 10); }
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+// A code point beyond the surrogates as UTF-16.
+std::u16string UnitsOf(char32_t c)
+{
+    if (c < 0x10000)
+        return std::u16string(1, char16_t(c));
+    return {char16_t(0xD800 + ((c - 0x10000) >> 10)), char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))};
+}
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Reads PCRE2's syntax as far as it can be sure of it; at the first thing it does not know
@@ -484,13 +495,7 @@ private:
         }
         if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
             return false;
-        units.clear();
-        if (value < 0x10000) {
-            units += char16_t(value);
-        } else {
-            units += char16_t(0xD800 + ((value - 0x10000) >> 10));
-            units += char16_t(0xDC00 + ((value - 0x10000) & 0x3FF));
-        }
+        units = UnitsOf(value);
         return true;
     }
 
@@ -589,59 +594,44 @@ private:
         return 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
     }
 
+    // The members of the range low-high (as written), when it is short and has no surrogate.
+    static bool AddRange(const std::u16string& low, const std::u16string& high, std::vector<std::u16string>& members)
+    {
+        if (low.empty() || high.empty())
+            return false;
+        const char32_t first = CodePoint(low), last = CodePoint(high);
+        if (last < first || last - first >= MOST_MEMBERS || (first <= 0xDFFF && last >= 0xD800))
+            return false;
+        for (char32_t c = first; c <= last; ++c)
+            members.push_back(UnitsOf(c));
+        return true;
+    }
+
     // "[...]": its members when they are few single characters or short ranges of them, each
     // standing for itself; otherwise some unit.
     CRegexPiece Class()
     {
         ++m_at;
-        bool listed = true;
-        if (At(u'^')) {
-            listed = false;  // every unit but some
+        bool listed = !At(u'^');  // "[^...]": every unit but some
+        if (!listed)
             ++m_at;
-        }
         std::vector<std::u16string> members;
-        for (bool first = true;; first = false) {
-            if (End())
+        for (bool first = true; first || !At(u']'); first = false) {
+            std::u16string low, high;
+            if (End() || !ClassMember(low))
                 return Fail();
-            if (At(u']') && !first) {
-                ++m_at;
-                break;
-            }
-            std::u16string low;
-            if (!ClassMember(low))
-                return Fail();
-            if (At(u'-') && Next() != u']' && Next() != u'\0') {
-                ++m_at;
-                std::u16string high;
-                if (!ClassMember(high))
-                    return Fail();
-                if (low.empty() || high.empty() || CodePoint(high) < CodePoint(low) ||
-                    CodePoint(high) - CodePoint(low) >= MOST_MEMBERS) {
-                    listed = false;
-                    continue;
-                }
-                for (char32_t c = CodePoint(low); c <= CodePoint(high); ++c) {
-                    if (c >= 0xD800 && c <= 0xDFFF) {
-                        listed = false;
-                        continue;
-                    }
-                    std::u16string units;
-                    if (c < 0x10000) {
-                        units += char16_t(c);
-                    } else {
-                        units += char16_t(0xD800 + ((c - 0x10000) >> 10));
-                        units += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-                    }
-                    members.push_back(units);
-                }
+            if (!At(u'-') || Next() == u']' || Next() == u'\0') {
+                listed = listed && !low.empty();
+                members.push_back(low);
                 continue;
             }
-            if (low.empty())
-                listed = false;
-            else
-                members.push_back(low);
+            ++m_at;
+            if (!ClassMember(high))
+                return Fail();
+            listed = AddRange(low, high, members) && listed;
         }
-        if (!listed || members.empty() || members.size() > MOST_MEMBERS)
+        ++m_at;
+        if (!listed || members.size() > MOST_MEMBERS)
             return CRegexPiece::Unknown();
         for (const std::u16string& m : members)
             for (const char16_t u : m)

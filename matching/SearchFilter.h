@@ -77,7 +77,7 @@ public:
     uint64_t MinSize() const { return m_nMinSize; }  // inclusive; 0 when unset
     uint64_t MaxSize() const { return m_nMaxSize; }  // inclusive; UINT64_MAX when unset
     uint64_t Newer() const { return m_nNewer; }      // FILETIME value; 0 when unset
-    uint64_t Older() const { return m_nOlder; }  // FILETIME value; UINT64_MAX when unset
+    uint64_t Older() const { return m_nOlder; }      // FILETIME value; UINT64_MAX when unset
     uint32_t Required() const { return m_nRequired; }
     uint32_t Excluded() const { return m_nExcluded; }
     const std::vector<std::u16string>& Extensions() const { return m_extensions; }

@@ -86,8 +86,8 @@ std::u16string RandomAtom(std::mt19937& rng, int depth);
 
 std::u16string RandomSequence(std::mt19937& rng, int depth)
 {
-    static const char16_t* const QUANTIFIERS[] = {u"", u"", u"", u"", u"?", u"*", u"+", u"{2}", u"{0,1}", u"{1,3}",
-                                                  u"??", u"+?"};
+    static const char16_t* const QUANTIFIERS[] = {u"",  u"",    u"",      u"",      u"?",  u"*",
+                                                  u"+", u"{2}", u"{0,1}", u"{1,3}", u"??", u"+?"};
     std::u16string out;
     for (unsigned n = 1 + rng() % 4; n > 0; --n)
         out += RandomAtom(rng, depth) + QUANTIFIERS[rng() % std::size(QUANTIFIERS)];
@@ -96,8 +96,8 @@ std::u16string RandomSequence(std::mt19937& rng, int depth)
 
 std::u16string RandomAtom(std::mt19937& rng, int depth)
 {
-    static const char16_t* const OTHERS[] = {u".",  u"[ab]",  u"[a-c]",   u"[^a]", u"\\d", u"\\w", u"^",
-                                             u"$",  u"\\b",   u"\\x61",   u"\\.",  u"[写真]", u"(?=a)", u"\\x{5199}"};
+    static const char16_t* const OTHERS[] = {u".", u"[ab]", u"[a-c]", u"[^a]", u"\\d",    u"\\w",   u"^",
+                                             u"$", u"\\b",  u"\\x61", u"\\.",  u"[写真]", u"(?=a)", u"\\x{5199}"};
     const unsigned kind = rng() % 10;
     if (kind < 5 || depth > 2) {
         std::u16string run;
@@ -150,8 +150,9 @@ namespace {
 
 // Words whose forms differ only by case, width or kana, romaji's readings, and extensions in
 // any case.
-const std::u16string WORDS[] = {u"写真", u"しゃしん", u"シャシン", u"ｼｬｼﾝ", u"Photo", u"photo", u"PHOTO", u"report",
-                                u"REPORT", u"s\u017Fk\u212A", u"_1", u"日本", u"nihon", u"é", u"É"};
+const std::u16string WORDS[] = {u"写真",  u"しゃしん", u"シャシン", u"ｼｬｼﾝ",   u"Photo",
+                                u"photo", u"PHOTO",    u"report",   u"REPORT", u"s\u017Fk\u212A",
+                                u"_1",    u"日本",     u"nihon",    u"é",      u"É"};
 const std::u16string EXTENSIONS[] = {u"", u".mkv", u".MKV", u".m\u212Av", u".txt", u".tar.gz", u".Jpg"};
 
 std::u16string RandomWordName(std::mt19937& rng)
@@ -207,8 +208,8 @@ TEST(IndexQuery, TheLibrarySearchsQueryLetsThroughEveryNameTheSearchTakes)
     }
 
     std::mt19937 rng(7);
-    const std::u16string texts[] = {u"photo", u"PHOTO", u"写真", u"sha", u"shashin", u"nihon", u"*.mkv", u"p?oto",
-                                    u"(a|写)真", u"^Ph", u"ssk", u"SSK", u"report", u"é", u"ｼｬｼﾝ", u"_1.t"};
+    const std::u16string texts[] = {u"photo",    u"PHOTO", u"写真", u"sha", u"shashin", u"nihon", u"*.mkv", u"p?oto",
+                                    u"(a|写)真", u"^Ph",   u"ssk",  u"SSK", u"report",  u"é",     u"ｼｬｼﾝ",  u"_1.t"};
     const std::vector<std::u16string> extensionLists[] = {{}, {}, {u"mkv"}, {u"MKV", u"txt"}, {u"tar.gz"}, {u"jpg"}};
     size_t taken = 0;
     for (int i = 0; i < 300; ++i) {
@@ -387,8 +388,18 @@ TEST(IndexNarrowing, EachOptionReadsOnlyTheBlocksThatCanHoldItsHits)
 TEST(IndexNarrowing, RandomSearchesOnBlocksThatDifferGiveTheOneCatalogHits)
 {
     CThemedLibrary s;
-    const std::u16string texts[] = {u"",      u"*",      u"photo",     u"写真",  u"REPORT", u"shashin",
-                                    u"ｼｬ",    u"しゃしん", u"^Ph.*o\\d", u"ab_1", u"(?:notes|古い)\\d", u"Archive"};
+    const std::u16string texts[] = {u"",
+                                    u"*",
+                                    u"photo",
+                                    u"写真",
+                                    u"REPORT",
+                                    u"shashin",
+                                    u"ｼｬ",
+                                    u"しゃしん",
+                                    u"^Ph.*o\\d",
+                                    u"ab_1",
+                                    u"(?:notes|古い)\\d",
+                                    u"Archive"};
     const CSearchFilterText filters[] = {
         {},
         {},
