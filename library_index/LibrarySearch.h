@@ -7,10 +7,12 @@
 // Where the name index (LibraryIndex.h) holds a fresh part for a catalog, the part answers:
 // its trigram lists pick the blocks of entries that can hold a hit, their records are read
 // from the catalog file, and every entry is tested against the real pattern and filter. The
-// keys are those of the wildcard pattern's literal runs, ignoring case only the runs of units
-// no other unit folds into; a pattern without such a run of three bytes (UTF-8), and a
-// search folding width or kana or by regex or romaji (whose names need not hold the text's
-// bytes), reads every block instead. A catalog without a fresh part
+// keys (LibrarySearchQuery) are those of the literal text every hit's name holds: the
+// wildcard pattern's runs (ignoring case, in each of their units' cases), a regular
+// expression's or romaji's literal text (RegexQuery), the filter's extensions; a size or
+// date leaves out the blocks whose span of them it cannot pass. A search without such text
+// of three bytes (UTF-8), and one folding width or kana (whose names need not hold the
+// text's units), reads every block the filter leaves. A catalog without a fresh part
 // (no index, a changed or damaged part), and every catalog of a search from a start folder,
 // is read from its file, in one pass. Both ways give exactly the same hits.
 
@@ -54,8 +56,8 @@ struct CLibrarySearchRequest {
     bool m_bTestFolders = true;
     bool m_bTestFiles = true;
     bool m_bUseIndex = true;  // false: every catalog is read from its file
-    // Threads that read a part's blocks when nothing narrows them (a pattern without a literal
-    // run of three bytes): 0, the processors this process may use; 1, this thread alone.
+    // Threads that read a part's blocks when many are to be read (32 or more): 0, the
+    // processors this process may use; 1, this thread alone.
     int m_nThreads = 0;
     std::string m_strLibraryFolder;  // where the index lives (CCatalogLibrary::Folder())
 };

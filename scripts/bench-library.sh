@@ -97,10 +97,10 @@ hyperfine -i --warmup 3 --runs "$runs" --style none --export-json "$work/broad.j
 read -r sel_q sel_p nohit_q nohit_p <<<"$(ms "$work/search.json")"
 read -r broad_q broad_p <<<"$(ms "$work/broad.json")"
 
-# What the index narrows beyond the plain text: an expression (the selective pattern with
-# any separator), any case against plocate's, a search by filters alone, and romaji against
-# the kanji it reads as (both printing every hit).
-regex_sel=$(python3 -c "import re, sys; print(re.sub(r'[_ -]', '.', sys.argv[1]))" "$selective")
+# What the index narrows beyond the plain text: an expression (the selective pattern with its
+# last word one of two), any case against plocate's, a search by filters alone, and romaji
+# against the kanji it reads as (both printing every hit).
+regex_sel=$(python3 -c "import re, sys; h, s, t = re.split(r'([_ -])(?=[^_ -]*$)', sys.argv[1]); print(f'{h}{s}(?:{t}|下書き)')" "$selective")
 hyperfine -N -i --warmup 3 --runs "$runs" --style none --export-json "$work/narrow.json" \
   "$qdx find --library --regex $regex_sel" \
   "$qdx find --library -i $selective" "plocate -i -d $work/plocate.db $selective" \
