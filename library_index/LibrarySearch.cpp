@@ -293,8 +293,8 @@ private:
     }
 
     // The blocks to read, by several threads (many of them: the cores share them). Each
-    // worker takes the next run of blocks, reads it with a descriptor of its own onto the catalog the part was
-    // checked against, and keeps the run's hits; this thread hands the runs' hits on in block
+    // worker takes the next run of blocks, reads it with a descriptor of its own onto the
+    // catalog the part was checked against, and keeps the run's hits; this thread hands the runs' hits on in block
     // order, so the hits and their order are the one-thread search's. A worker takes a run
     // at most a window ahead of the one being handed on, so a pattern that takes nearly every
     // name holds few hits at a time.
