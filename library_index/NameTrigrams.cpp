@@ -148,6 +148,8 @@ namespace {
 
 // Spellings asked for whole, at most; a stretch of three units with more asks for nothing.
 constexpr size_t MOST_SPELLINGS = 64;
+// Windows of a run asked for, at most.
+constexpr size_t MOST_WINDOWS = 8;
 
 // Every spelling of classes [first, last), when there are at most most of them.
 bool Spellings(const std::vector<std::u16string>& classes, size_t first, size_t last, size_t most,
@@ -181,12 +183,21 @@ CKeyQuery SegmentQuery(const std::vector<std::u16string>& classes, size_t first,
     std::vector<std::u16string> spellings;
     if (Spellings(classes, first, last, MOST_SPELLINGS / 4, spellings))
         return AnySpelling(spellings);
-    // Each window of three units (a key spans three units at most) for one of its spellings.
-    std::vector<CKeyQuery> windows;
+    // Windows of three units (a key spans three units at most), each for one of its
+    // spellings: those of fewest spellings, so that a long text asks few questions.
+    std::vector<std::pair<size_t, size_t>> windows;  // (spellings, first unit)
     for (size_t i = first; i + 3 <= last; ++i)
         if (Spellings(classes, i, i + 3, MOST_SPELLINGS, spellings))
-            windows.push_back(AnySpelling(spellings));
-    return CKeyQuery::All(std::move(windows));
+            windows.emplace_back(spellings.size(), i);
+    std::stable_sort(windows.begin(), windows.end());
+    windows.resize(std::min(windows.size(), MOST_WINDOWS));
+    std::vector<CKeyQuery> parts;
+    parts.reserve(windows.size());
+    for (const auto& [count, at] : windows) {
+        Spellings(classes, at, at + 3, MOST_SPELLINGS, spellings);
+        parts.push_back(AnySpelling(spellings));
+    }
+    return CKeyQuery::All(std::move(parts));
 }
 
 }  // namespace

@@ -100,10 +100,17 @@ read -r broad_q broad_p <<<"$(ms "$work/broad.json")"
 # What the index narrows beyond the plain text: an expression (the selective pattern with its
 # last word one of two), any case against plocate's, a search by filters alone, and romaji
 # against the kanji it reads as (both printing every hit).
+# -i on letters: the first pattern in Latin letters with 10 to 100 hits (kanji have no case).
+cased=""
+for p in Quarterly_wedding_Kyoto beach-setup-chapter concert_manual_Tokyo driver-sample-wedding review_beach_release; do
+  n=$("$qdx" find --library "$p" | wc -l || true)
+  if [ "$n" -ge 10 ] && [ "$n" -le 100 ]; then cased=$p; break; fi
+done
+[ -n "$cased" ] || cased=concert_manual_Tokyo
 regex_sel=$(python3 -c "import re, sys; h, s, t = re.split(r'([_ -])(?=[^_ -]*$)', sys.argv[1]); print(f'{h}{s}(?:{t}|下書き)')" "$selective")
 hyperfine -N -i --warmup 3 --runs "$runs" --style none --export-json "$work/narrow.json" \
   "$qdx find --library --regex $regex_sel" \
-  "$qdx find --library -i $selective" "plocate -i -d $work/plocate.db $selective" \
+  "$qdx find --library -i $cased" "plocate -i -d $work/plocate.db $cased" \
   "$qdx find --library --ext mkv --size +1G" >/dev/null
 hyperfine -i --warmup 2 --runs 10 --style none --export-json "$work/romaji.json" \
   "$qdx find --library --romaji shashin >/dev/null" "$qdx find --library 写真 >/dev/null" >/dev/null
@@ -134,7 +141,7 @@ read -r short_q short_p <<<"$(ms "$work/short.json")"
 
 python3 - "$entries" "$sel_q" "$sel_p" "$nohit_q" "$nohit_p" "$broad_q" "$broad_p" "$index_bytes" "$plocate_bytes" \
   "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" "$short_q" "$short_p" "$pin" \
-  "$regex_sel" "$regex_q" "$icase_q" "$icase_p" "$filter_q" "$romaji_q" "$kanji_q" <<'PY'
+  "$regex_sel" "$regex_q" "$icase_q" "$icase_p" "$filter_q" "$romaji_q" "$kanji_q" "$cased" <<'PY'
 import sys
 import bench_table
 a = sys.argv[1:]
@@ -147,6 +154,7 @@ read_all_cpu, build_cpu, cores = float(a[19]), float(a[20]), a[21]
 short_q, short_p, pin = float(a[22]), float(a[23]), a[24]
 regex_sel = a[25]
 regex_q, icase_q, icase_p, filter_q, romaji_q, kanji_q = map(float, a[26:32])
+cased = a[32]
 def row(case, value, target, ok):
     print(f"| {case:<52} | {value:<34} | {target:<26} | {'ok' if ok else 'MISSED'} |")
     bench_table.row(f"library: {case}", value, "-", "-", target, "met" if ok else "MISSED")
@@ -161,7 +169,7 @@ row(f"one-letter pattern, every hit printed, cores {pin}", f"{short_q:.0f} ms ({
 row("search with no hit", f"{nohit_q:.1f} ms ({nohit_p:.1f} ms)", "<= 20 ms", nohit_q <= 20)
 row("first 1,000 hits of a broad pattern printed", f"{broad_q:.1f} ms ({broad_p:.1f} ms)", "<= 100 ms", broad_q <= 100)
 row(f"expression --regex {regex_sel}", f"{regex_q:.1f} ms", "<= 50 ms", regex_q <= 50)
-row("selective search ignoring case (-i)", f"{icase_q:.1f} ms ({icase_p:.1f} ms, {icase_q/icase_p:.1f}x)",
+row(f"-i {cased}", f"{icase_q:.1f} ms ({icase_p:.1f} ms, {icase_q/icase_p:.1f}x)",
     "<= 3x plocate -i", icase_q <= 3 * icase_p)
 row("--ext mkv --size +1G, no name", f"{filter_q:.1f} ms", "<= 100 ms", filter_q <= 100)
 row("--romaji shashin against 写真, every hit printed", f"{romaji_q:.0f} ms ({kanji_q:.0f} ms, {romaji_q/kanji_q:.2f}x)",
