@@ -10,7 +10,10 @@
 //   count;
 // - a block that reads holds the header's number of entries for it, each with its name
 //   inside the block's names, and its folder has a path, which starts at the top folder;
-// - candidate blocks are ascending and inside the part; the block after the last is refused.
+// - candidate blocks are ascending and inside the part, also for the queries of expressions
+//   and of extensions; the block after the last is refused;
+// - a block's summary spans no more than there is: a least value above the greatest only in
+//   the summary of a block without files, which rules it out for a size.
 
 #include "CatalogRecords.h"
 #include "FuzzSupport.h"
@@ -63,6 +66,28 @@ void CheckCandidates(const CIndexPart& part, std::u16string_view pattern)
     }
 }
 
+std::u16string Itself(char16_t u) { return std::u16string(1, u); }
+
+void CheckQuery(const CIndexPart& part, const CKeyQuery& query)
+{
+    std::vector<uint32_t> blocks;
+    bool every = false;
+    if (!part.CandidateBlocks(query, blocks, every))
+        return;
+    CHECK(!every || blocks.empty());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        CHECK(blocks[i] < part.BlockCount());
+        CHECK(i == 0 || blocks[i - 1] < blocks[i]);
+    }
+}
+
+void CheckSummary(const CIndexPart& part, uint32_t b)
+{
+    const CBlockSummary s = part.Summary(b);
+    CHECK(s.m_minWriteTime <= s.m_maxWriteTime);
+    CHECK(s.m_minFileSize <= s.m_maxFileSize || (s.m_minFileSize == UINT64_MAX && s.m_maxFileSize == 0));
+}
+
 void CheckBlock(const CIndexPart& part, uint32_t b, CCatalogRecords& records, CPartBlock& block)
 {
     if (!part.ReadBlock(b, records, block))
@@ -109,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CHECK(!part.ReadBlock(part.BlockCount(), records, block));
             for (const std::u16string_view pattern : {u"abc", u"*.jpg", u"写真*2023", u"0001"})
                 CheckCandidates(part, pattern);
+            for (uint32_t b = 0; b < std::min(part.BlockCount(), MAX_BLOCKS_READ); ++b)
+                CheckSummary(part, b);
+            CheckQuery(part, RegexQuery(u"(?:写真|しゃしん|file)_\\d+\\.(jpg|png)$", Itself));
+            CheckQuery(part, ExtensionQuery({u"jpg", u"tar.gz"}, [](char16_t u) {
+                           return u >= 'a' && u <= 'z' ? std::u16string{u, char16_t(u - 32)} : Itself(u);
+                       }));
         }
     }
     return 0;

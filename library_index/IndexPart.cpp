@@ -24,7 +24,8 @@
 namespace {
 
 constexpr char MAGIC[8] = {'Q', 'R', 'N', 'X', 'P', 'R', 'T', '1'};
-constexpr uint32_t VERSION = 5;
+// 6: the block table's rows say what their records' sizes and write times span.
+constexpr uint32_t VERSION = 6;
 constexpr size_t HEADER_SIZE = 128;
 // In the key table, above a key's bits: its list is a bitmap of the blocks.
 constexpr uint32_t DENSE_LIST = 1u << KEY_BITS;
@@ -381,15 +382,28 @@ void CPartWriter::CScratch::NoteEntries(const CCatalogNames& names)
     folderTable.clear();
     blockTable.clear();
     size_t entry = 0;
-    auto note = [&](std::u16string_view name, uint32_t folder, uint32_t place, uint64_t at) {
+    CBlockSummary span;
+    auto note = [&](std::u16string_view name, uint32_t folder, uint32_t place, uint64_t at, const uint64_t* size,
+                    uint64_t writeTime) {
         const uint32_t b = uint32_t(entry / BLOCK_ENTRIES);
         if (entry % BLOCK_ENTRIES == 0) {
             AppendU32(blockTable, folder);
             AppendU32(blockTable, place);
             AppendU64(blockTable, at);
+            span = {};
         }
+        if (size) {
+            span.m_minFileSize = std::min(span.m_minFileSize, *size);
+            span.m_maxFileSize = std::max(span.m_maxFileSize, *size);
+        }
+        span.m_minWriteTime = std::min(span.m_minWriteTime, writeTime);
+        span.m_maxWriteTime = std::max(span.m_maxWriteTime, writeTime);
         NoteName(name, b, text, keys);
         ++entry;
+        if (entry % BLOCK_ENTRIES == 0 || entry == entries) {
+            for (const uint64_t v : {span.m_minFileSize, span.m_maxFileSize, span.m_minWriteTime, span.m_maxWriteTime})
+                AppendU64(blockTable, v);
+        }
         if ((entry % BLOCK_ENTRIES == 0 && b % 64 == 63) || entry == entries)
             keys.EndRange(b / 64);
     };
@@ -399,9 +413,10 @@ void CPartWriter::CScratch::NoteEntries(const CCatalogNames& names)
         AppendU32(folderTable, folder.m_parent);
         AppendU64(folderTable, folder.m_at);
         AppendU64(folderTable, any ? files[folder.m_fileBegin].m_at : 0);
-        note(names.NameAt(folder.m_name, folder.m_length), f, 0, folder.m_at);
+        note(names.NameAt(folder.m_name, folder.m_length), f, 0, folder.m_at, nullptr, folder.m_writeTime);
         for (uint32_t i = folder.m_fileBegin; i < folder.m_fileEnd; ++i)
-            note(names.NameAt(files[i].m_name, files[i].m_length), f, i - folder.m_fileBegin + 1, files[i].m_at);
+            note(names.NameAt(files[i].m_name, files[i].m_length), f, i - folder.m_fileBegin + 1, files[i].m_at,
+                 &files[i].m_size, files[i].m_writeTime);
     }
 }
 
@@ -697,6 +712,70 @@ bool CIndexPart::CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<
         blocks.swap(kept);
     }
     return true;
+}
+
+bool CIndexPart::CandidateBlocks(const CKeyQuery& query, std::vector<uint32_t>& blocks, bool& every) const
+{
+    blocks.clear();
+    every = false;
+    switch (query.m_kind) {
+    case CKeyQuery::Kind::every:
+        every = true;
+        return true;
+    case CKeyQuery::Kind::keys:
+        return CandidateBlocks(query.m_keys, blocks);
+    case CKeyQuery::Kind::all:
+    case CKeyQuery::Kind::any:
+        break;
+    }
+    const bool all = query.m_kind == CKeyQuery::Kind::all;
+    // all: each part only shrinks the blocks (none left ends it); any: each adds to them
+    // (one that does not narrow makes it every block).
+    std::vector<uint32_t> one, merged;
+    bool started = false;
+    for (const CKeyQuery& part : query.m_parts) {
+        bool partEvery = false;
+        if (!CandidateBlocks(part, one, partEvery))
+            return false;
+        if (partEvery) {
+            if (all)
+                continue;
+            blocks.clear();
+            every = true;
+            return true;
+        }
+        merged.clear();
+        if (!started)
+            merged.swap(one);
+        else if (all)
+            std::set_intersection(blocks.begin(), blocks.end(), one.begin(), one.end(), std::back_inserter(merged));
+        else
+            std::set_union(blocks.begin(), blocks.end(), one.begin(), one.end(), std::back_inserter(merged));
+        blocks.swap(merged);
+        started = true;
+        if (all && blocks.empty())
+            return true;
+    }
+    every = !started;
+    return true;
+}
+
+CBlockSummary CIndexPart::Summary(uint32_t b) const
+{
+    if (b >= m_blockCount)
+        return {0, UINT64_MAX, 0, UINT64_MAX};
+    const unsigned char* const row = m_pBlockTable + BLOCK_ROW_BYTES * uint64_t(b) + 16;
+    CBlockSummary s{GetU64(row), GetU64(row + 8), GetU64(row + 16), GetU64(row + 24)};
+    const bool noFile = s.m_minFileSize == UINT64_MAX && s.m_maxFileSize == 0;
+    if (s.m_minFileSize > s.m_maxFileSize && !noFile) {
+        s.m_minFileSize = 0;
+        s.m_maxFileSize = UINT64_MAX;
+    }
+    if (s.m_minWriteTime > s.m_maxWriteTime) {
+        s.m_minWriteTime = 0;
+        s.m_maxWriteTime = UINT64_MAX;
+    }
+    return s;
 }
 
 bool CIndexPart::ReadBlock(uint32_t b, CCatalogRecords& catalog, CPartBlock& block) const

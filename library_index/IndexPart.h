@@ -12,7 +12,10 @@
 //     that is smaller, as a bitmap of all blocks (a flag above the key's 24 bits says which)
 //   block table: per block of BLOCK_ENTRIES entries in the search's order, where it starts:
 //     the folder (u32), the entry in it (u32; 0 the folder itself, n its n-th file) and
-//     where that entry's record lies in the catalog (u64)
+//     where that entry's record lies in the catalog (u64); then what its entries' records
+//     span (u64 each): the least and greatest size of its files (a block without files:
+//     UINT64_MAX and 0; a folder's size is never tested) and the least and greatest write
+//     time of all its entries, folders too (a date condition tests a folder's own time)
 //   folder table: per folder in the search's order, its parent folder (u32), where its
 //     record lies (u64) and where its first file's lies (u64; 0 without files)
 //
@@ -29,6 +32,7 @@
 
 class CCatalogNames;
 class CCatalogRecords;
+struct CKeyQuery;
 
 // Larger blocks: fewer block numbers in the lists; smaller: fewer records to read and names
 // to test per candidate block.
@@ -41,7 +45,7 @@ namespace index_part_layout {
 inline constexpr size_t BLOCK_TABLE_OFFSET_AT = 72;
 inline constexpr size_t FOLDER_TABLE_OFFSET_AT = 80;
 inline constexpr size_t FOLDER_COUNT_AT = 104;
-inline constexpr uint64_t BLOCK_ROW_BYTES = 16;
+inline constexpr uint64_t BLOCK_ROW_BYTES = 48;
 inline constexpr uint64_t FOLDER_ROW_BYTES = 20;
 }  // namespace index_part_layout
 
@@ -71,6 +75,14 @@ struct CPartEntry {
     uint32_t m_nameLength = 0;
     uint32_t m_attributes = 0;  // as stored, for the search's filter
     uint64_t m_writeTime = 0;   // FILETIME value
+};
+
+// What a block's records span, from its row of the block table.
+struct CBlockSummary {
+    uint64_t m_minFileSize = UINT64_MAX;  // UINT64_MAX and 0: the block holds no file
+    uint64_t m_maxFileSize = 0;
+    uint64_t m_minWriteTime = UINT64_MAX;  // of every entry, FILETIME values
+    uint64_t m_maxWriteTime = 0;
 };
 
 struct CPartBlock {
@@ -106,6 +118,14 @@ public:
     // The blocks holding every key (sorted, no duplicates), in ascending order. False when
     // a list does not add up.
     bool CandidateBlocks(const std::vector<uint32_t>& keys, std::vector<uint32_t>& blocks) const;
+
+    // The blocks a query of keys leaves (ascending), or every (true) when it does not narrow
+    // them. False when a list does not add up.
+    bool CandidateBlocks(const CKeyQuery& query, std::vector<uint32_t>& blocks, bool& every) const;
+
+    // What block b's records span. A summary that does not add up
+    // (a least value above the greatest), like a block past the last, rules out nothing.
+    CBlockSummary Summary(uint32_t b) const;
 
     // Reads block b's entries from catalog (the catalog file the part was built from). False
     // when the part or the records do not add up.

@@ -22,10 +22,36 @@
 #include <optional>
 #include <system_error>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// The units a unit of the text stands for in a name, ignoring case: every unit that folds as
+// it does (which the one-catalog search's folding, FoldCase, makes equal), or nothing for a
+// surrogate or a unit that does not fold to one unit. Listed once per unit (the table is read
+// whole each time).
+class CCaseVariants {
+public:
+    std::u16string operator()(char16_t u)
+    {
+        if (u >= 0xD800 && u <= 0xDFFF)
+            return {};
+        const auto known = m_known.find(u);
+        if (known != m_known.end())
+            return known->second;
+        const std::u16string folded = m_folder.Fold(std::u16string_view(&u, 1));
+        std::u16string units = folded.size() == 1 ? m_folder.UnitsFoldingTo(folded[0]) : std::u16string();
+        if (units.find(u) == std::u16string::npos)
+            units.clear();  // the list does not hold the unit itself: not to be trusted
+        return m_known[u] = units;
+    }
+
+private:
+    CNameFolder m_folder{true, false, false};
+    std::map<char16_t, std::u16string> m_known;
+};
 
 bool Cancelled(const std::atomic<bool>& cancel) { return cancel.load(std::memory_order_relaxed); }
 
@@ -126,15 +152,16 @@ public:
     {
         m_pPart = &part;
         m_pRecords = &records;
+        m_pBlocks = blocks;
         m_reader.pRecords = &records;
         threads = std::min<unsigned>(threads, unsigned(m_patterns.size()));
-        if (!blocks && threads > 1 && part.BlockCount() >= 2 * BLOCKS_PER_RUN)
-            return EveryBlockInParallel(threads);
-        const uint32_t count = blocks ? uint32_t(blocks->size()) : part.BlockCount();
+        const uint32_t count = BlocksToRead();
+        if (threads > 1 && count >= 2 * BLOCKS_PER_RUN)
+            return BlocksInParallel(threads);
         for (uint32_t i = 0; i < count; ++i) {
             if (Cancelled(m_cancel))
                 return End::stopped;
-            const End end = SearchBlock(blocks ? (*blocks)[i] : i);
+            const End end = SearchBlock(BlockAt(i));
             if (end != End::done)
                 return end;
         }
@@ -206,6 +233,10 @@ private:
 
     bool Tested(bool folder) const { return folder ? m_request.m_bTestFolders : m_request.m_bTestFiles; }
 
+    // The blocks read from the part: the candidates' list, or every block.
+    uint32_t BlocksToRead() const { return m_pBlocks ? uint32_t(m_pBlocks->size()) : m_pPart->BlockCount(); }
+    uint32_t BlockAt(uint32_t i) const { return m_pBlocks ? (*m_pBlocks)[i] : i; }
+
     // What a block's names are tested with: the records read from, the block's entries and the
     // path of the folder last asked for (hits come in runs of one folder's files). One per
     // thread that reads blocks.
@@ -261,14 +292,13 @@ private:
         return true;
     }
 
-    // Every block of the part, read by several threads (a pattern without a literal run to
-    // look up: nothing narrows the blocks, so the cores share them). Each worker takes the
-    // next run of blocks, reads it with a descriptor of its own onto the catalog the part was
-    // checked against, and keeps the run's hits; this thread hands the runs' hits on in block
+    // The blocks to read, by several threads (many of them: the cores share them). Each
+    // worker takes the next run of blocks, reads it with a descriptor of its own onto the
+    // catalog the part was checked against, and keeps the run's hits; this thread hands the runs' hits on in block
     // order, so the hits and their order are the one-thread search's. A worker takes a run
     // at most a window ahead of the one being handed on, so a pattern that takes nearly every
     // name holds few hits at a time.
-    End EveryBlockInParallel(unsigned threads);
+    End BlocksInParallel(unsigned threads);
     void ReadRuns(CBlockRuns& runs, const CNamePattern& pattern) const;  // a worker's loop
     End HandRuns(CBlockRuns& runs);                                      // the calling thread's, in run order
 
@@ -300,6 +330,7 @@ private:
     const std::atomic<bool>& m_cancel;
     CProgressCounters& m_progress;
     const CIndexPart* m_pPart = nullptr;
+    const std::vector<uint32_t>* m_pBlocks = nullptr;  // null: every block
     CCatalogRecords* m_pRecords = nullptr;
     CBlockReader m_reader{nullptr, m_pattern};
     uint64_t m_handed = 0;
@@ -392,7 +423,7 @@ void CCatalogSearch::ReadRuns(CBlockRuns& runs, const CNamePattern& pattern) con
     CCatalogRecords records;
     CBlockReader reader(&records, pattern);
     const bool shared = records.Share(*m_pRecords);
-    const uint32_t blockCount = m_pPart->BlockCount();
+    const uint32_t blockCount = BlocksToRead();
     size_t r = 0;
     while (runs.Take(r)) {
         try {
@@ -400,12 +431,12 @@ void CCatalogSearch::ReadRuns(CBlockRuns& runs, const CNamePattern& pattern) con
                 throw std::system_error(errno, std::generic_category(), "no descriptor for a search thread");
             CBlockRuns::CRun run;
             const uint32_t end = std::min<uint32_t>(blockCount, uint32_t(r + 1) * BLOCKS_PER_RUN);
-            for (uint32_t b = uint32_t(r) * BLOCKS_PER_RUN; b < end && !run.end; ++b) {
+            for (uint32_t i = uint32_t(r) * BLOCKS_PER_RUN; i < end && !run.end; ++i) {
                 if (Cancelled(m_cancel)) {
                     run.end = End::stopped;
                     break;
                 }
-                run.end = TestBlock(b, reader, [&run](CLibraryHit&& hit) {
+                run.end = TestBlock(BlockAt(i), reader, [&run](CLibraryHit&& hit) {
                     run.hits.push_back(std::move(hit));
                     return true;
                 });
@@ -435,9 +466,9 @@ CCatalogSearch::End CCatalogSearch::HandRuns(CBlockRuns& runs)
     return End::done;
 }
 
-CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
+CCatalogSearch::End CCatalogSearch::BlocksInParallel(unsigned threads)
 {
-    CBlockRuns runs((m_pPart->BlockCount() + BLOCKS_PER_RUN - 1) / BLOCKS_PER_RUN, threads * RUNS_AHEAD_PER_WORKER);
+    CBlockRuns runs((BlocksToRead() + BLOCKS_PER_RUN - 1) / BLOCKS_PER_RUN, threads * RUNS_AHEAD_PER_WORKER);
     std::vector<std::thread> workers;
     // However the hand-over ends, the workers stop and are joined before runs goes.
     struct CJoin {
@@ -460,10 +491,10 @@ CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
     }
     if (!workers.empty())
         return HandRuns(runs);
-    for (uint32_t b = 0; b < m_pPart->BlockCount(); ++b) {
+    for (uint32_t i = 0; i < BlocksToRead(); ++i) {
         if (Cancelled(m_cancel))
             return End::stopped;
-        const End end = SearchBlock(b);
+        const End end = SearchBlock(BlockAt(i));
         if (end != End::done)
             return end;
     }
@@ -474,13 +505,9 @@ CCatalogSearch::End CCatalogSearch::EveryBlockInParallel(unsigned threads)
 namespace {
 // The pattern of the request once per thread that may test names (a pattern that folds or
 // runs an expression keeps scratch space, so no two threads share one), or the error.
-bool PreparePatterns(const CLibrarySearchRequest& request, unsigned threads, std::vector<CNamePattern>& patterns,
-                     CLibrarySearchOutcome& outcome)
+bool PreparePatterns(const CLibrarySearchRequest& request, CRomajiDictionary* romaji, unsigned threads,
+                     std::vector<CNamePattern>& patterns, CLibrarySearchOutcome& outcome)
 {
-    std::optional<CRomajiDictionary> own;
-    CRomajiDictionary* romaji = request.m_pRomaji;
-    if (request.m_options.m_bRomaji && !romaji)
-        romaji = &own.emplace();  // read once for all the threads' patterns
     for (unsigned i = 0; i < threads; ++i) {
         if (i > 0 && !patterns.front().Test()) {
             patterns.push_back(patterns.front());  // the wildcard rule keeps nothing
@@ -498,53 +525,72 @@ bool PreparePatterns(const CLibrarySearchRequest& request, unsigned threads, std
     return true;
 }
 
-// The keys every name a search can match must hold as stored. The plain wildcard pattern's
-// literal runs hold as they are. Ignoring case, only a unit that no other unit folds into
-// (a digit, "_", a kanji) stands for itself in a name: the others are taken as "?", which
-// cuts the runs, so "紅葉_2024" keeps its keys and "Report" has none. Width and kana fold
-// a voiced mark into the kana before it, and regex and romaji read the text their own way:
-// those read every block.
-std::vector<uint32_t> SearchKeys(const CLibrarySearchRequest& request)
+// Whether the filter sets a size or a date, which a block's summary can rule out.
+bool AsksSpans(const CSearchFilter& filter)
 {
-    const CMatchOptions& options = request.m_options;
-    std::u16string pattern = MakeSearchPattern(request.m_strText);
-    if (options.m_bWidth || options.m_bKana || options.m_bRegex || options.m_bRomaji)
-        return {};
-    if (options.m_bIgnoreCase) {
-        const CNameFolder folder(true, false, false);
-        for (char16_t& u : pattern) {
-            if (u == u'*' || u == u'?')
-                continue;
-            const std::u16string folded = folder.Fold(std::u16string_view(&u, 1));
-            if (folded.size() != 1 || folder.UnitsFoldingTo(folded[0]) != std::u16string(1, u))
-                u = u'?';
-        }
+    return filter.MinSize() != 0 || filter.MaxSize() != UINT64_MAX || filter.Newer() != 0 ||
+           filter.Older() != UINT64_MAX;
+}
+
+// Whether a block of that summary may hold a hit of the request: a file of a size and a time
+// the filter takes, or a folder (the summary's times span folders too) of a time it takes.
+bool BlockMayHold(const CBlockSummary& s, const CLibrarySearchRequest& request)
+{
+    const CSearchFilter& filter = request.m_filter;
+    const bool timeFits = s.m_maxWriteTime >= filter.Newer() && s.m_minWriteTime < filter.Older();
+    if (!timeFits)
+        return false;
+    const bool fileFits = request.m_bTestFiles && s.m_minFileSize <= s.m_maxFileSize &&
+                          s.m_maxFileSize >= filter.MinSize() && s.m_minFileSize <= filter.MaxSize();
+    return fileFits || (request.m_bTestFolders && !filter.FilesOnly());
+}
+
+// The blocks of part the search reads: those the query leaves whose summaries the filter may
+// pass (every: all of them, none ruled out). False when a list does not add up.
+bool PickBlocks(const CIndexPart& part, const CKeyQuery& query, const CLibrarySearchRequest& request,
+                std::vector<uint32_t>& blocks, bool& every)
+{
+    if (!part.CandidateBlocks(query, blocks, every))
+        return false;
+    if (!AsksSpans(request.m_filter))
+        return true;
+    std::vector<uint32_t> kept;
+    const uint32_t count = every ? part.BlockCount() : uint32_t(blocks.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t b = every ? i : blocks[i];
+        if (BlockMayHold(part.Summary(b), request))
+            kept.push_back(b);
     }
-    return RequiredTrigrams(pattern);
+    if (every && kept.size() == part.BlockCount())
+        return true;
+    blocks.swap(kept);
+    every = false;
+    return true;
 }
 
 // One catalog: from its fresh part when it has one (and the search starts at the top),
 // else from its file. False when the search is to stop.
 bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const CLibrarySearchRequest& request,
-                   const std::string& indexFolder, const CManifest& manifest, const std::vector<uint32_t>& keys,
-                   unsigned threads, CLibrarySearchOutcome& outcome)
+                   const std::string& indexFolder, const CManifest& manifest, const CKeyQuery& query, unsigned threads,
+                   CLibrarySearchOutcome& outcome)
 {
     CIndexPart part;
     CCatalogRecords records;
     const CManifestEntry* entry = manifest.Find(catalog.m_id);
-    // The part first, with the catalog file only stated: a part whose lists rule out every
-    // block answers without opening the catalog (most catalogs of a selective search).
-    // Records are read only from a catalog opened and found to be the file the part was
-    // built from.
+    // The part first, with the catalog file only stated: a part whose lists and summaries
+    // rule out every block answers without opening the catalog (most catalogs of a
+    // selective search). Records are read only from a catalog opened and found to be the
+    // file the part was built from.
     if (request.m_bUseIndex && !request.m_from && OpenFreshPart(indexFolder, entry, catalog, part)) {
         std::vector<uint32_t> blocks;
-        const bool listed = keys.empty() || part.CandidateBlocks(keys, blocks);
-        if (listed && !keys.empty() && blocks.empty()) {
+        bool every = false;
+        const bool listed = PickBlocks(part, query, request, blocks, every);
+        if (listed && !every && blocks.empty()) {
             ++outcome.m_indexedCatalogs;
             return true;
         }
         if (listed && OpenPartsCatalog(*entry, catalog, records)) {
-            const auto end = search.FromPart(part, records, keys.empty() ? nullptr : &blocks, threads);
+            const auto end = search.FromPart(part, records, every ? nullptr : &blocks, threads);
             if (end != CCatalogSearch::End::damaged) {
                 ++outcome.m_indexedCatalogs;
                 return end != CCatalogSearch::End::stopped;
@@ -557,17 +603,56 @@ bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const
 }
 }  // namespace
 
+UnitVariants AnyCaseVariants()
+{
+    auto variants = std::make_shared<CCaseVariants>();
+    return [variants](char16_t u) { return (*variants)(u); };
+}
+
+// What every name a search can match must hold as stored, and what the filter's extensions
+// add. The wildcard pattern's literal runs hold as they are, or ignoring case in any of
+// their units' cases. A regular expression's literal text (romaji's is the expression
+// C/Migemo makes: a list of words, each its own alternative) holds the same way, except that
+// ignoring case only a unit with no other case counts (PCRE2 folds case by its own table).
+// Width and kana fold a voiced mark into the kana before it, so their names need not hold the
+// text's units at all: those read every block the extensions leave.
+CKeyQuery LibrarySearchQuery(const CLibrarySearchRequest& request, CRomajiDictionary* romaji)
+{
+    const CMatchOptions& options = request.m_options;
+    const UnitVariants anyCase = AnyCaseVariants();
+    const UnitVariants itself = [](char16_t u) { return std::u16string(1, u); };
+    const UnitVariants& variants = options.m_bIgnoreCase ? anyCase : itself;
+    CKeyQuery name;
+    if (request.m_strText.empty() || options.m_bWidth || options.m_bKana) {
+        // every block
+    } else if (options.m_bRomaji && romaji) {
+        name = RegexQuery(romaji->ToRegex(request.m_strText).m_strRegex, variants);
+    } else if (options.m_bRegex) {
+        name = RegexQuery(request.m_strText, variants);
+    } else if (!options.m_bRomaji) {
+        name = WildcardQuery(MakeSearchPattern(request.m_strText), variants);
+    }
+    const std::vector<std::u16string>& extensions = request.m_filter.Extensions();
+    if (extensions.empty())
+        return name;
+    return CKeyQuery::All({std::move(name), ExtensionQuery(extensions, anyCase)});
+}
+
 CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
                                     const LibraryHitSink& sink, const std::atomic<bool>& cancel,
                                     CProgressCounters& progress)
 {
     CLibrarySearchOutcome outcome;
     const unsigned threads = request.m_nThreads > 0 ? unsigned(request.m_nThreads) : UsableProcessors();
+    std::optional<CRomajiDictionary> own;
+    CRomajiDictionary* romaji = request.m_pRomaji;
+    if (request.m_options.m_bRomaji && !romaji)
+        romaji = &own.emplace();  // read once for all the threads' patterns and the query
     std::vector<CNamePattern> patterns;
-    if (!PreparePatterns(request, threads, patterns, outcome))
+    if (!PreparePatterns(request, romaji, threads, patterns, outcome))
         return outcome;
     // Every entry of the candidate blocks is tested with the real pattern all the same.
-    const std::vector<uint32_t> keys = SearchKeys(request);
+    const CKeyQuery query = request.m_bUseIndex ? LibrarySearchQuery(request, romaji) : CKeyQuery();
     const std::string indexFolder = IndexFolder(request.m_strLibraryFolder);
     CManifest manifest;
     if (request.m_bUseIndex)
@@ -580,7 +665,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
         CCatalogSearch search(catalog, patterns, request, sink, cancel, progress);
         bool goOn = true;
         try {
-            goOn = SearchCatalog(search, catalog, request, indexFolder, manifest, keys, threads, outcome);
+            goOn = SearchCatalog(search, catalog, request, indexFolder, manifest, query, threads, outcome);
         } catch (const CNameMatchError& e) {
             // As the one-catalog search: the name ends this catalog's search, with its message.
             outcome.m_problems.push_back({catalog.m_id, MatchErrorMessage(e.Name())});

@@ -7,15 +7,18 @@
 // Where the name index (LibraryIndex.h) holds a fresh part for a catalog, the part answers:
 // its trigram lists pick the blocks of entries that can hold a hit, their records are read
 // from the catalog file, and every entry is tested against the real pattern and filter. The
-// keys are those of the wildcard pattern's literal runs, ignoring case only the runs of units
-// no other unit folds into; a pattern without such a run of three bytes (UTF-8), and a
-// search folding width or kana or by regex or romaji (whose names need not hold the text's
-// bytes), reads every block instead. A catalog without a fresh part
+// keys (LibrarySearchQuery) are those of the literal text every hit's name holds: the
+// wildcard pattern's runs (ignoring case, in each of their units' cases), a regular
+// expression's or romaji's literal text (RegexQuery), the filter's extensions; a size or
+// date leaves out the blocks whose span of them it cannot pass. A search without such text
+// of three bytes (UTF-8), and one folding width or kana (whose names need not hold the
+// text's units), reads every block the filter leaves. A catalog without a fresh part
 // (no index, a changed or damaged part), and every catalog of a search from a start folder,
 // is read from its file, in one pass. Both ways give exactly the same hits.
 
 #include "LibraryProblem.h"
 #include "MatchOptions.h"
+#include "NameTrigrams.h"
 #include "ProgressCounters.h"
 #include "SearchFilter.h"
 
@@ -53,8 +56,8 @@ struct CLibrarySearchRequest {
     bool m_bTestFolders = true;
     bool m_bTestFiles = true;
     bool m_bUseIndex = true;  // false: every catalog is read from its file
-    // Threads that read a part's blocks when nothing narrows them (a pattern without a literal
-    // run of three bytes): 0, the processors this process may use; 1, this thread alone.
+    // Threads that read a part's blocks when many are to be read (32 or more): 0, the
+    // processors this process may use; 1, this thread alone.
     int m_nThreads = 0;
     std::string m_strLibraryFolder;  // where the index lives (CCatalogLibrary::Folder())
 };
@@ -83,3 +86,12 @@ using LibraryHitSink = std::function<bool(const CLibraryCatalog& catalog, const 
 CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
                                     const LibraryHitSink& sink, const std::atomic<bool>& cancel,
                                     CProgressCounters& progress);
+
+// What the name index asks of each part for request: the keys of its text as the options
+// read it, and of the filter's extensions (a query of every block when nothing narrows). romaji: the
+// dictionary for a romaji search. Every entry of the blocks it leaves is tested all the same.
+CKeyQuery LibrarySearchQuery(const CLibrarySearchRequest& request, CRomajiDictionary* romaji);
+
+// The units a unit of the search's text stands for in a name when case is ignored, for the
+// index's queries: every unit folding as it does; none for a surrogate.
+UnitVariants AnyCaseVariants();

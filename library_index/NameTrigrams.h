@@ -10,6 +10,7 @@
 // every candidate is tested against the pattern.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,3 +51,52 @@ void AppendUnitTrigrams(std::u16string_view text, std::vector<uint32_t>& out);
 // without duplicates: those of each literal run between wildcards. Empty when no run has
 // three bytes: then the index cannot narrow the search.
 std::vector<uint32_t> RequiredTrigrams(std::u16string_view pattern);
+
+// What a search asks of a part's lists: the blocks holding every key of a list, the blocks
+// every part of a query leaves (all) or any part does (any), or every block (nothing to
+// narrow by). The constructors simplify as they go: a part that does not narrow is dropped
+// from all and makes any every block.
+struct CKeyQuery {
+    enum class Kind { every, keys, all, any };
+    Kind m_kind = Kind::every;
+    std::vector<uint32_t> m_keys;    // keys: sorted, no duplicates
+    std::vector<CKeyQuery> m_parts;  // all, any
+
+    bool Narrows() const { return m_kind != Kind::every; }
+    static CKeyQuery Keys(std::vector<uint32_t> keys);
+    static CKeyQuery All(std::vector<CKeyQuery> parts);
+    static CKeyQuery Any(std::vector<CKeyQuery> parts);
+    // Whether a name holding exactly these keys (sorted, as NameKeys gives them) is let
+    // through: the query over one name, for checking what it lets through.
+    bool Admits(const std::vector<uint32_t>& nameKeys) const;
+};
+
+// The keys of a literal run of units (sorted, no duplicates; none under three bytes).
+std::vector<uint32_t> LiteralKeys(std::u16string_view run);
+// Every key of a name as the part's writer notes them (sorted, no duplicates).
+inline std::vector<uint32_t> NameKeys(std::u16string_view name) { return LiteralKeys(name); }
+
+// The units a unit of the search's text stands for in a name as stored: itself alone for a
+// search that matches units as they are; every unit that folds alike when case is ignored;
+// nothing when the units cannot be listed (then the unit cuts the runs around it).
+using UnitVariants = std::function<std::u16string(char16_t)>;
+
+// A literal run whose unit i may be any of classes[i] (an empty class cuts the run): the
+// blocks holding one of its spellings. A run of few spellings asks for them whole; one of
+// many asks each stretch of three units for one of its spellings.
+CKeyQuery RunQuery(const std::vector<std::u16string>& classes);
+
+// The query of a wildcard pattern (the search's rule): its literal runs, each unit as
+// variants gives it.
+CKeyQuery WildcardQuery(std::u16string_view pattern, const UnitVariants& variants);
+
+// The query of a PCRE2 regular expression: the literal text every match must hold, read
+// from the expression's structure (sequences, alternatives, groups, classes of few members,
+// quantifiers; assertions match no text). A unit variants does not give as itself alone
+// counts as unknown. Anything it does not know for sure (an option setting, a verb, a
+// back reference's text, \Q...\E) makes it every block.
+CKeyQuery RegexQuery(std::u16string_view regex, const UnitVariants& variants);
+
+// The query of the filter's extensions (each ".EXT" at a name's end, case ignored as
+// variants gives it): the blocks holding one of them.
+CKeyQuery ExtensionQuery(const std::vector<std::u16string>& extensions, const UnitVariants& variants);

@@ -74,8 +74,10 @@ public:
     void ExcludeAttributes(uint32_t bits) { m_nExcluded |= bits; }
     void AddExtension(std::u16string extension) { m_extensions.push_back(std::move(extension)); }
 
-    uint64_t Newer() const { return m_nNewer; }  // FILETIME value; 0 when unset
-    uint64_t Older() const { return m_nOlder; }  // FILETIME value; UINT64_MAX when unset
+    uint64_t MinSize() const { return m_nMinSize; }  // inclusive; 0 when unset
+    uint64_t MaxSize() const { return m_nMaxSize; }  // inclusive; UINT64_MAX when unset
+    uint64_t Newer() const { return m_nNewer; }      // FILETIME value; 0 when unset
+    uint64_t Older() const { return m_nOlder; }      // FILETIME value; UINT64_MAX when unset
     uint32_t Required() const { return m_nRequired; }
     uint32_t Excluded() const { return m_nExcluded; }
     const std::vector<std::u16string>& Extensions() const { return m_extensions; }

@@ -97,6 +97,26 @@ hyperfine -i --warmup 3 --runs "$runs" --style none --export-json "$work/broad.j
 read -r sel_q sel_p nohit_q nohit_p <<<"$(ms "$work/search.json")"
 read -r broad_q broad_p <<<"$(ms "$work/broad.json")"
 
+# What the index narrows beyond the plain text: an expression (the selective pattern with its
+# last word one of two), any case against plocate's, a search by filters alone, and romaji
+# against the kanji it reads as (both printing every hit).
+# -i on letters: the first pattern in Latin letters with 10 to 100 hits (kanji have no case).
+cased=""
+for p in Quarterly_wedding_Kyoto beach-setup-chapter concert_manual_Tokyo driver-sample-wedding review_beach_release; do
+  n=$("$qdx" find --library "$p" | wc -l || true)
+  if [ "$n" -ge 10 ] && [ "$n" -le 100 ]; then cased=$p; break; fi
+done
+[ -n "$cased" ] || cased=concert_manual_Tokyo
+regex_sel=$(python3 -c "import re, sys; h, s, t = re.split(r'([_ -])(?=[^_ -]*$)', sys.argv[1]); print(f'{h}{s}(?:{t}|下書き)')" "$selective")
+hyperfine -N -i --warmup 3 --runs "$runs" --style none --export-json "$work/narrow.json" \
+  "$qdx find --library --regex $regex_sel" \
+  "$qdx find --library -i $cased" "plocate -i -d $work/plocate.db $cased" \
+  "$qdx find --library --ext mkv --size +1G" >/dev/null
+hyperfine -i --warmup 2 --runs 10 --style none --export-json "$work/romaji.json" \
+  "$qdx find --library --romaji shashin >/dev/null" "$qdx find --library 写真 >/dev/null" >/dev/null
+read -r regex_q icase_q icase_p filter_q <<<"$(ms "$work/narrow.json")"
+read -r romaji_q kanji_q <<<"$(ms "$work/romaji.json")"
+
 # Re-indexing after one 100k-entry catalog is replaced (by another generated one).
 mkdir -p "$work/swap"
 [ -f "$work/swap/disk000.qdx" ] || "$make" "$work/swap" 1 100000 999999 >/dev/null
@@ -120,7 +140,8 @@ hyperfine -i --warmup 1 --runs 5 --style none --export-json "$work/short.json" \
 read -r short_q short_p <<<"$(ms "$work/short.json")"
 
 python3 - "$entries" "$sel_q" "$sel_p" "$nohit_q" "$nohit_p" "$broad_q" "$broad_p" "$index_bytes" "$plocate_bytes" \
-  "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" "$short_q" "$short_p" "$pin" <<'PY'
+  "$build_index" "$read_all" "$plocate_time" "$reindex_one" "$rss_sel" "$rss_broad" "$rss_scan" "$selective" "$hits" "$scan" "$read_all_cpu" "$build_cpu" "$(nproc)" "$short_q" "$short_p" "$pin" \
+  "$regex_sel" "$regex_q" "$icase_q" "$icase_p" "$filter_q" "$romaji_q" "$kanji_q" "$cased" <<'PY'
 import sys
 import bench_table
 a = sys.argv[1:]
@@ -131,6 +152,9 @@ rss_sel, rss_broad, rss_scan = (int(x) / 1024 for x in a[13:16])
 selective, hits, scan = a[16], a[17], float(a[18])
 read_all_cpu, build_cpu, cores = float(a[19]), float(a[20]), a[21]
 short_q, short_p, pin = float(a[22]), float(a[23]), a[24]
+regex_sel = a[25]
+regex_q, icase_q, icase_p, filter_q, romaji_q, kanji_q = map(float, a[26:32])
+cased = a[32]
 def row(case, value, target, ok):
     print(f"| {case:<52} | {value:<34} | {target:<26} | {'ok' if ok else 'MISSED'} |")
     bench_table.row(f"library: {case}", value, "-", "-", target, "met" if ok else "MISSED")
@@ -144,8 +168,14 @@ row(f"one-letter pattern, every hit printed, cores {pin}", f"{short_q:.0f} ms ({
     "<= 0.5x plocate", short_q <= 0.5 * short_p)
 row("search with no hit", f"{nohit_q:.1f} ms ({nohit_p:.1f} ms)", "<= 20 ms", nohit_q <= 20)
 row("first 1,000 hits of a broad pattern printed", f"{broad_q:.1f} ms ({broad_p:.1f} ms)", "<= 100 ms", broad_q <= 100)
-row("index size on disk", f"{index_bytes/entries:.1f} B/entry ({plocate_bytes/entries:.1f})", "<= 25 B/entry",
-    index_bytes / entries <= 25)
+row(f"expression --regex {regex_sel}", f"{regex_q:.1f} ms", "<= 50 ms", regex_q <= 50)
+row(f"-i {cased}", f"{icase_q:.1f} ms ({icase_p:.1f} ms, {icase_q/icase_p:.1f}x)",
+    "<= 3x plocate -i", icase_q <= 3 * icase_p)
+row("--ext mkv --size +1G, no name", f"{filter_q:.1f} ms", "<= 100 ms", filter_q <= 100)
+row("--romaji shashin against 写真, every hit printed", f"{romaji_q:.0f} ms ({kanji_q:.0f} ms, {romaji_q/kanji_q:.2f}x)",
+    "<= 2x the kanji", romaji_q <= 2 * kanji_q)
+row("index size on disk", f"{index_bytes/entries:.1f} B/entry ({plocate_bytes/entries:.1f})", "<= 12 B/entry",
+    index_bytes / entries <= 12)
 row("build the whole index", f"{build:.2f} s = {build/read_all:.2f}x reading all ({read_all:.2f} s)",
     "<= 2x reading all", build <= 2 * read_all)
 print(f"| {'  (processor time: build / reading all, ' + cores + ' cores)':<52} | {build_cpu:.2f} s / {read_all_cpu:.2f} s = {build_cpu/read_all_cpu:.1f}x{'':<10} | {'':<26} |    |")
