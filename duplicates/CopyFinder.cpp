@@ -3,11 +3,15 @@
 #include "ArchiveException.h"
 #include "CaseFold.h"
 #include "FileKeys.h"
+#include "ParallelFor.h"
 #include "ProgressCounters.h"
 #include "StreamPathScope.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -157,8 +161,19 @@ bool ReadSubject(const CKeyCatalog& catalog, const CCopiesQuestion& question, co
         result.m_files.clear();
         result.m_text.clear();
         CSubjectEvents events(result, question.m_match, cancel, progress);
-        if (onlyFile)
+        if (onlyFile) {
             events.OnlyFile(std::move(*onlyFile));
+        } else {
+            // Room for as many files as the file could hold (no record is shorter than 24
+            // bytes): what is not used stays untouched, and nothing is copied as they come.
+            struct stat st {};
+            if (::stat(catalog.m_strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                const size_t most = size_t(st.st_size) / 24 + 16;
+                result.m_files.reserve(most);
+                events.m_files.reserve(most);
+                result.m_text.reserve(size_t(st.st_size) / 2);
+            }
+        }
         CPathScope scope(path, events);
         CRecordCounter counter(scope);
         events.UseCounter(&counter);
@@ -241,22 +256,24 @@ public:
     }
 
     // The catalogs holding a match of file, each once with its best kind, in the order asked.
-    void Holders(const CSubjectFile& file, const CSubject& subject, std::vector<CCopiesResult::Holder>& out) const
+    // found: the caller's scratch space (one per thread).
+    void Holders(const CSubjectFile& file, const CSubject& subject, std::vector<CCopiesResult::Holder>& found,
+                 std::vector<CCopiesResult::Holder>& out) const
     {
-        m_found.clear();
+        found.clear();
         const CFileKey& k = file.m_key;
         const bool hashed = k.Hashed();
         if (m_rules == MatchRules::size) {
             auto [lo, hi] = std::equal_range(m_byName.begin(), m_byName.end(), CNamed{k.m_size, 0, 0, false},
                                              [](const CNamed& a, const CNamed& b) { return a.m_size < b.m_size; });
             for (auto it = lo; it != hi; ++it)
-                m_found.push_back({it->m_catalog, MatchKind::candidate});
+                found.push_back({it->m_catalog, MatchKind::candidate});
         } else {
             if (hashed && m_rules != MatchRules::nameSize) {
                 const CHashed probe{k.m_size, subject.m_hashes[file.m_hashIndex], 0};
                 auto [lo, hi] = std::equal_range(m_byHash.begin(), m_byHash.end(), probe, SameContent);
                 for (auto it = lo; it != hi; ++it)
-                    m_found.push_back({it->m_catalog, MatchKind::certain});
+                    found.push_back({it->m_catalog, MatchKind::certain});
             }
             if (m_rules != MatchRules::content || !hashed) {
                 auto [lo, hi] =
@@ -267,16 +284,16 @@ public:
                 for (auto it = lo; it != hi; ++it) {
                     // Under the usual rules two hashed files go by their hashes alone.
                     if (m_rules == MatchRules::nameSize || (m_rules == MatchRules::usual && !(hashed && it->m_bHashed)))
-                        m_found.push_back({it->m_catalog, MatchKind::probable});
+                        found.push_back({it->m_catalog, MatchKind::probable});
                 }
             }
         }
-        std::sort(m_found.begin(), m_found.end(), [](const CCopiesResult::Holder& a, const CCopiesResult::Holder& b) {
+        std::sort(found.begin(), found.end(), [](const CCopiesResult::Holder& a, const CCopiesResult::Holder& b) {
             return std::tie(a.m_catalog, a.m_kind) < std::tie(b.m_catalog, b.m_kind);
         });
-        for (size_t i = 0; i < m_found.size(); ++i) {
-            if (i == 0 || m_found[i].m_catalog != m_found[i - 1].m_catalog)
-                out.push_back(m_found[i]);
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i == 0 || found[i].m_catalog != found[i - 1].m_catalog)
+                out.push_back(found[i]);
         }
     }
 
@@ -304,7 +321,6 @@ private:
     MatchRules m_rules;
     std::vector<CHashed> m_byHash;
     std::vector<CNamed> m_byName;
-    mutable std::vector<CCopiesResult::Holder> m_found;
 };
 
 // Each folder's sums over its subtree, children before parents (a folder's index is
@@ -382,7 +398,12 @@ CCopiesResult FindCopies(const std::vector<CKeyCatalog>& catalogs, const CCopies
         if (f.m_key.Hashed())
             hashed.push_back(CKeySet::Pair(f.m_key.m_size, HashWord(subject.m_hashes[f.m_hashIndex])));
     }
-    const CKeySet sizeSet(std::move(sizes)), nameSet(std::move(named)), hashSet(std::move(hashed));
+    std::optional<CKeySet> sets[3];
+    const std::vector<uint64_t>* of[3] = {&sizes, &named, &hashed};
+    ForEachInParallel(3, question.m_match.m_nThreads, [&](size_t i) { sets[i].emplace(*of[i]); });
+    const CKeySet& sizeSet = *sets[0];
+    const CKeySet& nameSet = *sets[1];
+    const CKeySet& hashSet = *sets[2];
     CKeyFilter filter;
     filter.m_pSizes = &sizeSet;
     const MatchRules rules = question.m_match.m_rules;
@@ -410,11 +431,29 @@ CCopiesResult FindCopies(const std::vector<CKeyCatalog>& catalogs, const CCopies
         return cancelled;
     }
     const CElsewhere elsewhere(keys, question.m_match.m_rules);
-    for (const CSubjectFile& f : subject.m_files) {
-        CCopiesResult::File& file = result.m_files[f.m_entry];
-        file.m_firstHolder = uint32_t(result.m_holders.size());
-        elsewhere.Holders(f, subject, result.m_holders);
-        file.m_holderCount = uint32_t(result.m_holders.size()) - file.m_firstHolder;
+    // The files' holders looked up on every processor, a run of files each, then put one
+    // run after another.
+    constexpr size_t FILES_PER_TASK = 8192;
+    const size_t tasks = (subject.m_files.size() + FILES_PER_TASK - 1) / FILES_PER_TASK;
+    std::vector<std::vector<CCopiesResult::Holder>> held(tasks);
+    ForEachInParallel(tasks, question.m_match.m_nThreads, [&](size_t task) {
+        std::vector<CCopiesResult::Holder> found;
+        const size_t end = std::min(subject.m_files.size(), (task + 1) * FILES_PER_TASK);
+        for (size_t i = task * FILES_PER_TASK; i < end; ++i) {
+            const CSubjectFile& f = subject.m_files[i];
+            CCopiesResult::File& file = result.m_files[f.m_entry];
+            file.m_firstHolder = uint32_t(held[task].size());  // within the run, until the runs are joined
+            elsewhere.Holders(f, subject, found, held[task]);
+            file.m_holderCount = uint32_t(held[task].size()) - file.m_firstHolder;
+        }
+    });
+    for (size_t task = 0; task < tasks; ++task) {
+        const uint32_t base = uint32_t(result.m_holders.size());
+        const size_t end = std::min(subject.m_files.size(), (task + 1) * FILES_PER_TASK);
+        for (size_t i = task * FILES_PER_TASK; i < end; ++i)
+            result.m_files[subject.m_files[i].m_entry].m_firstHolder += base;
+        result.m_holders.insert(result.m_holders.end(), held[task].begin(), held[task].end());
+        held[task] = {};
     }
     SumFolders(result);
     return result;
