@@ -241,6 +241,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
         throw CFileException(CFileException::open, errno, path);
     try {
         entry.m_signature = builder.writer.Write(fd, path, catalog.m_id, names);
+        entry.m_keys = builder.writer.Keys();
     } catch (...) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -400,7 +401,9 @@ void SetTotals(const std::vector<CLibraryCatalog>& catalogs, CProgressCounters& 
 void ReadOldManifest(const std::string& indexFolder, CManifest& old)
 {
     int manifestError = 0;
-    ReadManifest(indexFolder, old, &manifestError);
+    // One whose summary does not add up is damaged all the same: its parts are built anew.
+    if (ReadManifest(indexFolder, old, &manifestError) && !old.SummaryIsSound())
+        old = CManifest();
     // What the manifest does not name is left over; unless it could not be read at all (a
     // FIFO, a link to a device, a read error), then what it names is not known. A manifest
     // that is not a regular file is said when it is replaced (ClearManifestPlace).
@@ -424,6 +427,8 @@ std::vector<size_t> KeepFreshParts(const std::string& indexFolder, const std::ve
             // A part found sound after its file's identity moved (a copied library) is
             // recorded as it is now, so searches need not check it in full again.
             IdentityOfDescriptor(part.Descriptor(), built[i].m_entry.m_part);
+            // Its keys for the new manifest's summary, from the part itself.
+            built[i].m_entry.m_keys = part.Keys();
             BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
             BumpCounter(progress.m_scannedFolders);
             continue;
@@ -545,7 +550,8 @@ bool IsLibraryIndexFresh(const std::string& libraryFolder, const std::vector<CLi
 {
     const std::string indexFolder = IndexFolder(libraryFolder);
     CManifest manifest;
-    ReadManifest(indexFolder, manifest);
+    if (!ReadManifest(indexFolder, manifest) || !manifest.SummaryIsSound())
+        return catalogs.empty();
     for (const CLibraryCatalog& catalog : catalogs) {
         CIndexPart part;
         if (!OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part))

@@ -525,18 +525,26 @@ std::vector<uint32_t> SearchKeys(const CLibrarySearchRequest& request)
 
 // One catalog: from its fresh part when it has one (and the search starts at the top),
 // else from its file. False when the search is to stop.
+// mayHold: by the manifest's summary, which of its entries may hold every key (nothing:
+// any may).
 bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const CLibrarySearchRequest& request,
                    const std::string& indexFolder, const CManifest& manifest, const std::vector<uint32_t>& keys,
-                   unsigned threads, CLibrarySearchOutcome& outcome)
+                   const std::optional<std::vector<bool>>& mayHold, unsigned threads, CLibrarySearchOutcome& outcome)
 {
     CIndexPart part;
     CCatalogRecords records;
     const CManifestEntry* entry = manifest.Find(catalog.m_id);
-    // The part first, with the catalog file only stated: a part whose lists rule out every
-    // block answers without opening the catalog (most catalogs of a selective search).
-    // Records are read only from a catalog opened and found to be the file the part was
-    // built from.
-    if (request.m_bUseIndex && !request.m_from && OpenFreshPart(indexFolder, entry, catalog, part)) {
+    // The part first, with the catalog file only looked at (by the refresh, else stated): a
+    // manifest's summary or a part's lists that rule out every block answer without opening
+    // the catalog (most catalogs of a selective search), the summary without opening the part
+    // either. Records are read only from a catalog opened and found to be the file the part
+    // was built from.
+    const bool fresh = request.m_bUseIndex && !request.m_from && CatalogIsAsBuilt(entry, catalog);
+    if (fresh && mayHold && !(*mayHold)[size_t(entry - manifest.m_entries.data())]) {
+        ++outcome.m_indexedCatalogs;
+        return true;
+    }
+    if (fresh && OpenWrittenPart(indexFolder, *entry, catalog.m_id, part)) {
         std::vector<uint32_t> blocks;
         const bool listed = keys.empty() || part.CandidateBlocks(keys, blocks);
         if (listed && !keys.empty() && blocks.empty()) {
@@ -572,6 +580,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
     CManifest manifest;
     if (request.m_bUseIndex)
         ReadManifest(indexFolder, manifest);
+    const std::optional<std::vector<bool>> mayHold = manifest.m_summary.MayHoldAll(keys);
     for (const CLibraryCatalog& catalog : catalogs) {
         if (Cancelled(cancel)) {
             outcome.m_bCut = true;
@@ -580,7 +589,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
         CCatalogSearch search(catalog, patterns, request, sink, cancel, progress);
         bool goOn = true;
         try {
-            goOn = SearchCatalog(search, catalog, request, indexFolder, manifest, keys, threads, outcome);
+            goOn = SearchCatalog(search, catalog, request, indexFolder, manifest, keys, mayHold, threads, outcome);
         } catch (const CNameMatchError& e) {
             // As the one-catalog search: the name ends this catalog's search, with its message.
             outcome.m_problems.push_back({catalog.m_id, MatchErrorMessage(e.Name())});
