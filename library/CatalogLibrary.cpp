@@ -1242,6 +1242,12 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, R
     NoteIdentities(look, outcome);
     if (NothingToWrite(look, outcome)) {
         outcome.m_notes = std::move(look.m_notes);
+        auto& list = outcome.m_list.emplace();
+        list.reserve(look.m_entries.size());
+        for (CEntryLook& entry : look.m_entries) {
+            list.push_back(std::move(entry.m_row));
+            list.back().m_looked = entry.m_identity;
+        }
         return outcome;
     }
     // One transaction for what the look found, so a second process refreshing at once waits

@@ -77,6 +77,9 @@ struct CLibraryRefresh {
         CFileIdentity m_identity;
     };
     std::vector<CLookedFile> m_looked;
+    // When the look found nothing to change: the list as it read it (in Catalogs' order),
+    // each entry with m_looked, so that a search right after need not read it again.
+    std::optional<std::vector<CLibraryCatalog>> m_list;
 };
 
 // Hands on to catalogs (read from the list after refresh) what refresh found of their files:

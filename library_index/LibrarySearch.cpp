@@ -570,12 +570,15 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
                                     CProgressCounters& progress)
 {
     CLibrarySearchOutcome outcome;
-    const unsigned threads = request.m_nThreads > 0 ? unsigned(request.m_nThreads) : UsableProcessors();
+    // Every entry of the candidate blocks is tested with the real pattern all the same.
+    const std::vector<uint32_t> keys = SearchKeys(request);
+    // Only a part read without keys shares its blocks among threads.
+    const unsigned threads = !keys.empty()            ? 1u
+                             : request.m_nThreads > 0 ? unsigned(request.m_nThreads)
+                                                      : UsableProcessors();
     std::vector<CNamePattern> patterns;
     if (!PreparePatterns(request, threads, patterns, outcome))
         return outcome;
-    // Every entry of the candidate blocks is tested with the real pattern all the same.
-    const std::vector<uint32_t> keys = SearchKeys(request);
     const std::string indexFolder = IndexFolder(request.m_strLibraryFolder);
     CManifest manifest;
     if (request.m_bUseIndex)

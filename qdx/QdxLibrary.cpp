@@ -522,12 +522,16 @@ int CLibraryCommand::Find(const CQdxMultiFind& find)
     if (find.m_bLibrary) {
         if (!OpenLibrary())
             return EXIT_ERROR;
-        const auto refresh = RefreshList();
+        // The index checks each catalog file as the refresh just found it, not again; a
+        // refresh that changed nothing read the list just now as well.
+        auto refresh = RefreshList();
         std::u16string error;
-        catalogs = m_pLibrary->Catalogs(error);
+        if (refresh && refresh->m_list)
+            catalogs = std::move(*refresh->m_list);
+        else
+            catalogs = m_pLibrary->Catalogs(error);
         if (!error.empty())
             return Fail(error);
-        // The index checks each catalog file as the refresh just found it, not again.
         if (refresh)
             NoteLookedFiles(*refresh, catalogs);
         if (catalogs.empty()) {
