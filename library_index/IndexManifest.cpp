@@ -340,7 +340,7 @@ bool ReadManifest(const std::string& indexFolder, CManifest& manifest, int* erro
     else if (std::memcmp(start.data(), MAGIC, 8) == 0)
         read = ReadWithSummary(fd, st, start, manifest, why);
     else if (std::memcmp(start.data(), MAGIC_WITHOUT_SUMMARY, 8) == 0)
-        read = ReadWithoutSummary(fd, st, manifest, why);
+        read = manifest.m_bEarlierLayout = ReadWithoutSummary(fd, st, manifest, why);
     ::close(fd);
     if (!read)
         manifest = CManifest();

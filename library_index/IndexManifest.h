@@ -66,10 +66,11 @@ private:
 
 struct CManifest {
     std::vector<CManifestEntry> m_entries;
-    CKeySummary m_summary;  // set by ReadManifest
+    CKeySummary m_summary;          // set by ReadManifest
+    bool m_bEarlierLayout = false;  // read from the layout before the summary (it has none)
     const CManifestEntry* Find(int64_t catalogId) const;
     // Whether the summary is there and every row of it adds up (none is needed without
-    // entries). An update takes a manifest without it as damaged, and builds it anew.
+    // entries). An update takes a manifest whose summary does not add up as damaged.
     bool SummaryIsSound() const { return m_entries.empty() || (m_summary.Present() && m_summary.RowsAddUp()); }
 };
 

@@ -456,7 +456,8 @@ void ReadOldManifest(const std::string& indexFolder, CManifest& old)
 {
     int manifestError = 0;
     // One whose summary does not add up is damaged all the same: its parts are built anew.
-    if (ReadManifest(indexFolder, old, &manifestError) && !old.SummaryIsSound())
+    // One of the layout before the summary keeps its parts; the summary is added.
+    if (ReadManifest(indexFolder, old, &manifestError) && !old.m_bEarlierLayout && !old.SummaryIsSound())
         old = CManifest();
     // What the manifest does not name is left over; unless it could not be read at all (a
     // FIFO, a link to a device, a read error), then what it names is not known. A manifest
