@@ -271,6 +271,7 @@ std::optional<std::vector<bool>> CKeySummary::MayHoldAll(const std::vector<uint3
     const size_t words = RowWords(m_entries);
     std::vector<uint64_t> all(words - 1, ~uint64_t(0));
     std::vector<uint64_t> rows;
+    rows.reserve(keys.size());
     for (const uint32_t key : keys)
         rows.push_back(SummaryRow(key, m_shift));
     std::sort(rows.begin(), rows.end());
