@@ -258,7 +258,7 @@ void CKeySummary::Close()
 void CKeySummary::Take(int fd, uint64_t rowsAt, unsigned shift, size_t entries)
 {
     Close();
-    m_fd = ::dup(fd);  // the caller closes its own
+    m_fd = fd;
     m_rowsAt = rowsAt;
     m_shift = shift;
     m_entries = entries;
@@ -342,7 +342,8 @@ bool ReadManifest(const std::string& indexFolder, CManifest& manifest, int* erro
         read = ReadWithSummary(fd, st, start, manifest, why);
     else if (std::memcmp(start.data(), MAGIC_WITHOUT_SUMMARY, 8) == 0)
         read = manifest.m_bEarlierLayout = ReadWithoutSummary(fd, st, manifest, why);
-    ::close(fd);
+    if (!manifest.m_summary.Present())
+        ::close(fd);  // else the summary has it, for its rows
     if (!read)
         manifest = CManifest();
     return read;

@@ -52,7 +52,8 @@ public:
     bool RowsAddUp() const;
     bool Present() const { return m_fd >= 0; }
 
-    // ReadManifest's: the manifest open on fd holds the rows of entries entries from rowsAt.
+    // ReadManifest's: the manifest open on fd (which the summary closes when it goes) holds
+    // the rows of entries entries from rowsAt.
     void Take(int fd, uint64_t rowsAt, unsigned shift, size_t entries);
 
 private:
