@@ -911,7 +911,8 @@ struct CEntryLook {
     enum class EFound { asListed, changed, gone, missing };
     CLibraryCatalog m_row;
     EFound m_found = EFound::asListed;
-    CFileFacts m_facts;  // changed: what the file holds now
+    CFileFacts m_facts;                       // changed: what the file holds now
+    std::optional<CFileIdentity> m_identity;  // the file as stated, when it is a regular file
 };
 
 // A *.qdx of a watched folder that the list did not hold, read.
@@ -939,6 +940,7 @@ CEntryLook LookAtEntry(CLibraryCatalog row, CWatchedFolder* folder, const StatFu
     const CLibraryCatalog& entry = look.m_row;
     struct stat st;
     if (StatPath(statFunction, entry.m_strPath, st) == 0 && S_ISREG(st.st_mode)) {
+        look.m_identity = FileIdentityOf(st);
         if (!entry.m_bMissing && st.st_size == entry.m_fileSize && ModificationNs(st) == entry.m_fileTimeNs) {
             if (folder)
                 ++folder->m_present;
@@ -1186,7 +1188,29 @@ bool BeginRefresh(sqlite3* db, CCatalogLibrary::RefreshLock lock, std::optional<
     return false;
 }
 
+// What the look found of each entry's file, for a search that follows (NoteLookedFiles).
+void NoteIdentities(const CLook& look, CLibraryRefresh& outcome)
+{
+    outcome.m_looked.reserve(look.m_entries.size());
+    for (const CEntryLook& entry : look.m_entries) {
+        if (entry.m_identity)
+            outcome.m_looked.push_back({entry.m_row.m_id, entry.m_row.m_strPath, *entry.m_identity});
+    }
+    std::sort(outcome.m_looked.begin(), outcome.m_looked.end(),
+              [](const auto& a, const auto& b) { return a.m_id < b.m_id; });
+}
+
 }  // namespace
+
+void NoteLookedFiles(const CLibraryRefresh& refresh, std::vector<CLibraryCatalog>& catalogs)
+{
+    for (CLibraryCatalog& catalog : catalogs) {
+        const auto at = std::lower_bound(refresh.m_looked.begin(), refresh.m_looked.end(), catalog.m_id,
+                                         [](const CLibraryRefresh::CLookedFile& f, int64_t id) { return f.m_id < id; });
+        if (at != refresh.m_looked.end() && at->m_id == catalog.m_id && at->m_strPath == catalog.m_strPath)
+            catalog.m_looked = at->m_identity;
+    }
+}
 
 void CCatalogLibrary::SetTestOptions(CLibraryTestOptions options) { m_testOptions = std::move(options); }
 
@@ -1215,8 +1239,15 @@ std::optional<CLibraryRefresh> CCatalogLibrary::Refresh(std::u16string& error, R
     CLook look;
     if (!Gather(m_db, m_testOptions.m_stat, look, error))
         return std::nullopt;
+    NoteIdentities(look, outcome);
     if (NothingToWrite(look, outcome)) {
         outcome.m_notes = std::move(look.m_notes);
+        auto& list = outcome.m_list.emplace();
+        list.reserve(look.m_entries.size());
+        for (CEntryLook& entry : look.m_entries) {
+            list.push_back(std::move(entry.m_row));
+            list.back().m_looked = entry.m_identity;
+        }
         return outcome;
     }
     // One transaction for what the look found, so a second process refreshing at once waits

@@ -14,6 +14,7 @@
 // A refresh looks at the files before it takes the write lock, so a slow or unplugged disk
 // keeps no other program from changing the list meanwhile.
 
+#include "FileIdentity.h"
 #include "LibraryTestOptions.h"
 
 #include <cstdint>
@@ -44,6 +45,10 @@ struct CLibraryCatalog {
     std::string m_strVolumeLabel;
     int64_t m_volumeCapacity = -1;  // bytes
     int64_t m_volumeFree = -1;      // bytes free at the save
+    // The file as a refresh just before found it (NoteLookedFiles), for the name index's
+    // check, so that a search does not look at every file again; none: looked at when needed.
+    // Never stored in the list, and stale once the list is kept for long (a window's copy).
+    std::optional<CFileIdentity> m_looked;
 };
 
 struct CLibraryAddOptions {
@@ -65,7 +70,21 @@ struct CLibraryRefresh {
     // For the user, one line each: why the look was skipped, and every *.qdx of a watched
     // folder that was left out for not being a regular file (a FIFO, a device, a folder).
     std::vector<std::u16string> m_notes;
+    // Every entry's file that was there as a regular file, as the look found it, by id.
+    struct CLookedFile {
+        int64_t m_id = 0;
+        std::string m_strPath;
+        CFileIdentity m_identity;
+    };
+    std::vector<CLookedFile> m_looked;
+    // When the look found nothing to change: the list as it read it (in Catalogs' order),
+    // each entry with m_looked, so that a search right after need not read it again.
+    std::optional<std::vector<CLibraryCatalog>> m_list;
 };
+
+// Hands on to catalogs (read from the list after refresh) what refresh found of their files:
+// each entry of the same id and path gets m_looked. For a search right after the refresh.
+void NoteLookedFiles(const CLibraryRefresh& refresh, std::vector<CLibraryCatalog>& catalogs);
 
 class CCatalogLibrary {
 public:

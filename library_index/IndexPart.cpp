@@ -560,6 +560,8 @@ uint64_t CPartWriter::Write(int fd, const std::string& path, int64_t catalogId, 
     return GetU64(header + HEADER_SIZE - 8);
 }
 
+const std::vector<uint32_t>& CPartWriter::Keys() const { return m_pScratch->keys.m_keys; }
+
 CIndexPart::~CIndexPart() { Close(); }
 
 void CIndexPart::Close()
@@ -623,6 +625,14 @@ bool CIndexPart::Open(const std::string& path, int64_t catalogId)
     m_pFolderTable = m_pMap + h.folderTableOffset;
     m_signature = GetU64(m_pMap + HEADER_SIZE - 8);
     return true;
+}
+
+std::vector<uint32_t> CIndexPart::Keys() const
+{
+    std::vector<uint32_t> keys(m_trigramCount);
+    for (uint32_t i = 0; i < m_trigramCount; ++i)
+        keys[i] = GetU32(m_pKeys + 4 * uint64_t(i)) & KEY_MASK;
+    return keys;
 }
 
 bool CIndexPart::VerifyBody() const

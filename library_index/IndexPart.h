@@ -60,6 +60,8 @@ public:
     // Writes the part of names to fd (a new, empty file). Returns its signature (the header's
     // checksum, which covers the body's). Throws CFileException on a failed write.
     uint64_t Write(int fd, const std::string& path, int64_t catalogId, const CCatalogNames& names);
+    // The distinct keys of the part written last (for the manifest's summary of it).
+    const std::vector<uint32_t>& Keys() const;
 
 private:
     struct CScratch;
@@ -114,6 +116,8 @@ public:
 
     uint64_t EntryCount() const { return m_entryCount; }
     uint32_t BlockCount() const { return m_blockCount; }
+    // Every key of the part's key table, ascending (for the manifest's summary of it).
+    std::vector<uint32_t> Keys() const;
 
     // The blocks holding every key (sorted, no duplicates), in ascending order. False when
     // a list does not add up.

@@ -10,6 +10,7 @@
 #include "IndexPart.h"
 #include "LibraryIndexTestOptions.h"
 #include "NameCodec.h"
+#include "Processors.h"
 #include "RegularFile.h"
 #include "SystemErrorText.h"
 #include "FileErrorMessage.h"
@@ -241,6 +242,7 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
         throw CFileException(CFileException::open, errno, path);
     try {
         entry.m_signature = builder.writer.Write(fd, path, catalog.m_id, names);
+        entry.m_keys = builder.writer.Keys();
     } catch (...) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -255,17 +257,70 @@ void BuildPart(const std::string& indexFolder, const CLibraryCatalog& catalog, c
     built.m_bDone = true;
 }
 
-// Builds the parts of catalogs[i] for each i in todo on a few threads (reading a catalog and
-// noting its names' trigrams is work for one core each). Each thread counts into its own
-// counters; this thread sums them into progress until all have ended. When the system starts
-// fewer threads than asked (a limit on processes, little memory), those started do all the
-// work; when it starts none, this thread does it. Returns what a build thread met outside
-// any one part (its buffers could not be had), or null.
+// How many catalogs are built at once: one on each processor the process may use (noting a
+// catalog's trigrams is most of a build, and one core's work). A catalog's names and the
+// writer's tables take some 200 bytes an entry, so beyond four at once a build starts only
+// while the entries of those being built stay within a bound.
+constexpr size_t ALWAYS_AT_ONCE = 4;
+constexpr int64_t ENTRIES_AT_ONCE = int64_t(8) << 20;  // about 1.6 GB of names and tables
+
+class CBuildBudget {
+public:
+    // Waits until a catalog of that many entries may be built (or the update is cancelled,
+    // which the build then notices at once).
+    void Take(int64_t entries, const std::atomic<bool>& cancel)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_building >= ALWAYS_AT_ONCE && m_entries + entries > ENTRIES_AT_ONCE &&
+               !cancel.load(std::memory_order_relaxed))
+            m_given.wait_for(lock, std::chrono::milliseconds(20));
+        ++m_building;
+        m_entries += entries;
+    }
+    void Give(int64_t entries)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            --m_building;
+            m_entries -= entries;
+        }
+        m_given.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_given;
+    size_t m_building = 0;  // under m_mutex
+    int64_t m_entries = 0;  // under m_mutex
+};
+
+// Builds one part within budget.
+void BuildPartInBudget(const std::string& indexFolder, const CLibraryCatalog& catalog, const std::atomic<bool>& cancel,
+                       CProgressCounters& progress, CBuilder& builder, CBuildBudget& budget, CBuilt& built)
+{
+    const int64_t entries = std::max<int64_t>(0, catalog.m_folderCount) + std::max<int64_t>(0, catalog.m_fileCount) + 1;
+    budget.Take(entries, cancel);
+    struct CGive {
+        CBuildBudget& budget;
+        int64_t entries;
+        ~CGive() { budget.Give(entries); }
+    } give{budget, entries};
+    BuildPart(indexFolder, catalog, cancel, progress, builder, built);
+}
+
+// Builds the parts of catalogs[i] for each i in todo on as many threads as the process may
+// use, within CBuildBudget. Each thread counts into its own counters; this thread sums them
+// into progress until all have ended. When the system starts fewer threads than asked (a
+// limit on processes, little memory), those started do all the work; when it starts none,
+// this thread does it. Each part is built by one thread alone, so its bytes do not depend on
+// how many there are. Returns what a build thread met outside any one part (its buffers
+// could not be had), or null.
 std::exception_ptr BuildParts(const std::string& indexFolder, const std::vector<CLibraryCatalog>& catalogs,
                               const std::vector<size_t>& todo, const std::atomic<bool>& cancel,
                               CProgressCounters& progress, std::vector<CBuilt>& built)
 {
-    const size_t threads = std::min<size_t>(todo.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4));
+    const size_t threads = std::min<size_t>(todo.size(), UsableProcessors());
+    CBuildBudget budget;
     std::vector<CProgressCounters> counters(threads);
     std::atomic<size_t> next{0};
     std::mutex endMutex;
@@ -283,7 +338,7 @@ std::exception_ptr BuildParts(const std::string& indexFolder, const std::vector<
             for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
                 CBuilt& slot = built[todo[k]];
                 try {
-                    BuildPart(indexFolder, catalogs[todo[k]], cancel, counters[t], builder, slot);
+                    BuildPartInBudget(indexFolder, catalogs[todo[k]], cancel, counters[t], builder, budget, slot);
                 } catch (...) {
                     slot.m_error = std::current_exception();
                 }
@@ -400,7 +455,10 @@ void SetTotals(const std::vector<CLibraryCatalog>& catalogs, CProgressCounters& 
 void ReadOldManifest(const std::string& indexFolder, CManifest& old)
 {
     int manifestError = 0;
-    ReadManifest(indexFolder, old, &manifestError);
+    // One whose summary does not add up is damaged all the same: its parts are built anew.
+    // One of the layout before the summary keeps its parts; the summary is added.
+    if (ReadManifest(indexFolder, old, &manifestError) && !old.m_bEarlierLayout && !old.SummaryIsSound())
+        old = CManifest();
     // What the manifest does not name is left over; unless it could not be read at all (a
     // FIFO, a link to a device, a read error), then what it names is not known. A manifest
     // that is not a regular file is said when it is replaced (ClearManifestPlace).
@@ -424,6 +482,8 @@ std::vector<size_t> KeepFreshParts(const std::string& indexFolder, const std::ve
             // A part found sound after its file's identity moved (a copied library) is
             // recorded as it is now, so searches need not check it in full again.
             IdentityOfDescriptor(part.Descriptor(), built[i].m_entry.m_part);
+            // Its keys for the new manifest's summary, from the part itself.
+            built[i].m_entry.m_keys = part.Keys();
             BumpCounter(progress.m_loadedFiles, int64_t(part.EntryCount()));
             BumpCounter(progress.m_scannedFolders);
             continue;
@@ -545,7 +605,8 @@ bool IsLibraryIndexFresh(const std::string& libraryFolder, const std::vector<CLi
 {
     const std::string indexFolder = IndexFolder(libraryFolder);
     CManifest manifest;
-    ReadManifest(indexFolder, manifest);
+    if (!ReadManifest(indexFolder, manifest) || !manifest.SummaryIsSound())
+        return catalogs.empty();
     for (const CLibraryCatalog& catalog : catalogs) {
         CIndexPart part;
         if (!OpenFreshPart(indexFolder, manifest.Find(catalog.m_id), catalog, part))

@@ -56,8 +56,10 @@ std::string IndexFolder(const std::string& libraryFolder);
 // m_storedFolders/m_storedFiles are the catalogs' header totals to read, m_loadedFiles the
 // entries read so far, m_scannedFolders the catalogs done; only the calling thread writes
 // them. Runs on the calling thread (a viewer puts it into a CBackgroundJob), which reads the
-// catalogs on a few threads of its own, one catalog each, and waits for them; when the system
-// gives fewer threads, the ones it gives (or the calling thread alone) do the work. Another
+// catalogs on threads of its own, one catalog each, as many as the process may use processors
+// (beyond four only while the catalogs being read are not too large together), and waits for
+// them; when the system gives fewer threads, the ones it gives (or the calling thread alone)
+// do the work. The manifest it writes sums up every part's keys (IndexManifest.h). Another
 // update still holding the lock after wait.m_limit, a lack of memory, a part or the manifest
 // that cannot be written: m_strError, and the earlier index stays as it was.
 CIndexUpdateOutcome UpdateLibraryIndex(const std::string& libraryFolder, const std::vector<CLibraryCatalog>& catalogs,

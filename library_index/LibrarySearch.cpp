@@ -568,20 +568,62 @@ bool PickBlocks(const CIndexPart& part, const CKeyQuery& query, const CLibrarySe
     return true;
 }
 
+// Which of the manifest's entries may hold what query asks, by its summary: the keys' rows
+// for each list of keys, ANDed and ORed as the query says. Nothing when any may (no query,
+// no summary, or a row that does not add up).
+std::optional<std::vector<bool>> MayHold(const CKeySummary& summary, const CKeyQuery& query)
+{
+    switch (query.m_kind) {
+    case CKeyQuery::Kind::every:
+        return std::nullopt;
+    case CKeyQuery::Kind::keys:
+        return query.m_keys.empty() ? std::nullopt : summary.MayHoldAll(query.m_keys);
+    case CKeyQuery::Kind::all:
+    case CKeyQuery::Kind::any:
+        break;
+    }
+    const bool all = query.m_kind == CKeyQuery::Kind::all;
+    std::optional<std::vector<bool>> joined;
+    for (const CKeyQuery& part : query.m_parts) {
+        std::optional<std::vector<bool>> one = MayHold(summary, part);
+        if (!one) {
+            if (!all)
+                return std::nullopt;  // one alternative any entry may hold: so may the whole
+            continue;                 // it rules nothing out of an AND
+        }
+        if (!joined) {
+            joined = std::move(one);
+            continue;
+        }
+        for (size_t i = 0; i < joined->size() && i < one->size(); ++i)
+            (*joined)[i] = all ? (*joined)[i] && (*one)[i] : (*joined)[i] || (*one)[i];
+    }
+    // An empty "any" admits nothing, but the part's own lists say so too; rule nothing out.
+    return joined;
+}
+
 // One catalog: from its fresh part when it has one (and the search starts at the top),
 // else from its file. False when the search is to stop.
+// mayHold: by the manifest's summary, which of its entries may hold every key (nothing:
+// any may).
 bool SearchCatalog(CCatalogSearch& search, const CLibraryCatalog& catalog, const CLibrarySearchRequest& request,
-                   const std::string& indexFolder, const CManifest& manifest, const CKeyQuery& query, unsigned threads,
-                   CLibrarySearchOutcome& outcome)
+                   const std::string& indexFolder, const CManifest& manifest, const CKeyQuery& query,
+                   const std::optional<std::vector<bool>>& mayHold, unsigned threads, CLibrarySearchOutcome& outcome)
 {
     CIndexPart part;
     CCatalogRecords records;
     const CManifestEntry* entry = manifest.Find(catalog.m_id);
-    // The part first, with the catalog file only stated: a part whose lists and summaries
-    // rule out every block answers without opening the catalog (most catalogs of a
-    // selective search). Records are read only from a catalog opened and found to be the
-    // file the part was built from.
-    if (request.m_bUseIndex && !request.m_from && OpenFreshPart(indexFolder, entry, catalog, part)) {
+    // The part first, with the catalog file only looked at (by the refresh, else stated): a
+    // manifest's summary or a part's lists that rule out every block answer without opening
+    // the catalog (most catalogs of a selective search), the summary without opening the part
+    // either. Records are read only from a catalog opened and found to be the file the part
+    // was built from.
+    const bool fresh = request.m_bUseIndex && !request.m_from && CatalogIsAsBuilt(entry, catalog);
+    if (fresh && mayHold && !(*mayHold)[size_t(entry - manifest.m_entries.data())]) {
+        ++outcome.m_indexedCatalogs;
+        return true;
+    }
+    if (fresh && OpenWrittenPart(indexFolder, *entry, catalog.m_id, part)) {
         std::vector<uint32_t> blocks;
         bool every = false;
         const bool listed = PickBlocks(part, query, request, blocks, every);
@@ -657,6 +699,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
     CManifest manifest;
     if (request.m_bUseIndex)
         ReadManifest(indexFolder, manifest);
+    const std::optional<std::vector<bool>> mayHold = MayHold(manifest.m_summary, query);
     for (const CLibraryCatalog& catalog : catalogs) {
         if (Cancelled(cancel)) {
             outcome.m_bCut = true;
@@ -665,7 +708,7 @@ CLibrarySearchOutcome SearchLibrary(const std::vector<CLibraryCatalog>& catalogs
         CCatalogSearch search(catalog, patterns, request, sink, cancel, progress);
         bool goOn = true;
         try {
-            goOn = SearchCatalog(search, catalog, request, indexFolder, manifest, query, threads, outcome);
+            goOn = SearchCatalog(search, catalog, request, indexFolder, manifest, query, mayHold, threads, outcome);
         } catch (const CNameMatchError& e) {
             // As the one-catalog search: the name ends this catalog's search, with its message.
             outcome.m_problems.push_back({catalog.m_id, MatchErrorMessage(e.Name())});

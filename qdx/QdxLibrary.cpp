@@ -137,7 +137,8 @@ private:
     // in a watched folder joins, a vanished file is marked. Writes nothing when all is as
     // listed. A list that cannot be brought up to date, or may not be written now (read-only,
     // another program writing it), is a warning; it is used as last written.
-    void RefreshList();
+    // The refresh's look at the files, or nothing when it failed.
+    std::optional<CLibraryRefresh> RefreshList();
     // The refresh's notes (a *.qdx that is not a regular file, a look left out), as warnings.
     void WarnOf(const CLibraryRefresh& refresh);
     std::optional<CLibraryCatalog> ByLabel(const std::string& label);
@@ -180,14 +181,15 @@ bool CLibraryCommand::OpenLibrary()
     return m_pLibrary != nullptr;
 }
 
-void CLibraryCommand::RefreshList()
+std::optional<CLibraryRefresh> CLibraryCommand::RefreshList()
 {
     std::u16string error;
-    const auto refresh = m_pLibrary->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
+    auto refresh = m_pLibrary->Refresh(error, CCatalogLibrary::RefreshLock::tryOnly);
     if (!refresh)
         Fail(u"警告: ライブラリを最新の状態にできませんでした: " + error);
     else
         WarnOf(*refresh);
+    return refresh;
 }
 
 void CLibraryCommand::WarnOf(const CLibraryRefresh& refresh)
@@ -534,11 +536,18 @@ int CLibraryCommand::Find(const CQdxMultiFind& find)
     if (find.m_bLibrary) {
         if (!OpenLibrary())
             return EXIT_ERROR;
-        RefreshList();
+        // The index checks each catalog file as the refresh just found it, not again; a
+        // refresh that changed nothing read the list just now as well.
+        auto refresh = RefreshList();
         std::u16string error;
-        catalogs = m_pLibrary->Catalogs(error);
+        if (refresh && refresh->m_list)
+            catalogs = std::move(*refresh->m_list);
+        else
+            catalogs = m_pLibrary->Catalogs(error);
         if (!error.empty())
             return Fail(error);
+        if (refresh)
+            NoteLookedFiles(*refresh, catalogs);
         if (catalogs.empty()) {
             // Not an error, but no hit either: say why there is none.
             Fail(u"ライブラリにカタログがありません (qdx library add FILE で追加できます)。");
