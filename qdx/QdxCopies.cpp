@@ -7,6 +7,7 @@
 #include "ProgressCounters.h"
 #include "QdxCommandLine.h"
 #include "QdxMatchArguments.h"
+#include "QdxText.h"
 #include "TerminalText.h"
 #include "Treemap.h"
 
@@ -212,17 +213,10 @@ std::optional<std::vector<CKeyCatalog>> CatalogsAsked(const CopiesArguments& arg
 
 int RunQdxCopies(int argc, char** argv, FILE* out, FILE* err, const char* helpHint)
 {
-    const bool errTerminal = IsTerminal(err);
-    auto errText = [errTerminal](std::u16string_view text) {
-        const std::string bytes = EncodeNativeName(text);
-        return errTerminal ? TerminalBytes(bytes) : bytes;
-    };
     CopiesArguments args;
     std::string problem;
-    if (!ParseCopies(argc, argv, args, problem)) {
-        std::fprintf(err, "qdx: %s\n%s", errText(Utf8ToUtf16(problem)).c_str(), helpHint);
-        return EXIT_ERROR;
-    }
+    if (!ParseCopies(argc, argv, args, problem))
+        return QdxMisuse(err, problem, helpHint);
     const auto asked = CatalogsAsked(args, err);
     if (!asked)
         return EXIT_ERROR;
@@ -237,12 +231,12 @@ int RunQdxCopies(int argc, char** argv, FILE* out, FILE* err, const char* helpHi
     const CCopiesResult result = FindCopies(catalogs, question, never, progress);
     for (const auto* list : {&result.m_taken.m_problems, &result.m_taken.m_warnings}) {
         for (const CKeyProblem& p : *list)
-            std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+            QdxSay(err, catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage);
     }
     if (!result.m_taken.m_problems.empty() && result.m_taken.m_problems.front().m_catalog == 0)
         return EXIT_ERROR;
     if (!result.m_bFound) {
-        std::fprintf(err, "qdx: %s\n", errText(TEXT_PATH_NOT_FOUND).c_str());
+        QdxSay(err, TEXT_PATH_NOT_FOUND);
         return EXIT_ERROR;
     }
     const uint64_t listed = CCopiesPrinter(result, catalogs, out, args.match.m_bTsv, args.fewerThan).Print();

@@ -6,6 +6,7 @@
 #include "DiffText.h"
 #include "NameCodec.h"
 #include "QdxCommandLine.h"
+#include "QdxText.h"
 #include "TerminalText.h"
 
 #include <string>
@@ -59,17 +60,6 @@ bool ParseDiff(int argc, char** argv, DiffArguments& args, std::string& problem)
         return false;
     }
     return true;
-}
-
-std::string Grouped(uint64_t n)
-{
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 class CDiffPrinter {
@@ -153,8 +143,8 @@ int RunQdxDiff(int argc, char** argv, FILE* out, FILE* err, const char* helpHint
     if (outTerminal || args.summary) {
         const CDiffSummary s = SummarizeDiff(diff.m_entries);
         std::fprintf(err, "qdx diff: %lld added (%s bytes), %lld removed (%s bytes), %lld changed, %lld moved",
-                     (long long)s.m_added, Grouped(s.m_addedBytes).c_str(), (long long)s.m_removed,
-                     Grouped(s.m_removedBytes).c_str(), (long long)s.m_changed, (long long)s.m_moved);
+                     (long long)s.m_added, QdxGrouped(s.m_addedBytes).c_str(), (long long)s.m_removed,
+                     QdxGrouped(s.m_removedBytes).c_str(), (long long)s.m_changed, (long long)s.m_moved);
         // Only two hashed catalogs have this kind: the line of others stays as it was.
         if (s.m_content > 0)
             std::fprintf(err, ", %lld other content", (long long)s.m_content);

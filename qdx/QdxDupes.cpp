@@ -7,6 +7,7 @@
 #include "ProgressCounters.h"
 #include "QdxCommandLine.h"
 #include "QdxMatchArguments.h"
+#include "QdxText.h"
 #include "TerminalText.h"
 
 #include <string>
@@ -141,17 +142,10 @@ private:
 
 int RunQdxDupes(int argc, char** argv, FILE* out, FILE* err, const char* helpHint)
 {
-    const bool errTerminal = IsTerminal(err);
-    auto errText = [errTerminal](std::u16string_view text) {
-        const std::string bytes = EncodeNativeName(text);
-        return errTerminal ? TerminalBytes(bytes) : bytes;
-    };
     DupesArguments args;
     std::string problem;
-    if (!ParseDupes(argc, argv, args, problem)) {
-        std::fprintf(err, "qdx: %s\n%s", errText(Utf8ToUtf16(problem)).c_str(), helpHint);
-        return EXIT_ERROR;
-    }
+    if (!ParseDupes(argc, argv, args, problem))
+        return QdxMisuse(err, problem, helpHint);
     std::vector<CKeyCatalog> catalogs;
     if (args.library) {
         auto listed = QdxLibraryCatalogs(err);
@@ -160,8 +154,7 @@ int RunQdxDupes(int argc, char** argv, FILE* out, FILE* err, const char* helpHin
         catalogs = std::move(*listed);
         if (catalogs.empty()) {
             // Not an error, but no group either: say why there is none.
-            std::fprintf(err, "qdx: %s\n",
-                         errText(u"ライブラリにカタログがありません (qdx library add FILE で追加できます)。").c_str());
+            QdxSay(err, u"ライブラリにカタログがありません (qdx library add FILE で追加できます)。");
             return EXIT_NO_GROUPS;
         }
     } else {
@@ -176,7 +169,7 @@ int RunQdxDupes(int argc, char** argv, FILE* out, FILE* err, const char* helpHin
     const CDuplicateResult result = FindDuplicates(catalogs, options, never, progress);
     for (const auto* list : {&result.m_taken.m_problems, &result.m_taken.m_warnings}) {
         for (const CKeyProblem& p : *list)
-            std::fprintf(err, "qdx: %s\n", errText(catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage).c_str());
+            QdxSay(err, catalogs[p.m_catalog].m_strLabel + u": " + p.m_strMessage);
     }
     CDupesPrinter(result, catalogs, out, args.match.m_bTsv).Print();
     if (args.match.m_bSummary || IsTerminal(out))

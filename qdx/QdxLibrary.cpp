@@ -13,6 +13,7 @@
 #include "QdxCommandLine.h"
 #include "QdxTestOptions.h"
 #include "RomajiQuery.h"
+#include "QdxText.h"
 #include "TerminalText.h"
 #include "VolumeFacts.h"
 
@@ -279,17 +280,6 @@ int CLibraryCommand::Add(const std::vector<std::string>& files, const std::optio
     return status != EXIT_OK ? status : indexed;
 }
 
-std::string Grouped(int64_t n)
-{
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 void CLibraryCommand::WaitForIndexJob(CBackgroundJob<CIndexUpdateOutcome>& job, std::mutex& endMutex,
                                       std::condition_variable& endSignal, const bool& ended,
                                       const std::atomic<bool>& waiting, std::chrono::steady_clock::time_point start)
@@ -315,9 +305,10 @@ void CLibraryCommand::WaitForIndexJob(CBackgroundJob<CIndexUpdateOutcome>& job, 
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int64_t done = ReadCounter(p.m_loadedFiles);
         std::fprintf(m_err, "\r索引を作成中: カタログ %s / %s、名前 %s / %s 件 (%s 件/秒)\033[K",
-                     Grouped(ReadCounter(p.m_scannedFolders)).c_str(), Grouped(ReadCounter(p.m_storedFolders)).c_str(),
-                     Grouped(done).c_str(), Grouped(ReadCounter(p.m_storedFiles)).c_str(),
-                     Grouped(seconds > 0 ? int64_t(double(done) / seconds) : 0).c_str());
+                     QdxGrouped(uint64_t(ReadCounter(p.m_scannedFolders))).c_str(),
+                     QdxGrouped(uint64_t(ReadCounter(p.m_storedFolders))).c_str(), QdxGrouped(uint64_t(done)).c_str(),
+                     QdxGrouped(uint64_t(ReadCounter(p.m_storedFiles))).c_str(),
+                     QdxGrouped(seconds > 0 ? uint64_t(double(done) / seconds) : 0).c_str());
         shown = true;
     }
     if (shown)

@@ -83,14 +83,3 @@ CKeyCatalog QdxFileCatalog(const std::string& path)
         name.resize(name.size() - 4);
     return {path, DecodeNativeName(name)};
 }
-
-std::string QdxGrouped(uint64_t n)
-{
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}

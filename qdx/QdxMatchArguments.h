@@ -27,6 +27,3 @@ bool TakeQdxMatchOption(const std::string& arg, const std::function<bool(std::st
 std::optional<std::vector<CKeyCatalog>> QdxLibraryCatalogs(FILE* err);
 // A file given by name, labelled by its name without ".qdx".
 CKeyCatalog QdxFileCatalog(const std::string& path);
-
-// 1234567 as "1,234,567".
-std::string QdxGrouped(uint64_t n);

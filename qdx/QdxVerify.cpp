@@ -9,6 +9,7 @@
 #include "DiskVerify.h"
 #include "NameCodec.h"
 #include "SystemErrorText.h"
+#include "QdxText.h"
 #include "TerminalText.h"
 
 #include <chrono>
@@ -20,28 +21,17 @@
 namespace {
 constexpr int EXIT_DIFFERENT = 1;
 
-std::string Grouped(uint64_t n)
-{
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 // What the counters show: the scan, then the hashing, then the catalog's read.
 void ShowProgress(FILE* err, const CProgressCounters& p)
 {
     const int64_t toHash = ReadCounter(p.m_bytesToHash);
-    std::string line = "\r照合中: フォルダ " + Grouped(uint64_t(ReadCounter(p.m_scannedFolders))) + "、ファイル " +
-                       Grouped(uint64_t(ReadCounter(p.m_scannedFiles))) + " 個";
+    std::string line = "\r照合中: フォルダ " + QdxGrouped(uint64_t(ReadCounter(p.m_scannedFolders))) + "、ファイル " +
+                       QdxGrouped(uint64_t(ReadCounter(p.m_scannedFiles))) + " 個";
     if (toHash > 0)
-        line += "、ハッシュ " + Grouped(uint64_t(ReadCounter(p.m_hashedBytes)) >> 20) + " / " +
-                Grouped(uint64_t(toHash) >> 20) + " MiB";
+        line += "、ハッシュ " + QdxGrouped(uint64_t(ReadCounter(p.m_hashedBytes)) >> 20) + " / " +
+                QdxGrouped(uint64_t(toHash) >> 20) + " MiB";
     if (const int64_t read = ReadCounter(p.m_loadedFiles); read > 0)
-        line += "、カタログ " + Grouped(uint64_t(read)) + " 個";
+        line += "、カタログ " + QdxGrouped(uint64_t(read)) + " 個";
     line += "\033[K";
     std::fputs(line.c_str(), err);
 }
@@ -92,7 +82,7 @@ void PrintSummary(FILE* err, const CVerifyResult& result)
 {
     const CDiffSummary s = SummarizeDiff(result.m_diff.m_entries);
     std::fprintf(err, "qdx verify: %lld added (%s bytes), %lld removed (%s bytes), %lld changed", (long long)s.m_added,
-                 Grouped(s.m_addedBytes).c_str(), (long long)s.m_removed, Grouped(s.m_removedBytes).c_str(),
+                 QdxGrouped(s.m_addedBytes).c_str(), (long long)s.m_removed, QdxGrouped(s.m_removedBytes).c_str(),
                  (long long)s.m_changed);
     if (result.m_bContents)
         std::fprintf(err, ", %lld other content", (long long)s.m_content);

@@ -1,0 +1,28 @@
+#include "QdxText.h"
+
+#include "NameCodec.h"
+#include "TerminalText.h"
+
+std::string QdxGrouped(uint64_t n)
+{
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void QdxSay(FILE* err, std::u16string_view text)
+{
+    const std::string bytes = EncodeNativeName(text);
+    std::fprintf(err, "qdx: %s\n", (IsTerminal(err) ? TerminalBytes(bytes) : bytes).c_str());
+}
+
+int QdxMisuse(FILE* err, const std::string& problem, const char* helpHint)
+{
+    QdxSay(err, Utf8ToUtf16(problem));
+    std::fputs(helpHint, err);
+    return 2;
+}
