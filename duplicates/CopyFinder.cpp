@@ -418,13 +418,7 @@ CCopiesResult FindCopies(const std::vector<CKeyCatalog>& catalogs, const CCopies
     for (size_t i = 0; i < catalogs.size(); ++i)
         keep[i] = root(i) == i && root(i) != root(question.m_subject);
     std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, question.m_match, filter, cancel, progress);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
-        if (!keys[i].m_strProblem.empty())
-            result.m_taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
-        if (!keys[i].m_strWarning.empty())
-            result.m_taken.m_warnings.push_back({uint32_t(i), keys[i].m_strWarning});
-    }
+    result.m_bCancelled = TakeProblems(keys, result.m_taken) || result.m_bCancelled;
     if (result.m_bCancelled || cancel.load()) {
         CCopiesResult cancelled;
         cancelled.m_bCancelled = true;

@@ -403,13 +403,7 @@ CDuplicateResult FindDuplicates(const std::vector<CKeyCatalog>& catalogs, const 
     for (size_t i = 0; i < catalogs.size(); ++i)
         keep[i] = result.m_taken.m_sameAs[i] < 0;
     std::vector<CCatalogKeys> keys = ReadCatalogKeys(catalogs, keep, options.m_match, CKeyFilter{}, cancel, progress);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        result.m_bCancelled = result.m_bCancelled || keys[i].m_bCancelled;
-        if (!keys[i].m_strProblem.empty())
-            result.m_taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
-        if (!keys[i].m_strWarning.empty())
-            result.m_taken.m_warnings.push_back({uint32_t(i), keys[i].m_strWarning});
-    }
+    result.m_bCancelled = TakeProblems(keys, result.m_taken) || result.m_bCancelled;
     if (result.m_bCancelled || cancel.load())
         return Cancelled();
     std::vector<CDrafts> drafts = GroupAll(keys, options, cancel);

@@ -121,6 +121,19 @@ CCatalogKeys ReadOne(const CKeyCatalog& catalog, uint32_t index, const CMatchSet
 
 }  // namespace
 
+bool TakeProblems(const std::vector<CCatalogKeys>& keys, CCatalogTaken& taken)
+{
+    bool cancelled = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        cancelled = cancelled || keys[i].m_bCancelled;
+        if (!keys[i].m_strProblem.empty())
+            taken.m_problems.push_back({uint32_t(i), keys[i].m_strProblem});
+        if (!keys[i].m_strWarning.empty())
+            taken.m_warnings.push_back({uint32_t(i), keys[i].m_strWarning});
+    }
+    return cancelled;
+}
+
 uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime)
 {
     return XXH3_64bits_withSeed(name.data(), name.size() * sizeof(char16_t), anyTime ? 0 : writeTime);

@@ -43,6 +43,10 @@ struct CCatalogKeys {
     const CContentHashes::Hash& HashOf(const CFileKey& key) const { return m_hashes[m_hashAt[key.File()]]; }
 };
 
+// Each catalog's problem or warning into taken, in the order of the catalogs; true when
+// any read was cancelled.
+bool TakeProblems(const std::vector<CCatalogKeys>& keys, CCatalogTaken& taken);
+
 // The hash that stands for a name and, unless anyTime, a write time.
 uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime);
 
