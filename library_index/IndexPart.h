@@ -35,8 +35,10 @@ class CCatalogRecords;
 struct CKeyQuery;
 
 // Larger blocks: fewer block numbers in the lists; smaller: fewer records to read and names
-// to test per candidate block.
-inline constexpr uint32_t BLOCK_ENTRIES = 512;
+// to test per candidate block. On the generated 20M-name library, 512 read 10,242 records'
+// windows for a pattern of three common words (47 ms); 160 reads 1,500 of them (14 ms) for
+// an index of 11.2 bytes a name instead of 8.8. A part of another size is refused as stale.
+inline constexpr uint32_t BLOCK_ENTRIES = 160;
 
 // Where a part's header keeps the places of its block and folder tables and the folder
 // count (little-endian 64-bit fields), and the tables' row sizes. The writer and reader use
