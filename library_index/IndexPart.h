@@ -36,7 +36,7 @@ struct CKeyQuery;
 
 // Larger blocks: fewer block numbers in the lists; smaller: fewer records to read and names
 // to test per candidate block. On the generated 20M-name library, 512 read 10,242 records'
-// windows for a pattern of three common words (47 ms); 160 reads 1,500 of them (14 ms) for
+// windows for a pattern of three common words (47 ms); 160 reads 2,017 of them (14 ms) for
 // an index of 11.2 bytes a name instead of 8.8. A part of another size is refused as stale.
 inline constexpr uint32_t BLOCK_ENTRIES = 160;
 
