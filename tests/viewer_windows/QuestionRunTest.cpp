@@ -31,11 +31,6 @@ enum class Outcome { complete, cancelled, noMemory, exception };
 
 class QuestionRunTest : public ::testing::Test {
 protected:
-    QuestionRunTest()
-    {
-        for (QWidget* w : std::initializer_list<QWidget*>{m_status, m_progress, m_cancel})
-            w->hide();
-    }
     // Waits for the hand-over; false when none came.
     bool WaitForEnd()
     {
@@ -123,6 +118,8 @@ TEST_F(QuestionRunTest, AStoppedRunShowsNothingAndTheNextRunsWhole)
         return CAnswer{1, false};  // complete, as a work that ended just then would say
     };
     QString failure;
+    EXPECT_TRUE(m_progress->isHidden());  // until a run starts
+    EXPECT_TRUE(m_cancel->isHidden());
     ASSERT_TRUE(m_run.Start({{"/a.qdx", u"A"}}, untilCancelled, failure));
     m_run.Cancel();
     EXPECT_EQ(m_status->text(), QStringLiteral("検索を中止しています..."));

@@ -66,12 +66,8 @@ CCopiesWindow::CCopiesWindow(ILibraryHost& host, IViewerPrompts& prompts, std::s
     m_pOnlyUncopied = new QCheckBox(QStringLiteral("コピーのないファイルだけ(&N)"), this);
     m_pOnlyUncopied->setObjectName(QStringLiteral("CopiesOnlyUncopied"));
     m_pCancel = MakeButton(this, QStringLiteral("中止"), "CopiesCancel");
-    m_pCancel->hide();
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName(QStringLiteral("CopiesProgress"));
-    m_pProgress->setRange(0, 0);
-    m_pProgress->setTextVisible(false);
-    m_pProgress->hide();
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("CopiesStatus"));
     m_pRun = std::make_unique<CQuestionRun<CCopiesResult>>(

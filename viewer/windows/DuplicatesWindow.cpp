@@ -81,12 +81,8 @@ CDuplicatesWindow::CDuplicatesWindow(ILibraryHost& host, IViewerPrompts& prompts
     m_pSearch = MakeButton(this, QStringLiteral("検索(&S)"), "DuplicatesSearch");
     m_pSearch->setDefault(true);
     m_pCancel = MakeButton(this, QStringLiteral("中止"), "DuplicatesCancel");
-    m_pCancel->hide();
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName(QStringLiteral("DuplicatesProgress"));
-    m_pProgress->setRange(0, 0);  // the files to read are not known ahead
-    m_pProgress->setTextVisible(false);
-    m_pProgress->hide();
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("DuplicatesStatus"));
     m_pRun = std::make_unique<CQuestionRun<CDuplicateResult>>(

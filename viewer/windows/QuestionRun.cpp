@@ -6,6 +6,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+CQuestionRunControls::CQuestionRunControls(QLabel& status, QProgressBar& progress, QPushButton& cancel)
+    : m_status(status), m_progress(progress), m_cancel(cancel)
+{
+    m_progress.setRange(0, 0);
+    m_progress.setTextVisible(false);
+    HideProgress();
+}
+
 void CQuestionRunControls::ShowRunning()
 {
     m_status.setText(QStringLiteral("検索しています..."));

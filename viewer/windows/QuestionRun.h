@@ -39,9 +39,9 @@ class QPushButton;
 // What the run shows in the window's controls; the same texts for every question.
 class CQuestionRunControls {
 public:
-    CQuestionRunControls(QLabel& status, QProgressBar& progress, QPushButton& cancel)
-        : m_status(status), m_progress(progress), m_cancel(cancel)
-    {}
+    // Hides the progress bar and 中止 until a run starts; the bar only moves (the files to
+    // read are not known ahead).
+    CQuestionRunControls(QLabel& status, QProgressBar& progress, QPushButton& cancel);
 
 protected:
     void ShowRunning();
