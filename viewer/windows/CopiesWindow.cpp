@@ -23,8 +23,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <system_error>
-
 namespace {
 const QString SECTION = QStringLiteral("Copies");
 
@@ -68,14 +66,16 @@ CCopiesWindow::CCopiesWindow(ILibraryHost& host, IViewerPrompts& prompts, std::s
     m_pOnlyUncopied = new QCheckBox(QStringLiteral("コピーのないファイルだけ(&N)"), this);
     m_pOnlyUncopied->setObjectName(QStringLiteral("CopiesOnlyUncopied"));
     m_pCancel = MakeButton(this, QStringLiteral("中止"), "CopiesCancel");
-    m_pCancel->hide();
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName(QStringLiteral("CopiesProgress"));
-    m_pProgress->setRange(0, 0);
-    m_pProgress->setTextVisible(false);
-    m_pProgress->hide();
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("CopiesStatus"));
+    m_pRun = std::make_unique<CQuestionRun<CCopiesResult>>(
+        *m_pStatus, *m_pProgress, *m_pCancel,
+        [this](CCopiesResult result, std::vector<CKeyCatalog> catalogs) {
+            OnDone(std::move(result), std::move(catalogs));
+        },
+        [this](const QString& failure) { OnEnded(failure); });
 
     m_pModel = new CCopiesModel(this);
     m_pList = new QTreeView(this);
@@ -121,8 +121,6 @@ CCopiesWindow::CCopiesWindow(ILibraryHost& host, IViewerPrompts& prompts, std::s
     connect(m_pExportAnsi, &QPushButton::clicked, this, [this] { ExportList(ExportEncoding::ansi); });
     connect(m_pExportUtf16, &QPushButton::clicked, this, [this] { ExportList(ExportEncoding::utf16le); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    m_timer.setInterval(100);
-    connect(&m_timer, &QTimer::timeout, this, &CCopiesWindow::OnTimer);
 
     const QFontMetrics fm(font());
     RestoreWindowSize(*this, SECTION, QSize(fm.averageCharWidth() * 140, fm.height() * 34));
@@ -132,7 +130,7 @@ CCopiesWindow::CCopiesWindow(ILibraryHost& host, IViewerPrompts& prompts, std::s
 
 CCopiesWindow::~CCopiesWindow()
 {
-    m_job.Stop();
+    m_pRun->Stop();
     m_pList->setModel(nullptr);
 }
 
@@ -146,14 +144,9 @@ void CCopiesWindow::closeEvent(QCloseEvent* event)
 
 void CCopiesWindow::StopSearch()
 {
-    if (!m_job.IsRunning())
+    if (!m_pRun->IsRunning())
         return;
-    m_job.Stop();
-    ++m_nSerial;
-    m_timer.stop();
-    m_pProgress->hide();
-    m_pCancel->hide();
-    m_pStatus->setText(QStringLiteral("検索を中止しました"));
+    m_pRun->Stop();
     EnableControls();
 }
 
@@ -188,84 +181,46 @@ bool CCopiesWindow::Ask(const std::string& subjectPath, const std::u16string& fo
     CCopiesQuestion question;
     question.m_subject = uint32_t(subject);
     question.m_strPath = folderPath;
-    const unsigned serial = ++m_nSerial;
-    try {
-        m_job.Start(
-            [catalogs, question](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-                return FindCopies(catalogs, question, cancel, progress);
-            },
-            [this, serial] {
-                QMetaObject::invokeMethod(
-                    this, [this, serial] { OnFinished(serial); }, Qt::QueuedConnection);
-            });
-    } catch (const std::system_error& e) {
-        ShowMessage(QString::fromLocal8Bit(e.what()));
+    QString failure;
+    const bool started = m_pRun->Start(
+        std::move(catalogs),
+        [question](const std::vector<CKeyCatalog>& asked, const std::atomic<bool>& cancel,
+                   CProgressCounters& progress) { return FindCopies(asked, question, cancel, progress); },
+        failure);
+    if (!started) {
+        ShowMessage(failure);
         return false;
     }
-    m_running = std::move(catalogs);
     m_pModel->Clear();
     m_pSummary->setText(QStringLiteral("%1 のコピーを調べています...").arg(FolderText(folderPath)));
     m_pProblems->hide();
-    m_pStatus->setText(QStringLiteral("検索しています..."));
-    m_pProgress->show();
-    m_pCancel->show();
-    m_timer.start();
     EnableControls();
     return true;
 }
 
 void CCopiesWindow::CancelSearch()
 {
-    if (!m_job.IsRunning())
-        return;
-    m_job.Cancel();
-    m_pStatus->setText(QStringLiteral("検索を中止しています..."));
+    m_pRun->Cancel();
     EnableControls();
 }
 
-void CCopiesWindow::OnTimer()
+void CCopiesWindow::OnEnded(const QString& failure)
 {
-    if (!m_job.IsRunning() || m_job.IsCancelRequested())
-        return;
-    m_pStatus->setText(QStringLiteral("検索しています... ファイル %1 個を読みました")
-                           .arg(Grouped(uint64_t(ReadCounter(m_job.Progress().m_loadedFiles)))));
+    m_pSummary->clear();
+    EnableControls();
+    if (!failure.isEmpty())
+        ShowMessage(failure);
+    emit SearchFinished();
 }
 
-void CCopiesWindow::OnFinished(unsigned serial)
+void CCopiesWindow::OnDone(CCopiesResult result, std::vector<CKeyCatalog> catalogs)
 {
-    if (serial != m_nSerial || !m_job.IsRunning())
-        return;
-    m_timer.stop();
-    m_pProgress->hide();
-    m_pCancel->hide();
-    std::vector<CKeyCatalog> catalogs = std::move(m_running);
-    m_running.clear();
-    CCopiesResult result;
-    QString failure;
-    try {
-        result = m_job.TakeResult();
-    } catch (const std::bad_alloc&) {
-        failure = QStringLiteral("メモリが足りないため、検索できませんでした。");
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
-    }
-    if (!failure.isEmpty() || result.m_bCancelled) {
-        m_pStatus->setText(failure.isEmpty() ? QStringLiteral("検索を中止しました")
-                                             : QStringLiteral("検索できませんでした"));
-        m_pSummary->clear();
-        EnableControls();
-        if (!failure.isEmpty())
-            ShowMessage(failure);
-        emit SearchFinished();
-        return;
-    }
     m_pModel->Reset(std::move(result), std::move(catalogs));
     for (int column : {int(CCopiesModel::COL_MARK), int(CCopiesModel::COL_SIZE), int(CCopiesModel::COL_DATE),
                        int(CCopiesModel::COL_COPIES)})
         m_pList->resizeColumnToContents(column);
     m_pList->setColumnWidth(CCopiesModel::COL_PATH,
                             std::max(m_pList->columnWidth(CCopiesModel::COL_PATH), m_pList->width() / 3));
-    m_pStatus->setText(QStringLiteral("検索が終わりました"));
     m_pSummary->setText(SummaryText());
     const QString problems = ProblemText();
     m_pProblems->setText(problems);
@@ -314,8 +269,7 @@ QString CCopiesWindow::ProblemText() const
 
 void CCopiesWindow::EnableControls()
 {
-    const bool running = m_job.IsRunning();
-    m_pCancel->setEnabled(running && !m_job.IsCancelRequested());
+    m_pCancel->setEnabled(m_pRun->IsRunning() && !m_pRun->IsCancelRequested());
     const bool any = m_pModel->rowCount() > 0;
     m_pExportAnsi->setEnabled(any);
     m_pExportUtf16->setEnabled(any);

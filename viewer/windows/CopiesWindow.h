@@ -2,7 +2,7 @@
 // The コピーを調べる window: for each file under a folder of the open catalog, which other
 // catalogs of the library hold a copy (FindCopies), so what would be lost with this disk.
 //
-// Ask runs the search as a CBackgroundJob over the library's catalogs, the open catalog's
+// Ask runs the search as a CQuestionRun over the library's catalogs, the open catalog's
 // file as the subject (added to them when the library has no entry for it): a progress bar
 // with the files read and 中止 show while it runs, the result is taken once on the queued
 // call, and closing the window stops the job and waits for it. On top the folder's summary
@@ -13,13 +13,13 @@
 // The window's size and the check box are remembered in the profile.
 // A top-level window of its own, user-interface thread only.
 
-#include "BackgroundJob.h"
 #include "CopyFinder.h"
 #include "ListExport.h"
+#include "QuestionRun.h"
 
-#include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,7 @@ public:
     // has been told why).
     bool Ask(const std::string& subjectPath, const std::u16string& folderPath);
     void CancelSearch();
-    bool IsSearchRunning() const { return m_job.IsRunning(); }
+    bool IsSearchRunning() const { return m_pRun->IsRunning(); }
     void OpenFile(const QModelIndex& index);
     void ExportList(ExportEncoding encoding);
 
@@ -61,8 +61,8 @@ protected:
 
 private:
     void StopSearch();
-    void OnFinished(unsigned serial);
-    void OnTimer();
+    void OnDone(CCopiesResult result, std::vector<CKeyCatalog> catalogs);
+    void OnEnded(const QString& failure);
     void EnableControls();
     void ShowMessage(const QString& text);
 
@@ -81,8 +81,6 @@ private:
     QLabel* m_pProblems;
     QPushButton* m_pExportAnsi;
     QPushButton* m_pExportUtf16;
-    QTimer m_timer{this};
-    std::vector<CKeyCatalog> m_running;
-    unsigned m_nSerial = 0;
-    CBackgroundJob<CCopiesResult> m_job;  // last member: its destructor stops the worker
+    // Made once the controls it is given are; last member: its destructor stops the worker.
+    std::unique_ptr<CQuestionRun<CCopiesResult>> m_pRun;
 };

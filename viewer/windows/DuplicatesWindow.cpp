@@ -24,8 +24,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <system_error>
-
 namespace {
 const QString SECTION = QStringLiteral("Duplicates");
 
@@ -83,14 +81,16 @@ CDuplicatesWindow::CDuplicatesWindow(ILibraryHost& host, IViewerPrompts& prompts
     m_pSearch = MakeButton(this, QStringLiteral("検索(&S)"), "DuplicatesSearch");
     m_pSearch->setDefault(true);
     m_pCancel = MakeButton(this, QStringLiteral("中止"), "DuplicatesCancel");
-    m_pCancel->hide();
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName(QStringLiteral("DuplicatesProgress"));
-    m_pProgress->setRange(0, 0);  // the files to read are not known ahead
-    m_pProgress->setTextVisible(false);
-    m_pProgress->hide();
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QStringLiteral("DuplicatesStatus"));
+    m_pRun = std::make_unique<CQuestionRun<CDuplicateResult>>(
+        *m_pStatus, *m_pProgress, *m_pCancel,
+        [this](CDuplicateResult result, std::vector<CKeyCatalog> catalogs) {
+            OnDone(std::move(result), std::move(catalogs));
+        },
+        [this](const QString& failure) { OnEnded(failure); });
 
     m_pModel = new CDuplicatesModel(this);
     m_pList = new QTreeView(this);
@@ -160,27 +160,20 @@ CDuplicatesWindow::CDuplicatesWindow(ILibraryHost& host, IViewerPrompts& prompts
     connect(m_pExportAnsi, &QPushButton::clicked, this, [this] { ExportList(ExportEncoding::ansi); });
     connect(m_pExportUtf16, &QPushButton::clicked, this, [this] { ExportList(ExportEncoding::utf16le); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    m_timer.setInterval(100);
-    connect(&m_timer, &QTimer::timeout, this, &CDuplicatesWindow::OnTimer);
     RestoreSettings();
     EnableControls();
 }
 
 CDuplicatesWindow::~CDuplicatesWindow()
 {
-    m_job.Stop();
+    m_pRun->Stop();
     m_pList->setModel(nullptr);  // the view lets go of the model before the model goes
 }
 
 void CDuplicatesWindow::closeEvent(QCloseEvent* event)
 {
     // A search stopped half-way shows nothing: its result would be incomplete.
-    if (m_job.IsRunning()) {
-        m_job.Stop();
-        ++m_nSerial;
-        m_timer.stop();
-        m_pStatus->setText(QStringLiteral("検索を中止しました"));
-    }
+    m_pRun->Stop();
     EnableControls();
     SaveSettings();
     QWidget::closeEvent(event);
@@ -290,7 +283,7 @@ bool CDuplicatesWindow::Catalogs(std::vector<CKeyCatalog>& catalogs)
 
 bool CDuplicatesWindow::StartSearch()
 {
-    if (m_job.IsRunning())
+    if (m_pRun->IsRunning())
         return false;
     CDuplicateOptions options;
     if (!ParseMinimumSize(m_pMinSize->text(), options.m_match.m_minSize)) {
@@ -304,78 +297,41 @@ bool CDuplicatesWindow::StartSearch()
     std::vector<CKeyCatalog> catalogs;
     if (!Catalogs(catalogs))
         return false;
-    const unsigned serial = ++m_nSerial;
-    try {
-        m_job.Start(
-            [catalogs, options](const std::atomic<bool>& cancel, CProgressCounters& progress) {
-                return FindDuplicates(catalogs, options, cancel, progress);
-            },
-            [this, serial] {
-                QMetaObject::invokeMethod(
-                    this, [this, serial] { OnFinished(serial); }, Qt::QueuedConnection);
-            });
-    } catch (const std::system_error& e) {
-        ShowMessage(QString::fromLocal8Bit(e.what()));
+    QString failure;
+    const bool started = m_pRun->Start(
+        std::move(catalogs),
+        [options](const std::vector<CKeyCatalog>& asked, const std::atomic<bool>& cancel, CProgressCounters& progress) {
+            return FindDuplicates(asked, options, cancel, progress);
+        },
+        failure);
+    if (!started) {
+        ShowMessage(failure);
         return false;
     }
-    m_running = std::move(catalogs);
     SaveSettings();
-    m_pStatus->setText(QStringLiteral("検索しています..."));
-    m_pProgress->show();
-    m_pCancel->show();
-    m_timer.start();
     EnableControls();
     return true;
 }
 
 void CDuplicatesWindow::CancelSearch()
 {
-    if (!m_job.IsRunning())
-        return;
-    m_job.Cancel();
-    m_pStatus->setText(QStringLiteral("検索を中止しています..."));
+    m_pRun->Cancel();
     EnableControls();
 }
 
-void CDuplicatesWindow::OnTimer()
+void CDuplicatesWindow::OnEnded(const QString& failure)
 {
-    if (!m_job.IsRunning() || m_job.IsCancelRequested())
-        return;
-    m_pStatus->setText(QStringLiteral("検索しています... ファイル %1 個を読みました")
-                           .arg(Grouped(uint64_t(ReadCounter(m_job.Progress().m_loadedFiles)))));
+    // An incomplete result shows nothing; the list as it was before the search stays.
+    EnableControls();
+    if (!failure.isEmpty())
+        ShowMessage(failure);
+    emit SearchFinished();
 }
 
-void CDuplicatesWindow::OnFinished(unsigned serial)
+void CDuplicatesWindow::OnDone(CDuplicateResult result, std::vector<CKeyCatalog> catalogs)
 {
-    if (serial != m_nSerial || !m_job.IsRunning())
-        return;
-    m_timer.stop();
-    m_pProgress->hide();
-    m_pCancel->hide();
-    std::vector<CKeyCatalog> catalogs = std::move(m_running);
-    m_running.clear();
-    CDuplicateResult result;
-    QString failure;
-    try {
-        result = m_job.TakeResult();
-    } catch (const std::bad_alloc&) {
-        failure = QStringLiteral("メモリが足りないため、検索できませんでした。");
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
-    }
-    if (!failure.isEmpty() || result.m_bCancelled) {
-        // An incomplete result shows nothing; the list as it was before the search stays.
-        m_pStatus->setText(failure.isEmpty() ? QStringLiteral("検索を中止しました")
-                                             : QStringLiteral("検索できませんでした"));
-        EnableControls();
-        if (!failure.isEmpty())
-            ShowMessage(failure);
-        emit SearchFinished();
-        return;
-    }
     m_pModel->Reset(std::move(result), std::move(catalogs));
     FitColumns();
-    m_pStatus->setText(QStringLiteral("検索が終わりました"));
     m_pSummary->setText(SummaryText());
     const QString problems = ProblemText();
     m_pProblems->setText(problems);
@@ -420,9 +376,9 @@ QString CDuplicatesWindow::ProblemText() const
 
 void CDuplicatesWindow::EnableControls()
 {
-    const bool running = m_job.IsRunning();
+    const bool running = m_pRun->IsRunning();
     m_pSearch->setEnabled(!running);
-    m_pCancel->setEnabled(running && !m_job.IsCancelRequested());
+    m_pCancel->setEnabled(running && !m_pRun->IsCancelRequested());
     const bool any = m_pModel->rowCount() > 0;
     m_pExportAnsi->setEnabled(any);
     m_pExportUtf16->setEnabled(any);

@@ -5,7 +5,7 @@
 // Its options: the scope (ライブラリ全体, 選択したカタログ - the catalogs selected in the
 // library window -, 開いているカタログ), 最小サイズ (the find dialog's size texts, "10M"; empty
 // files only with 0), the rules (通常, 内容のみ, 名前とサイズ, サイズのみ), 日時を無視 and
-// 複数のカタログにまたがるものだけ. 検索 runs the search as a CBackgroundJob: a progress bar
+// 複数のカタログにまたがるものだけ. 検索 runs the search as a CQuestionRun: a progress bar
 // with the files read and 中止 show while it runs, the result is taken once on the queued
 // call, and closing the window stops the job and waits for it. A catalog that could not be
 // read is named under the list; the groups of the others are shown all the same.
@@ -15,15 +15,15 @@
 // member. The window's size and its options are remembered in the profile.
 // A top-level window of its own, user-interface thread only.
 
-#include "BackgroundJob.h"
 #include "CatalogLibrary.h"
 #include "DuplicateFinder.h"
 #include "ListExport.h"
+#include "QuestionRun.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +63,7 @@ public:
     // been told why).
     bool StartSearch();
     void CancelSearch();
-    bool IsSearchRunning() const { return m_job.IsRunning(); }
+    bool IsSearchRunning() const { return m_pRun->IsRunning(); }
     // Opens the member of a child row in the main window.
     void OpenMember(const QModelIndex& index);
     // Asks for a file and exports the list to it; the result is shown.
@@ -83,8 +83,8 @@ protected:
 
 private:
     bool Catalogs(std::vector<CKeyCatalog>& catalogs);
-    void OnFinished(unsigned serial);
-    void OnTimer();
+    void OnDone(CDuplicateResult result, std::vector<CKeyCatalog> catalogs);
+    void OnEnded(const QString& failure);
     void EnableControls();
     void FitColumns();
     void ShowMessage(const QString& text);
@@ -111,8 +111,6 @@ private:
     QLabel* m_pProblems;
     QPushButton* m_pExportAnsi;
     QPushButton* m_pExportUtf16;
-    QTimer m_timer{this};
-    std::vector<CKeyCatalog> m_running;  // the catalogs of the running search
-    unsigned m_nSerial = 0;
-    CBackgroundJob<CDuplicateResult> m_job;  // last member: its destructor stops the worker
+    // Made once the controls it is given are; last member: its destructor stops the worker.
+    std::unique_ptr<CQuestionRun<CDuplicateResult>> m_pRun;
 };
