@@ -27,7 +27,7 @@ struct CAnswer {
     bool m_bCancelled = false;
 };
 
-enum class Outcome { complete, cancelled, noMemory, exception };
+enum class Outcome { complete, cancelled, noMemory, exception, silentException };
 
 class QuestionRunTest : public ::testing::Test {
 protected:
@@ -67,6 +67,9 @@ TEST_F(QuestionRunTest, EachEndGivesItsStatusAndCallback)
         {Outcome::cancelled, "検索を中止しました", QString()},
         {Outcome::noMemory, "検索できませんでした", QStringLiteral("メモリが足りないため、検索できませんでした。")},
         {Outcome::exception, "検索できませんでした", QStringLiteral("カタログが壊れています")},
+        // A failure that says nothing is a failure still, not an empty answer.
+        {Outcome::silentException, "検索できませんでした",
+         QStringLiteral("予期しないエラーのため、検索できませんでした。")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_status);
@@ -84,6 +87,8 @@ TEST_F(QuestionRunTest, EachEndGivesItsStatusAndCallback)
                     throw std::bad_alloc();
                 case Outcome::exception:
                     throw std::runtime_error("カタログが壊れています");
+                case Outcome::silentException:
+                    throw std::runtime_error("");
                 default:
                     return CAnswer{int(catalogs.size()), outcome == Outcome::cancelled};
                 }

@@ -49,4 +49,9 @@ void CQuestionRunControls::ShowEnded(const QString& failure)
 
 QString CQuestionRunControls::NoMemoryText() { return QStringLiteral("メモリが足りないため、検索できませんでした。"); }
 
-QString CQuestionRunControls::ExceptionText(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
+QString CQuestionRunControls::ExceptionText(const std::exception& e)
+{
+    // An empty text would read as a cancel, and the empty result as the answer.
+    const QString text = QString::fromLocal8Bit(e.what());
+    return text.isEmpty() ? QStringLiteral("予期しないエラーのため、検索できませんでした。") : text;
+}
