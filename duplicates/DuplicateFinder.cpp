@@ -311,6 +311,7 @@ void LayOut(std::vector<CFormed>& parts, std::vector<CMemberPaths>& paths, unsig
         uint32_t m_catalog;  // of the first member
         uint32_t m_file;
         uint32_t m_group;  // in its part
+        uint32_t m_count;  // its members, so the sum over the order reads the order alone
         uint16_t m_part;
         MatchKind m_kind;
 
@@ -334,8 +335,8 @@ void LayOut(std::vector<CFormed>& parts, std::vector<CMemberPaths>& paths, unsig
         for (size_t g = 0; g < parts[p].m_groups.size(); ++g) {
             const CFormedGroup& group = parts[p].m_groups[g];
             const CDraftMember& first = parts[p].m_members[group.m_first];
-            order[partStarts[p] + g] = {group.m_bytesToFree, group.m_size, first.m_catalog, first.File(),
-                                        uint32_t(g),         uint16_t(p),  group.m_kind};
+            order[partStarts[p] + g] = {group.m_bytesToFree, group.m_size,  first.m_catalog, first.File(),
+                                        uint32_t(g),         group.m_count, uint16_t(p),     group.m_kind};
         }
     });
     SortInParallel(order, threads, std::less<>());
@@ -345,7 +346,7 @@ void LayOut(std::vector<CFormed>& parts, std::vector<CMemberPaths>& paths, unsig
     uint32_t members = 0;
     for (size_t i = 0; i < groups; ++i) {
         result.m_groups[i].m_firstMember = members;
-        members += groupOf(order[i]).m_count;
+        members += order[i].m_count;
     }
     result.m_members.resize(members);
     constexpr size_t GROUPS_PER_TASK = 4096;

@@ -64,6 +64,10 @@ public:
     // The member's path as the one-catalog find prints it ("\Docs\a.txt"), and its name.
     std::u16string MemberPath(size_t member) const;
     std::u16string_view MemberName(size_t member) const;
+    // The member's catalog's paths and its entry there: for a writer that goes through the
+    // members of each catalog in its file order, where members of one folder come together.
+    const CMemberPaths& PathsOf(size_t member) const { return m_paths[m_members[member].m_catalog]; }
+    const CMemberPaths::Entry& MemberEntry(size_t member) const { return EntryOf(member); }
     // The path's parts, each to be put after a backslash (CMemberPaths::ForEachPart).
     template <typename Part> void ForEachMemberPathPart(size_t member, Part&& part) const
     {

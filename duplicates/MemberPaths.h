@@ -39,10 +39,16 @@ struct CMemberPaths {
     // from the top down, then the name. For a writer that makes no string of it first.
     template <typename Part> void ForEachPart(const Entry& entry, Part&& part) const
     {
+        ForEachFolderPart(entry.m_folder, part);
+        part(Name(entry));
+    }
+    // The parts of a folder's path alike (none for the top).
+    template <typename Part> void ForEachFolderPart(uint32_t folder, Part&& part) const
+    {
         uint32_t chain[64];
         size_t depth = 0;
         std::vector<uint32_t> deeper;  // only for a path more than 64 folders deep
-        for (uint32_t f = entry.m_folder; m_folders[f].m_parent != UINT32_MAX; f = m_folders[f].m_parent) {
+        for (uint32_t f = folder; m_folders[f].m_parent != UINT32_MAX; f = m_folders[f].m_parent) {
             if (depth < std::size(chain))
                 chain[depth++] = f;
             else
@@ -52,7 +58,6 @@ struct CMemberPaths {
             part(Name(m_folders[deeper[i]]));
         for (size_t i = depth; i-- > 0;)
             part(Name(m_folders[chain[i]]));
-        part(Name(entry));
     }
     std::u16string_view Name(const Entry& entry) const { return {m_text.data() + entry.m_nameAt, entry.m_nameLength}; }
     std::u16string_view Name(const Folder& folder) const

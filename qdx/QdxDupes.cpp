@@ -10,6 +10,7 @@
 #include "QdxText.h"
 #include "TerminalText.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,7 @@ public:
 
     void Print()
     {
-        constexpr size_t BATCH_MEMBERS = 1 << 16;
+        constexpr size_t BATCH_MEMBERS = 1 << 18;
         constexpr size_t SLICES = 64;
         const std::vector<CDuplicateGroup>& groups = m_result.m_groups;
         std::vector<std::string> texts(SLICES);
@@ -77,6 +78,7 @@ public:
             size_t members = 0;
             while (last < groups.size() && members < BATCH_MEMBERS)
                 members += groups[last++].m_members;
+            ResolvePaths(groups[first].m_firstMember, members);
             std::vector<size_t> cuts{first};
             size_t counted = 0;
             for (size_t g = first; g < last; ++g) {
@@ -98,6 +100,49 @@ public:
     }
 
 private:
+    // The paths of members [first, first + count) as shown, made catalog by catalog in each
+    // catalog's order of entries: members of one folder then come one after another, so its
+    // path is made once and the memory read is read in order.
+    void ResolvePaths(size_t first, size_t count)
+    {
+        m_first = first;
+        m_slots.assign(count, {});
+        std::vector<std::vector<std::pair<uint32_t, uint32_t>>> byCatalog(m_labels.size());  // entry, member
+        for (size_t m = first; m < first + count; ++m) {
+            const CMemberPaths& paths = m_result.PathsOf(m);
+            const uint32_t entry = uint32_t(&m_result.MemberEntry(m) - paths.m_entries.data());
+            byCatalog[m_result.MemberCatalog(m)].emplace_back(entry, uint32_t(m - first));
+        }
+        m_texts.resize(m_labels.size());
+        ForEachInParallel(byCatalog.size(), 0, [&](size_t c) {
+            std::vector<std::pair<uint32_t, uint32_t>>& refs = byCatalog[c];
+            std::string& text = m_texts[c];
+            text.clear();
+            if (refs.empty())
+                return;
+            std::sort(refs.begin(), refs.end());
+            const CMemberPaths& paths = m_result.PathsOf(first + refs.front().second);
+            uint32_t folder = UINT32_MAX;
+            std::string folderText;
+            for (const auto& [entry, slot] : refs) {
+                const CMemberPaths::Entry& e = paths.m_entries[entry];
+                if (e.m_folder != folder) {
+                    folder = e.m_folder;
+                    folderText.clear();
+                    paths.ForEachFolderPart(folder, [&](std::u16string_view part) {
+                        folderText += '\\';
+                        AppendEncodedNativeName(part, folderText);
+                    });
+                    folderText += '\\';
+                }
+                const size_t at = text.size();
+                text += folderText;
+                AppendEncodedNativeName(paths.Name(e), text);
+                m_slots[slot] = {uint32_t(c), uint32_t(text.size() - at), at};
+            }
+        });
+    }
+
     void AppendGroup(size_t g, std::string& text) const
     {
         const CDuplicateGroup& group = m_result.m_groups[g];
@@ -112,14 +157,9 @@ private:
                 text += lead;
             text += m_labels[m_result.MemberCatalog(m)];
             text += '\t';
-            if (m_bTerminal) {
-                text += TerminalBytes(EncodeNativeName(m_result.MemberPath(m)));
-            } else {
-                m_result.ForEachMemberPathPart(m, [&](std::u16string_view part) {
-                    text += '\\';
-                    AppendEncodedNativeName(part, text);
-                });
-            }
+            const CSlot& slot = m_slots[m - m_first];
+            const std::string_view path(m_texts[slot.m_catalog].data() + slot.m_at, slot.m_length);
+            text += m_bTerminal ? TerminalBytes(path) : std::string(path);
             if (m_bTsv) {
                 text += '\t';
                 text += EncodeNativeName(FormatFileDate(FILETIME::FromValue(m_result.MemberWriteTime(m))));
@@ -133,6 +173,15 @@ private:
     const CDuplicateResult& m_result;
     std::vector<std::string> m_labels;  // by catalog, as shown
     std::vector<std::string> m_kinds;   // by MatchKind
+    // The batch's paths as shown: each member's in its catalog's text.
+    struct CSlot {
+        uint32_t m_catalog = 0;
+        uint32_t m_length = 0;
+        size_t m_at = 0;
+    };
+    size_t m_first = 0;
+    std::vector<CSlot> m_slots;
+    std::vector<std::string> m_texts;  // by catalog
     FILE* m_out;
     const bool m_bTerminal;
     const bool m_bTsv;
