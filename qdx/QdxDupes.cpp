@@ -101,8 +101,8 @@ public:
 
 private:
     // The paths of members [first, first + count) as shown, made catalog by catalog in each
-    // catalog's order of entries: members of one folder then come one after another, so its
-    // path is made once and the memory read is read in order.
+    // catalog's order of entries (in runs, on every processor): members of one folder then
+    // come one after another, so its path is made once and memory is read in order.
     void ResolvePaths(size_t first, size_t count)
     {
         m_first = first;
@@ -113,18 +113,29 @@ private:
             const uint32_t entry = uint32_t(&m_result.MemberEntry(m) - paths.m_entries.data());
             byCatalog[m_result.MemberCatalog(m)].emplace_back(entry, uint32_t(m - first));
         }
-        m_texts.resize(m_labels.size());
-        ForEachInParallel(byCatalog.size(), 0, [&](size_t c) {
-            std::vector<std::pair<uint32_t, uint32_t>>& refs = byCatalog[c];
-            std::string& text = m_texts[c];
+        ForEachInParallel(byCatalog.size(), 0, [&](size_t c) { std::sort(byCatalog[c].begin(), byCatalog[c].end()); });
+        // Runs of a catalog's members, so that one catalog alone still uses every processor.
+        constexpr size_t RUN = 4096;
+        struct CRun {
+            uint32_t m_catalog;
+            size_t m_begin, m_end;
+        };
+        std::vector<CRun> runs;
+        for (size_t c = 0; c < byCatalog.size(); ++c) {
+            for (size_t at = 0; at < byCatalog[c].size(); at += RUN)
+                runs.push_back({uint32_t(c), at, std::min(byCatalog[c].size(), at + RUN)});
+        }
+        m_texts.resize(std::max(m_texts.size(), runs.size()));
+        ForEachInParallel(runs.size(), 0, [&](size_t r) {
+            const CRun& run = runs[r];
+            const std::vector<std::pair<uint32_t, uint32_t>>& refs = byCatalog[run.m_catalog];
+            std::string& text = m_texts[r];
             text.clear();
-            if (refs.empty())
-                return;
-            std::sort(refs.begin(), refs.end());
-            const CMemberPaths& paths = m_result.PathsOf(first + refs.front().second);
+            const CMemberPaths& paths = m_result.PathsOf(first + refs[run.m_begin].second);
             uint32_t folder = UINT32_MAX;
             std::string folderText;
-            for (const auto& [entry, slot] : refs) {
+            for (size_t i = run.m_begin; i < run.m_end; ++i) {
+                const auto [entry, slot] = refs[i];
                 const CMemberPaths::Entry& e = paths.m_entries[entry];
                 if (e.m_folder != folder) {
                     folder = e.m_folder;
@@ -138,7 +149,7 @@ private:
                 const size_t at = text.size();
                 text += folderText;
                 AppendEncodedNativeName(paths.Name(e), text);
-                m_slots[slot] = {uint32_t(c), uint32_t(text.size() - at), at};
+                m_slots[slot] = {uint32_t(r), uint32_t(text.size() - at), at};
             }
         });
     }
@@ -158,7 +169,7 @@ private:
             text += m_labels[m_result.MemberCatalog(m)];
             text += '\t';
             const CSlot& slot = m_slots[m - m_first];
-            const std::string_view path(m_texts[slot.m_catalog].data() + slot.m_at, slot.m_length);
+            const std::string_view path(m_texts[slot.m_run].data() + slot.m_at, slot.m_length);
             text += m_bTerminal ? TerminalBytes(path) : std::string(path);
             if (m_bTsv) {
                 text += '\t';
@@ -173,15 +184,15 @@ private:
     const CDuplicateResult& m_result;
     std::vector<std::string> m_labels;  // by catalog, as shown
     std::vector<std::string> m_kinds;   // by MatchKind
-    // The batch's paths as shown: each member's in its catalog's text.
+    // The batch's paths as shown: each member's in the text of the run that made it.
     struct CSlot {
-        uint32_t m_catalog = 0;
+        uint32_t m_run = 0;
         uint32_t m_length = 0;
         size_t m_at = 0;
     };
     size_t m_first = 0;
     std::vector<CSlot> m_slots;
-    std::vector<std::string> m_texts;  // by catalog
+    std::vector<std::string> m_texts;  // by run of a catalog's members
     FILE* m_out;
     const bool m_bTerminal;
     const bool m_bTsv;
