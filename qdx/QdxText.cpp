@@ -1,18 +1,10 @@
 #include "QdxText.h"
 
+#include "FolderLabel.h"
 #include "NameCodec.h"
 #include "TerminalText.h"
 
-std::string QdxGrouped(uint64_t n)
-{
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
+std::string QdxGrouped(uint64_t n) { return EncodeNativeName(FormatWithCommas(n)); }
 
 void QdxSay(FILE* err, std::u16string_view text)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-// 1234567 as "1,234,567".
+// 1234567 as "1,234,567" (FormatWithCommas, as the viewer shows numbers).
 std::string QdxGrouped(uint64_t n);
 
 // "qdx: TEXT" and a line end on err.

@@ -1,5 +1,6 @@
 #include "DuplicateScope.h"
 
+#include "FolderLabel.h"
 #include "NativePath.h"
 #include "SearchFilter.h"
 #include "ViewerProfile.h"
@@ -101,10 +102,4 @@ void SaveWindowSize(const QWidget& window, const QString& section)
     CViewerProfile::WriteInt(section, QStringLiteral("height"), window.height());
 }
 
-QString Grouped(uint64_t value)
-{
-    QString digits = QString::number(value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return digits;
-}
+QString Grouped(uint64_t value) { return QString::fromStdU16String(FormatWithCommas(value)); }

@@ -43,5 +43,5 @@ QString ProblemLines(const CCatalogTaken& taken, const std::vector<CKeyCatalog>&
 void RestoreWindowSize(QWidget& window, const QString& section, QSize defaultSize);
 void SaveWindowSize(const QWidget& window, const QString& section);
 
-// 1234567 as "1,234,567", whatever the locale.
+// 1234567 as "1,234,567", whatever the locale (FormatWithCommas, as the status bar's numbers).
 QString Grouped(uint64_t value);
