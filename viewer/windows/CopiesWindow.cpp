@@ -11,7 +11,6 @@
 #include "ViewerPrompts.h"
 #include "ViewerProfile.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -285,20 +284,6 @@ void CCopiesWindow::ExportList(ExportEncoding encoding)
 {
     if (m_pModel->rowCount() == 0)
         return;
-    QString path;
-    if (!m_prompts.PickSaveFile(this, path))
-        return;
-    std::vector<std::string> sources;
-    for (const CKeyCatalog& c : m_pModel->Catalogs())
-        sources.push_back(c.m_strPath);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CExportReport report = ExportToFile(
-        path.toStdString(), encoding,
-        [&](CExportFile& file) {
-            m_pModel->ForEachExportLine(
-                [&](const std::u16string& line) { WriteExportLine(file, line + u"\r\n", encoding); });
-        },
-        sources);
-    QApplication::restoreOverrideCursor();
-    m_prompts.MessageBox(this, Text(APP_TITLE), Text(report.m_strMessage), IViewerPrompts::Icon::ICON_NONE);
+    ExportAnswer(*this, m_prompts, encoding, m_pModel->Catalogs(),
+                 [&](const auto& sink) { m_pModel->ForEachExportLine(sink); });
 }

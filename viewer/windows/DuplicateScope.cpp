@@ -1,10 +1,13 @@
 #include "DuplicateScope.h"
 
+#include "CommandIds.h"
 #include "FolderLabel.h"
 #include "NativePath.h"
 #include "SearchFilter.h"
 #include "ViewerProfile.h"
+#include "ViewerPrompts.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -100,6 +103,29 @@ void SaveWindowSize(const QWidget& window, const QString& section)
 {
     CViewerProfile::WriteInt(section, QStringLiteral("width"), window.width());
     CViewerProfile::WriteInt(section, QStringLiteral("height"), window.height());
+}
+
+void ExportAnswer(QWidget& window, IViewerPrompts& prompts, ExportEncoding encoding,
+                  const std::vector<CKeyCatalog>& asked,
+                  const std::function<void(const std::function<void(const std::u16string&)>&)>& forEachLine)
+{
+    QString path;
+    if (!prompts.PickSaveFile(&window, path))
+        return;
+    std::vector<std::string> sources;
+    sources.reserve(asked.size());
+    for (const CKeyCatalog& c : asked)
+        sources.push_back(c.m_strPath);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CExportReport report = ExportToFile(
+        path.toStdString(), encoding,
+        [&](CExportFile& file) {
+            forEachLine([&](const std::u16string& line) { WriteExportLine(file, line + u"\r\n", encoding); });
+        },
+        sources);
+    QApplication::restoreOverrideCursor();
+    prompts.MessageBox(&window, QString::fromStdU16String(std::u16string(APP_TITLE)),
+                       QString::fromStdU16String(report.m_strMessage), IViewerPrompts::Icon::ICON_NONE);
 }
 
 QString Grouped(uint64_t value) { return QString::fromStdU16String(FormatWithCommas(value)); }

@@ -6,14 +6,17 @@
 
 #include "CatalogLibrary.h"
 #include "KeyCatalog.h"
+#include "ListExport.h"
 
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+class IViewerPrompts;
 class QWidget;
 
 // The library's entries as catalogs to ask, in the library's order; a missing file stays in
@@ -33,6 +36,13 @@ CKeyCatalog OpenCatalogKey(const std::string& path);
 bool ParseMinimumSize(const QString& text, uint64_t& bytes);
 // The message for a size ParseMinimumSize refused.
 QString MinimumSizeError(const QString& text);
+
+// Asks for a file and writes lines to it (forEachLine hands each to its sink) as the other
+// exports do, never over one of the catalogs asked; the result is shown. For both windows'
+// export buttons.
+void ExportAnswer(QWidget& window, IViewerPrompts& prompts, ExportEncoding encoding,
+                  const std::vector<CKeyCatalog>& asked,
+                  const std::function<void(const std::function<void(const std::u16string&)>&)>& forEachLine);
 
 // One line per catalog that could not be read: "ラベル: 理由"; empty when none.
 QString ProblemLines(const CCatalogTaken& taken, const std::vector<CKeyCatalog>& catalogs);
