@@ -7,8 +7,6 @@
 #include "ProgressCounters.h"
 #include "StreamPathScope.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -164,15 +162,12 @@ bool ReadSubject(const CKeyCatalog& catalog, const CCopiesQuestion& question, co
         if (onlyFile) {
             events.OnlyFile(std::move(*onlyFile));
         } else {
-            // Room for as many files as the file could hold (no record is shorter than 24
-            // bytes): what is not used stays untouched, and nothing is copied as they come.
-            struct stat st {};
-            if (::stat(catalog.m_strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                const size_t most = size_t(st.st_size) / 24 + 16;
-                result.m_files.reserve(most);
-                events.m_files.reserve(most);
-                result.m_text.reserve(size_t(st.st_size) / 2);
-            }
+            // Room for as many files as the file could hold, and for their names (each
+            // record holds its name's units, two bytes each, among its 24 bytes or more).
+            const size_t most = MostFileRecords(catalog.m_strPath);
+            result.m_files.reserve(most);
+            events.m_files.reserve(most);
+            result.m_text.reserve(most * 12);
         }
         CPathScope scope(path, events);
         CRecordCounter counter(scope);
@@ -215,12 +210,7 @@ bool ReadSubject(const CKeyCatalog& catalog, const CCopiesQuestion& question, co
         result.m_taken.m_warnings.push_back({question.m_subject, std::u16string(warning)});
     if (outcome.m_block.m_verdict == BlockVerdict::intact && outcome.m_block.m_extras.m_hashes) {
         CContentHashes& h = *outcome.m_block.m_extras.m_hashes;
-        uint32_t next = 0;
-        std::vector<uint32_t> at(h.m_states.size(), UINT32_MAX);
-        for (size_t i = 0; i < h.m_states.size(); ++i) {
-            if (h.m_states[i] == HashState::hashed && next < h.m_hashes.size())
-                at[i] = next++;
-        }
+        const std::vector<uint32_t> at = HashPlaces(h);
         for (CSubjectFile& f : subject.m_files) {
             if (f.m_key.m_file < at.size() && at[f.m_key.m_file] != UINT32_MAX) {
                 result.m_files[f.m_entry].m_bHashed = true;

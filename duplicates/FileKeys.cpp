@@ -71,12 +71,7 @@ void TakeHashes(CBlockContents& block, CCatalogKeys& keys)
     if (block.m_verdict != BlockVerdict::intact || !block.m_extras.m_hashes)
         return;
     CContentHashes& hashes = *block.m_extras.m_hashes;
-    keys.m_hashAt.assign(hashes.m_states.size(), UINT32_MAX);
-    uint32_t next = 0;
-    for (size_t i = 0; i < hashes.m_states.size(); ++i) {
-        if (hashes.m_states[i] == HashState::hashed && next < hashes.m_hashes.size())
-            keys.m_hashAt[i] = next++;
-    }
+    keys.m_hashAt = HashPlaces(hashes);
     keys.m_hashes = std::move(hashes.m_hashes);
     for (CFileKey& key : keys.m_keys) {
         if (key.m_file < keys.m_hashAt.size() && keys.m_hashAt[key.m_file] != UINT32_MAX)
@@ -88,12 +83,7 @@ CCatalogKeys ReadOne(const CKeyCatalog& catalog, uint32_t index, const CMatchSet
                      const CKeyFilter& filter, const std::atomic<bool>& cancel, CProgressCounters& progress)
 {
     CCatalogKeys keys;
-    // No file record is shorter than this: reserved beyond what is used stays untouched, so
-    // it costs address space only, and the keys are never copied while they grow.
-    constexpr uint64_t SHORTEST_RECORD = 24;
-    struct stat st {};
-    if (::stat(catalog.m_strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        keys.m_keys.reserve(size_t(uint64_t(st.st_size) / SHORTEST_RECORD + 16));
+    keys.m_keys.reserve(MostFileRecords(catalog.m_strPath));
     CStreamOutcome outcome;
     {
         CKeyEvents events(index, settings, filter.m_pSizes, cancel, progress, keys.m_keys);
@@ -120,6 +110,26 @@ CCatalogKeys ReadOne(const CKeyCatalog& catalog, uint32_t index, const CMatchSet
 }
 
 }  // namespace
+
+std::vector<uint32_t> HashPlaces(const CContentHashes& hashes)
+{
+    std::vector<uint32_t> places(hashes.m_states.size(), UINT32_MAX);
+    uint32_t next = 0;
+    for (size_t i = 0; i < hashes.m_states.size(); ++i) {
+        if (hashes.m_states[i] == HashState::hashed && next < hashes.m_hashes.size())
+            places[i] = next++;
+    }
+    return places;
+}
+
+size_t MostFileRecords(const std::string& path)
+{
+    constexpr uint64_t SHORTEST_RECORD = 24;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return size_t(uint64_t(st.st_size) / SHORTEST_RECORD + 16);
+}
 
 bool TakeProblems(const std::vector<CCatalogKeys>& keys, CCatalogTaken& taken)
 {

@@ -47,6 +47,15 @@ struct CCatalogKeys {
 // any read was cancelled.
 bool TakeProblems(const std::vector<CCatalogKeys>& keys, CCatalogTaken& taken);
 
+// Where each file record's hash lies in hashes.m_hashes: one place per state, UINT32_MAX for
+// a record without one.
+std::vector<uint32_t> HashPlaces(const CContentHashes& hashes);
+
+// As many file records as the catalog file at path could hold (no record is shorter than 24
+// bytes), for room reserved ahead: what is not used stays untouched, so it costs address
+// space only, and nothing is copied as records come. 0 when the path is no regular file.
+size_t MostFileRecords(const std::string& path);
+
 // The hash that stands for a name and, unless anyTime, a write time.
 uint64_t NameKey(std::u16string_view name, uint64_t writeTime, bool anyTime);
 
