@@ -196,14 +196,6 @@ std::string ParentFolder(const std::string& path)
     return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
 
-std::u16string DefaultLabel(const std::string& path)
-{
-    std::string name = path.substr(path.rfind('/') + 1);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qdx") == 0)
-        name.resize(name.size() - 4);
-    return DecodeNativeName(name);
-}
-
 // The fields that come from the catalog file itself: its header totals, size and time, and
 // the volume facts of its extension block (volume false: none, or a block not intact).
 struct CFileFacts {
@@ -361,6 +353,14 @@ std::string CCatalogLibrary::DefaultFolder()
         return std::string(data) + "/quorrin";
     const char* home = std::getenv("HOME");
     return std::string(home && home[0] ? home : ".") + "/.local/share/quorrin";
+}
+
+std::u16string CCatalogLibrary::DefaultLabel(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qdx") == 0)
+        name.resize(name.size() - 4);
+    return DecodeNativeName(name);
 }
 
 std::string CCatalogLibrary::DatabasePath(const std::string& folder) { return folder + "/library.sqlite"; }
@@ -652,7 +652,9 @@ std::optional<int64_t> StoreEntry(sqlite3* db, const std::string& path, const CF
     if (!SelectOne(
             db, "path = ?", [&](CStatement& s) { s.Bind(1, path); }, byPath, error))
         return std::nullopt;
-    const std::u16string label = options.label ? *options.label : byPath ? byPath->m_strLabel : DefaultLabel(path);
+    const std::u16string label = options.label ? *options.label
+                                 : byPath      ? byPath->m_strLabel
+                                               : CCatalogLibrary::DefaultLabel(path);
     if (label.empty()) {
         error = LibraryEmptyLabel();
         return std::nullopt;
@@ -1083,7 +1085,7 @@ bool LearnFileSystem(sqlite3* db, const CWatchedFolder& folder, bool& changed, s
 // its label: it gets one of its own.
 bool AddNewCatalog(sqlite3* db, const CNewCatalog& found, std::u16string& error)
 {
-    const std::u16string base = DefaultLabel(found.m_strPath);
+    const std::u16string base = CCatalogLibrary::DefaultLabel(found.m_strPath);
     CLibraryAddOptions options;
     options.label = base;
     for (int n = 2;; ++n) {

@@ -100,6 +100,8 @@ public:
     // $XDG_DATA_HOME/quorrin, or ~/.local/share/quorrin when XDG_DATA_HOME is unset or not
     // absolute.
     static std::string DefaultFolder();
+    // The label a catalog file gets when none is given: its file name without ".qdx".
+    static std::u16string DefaultLabel(const std::string& path);
     // The database file inside a library folder.
     static std::string DatabasePath(const std::string& folder);
 

@@ -480,14 +480,6 @@ int CLibraryCommand::ChangeEntry(const CLibraryArguments& args)
     return m_pLibrary->SetNote(entry->m_id, Utf8ToUtf16(args.positional[1]), error) ? EXIT_OK : Fail(error);
 }
 
-std::u16string FileLabel(const std::string& path)
-{
-    std::string name = path.substr(path.rfind('/') + 1);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qdx") == 0)
-        name.resize(name.size() - 4);
-    return DecodeNativeName(name);
-}
-
 // A hit's line: LABEL TAB PATH, with --long TAB SIZE TAB DATE (no line end).
 void AppendHitLine(const CLibraryCatalog& c, const CLibraryHit& hit, bool wide, std::string& line)
 {
@@ -552,7 +544,7 @@ int CLibraryCommand::Find(const CQdxMultiFind& find)
             CLibraryCatalog c;
             c.m_id = int64_t(i + 1);
             c.m_strPath = find.m_files[i];
-            c.m_strLabel = FileLabel(find.m_files[i]);
+            c.m_strLabel = CCatalogLibrary::DefaultLabel(find.m_files[i]);
             catalogs.push_back(std::move(c));
         }
     }

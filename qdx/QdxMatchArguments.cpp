@@ -76,10 +76,4 @@ std::optional<std::vector<CKeyCatalog>> QdxLibraryCatalogs(FILE* err)
     return catalogs;
 }
 
-CKeyCatalog QdxFileCatalog(const std::string& path)
-{
-    std::string name = path.substr(path.rfind('/') + 1);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".qdx") == 0)
-        name.resize(name.size() - 4);
-    return {path, DecodeNativeName(name)};
-}
+CKeyCatalog QdxFileCatalog(const std::string& path) { return {path, CCatalogLibrary::DefaultLabel(path)}; }
