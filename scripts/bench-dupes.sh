@@ -68,10 +68,6 @@ echo "library: $catalogs catalogs, $entries entries ($(du -sb "$work/catalogs" |
   "$cores cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 cat "$work"/catalogs/*.qdx "$work/subject.qdx" >/dev/null  # warm page cache for every case
 
-# Wall time, then processor time (user + system), of one run; output thrown away. The last
-# line: before it, time says when the status was not 0 (dupes without groups ends with 1).
-timed() { /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; awk 'END { printf "%s %.2f", $1, $2 + $3 }' "$work/time.txt"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 read_all="for f in $work/catalogs/*.qdx; do $qdx info \$f; done"
 
 # library_cases PREFIX: the cases taking turns RUNS times (a machine whose speed drifts

@@ -58,9 +58,6 @@ cat "$work"/catalogs/*.qdx >/dev/null  # warm page cache for every case
 
 # Building the whole index against reading every catalog once, the two taking turns three
 # times (medians): one pair of runs alone moves by a third with the machine's drift.
-# Wall time, then processor time (user + system), of one run.
-timed() { /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true; awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time.txt"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 reads=() read_cpus=() builds=() build_cpus=()
 for _ in 1 2 3; do
   read -r t c <<<"$(timed bash -c "for f in $work/catalogs/*.qdx; do $qdx info \$f; done")"

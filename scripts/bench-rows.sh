@@ -86,3 +86,14 @@ for pooled in merged:
 json.dump({"results": merged}, open(sys.argv[1], "w"))
 PY
 }
+
+# timed CMD...: the wall time, then the processor time (user + system), of one run of CMD in
+# seconds, its output thrown away; $work holds the scratch file. From time's last line:
+# before it, time says when the status was not 0 (a search without hits ends with 1).
+timed() {
+  /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+  awk 'END { printf "%s %.2f", $1, $2 + $3 }' "$work/time.txt"
+}
+
+# median N...: the middle of the numbers (the upper middle of an even count).
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
