@@ -321,29 +321,7 @@ struct CThemedLibrary {
 std::vector<CFlatHit> SearchCounting(const CThemedLibrary& s, const CQuery& query, bool useIndex,
                                      CLibrarySearchOutcome& outcome, int64_t& tested, int threads = 1)
 {
-    CLibrarySearchRequest request;
-    request.m_nThreads = threads;
-    request.m_strText = query.text;
-    request.m_options = query.options;
-    request.m_pRomaji = &TestRomaji();
-    request.m_filter = BuildSearchFilter(query.filter).m_filter;
-    request.m_from = query.from;
-    request.m_bTestFolders = query.folders;
-    request.m_bTestFiles = query.files;
-    request.m_bUseIndex = useIndex;
-    request.m_strLibraryFolder = s.library->Folder();
-    std::vector<CFlatHit> hits;
-    const std::atomic<bool> never{false};
-    CProgressCounters progress;
-    outcome = SearchLibrary(
-        s.catalogs, request,
-        [&](const CLibraryCatalog& c, const CLibraryHit& h) {
-            hits.push_back({c.m_id, h.m_strPath, h.m_bFolder});
-            return true;
-        },
-        never, progress);
-    tested = progress.m_loadedFiles.load();
-    return hits;
+    return Search(s.catalogs, s.library->Folder(), query, useIndex, &outcome, threads, &tested);
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ inline std::vector<CFlatHit> Reference(const std::vector<CLibraryCatalog>& catal
 }
 
 // The hits of a library search as the tests compare them, and its outcome when asked.
+// tested (optional): the names the search tested (the entries of the blocks it read).
 inline std::vector<CFlatHit> Collect(const std::vector<CLibraryCatalog>& catalogs, const CLibrarySearchRequest& request,
-                                     CLibrarySearchOutcome* outcome)
+                                     CLibrarySearchOutcome* outcome, int64_t* tested = nullptr)
 {
     std::vector<CFlatHit> hits;
     const std::atomic<bool> never{false};
@@ -100,6 +101,8 @@ inline std::vector<CFlatHit> Collect(const std::vector<CLibraryCatalog>& catalog
         never, progress);
     if (outcome)
         *outcome = out;
+    if (tested)
+        *tested = progress.m_loadedFiles.load();
     return hits;
 }
 
@@ -167,7 +170,7 @@ inline std::optional<std::vector<CFlatHit>> Reference(const std::vector<CLibrary
 
 inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs, const std::string& folder,
                                     const CQuery& query, bool useIndex, CLibrarySearchOutcome* outcome = nullptr,
-                                    int threads = 0)
+                                    int threads = 0, int64_t* tested = nullptr)
 {
     CLibrarySearchRequest request;
     request.m_nThreads = threads;
@@ -180,7 +183,7 @@ inline std::vector<CFlatHit> Search(const std::vector<CLibraryCatalog>& catalogs
     request.m_bTestFiles = query.files;
     request.m_bUseIndex = useIndex;
     request.m_strLibraryFolder = folder;
-    return Collect(catalogs, request, outcome);
+    return Collect(catalogs, request, outcome, tested);
 }
 
 // The query as a line of a test's trace.
