@@ -462,17 +462,7 @@ TEST_F(Screenshots, TheSpaceMapOfARealTree)
     SavePicture("quorrin-space.png");
     // The same under a dark palette, as a dark desktop theme gives it.
     const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    for (const auto& [role, color] : {std::pair{QPalette::Window, QColor(0x2B, 0x2D, 0x30)},
-                                      {QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8)},
-                                      {QPalette::Base, QColor(0x1F, 0x21, 0x24)},
-                                      {QPalette::AlternateBase, QColor(0x27, 0x29, 0x2C)},
-                                      {QPalette::Text, QColor(0xE8, 0xE8, 0xE8)},
-                                      {QPalette::Button, QColor(0x35, 0x37, 0x3A)},
-                                      {QPalette::ButtonText, QColor(0xE8, 0xE8, 0xE8)},
-                                      {QPalette::Highlight, QColor(0x3D, 0x7E, 0xD6)}})
-        dark.setColor(role, color);
-    QApplication::setPalette(dark);
+    QApplication::setPalette(DarkPalette());
     SavePicture("quorrin-space-dark.png");
     QApplication::setPalette(light);
 }
