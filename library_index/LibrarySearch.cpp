@@ -158,14 +158,7 @@ public:
         const uint32_t count = BlocksToRead();
         if (threads > 1 && count >= 2 * BLOCKS_PER_RUN)
             return BlocksInParallel(threads);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (Cancelled(m_cancel))
-                return End::stopped;
-            const End end = SearchBlock(BlockAt(i));
-            if (end != End::done)
-                return end;
-        }
-        return End::done;
+        return BlocksInOrder();
     }
 
     // From the catalog file, in one pass. False when the sink or a cancel stopped it.
@@ -271,6 +264,20 @@ private:
                 return End::stopped;
         }
         return std::nullopt;
+    }
+
+    // Every block to read on this thread, in order.
+    End BlocksInOrder()
+    {
+        const uint32_t count = BlocksToRead();
+        for (uint32_t i = 0; i < count; ++i) {
+            if (Cancelled(m_cancel))
+                return End::stopped;
+            const End end = SearchBlock(BlockAt(i));
+            if (end != End::done)
+                return end;
+        }
+        return End::done;
     }
 
     End SearchBlock(uint32_t b)
@@ -491,14 +498,7 @@ CCatalogSearch::End CCatalogSearch::BlocksInParallel(unsigned threads)
     }
     if (!workers.empty())
         return HandRuns(runs);
-    for (uint32_t i = 0; i < BlocksToRead(); ++i) {
-        if (Cancelled(m_cancel))
-            return End::stopped;
-        const End end = SearchBlock(BlockAt(i));
-        if (end != End::done)
-            return end;
-    }
-    return End::done;
+    return BlocksInOrder();
 }
 }  // namespace
 
